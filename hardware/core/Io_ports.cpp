@@ -2,12 +2,14 @@
 
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
+#include "core/Globals.h"
+#include "platform/EventPump.h"
 #include "platform/Filer.h"
+#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ THardwareHooks& HardwareHooks()
 int HwUILanguage()
 {
     auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : 0;
+    int l = h.UILanguage ? h.UILanguage() : Program().Language;
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -73,6 +75,26 @@ std::string HwTranslate(const std::string& german)
 }
 
 bool PaletteLoading = false;
+
+bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
+
+bool HwFastMode()
+{
+    auto& h = HardwareHooks();
+    return h.FastMode ? h.FastMode() : Program().FastMode;
+}
+
+bool HwRunOnlyMode()
+{
+    auto& h = HardwareHooks();
+    return h.RunOnlyMode ? h.RunOnlyMode() : Program().RunOnly;
+}
+
+bool HwSimulationRunning()
+{
+    auto& h = HardwareHooks();
+    return h.SimulationRunning ? h.SimulationRunning() : Program().Running;
+}
 
 int64_t PerformanceCounter()
 {
@@ -356,7 +378,7 @@ void TIOPort::readFromStream(TStream&, TReader& r)
         r.fail("pin count " + std::to_string(n) + " of port \"" + Name +
                    "\" exceeds what the stream holds",
                at);
-    if (n != PinCount() || !PaletteLoading) {
+    if (n != PinCount() || !IsPaletteLoading()) {
         // Read into new pins first, so a damaged record leaves the port as it was.
         std::vector<std::unique_ptr<TPin>> fresh;
         fresh.reserve(size_t(n));
@@ -476,10 +498,10 @@ void TIOPort::Wait(double ms)
             if (!NoProcessMessages) {
                 if (h.ProcessMessages)
                     h.ProcessMessages();
-                else if (QCoreApplication::instance())
-                    QCoreApplication::processEvents();
+                else
+                    ProcessMessages();
             }
-            if (!(h.FastMode && h.FastMode()))
+            if (!HwFastMode())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -962,7 +984,7 @@ void HwWarning(const std::string& caption, const std::string& text)
         h.Warning(caption, text);
         return;
     }
-    QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
 }
 
 void HwOpenUrl(const std::string& url)

@@ -30,24 +30,25 @@ class TIOInterface;
 // fills these when it starts; tests set what they need. Every hook may stay
 // empty: the defaults below apply then.
 struct THardwareHooks {
-    std::function<int()> UILanguage;                         // 0 German, 1 English, 2 French; default 0
+    // Default: the program's state (core/Globals.h).
+    std::function<int()> UILanguage;                         // 0 German, 1 English, 2 French
     std::function<std::string(const std::string&)> Translate; // German word -> current language
-    std::function<bool()> FastMode;                          // default false (slow mode)
-    std::function<bool()> RunOnlyMode;                       // default false
-    std::function<bool()> SimulationRunning;                 // default false
+    std::function<bool()> FastMode;
+    std::function<bool()> RunOnlyMode;
+    std::function<bool()> SimulationRunning;
     // True once the run has been asked to stop: a wait ends at once even
     // before the components' stop calls arrive.
     std::function<bool()> RunStopped;
-    // One pass of the message queue; default QCoreApplication::processEvents.
+    // One pass of the message queue; default the program's event pump.
     std::function<void()> ProcessMessages;
-    // A warning message box with caption and text; default a QMessageBox.
+    // A warning message box with caption and text; default the program's message box.
     std::function<void(const std::string& caption, const std::string& text)> Warning;
     // Shows a dialog modally and returns its result (1 OK, 2 Cancel); default exec().
     std::function<int(QDialog*)> ExecDialog;
     // Opens a web page in the default browser; default QDesktopServices.
     std::function<void(const std::string& url)> OpenUrl;
     // Folder that vendor libraries are looked up in first; default the
-    // executable's folder.
+    // program folder.
     std::function<std::string()> ProgramFolder;
 };
 THardwareHooks& HardwareHooks();
@@ -62,8 +63,15 @@ void HwOpenUrl(const std::string& url);
 const char* ByLanguage(const char* de, const char* en, const char* fr);
 
 // Set by the palette while it reads its library file: port records read
-// meanwhile keep the pin names their constructor gave.
+// meanwhile keep the pin names their constructor gave. The program's
+// library-read mode counts too.
 extern bool PaletteLoading;
+bool IsPaletteLoading();
+
+// The program's flags, through the hooks when set.
+bool HwFastMode();
+bool HwRunOnlyMode();
+bool HwSimulationRunning();
 
 // Performance counter in ticks and its ticks per second.
 int64_t PerformanceCounter();

@@ -1,5 +1,6 @@
 #include "hardware/core/VendorLib.h"
 
+#include "core/Globals.h"
 #include "hardware/core/Io_ports.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ void* LoadVendorLibrary(const std::string& dllName)
     std::string folder;
     if (h.ProgramFolder)
         folder = h.ProgramFolder();
+    else if (!Program().ProgramFolder.empty())
+        folder = Program().ProgramFolder;
     else if (QCoreApplication::instance())
         folder = QCoreApplication::applicationDirPath().toStdString();
     if (!folder.empty()) {
