@@ -128,6 +128,25 @@ std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClas
 
 void RegisterHardwareClasses() { RegisterCoreInterfaceClasses(); }
 
+void PrepareHardwareRun(TBTHardware& c, std::function<void()> step)
+{
+    if (!c.Interface)
+        return;
+    c.Interface->OnWait = step;
+    for (auto& p : c.Interface->Ports)
+        p->OnWait = step;
+    c.Interface->DetectDevice();
+}
+
+void ClearHardwareWait(TBTHardware& c)
+{
+    if (!c.Interface)
+        return;
+    c.Interface->OnWait = nullptr;
+    for (auto& p : c.Interface->Ports)
+        p->OnWait = nullptr;
+}
+
 std::string HardwareSectionName(int sheetNumber, const TIOBauteil& c)
 {
     return std::to_string(sheetNumber) + "." + c.Prefix + std::to_string(c.Number);

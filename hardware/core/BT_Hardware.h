@@ -65,6 +65,12 @@ const char* HardwareClassOfComponent(std::string_view componentClassName);
 // name that maps, else null.
 std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClassName);
 
+// The run's preparation for one hardware component: the top sheet's step
+// becomes the wait callback of its interface and of each port, then the
+// interface looks for its device. The interface's SimStop clears the callbacks.
+void PrepareHardwareRun(TBTHardware& c, std::function<void()> step);
+void ClearHardwareWait(TBTHardware& c);
+
 // Registers the hardware interface classes of this folder; the main window
 // calls it at start-up (the component class itself joins the class registry
 // once that exists).

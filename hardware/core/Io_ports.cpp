@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,6 @@
 #include <stdexcept>
 #include <thread>
 
-#if __has_include("platform/IniFile.h")
-#include "platform/IniFile.h"
-#define VK_HAVE_INIFILE 1
-#endif
 
 namespace vk {
 
@@ -695,18 +692,14 @@ void TIOInterface::FreePorts()
 
 void TIOInterface::SaveSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     ini.WriteString(section, "Name", Name);
     ini.WriteString(section, "Basisadresse", Hex4(BaseAddress));
-#endif
 }
 
 void TIOInterface::LoadSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     BaseAddress = HexToWord(ini.ReadString(section, "Basisadresse", "0000"));
     CopyAddressToPorts();
-#endif
 }
 
 int TIOInterface::PinCount() const
