@@ -27,15 +27,16 @@ int ClampCount(int n) { return n < 0 ? 0 : (n > kMaxDigits ? kMaxDigits : n); }
 
 struct DecimalRec {
     bool negative = false;
-    std::string digits; // no trailing zeros; empty means zero
-    int exponent = 0;   // value = 0.digits * 10^exponent
+    char digits[20] = {}; // significant digits, no trailing zeros
+    int count = 0;        // 0 means zero
+    int exponent = 0;     // value = 0.digits * 10^exponent
 };
 
 void StripZeros(DecimalRec& d)
 {
-    while (!d.digits.empty() && d.digits.back() == '0')
-        d.digits.pop_back();
-    if (d.digits.empty()) {
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    if (d.count == 0) {
         d.exponent = 0;
         d.negative = false; // a value that rounds to zero shows no sign
     }
@@ -44,15 +45,17 @@ void StripZeros(DecimalRec& d)
 DecimalRec ToDecimal(Extended x)
 {
     DecimalRec d;
+    if (x == 0 || !std::isfinite(x))
+        return d;
     d.negative = std::signbit(x);
-    if (x == 0)
-        return DecimalRec{};
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(x)); // d.ddddddddddddddddde+XX
-    d.digits.push_back(buf[0]);
+    d.digits[d.count++] = buf[0];
     const char* p = buf + 2;
+    while (*p >= '0' && *p <= '9' && d.count < 18)
+        d.digits[d.count++] = *p++;
     while (*p >= '0' && *p <= '9')
-        d.digits.push_back(*p++);
+        ++p;
     d.exponent = std::atoi(p + 1) + 1;
     StripZeros(d);
     return d;
@@ -61,21 +64,23 @@ DecimalRec ToDecimal(Extended x)
 // Keep the first `keep` significant digits, rounding half up on the rest.
 void RoundAt(DecimalRec& d, int keep)
 {
-    if (static_cast<int>(d.digits.size()) <= keep)
+    if (d.count <= keep)
         return;
     if (keep < 0) {
-        d.digits.clear();
+        d.count = 0;
         StripZeros(d);
         return;
     }
     const bool up = d.digits[keep] >= '5';
-    d.digits.resize(keep);
+    d.count = keep;
     if (up) {
         int i = keep - 1;
         while (i >= 0 && d.digits[i] == '9')
             d.digits[i--] = '0';
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            // All nines: 0.999 becomes 0.1 with the next exponent.
+            d.digits[0] = '1';
+            d.count = 1;
             ++d.exponent;
         } else {
             ++d.digits[i];
@@ -86,7 +91,7 @@ void RoundAt(DecimalRec& d, int keep)
 
 char DigitAt(const DecimalRec& d, int pos)
 {
-    return pos >= 0 && pos < static_cast<int>(d.digits.size()) ? d.digits[pos] : '0';
+    return pos >= 0 && pos < d.count ? d.digits[pos] : '0';
 }
 
 // Like printf's %.nf: sign, integer digits, "." and n decimals.
@@ -125,7 +130,7 @@ std::string ScientificText(Extended x, int precision)
         for (int i = 1; i < precision; ++i)
             s.push_back(DigitAt(d, i));
     }
-    const int e = d.digits.empty() ? 0 : d.exponent - 1;
+    const int e = d.count == 0 ? 0 : d.exponent - 1;
     char buf[16];
     std::snprintf(buf, sizeof buf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
     return s + buf;
@@ -141,22 +146,22 @@ std::string GeneralText(Extended x)
         return x < 0 ? "-INF" : "INF";
     DecimalRec d = ToDecimal(x);
     RoundAt(d, 15);
-    if (d.digits.empty())
+    if (d.count == 0)
         return "0";
+    const std::string_view digits(d.digits, d.count);
     std::string s = d.negative ? "-" : "";
-    const int n = static_cast<int>(d.digits.size());
     if (d.exponent > 15 || d.exponent < -3) {
         s.push_back(d.digits[0]);
-        if (n > 1)
-            s += "." + d.digits.substr(1);
+        if (d.count > 1)
+            s.append(".").append(digits.substr(1));
         s += "E" + std::to_string(d.exponent - 1);
     } else if (d.exponent <= 0) {
-        s += "0." + std::string(-d.exponent, '0') + d.digits;
+        s.append("0.").append(-d.exponent, '0').append(digits);
     } else {
         for (int i = 0; i < d.exponent; ++i)
             s.push_back(DigitAt(d, i));
-        if (n > d.exponent)
-            s += "." + d.digits.substr(d.exponent);
+        if (d.count > d.exponent)
+            s.append(".").append(digits.substr(d.exponent));
     }
     return s;
 }
@@ -183,7 +188,8 @@ std::string FormatFixed(uint8_t flags, int digits, int decimals, Extended x)
 {
     const int w = decimals == 0 ? digits + 1 : digits + decimals + 2;
     const std::string marks(w > 1 ? w - 1 : 0, '>');
-    if (!std::isfinite(x))
+    // Beyond 1E140 no field (at most 130 wide) can hold the integer digits.
+    if (!std::isfinite(x) || std::fabs(x) >= 1e140L)
         return (x < 0 ? "-" : " ") + marks;
     std::string s = FixedText(x, decimals);
     if (static_cast<int>(s.size()) < w)

@@ -51,6 +51,9 @@ TEST_F(NumberFormatTest, FormatsEveryKind)
         {fmtFixed, 1, 2, 0.125L, " 0,13"},        // halves round away from zero
         {fmtFixed, 1, 2, -0.001L, " 0,00"},       // no sign on a shown zero
         {fmtFixed, 1, 0, 2.5L, " 3"},
+        {fmtFixed, 3, 1, 1e300L, " >>>>>"},
+        {fmtFixed, 3, 1, -1e300L, "->>>>>"},
+        {fmtFixed, 3, 1, 999.96L, " >>>>>"}, // all nines carry into a new digit
         // floating point
         {fmtFloat, 4, 0, 123.456L, " 123,4"}, // cut, not rounded again
         {fmtFloat, 4, 0, 1234, " 1234 "},
