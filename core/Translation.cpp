@@ -1,10 +1,7 @@
 #include "core/Translation.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#if __has_include("platform/IniFile.h")
 #include "platform/IniFile.h"
-#endif
+#include "platform/Paths.h"
 
 #include <atomic>
 
@@ -351,33 +348,17 @@ std::string Translate(std::string_view german)
 
 int ReadLanguageIndex(const std::string& folder)
 {
-    QDir dir(QString::fromStdString(folder));
-    const QStringList hits = dir.entryList({QStringLiteral("SPRACHE.INI")},
-                                           QDir::Files | QDir::Readable | QDir::CaseSensitive);
-    QString path;
-    if (!hits.isEmpty()) {
-        path = dir.filePath(hits.first());
-    } else {
-        // Files copied from Windows may carry any letter case.
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Readable))
-            if (name.compare(QLatin1String("SPRACHE.INI"), Qt::CaseInsensitive) == 0) {
-                path = dir.filePath(name);
-                break;
-            }
-    }
-    if (path.isEmpty())
+    // Windows finds "SPRACHE.INI" whatever the case of the file's name.
+    const std::string path = FindFileNoCase(folder, "SPRACHE.INI");
+    if (path.empty())
         return 0;
-#if __has_include("platform/IniFile.h")
-    TIniFile ini(path.toStdString());
+    TIniFile ini(path);
     return ini.ReadInteger("Sprache", "Sprache", 0);
-#else
-    return 0; // until the INI class lands
-#endif
 }
 
 int ReadLanguageIndex()
 {
-    return ReadLanguageIndex(QCoreApplication::applicationDirPath().toStdString());
+    return ReadLanguageIndex(ProgramFolder());
 }
 
 } // namespace vk

@@ -1,5 +1,7 @@
 #include "core/Translation.h"
 
+#include "platform/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -97,4 +99,40 @@ TEST_F(TranslationTest, TableHoldsTheFixedKeysInOrder)
                 EXPECT_TRUE(std::string(table[i].English) == table[j].English &&
                             std::string(table[i].French) == table[j].French)
                     << table[i].German;
+}
+
+TEST_F(TranslationTest, ReadsLanguageIndexFromSettingsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    auto write = [&](const QString& name, const QByteArray& text) {
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(old));
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+
+    EXPECT_EQ(ReadLanguageIndex(folder), 0); // no file
+
+    write("SPRACHE.INI", "[Sprache]\r\nSprache=2\r\n");
+    EXPECT_EQ(ReadLanguageIndex(folder), 2);
+    write("Sprache.ini", "[sprache]\nSPRACHE=1\n"); // any letter case, as on Windows
+    EXPECT_EQ(ReadLanguageIndex(folder), 1);
+    write("SPRACHE.INI", "[Sprache]\nSprache=englisch\n");
+    EXPECT_EQ(ReadLanguageIndex(folder), 0);
+    write("SPRACHE.INI", "[Andere]\nSprache=1\n");
+    EXPECT_EQ(ReadLanguageIndex(folder), 0);
+    write("SPRACHE.INI", "[Sprache]\nLanguage=1\n");
+    EXPECT_EQ(ReadLanguageIndex(folder), 0);
+
+    // The program's own folder, and the file is only read, never written.
+    write("sprache.INI", "[Sprache]\nSprache=2\n");
+    SetProgramFolder(folder);
+    EXPECT_EQ(ReadLanguageIndex(), 2);
+    SetProgramFolder("");
+    QFile f(dir.filePath("sprache.INI"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Sprache]\nSprache=2\n"));
 }
