@@ -1,6 +1,6 @@
 #include "components/Gates.h"
 
-#include "core/Globals.h"
+#include "core/Translation.h"
 
 namespace vk {
 
@@ -49,7 +49,7 @@ void TBTInverter::AfterConstruction()
 
 std::string TBTInverter::GetDefaultName() const
 {
-    return Program().Language == 2 ? "Inverseur" : "Inverter";
+    return UiLanguage() == 2 ? "Inverseur" : "Inverter";
 }
 
 void TBTAnd::AfterConstruction()

@@ -1,5 +1,5 @@
 #include "components/Gates.h"
-#include "core/Globals.h"
+#include "core/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(Gates, ClassValues)
         EXPECT_EQ(g->Label, g->GetDefaultName());
         EXPECT_EQ(g->Out(0).Name, "");
     }
-    Program().Language = 2;
+    SetUiLanguage(2);
     EXPECT_EQ(MakeObject<TBTInverter>()->Label, "Inverseur");
-    Program().Language = 0;
+    SetUiLanguage(0);
 }
