@@ -66,7 +66,7 @@ void TBTJump::Paint(TCanvas& canvas)
         {mx(r - 15), b - 20},
         {mx(l), b - 20},
     };
-    canvas.Polygon(arrow, 5);
+    canvas.Polygon(arrow);
 
     const std::string label = GetLabel();
     const int32_t centre = Mirrored ? l + (r + 15 - l) / 2 : l + (r - 15 - l) / 2;

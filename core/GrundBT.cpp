@@ -154,7 +154,7 @@ void TGrundBT::DrawPinLabel(TCanvas& canvas, int32_t x, int32_t y, const std::st
         canvas.Brush.Style = bsSolid;
         canvas.Brush.Color = canvas.Font.Color;
         const TPoint arrow[3] = {{m - 1, y + h + 5}, {m + 3, y + h + 9}, {m + 7, y + h + 5}};
-        canvas.Polygon(arrow, 3);
+        canvas.Polygon(arrow);
         canvas.Pen.Width = oldWidth;
         canvas.Pen.Color = oldPen;
         canvas.Brush.Color = oldBrush;
@@ -222,7 +222,7 @@ void TGrundBT::DrawStateTriangle(TCanvas& canvas, const TBauteilPin& pin, bool i
     canvas.Brush.Style = bsSolid;
     if (high && Program().Running) {
         canvas.Pen.Color = clGray;
-        canvas.Brush.Color = clGreen;
+        canvas.Brush.Color = clLime;
     } else {
         canvas.Pen.Color = clBlack;
         canvas.Brush.Color = clSilver;
@@ -230,7 +230,7 @@ void TGrundBT::DrawStateTriangle(TCanvas& canvas, const TBauteilPin& pin, bool i
     const int32_t x = RootX(isInput);
     const int32_t d = Mirrored ? -7 : 7;
     const TPoint tri[3] = {{x - d, pin.Y - d}, {x + d, pin.Y}, {x - d, pin.Y + d}};
-    canvas.Polygon(tri, 3);
+    canvas.Polygon(tri);
 }
 
 void TGrundBT::DrawClockMark(TCanvas& canvas, int i)

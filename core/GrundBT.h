@@ -8,15 +8,6 @@
 
 namespace vk {
 
-// Colours of the symbol (0x00BBGGRR).
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clMaroon = 0x000080;
-constexpr TColor clGray = 0x808080;
-constexpr TColor clSilver = 0xC0C0C0;
-constexpr TColor clGreen = 0x00FF00;
-constexpr TColor clWhite = 0xFFFFFF;
-
 class TGrundBT : public TIOBauteil {
     VK_CLASS(TGrundBT)
 public:
