@@ -32,7 +32,12 @@ std::string TBTJump::GetDefaultName() const
 
 void TBTJump::Calculate()
 {
-    Value = InputText(0);
+    // Text from a string pin is assigned in place, so the step keeps its buffer.
+    const TBauteilPin* driver = In(0).Driver;
+    if (driver && driver->IsStringPin())
+        Value.assign(driver->Text);
+    else
+        Value = InputText(0);
 }
 
 TRect TBTJump::GetBounds() const
