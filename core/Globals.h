@@ -5,15 +5,15 @@
 
 namespace vk {
 
+// The program folder itself is ProgramFolder() of platform/Paths.h.
 struct ProgramState {
     bool Running = false;          // a run is on
     bool RunOnly = false;          // stand-alone program
     bool FastMode = true;
     bool LibraryLoadMode = false;  // the palette reads a part: labels are not read
     bool ComponentHints = true;
-    int Language = 0;              // UI language: 0 German, 1 English, 2 French
+    bool Gradients = true;         // component boxes get a gradient; black-and-white printing clears it
     int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
-    std::string ProgramFolder;     // with a trailing separator
     std::string ProjectsFolder;
 };
 
