@@ -3,6 +3,8 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
 #include "core/Globals.h"
+#include "core/ModalRun.h"
+#include "core/Translation.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
@@ -35,7 +37,7 @@ THardwareHooks& HardwareHooks()
 int HwUILanguage()
 {
     auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : Program().Language;
+    int l = h.UILanguage ? h.UILanguage() : UiLanguage();
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -51,24 +53,7 @@ const char* ByLanguage(const char* de, const char* en, const char* fr)
 std::string HwTranslate(const std::string& german)
 {
     auto& h = HardwareHooks();
-    if (h.Translate)
-        return h.Translate(german);
-    // Until the program's table is connected: the words this folder uses.
-    struct Row { const char *de, *en, *fr; };
-    static const Row rows[] = {
-        {"Adresse", "Address", "Adresse"},
-        {"Basisadresse", "Base address", "Adresse de base"},
-        {"Richtung", "Direction", "Direction"},
-        {"Eingang", "Input", "Entrée"},
-        {"Ausgang", "Output", "Sortie"},
-        {"Bereich", "Range", "Plage"},
-        {"Kein", "None", "Aucun"},
-        {"Zur Laufzeit einstellbar", "Adjustable at run time", "Réglable en marche"},
-    };
-    for (const Row& r : rows)
-        if (german == r.de)
-            return ByLanguage(r.de, r.en, r.fr);
-    return "???";
+    return h.Translate ? h.Translate(german) : Translate(german);
 }
 
 bool PaletteLoading = false;
@@ -648,7 +633,7 @@ int TIOInterface::RunConfigDialog()
     int r = 2;
     if (ConfigDialog) {
         auto& h = HardwareHooks();
-        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : ConfigDialog->exec();
+        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : RunModal(*ConfigDialog);
     }
     if (r != 1)
         RestoreConfig();

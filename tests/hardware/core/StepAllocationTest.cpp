@@ -37,6 +37,7 @@ TEST(StepAllocation, HardwareStepAndFilteredPinsDoNotAllocate)
     TPin filtered;
     filtered.FilterLength = 9;
     filtered.SetValue(0); // the history fills once
+    lpt->Calculate();     // the port driver object is made on first use
 
     g_allocations = 0;
     g_counting = true;
