@@ -335,3 +335,20 @@ TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
         EXPECT_NE(std::string(e.what()).find("TNoSuchCard"), std::string::npos);
     }
 }
+
+TEST(Port, IntervalElapsedPacesPolling)
+{
+    TDInPort port;
+    port.SimStart(); // restarts the stamp
+    EXPECT_FALSE(port.IntervalElapsed(1000));
+    auto t0 = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(35))
+        polls += port.IntervalElapsed(10);
+    EXPECT_GE(polls, 1);
+    EXPECT_LE(polls, 3); // at most once per 10 ms
+    // A stamp in the future is taken back to now first.
+    port.IntervalStamp = PerformanceCounter() + PerformanceFrequency() * 100;
+    EXPECT_FALSE(port.IntervalElapsed(5));
+    EXPECT_LE(port.IntervalStamp, PerformanceCounter());
+}
