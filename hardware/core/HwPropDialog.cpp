@@ -1,6 +1,5 @@
 #include "hardware/core/HwPropDialog.h"
 
-#include "core/ModalRun.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
 
@@ -41,11 +40,7 @@ THwPropDialog::THwPropDialog(QWidget* parent) : QDialog(parent)
     connect(pinBtn_, &QPushButton::clicked, this, [this] {
         TPinPortDlg* d = PinPortDialog();
         d->setWindowTitle(windowTitle());
-        auto& h = HardwareHooks();
-        if (h.ExecDialog)
-            h.ExecDialog(d);
-        else
-            RunModal(*d);
+        HwExecDialog(d);
     });
 }
 

@@ -36,8 +36,7 @@ THardwareHooks& HardwareHooks()
 
 int HwUILanguage()
 {
-    auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : UiLanguage();
+    int l = UiLanguage();
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -50,33 +49,30 @@ const char* ByLanguage(const char* de, const char* en, const char* fr)
     }
 }
 
-std::string HwTranslate(const std::string& german)
+std::string HwTranslate(const std::string& german) { return Translate(german); }
+bool HwFastMode() { return Program().FastMode; }
+bool HwRunOnlyMode() { return Program().RunOnly; }
+bool HwSimulationRunning() { return Program().Running; }
+
+void HwWarning(const std::string& caption, const std::string& text)
+{
+    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
+}
+
+void HwOpenUrl(const std::string& url)
 {
     auto& h = HardwareHooks();
-    return h.Translate ? h.Translate(german) : Translate(german);
+    if (h.OpenUrl)
+        h.OpenUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
+
+int HwExecDialog(QDialog* dialog) { return dialog ? RunModal(*dialog) : 2; }
 
 bool PaletteLoading = false;
 
 bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
-
-bool HwFastMode()
-{
-    auto& h = HardwareHooks();
-    return h.FastMode ? h.FastMode() : Program().FastMode;
-}
-
-bool HwRunOnlyMode()
-{
-    auto& h = HardwareHooks();
-    return h.RunOnlyMode ? h.RunOnlyMode() : Program().RunOnly;
-}
-
-bool HwSimulationRunning()
-{
-    auto& h = HardwareHooks();
-    return h.SimulationRunning ? h.SimulationRunning() : Program().Running;
-}
 
 int64_t PerformanceCounter()
 {
@@ -477,12 +473,8 @@ void TIOPort::Wait(double ms)
         if (ms > 0) {
             if (OnWait)
                 OnWait();
-            if (!NoProcessMessages) {
-                if (h.ProcessMessages)
-                    h.ProcessMessages();
-                else
-                    ProcessMessages();
-            }
+            if (!NoProcessMessages)
+                ProcessMessages();
             if (!HwFastMode())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -630,11 +622,7 @@ std::string TIOInterface::OutputPinShortName(int i)
 
 int TIOInterface::RunConfigDialog()
 {
-    int r = 2;
-    if (ConfigDialog) {
-        auto& h = HardwareHooks();
-        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : RunModal(*ConfigDialog);
-    }
+    int r = HwExecDialog(ConfigDialog);
     if (r != 1)
         RestoreConfig();
     return r;
@@ -953,25 +941,6 @@ void ShowDriverMissing(const std::string& caption)
         "Install the (up-to-date) software delivered from the device manufacturer.",
         "Installez le logiciel (update) depuis le CD livré avec le module.");
     HwWarning(caption, text);
-}
-
-void HwWarning(const std::string& caption, const std::string& text)
-{
-    auto& h = HardwareHooks();
-    if (h.Warning) {
-        h.Warning(caption, text);
-        return;
-    }
-    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
-}
-
-void HwOpenUrl(const std::string& url)
-{
-    auto& h = HardwareHooks();
-    if (h.OpenUrl)
-        h.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace vk

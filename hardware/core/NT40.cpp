@@ -116,7 +116,10 @@ std::string ProgramFolderWithSeparator()
 
 std::unique_ptr<TPortDriverDevice> MakeIopermDevice() { return std::make_unique<TIopermDevice>(); }
 
-TNT40::TNT40() : device_(MakeIopermDevice()) {}
+TNT40::TNT40() : DriverFolder(ProgramFolderWithSeparator()), device_(MakeIopermDevice())
+{
+    InstallFolder = DriverFolder;
+}
 TNT40::~TNT40() = default;
 
 void TNT40::SetDevice(std::unique_ptr<TPortDriverDevice> device)

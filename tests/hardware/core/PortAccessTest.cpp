@@ -7,6 +7,7 @@
 #include "hardware/core/PortIO.h"
 #include "hardware/core/VendorLib.h"
 #include "platform/Filer.h"
+#include "HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -109,23 +110,18 @@ protected:
         UnloadPortDLL();
         TTVicInterface::FailureShown = false;
         PortDriver().SetDevice(std::make_unique<TRecordingDevice>(false));
-        HardwareHooks().Warning = [this](const std::string& c, const std::string& t) {
-            messages.push_back(c + ": " + t);
-        };
+        env.CollectMessages();
         UseFolder("/nonexistent");
     }
     void TearDown() override
     {
         UnloadPortDLL();
         PortDriver().SetDevice(MakeIopermDevice());
-        HardwareHooks() = THardwareHooks{};
         TTVicInterface::FailureShown = false;
     }
-    void UseFolder(const std::string& folder)
-    {
-        HardwareHooks().ProgramFolder = [folder] { return folder; };
-    }
-    std::vector<std::string> messages;
+    void UseFolder(const std::string& folder) { SetProgramFolder(folder); }
+    HwTestEnv env;
+    std::vector<std::string>& messages = env.messages;
 };
 
 const std::string kSimFolder = std::string(VK_BINARY_DIR) + "/vendor-sim";
