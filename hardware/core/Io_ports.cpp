@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/ModalRun.h"
 #include "core/Translation.h"
+#include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
@@ -74,14 +75,8 @@ bool PaletteLoading = false;
 
 bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
 
-int64_t PerformanceCounter()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t PerformanceFrequency() { return 1000000000; }
+int64_t PerformanceCounter() { return GetClock().PerformanceCounter(); }
+int64_t PerformanceFrequency() { return GetClock().PerformanceFrequency(); }
 
 // ---- TPin -------------------------------------------------------------------
 
@@ -467,7 +462,7 @@ void TIOPort::Wait(double ms)
     const int64_t freq = PerformanceFrequency();
     const int64_t start = PerformanceCounter();
     for (;;) {
-        double elapsed = double(PerformanceCounter() - start) / double(freq) * 1000.0;
+        double elapsed = freq > 0 ? double(PerformanceCounter() - start) / double(freq) * 1000.0 : span;
         if (elapsed >= span || !Running || (h.RunStopped && h.RunStopped()))
             break;
         if (ms > 0) {
@@ -485,6 +480,8 @@ bool TIOPort::IntervalElapsed(uint32_t ms)
 {
     int64_t freq = PerformanceFrequency();
     int64_t now = PerformanceCounter();
+    if (freq <= 0)
+        return false;
     if (now < IntervalStamp)
         IntervalStamp = now;
     if (double(now - IntervalStamp) / double(freq) > double(ms) / 1000.0) {

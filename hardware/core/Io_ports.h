@@ -59,7 +59,7 @@ const char* ByLanguage(const char* de, const char* en, const char* fr);
 extern bool PaletteLoading;
 bool IsPaletteLoading();
 
-// Performance counter in ticks and its ticks per second.
+// Performance counter in ticks and its ticks per second (the program's clock).
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
 

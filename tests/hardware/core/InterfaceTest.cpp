@@ -4,6 +4,7 @@
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
 #include "HwTestEnv.h"
+#include "platform/Clock.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -349,4 +350,34 @@ TEST(Port, IntervalElapsedPacesPolling)
     port.IntervalStamp = PerformanceCounter() + PerformanceFrequency() * 100;
     EXPECT_FALSE(port.IntervalElapsed(5));
     EXPECT_LE(port.IntervalStamp, PerformanceCounter());
+}
+
+TEST(Wait, StepsFollowTheProgramClock)
+{
+    HwTestEnv env;
+    FakeClock clock;
+    ScopedClock use(clock);
+    Program().FastMode = true;
+    SetEventPump([] {});
+    TThreePortInterface itf;
+    itf.SimStart();
+    int steps = 0;
+    itf.port(1)->OnWait = [&] {
+        ++steps;
+        clock.AdvanceMs(1); // each circuit step takes one millisecond
+    };
+    itf.port(1)->Wait(50);
+    EXPECT_EQ(steps, 50);
+    steps = 0;
+    itf.port(1)->Wait(2.5);
+    EXPECT_EQ(steps, 3);
+
+    // Polling pace on the same clock.
+    itf.port(0)->IntervalElapsed(0);
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10));
+    clock.AdvanceMs(10);
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10)); // more than 10 ms is needed
+    clock.AdvanceMs(0.1);
+    EXPECT_TRUE(itf.port(0)->IntervalElapsed(10));
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10));
 }
