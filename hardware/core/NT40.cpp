@@ -223,4 +223,22 @@ TNT40& PortDriver()
     return driver;
 }
 
+void RemovePortDriver()
+{
+    TNT40& d = PortDriver();
+    d.OpenSCM();
+    d.StopDriver();
+    d.RemoveDriver();
+    d.CloseSCM();
+}
+
+void InstallPortDriver()
+{
+    TNT40& d = PortDriver();
+    d.OpenSCM();
+    d.InstallDriver();
+    d.StartDriver();
+    d.CloseSCM();
+}
+
 } // namespace vk
