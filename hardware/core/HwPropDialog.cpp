@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vk {
@@ -94,6 +95,18 @@ QWidget* THwPropDialog::AddCheck(const std::string& label, bool& var)
     form_->addRow(QString::fromStdString(label), c);
     rows_.push_back({c, [c, &var] { var = c->isChecked(); }});
     return c;
+}
+
+QWidget* THwPropDialog::AddSpin(const std::string& label, int& var, int min, int max, int width)
+{
+    auto* sp = new QSpinBox(this);
+    sp->setRange(min, max);
+    sp->setValue(var);
+    if (width > 0)
+        sp->setMinimumWidth(width);
+    form_->addRow(QString::fromStdString(label), sp);
+    rows_.push_back({sp, [sp, &var] { var = sp->value(); }});
+    return sp;
 }
 
 QWidget* THwPropDialog::AddRange(const std::string& label, std::string& low, std::string& high)

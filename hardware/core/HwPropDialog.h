@@ -31,6 +31,8 @@ public:
     QWidget* AddCombo(const std::string& label, int& index, int width,
                       const std::vector<std::string>& items);
     QWidget* AddCheck(const std::string& label, bool& var);
+    // An integer limited to min .. max.
+    QWidget* AddSpin(const std::string& label, int& var, int min, int max, int width);
     // Two value fields side by side (low, high).
     QWidget* AddRange(const std::string& label, std::string& low, std::string& high);
 
