@@ -1,17 +1,16 @@
 #include "hardware/core/Io_ports.h"
 
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/NT40.h"
 #include "core/Globals.h"
 #include "core/ModalRun.h"
 #include "core/Translation.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/NT40.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QUrl>

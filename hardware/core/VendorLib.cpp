@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <cctype>
 #include <dlfcn.h>
 
 namespace vk {
