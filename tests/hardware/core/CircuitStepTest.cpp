@@ -83,7 +83,7 @@ TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
     PortDriver().SetDevice(std::make_unique<TNoDevice>());
     HwTestEnv env;
     env.CollectMessages();
-    SetProgramFolder(std::string(VK_BINARY_DIR) + "/vendor-sim");
+    SetProgramFolder(VK_BINARY_DIR "/vendor-sim");
     auto& messages = env.messages;
 
     auto sw = MakeObject<TSwitchAndDisplay>();
@@ -173,7 +173,7 @@ TEST(CircuitStep, WaitingDriverKeepsTheCircuitSteppingWithoutReentry)
 
 TEST(PortSimulator, Chip8255ModeWordAndBitCommands)
 {
-    void* h = dlopen((std::string(VK_BINARY_DIR) + "/vendor-sim/TVicPort.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(VK_BINARY_DIR "/vendor-sim/TVicPort.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr);
     Sim sim(h);
     sim.fn<void (*)()>("PortSim_Reset")();

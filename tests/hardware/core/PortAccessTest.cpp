@@ -124,7 +124,7 @@ protected:
     std::vector<std::string>& messages = env.messages;
 };
 
-const std::string kSimFolder = std::string(VK_BINARY_DIR) + "/vendor-sim";
+const std::string kSimFolder = VK_BINARY_DIR "/vendor-sim";
 
 } // namespace
 
