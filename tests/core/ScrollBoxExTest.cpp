@@ -99,6 +99,7 @@ TEST_F(ScrollBox, ZoomModeHorizontalArrowsZoomAtTheEndOfTheClick)
     Click(h, QStyle::SC_ScrollBarAddLine, &atPress);
     EXPECT_TRUE(atPress.empty());
     EXPECT_EQ(events, std::vector<std::string>{"down"});
+    EXPECT_EQ(h->value(), 100);
     Click(h, QStyle::SC_ScrollBarSubLine, &atPress);
     EXPECT_EQ(atPress, std::vector<std::string>{"down"});
     EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
