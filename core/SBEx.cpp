@@ -52,6 +52,10 @@ void TScrollBoxEx::Action(int action, bool horizontal)
     const bool dragging = action == QAbstractSlider::SliderMove && !wheel_;
 
     if (!WillsteZoom || dragging) {
+        // Move first, so that OnScroll sees the new position. A thumb that
+        // is not tracked moves the view only when it is released.
+        if (action != QAbstractSlider::SliderMove || bar->hasTracking() || !bar->isSliderDown())
+            bar->setValue(bar->sliderPosition());
         if (OnScroll)
             OnScroll(this, code, horizontal);
         return;

@@ -131,6 +131,22 @@ TEST_F(ScrollBox, NormalModeScrollsAndReportsWindowsCodes)
     EXPECT_EQ(events, (std::vector<std::string>{"h2", "h8"}));
 }
 
+TEST_F(ScrollBox, OnScrollSeesTheNewPosition)
+{
+    QScrollBar* v = box.verticalScrollBar();
+    std::vector<int> seen;
+    box.OnScroll = [&](TScrollBoxEx* b, uint16_t code, bool) {
+        if (code != TScrollBoxEx::SB_ENDSCROLL)
+            seen.push_back(b->verticalScrollBar()->value());
+    };
+    Click(v, QStyle::SC_ScrollBarAddPage);
+    Wheel(box.viewport(), -120);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 100 + v->pageStep());
+    EXPECT_EQ(seen[1], v->value());
+    EXPECT_GT(seen[1], seen[0]);
+}
+
 TEST_F(ScrollBox, SmoothScrollingTracksTheThumb)
 {
     QScrollBar* v = box.verticalScrollBar();
