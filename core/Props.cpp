@@ -124,6 +124,14 @@ TPropEditor::TPropEditor(QWidget* parent) : QFrame(parent)
     ChangeBtn = new QToolButton(PropPanel);
     ChangeBtn->setText("...");
     ChangeBtn->hide();
+    QObject::connect(ChangeBtn, &QToolButton::clicked, ChangeBtn, [this] {
+        if (OnChangeClick)
+            OnChangeClick();
+    });
+    NamePanel->setObjectName("NamePanel");
+    NameLabel->setObjectName("NameLabel");
+    PropPanel->setObjectName("PropPanel");
+    ChangeBtn->setObjectName("ChangeBtn");
     Relayout();
 }
 
@@ -374,7 +382,7 @@ TEditPropEditor::TEditPropEditor(QWidget* parent) : TPropEditor(parent)
     Relayout();
     ChangeBtn->hide();
     QObject::connect(Edit, &QLineEdit::textChanged, ChangeBtn, [this] { UpdateLinkButton(); });
-    QObject::connect(ChangeBtn, &QToolButton::clicked, ChangeBtn, [this] { OpenLink(S(Edit->text())); });
+    OnChangeClick = [this] { OpenLink(S(Edit->text())); };
 }
 
 void TEditPropEditor::UpdateLinkButton() { ChangeBtn->setVisible(IsLinkText(S(Edit->text()))); }
@@ -672,7 +680,7 @@ P* TPropScrollbox::AddRow(const std::string& label, std::unique_ptr<P> prop, E* 
     // The five kinds with a sub-dialog open it from the button and the panel.
     if (!editor->ChangeBtn->isHidden() && !editor->ChangeBtnInLabelColumn) {
         TProp* base = p;
-        QObject::connect(editor->ChangeBtn, &QToolButton::clicked, editor, [base] { base->Edit(); });
+        editor->OnChangeClick = [base] { base->Edit(); };
         editor->PropPanel->OnClick = [base] { base->Edit(); };
     }
     return p;

@@ -101,6 +101,8 @@ public:
     QLabel* NameLabel;
     TClickPanel* PropPanel;
     QToolButton* ChangeBtn;
+    // What a click on ChangeBtn does; callers may replace it.
+    std::function<void()> OnChangeClick;
 
     int NameWidth() const { return nameWidth_; }
     void SetNameWidth(int w);

@@ -3,6 +3,7 @@
 #include "core/ChooseColor.h"
 #include "core/DialogHooks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -146,6 +147,15 @@ TEST_F(FrameDialog, ResultsAndLanguages)
         EXPECT_EQ(d.cb_Outer->itemText(2), QString::fromUtf8(raised));
         EXPECT_EQ(d.rb_Anpassen->text(), QString::fromUtf8(match));
     }
+}
+
+TEST_F(FrameDialog, HelpCommandOpensItsContext)
+{
+    int asked = 0;
+    DialogHooks().ShowHelpContext = [&](int context) { asked = context; };
+    QEvent help(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(dlg.get(), &help);
+    EXPECT_EQ(asked, 5200);
 }
 
 TEST(FrameDialogInstance, OneSharedInstance) { EXPECT_EQ(&PanelDlg(), &PanelDlg()); }

@@ -4,6 +4,7 @@
 #include "core/DialogHooks.h"
 #include "core/ChooseColor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -397,6 +398,30 @@ TEST_F(PropertyDialog, ShowModalRunsThroughTheHookAndReturnsTheResult)
     dlg->PropScrollbox->AddEdit("Name", name, 0, 120);
     EXPECT_EQ(dlg->ShowModal(), 1);
     EXPECT_EQ(name, "new");
+}
+
+TEST_F(PropertyDialog, HelpButtonOnlyWithAContextAndNotInAStandAloneProgram)
+{
+    int helpAsked = -1;
+    bool runOnly = false;
+    DialogHooks().ShowHelpContext = [&](int context) { helpAsked = context; };
+    DialogHooks().RunOnly = [&] { return runOnly; };
+    bool helpButton = false;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        helpButton = d.windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+        return 2;
+    };
+    const std::tuple<int, bool, bool> cases[] = {{0, false, false}, {3100, false, true}, {3100, true, false}};
+    for (auto [context, standAlone, want] : cases) {
+        dlg->HelpContext = context;
+        runOnly = standAlone;
+        dlg->ShowModal();
+        EXPECT_EQ(helpButton, want) << context << " " << standAlone;
+    }
+    dlg->HelpContext = 3100;
+    QEvent help(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(dlg.get(), &help);
+    EXPECT_EQ(helpAsked, 3100);
 }
 
 TEST_F(PropertyDialog, EscapeOrCloseIsCancel)
