@@ -28,6 +28,10 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     int HelpContext = 0;
+    // Pictures that panel elements offer in image-combo rows; their owners
+    // fill them.
+    QList<QPixmap> MeterBitmaps;
+    QList<QPixmap> ImageList1;
 
     void SetCaption(const std::string& caption);
     std::string Caption() const;

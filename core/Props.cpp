@@ -36,6 +36,16 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The limit applies to typing: a longer stored text is shown whole and
+// comes back unchanged unless the user edits it.
+void SetTextAndLimit(QLineEdit* edit, const std::string& v, int maxLength)
+{
+    const QString text = Q(v);
+    if (maxLength > 0)
+        edit->setMaxLength(std::max<qsizetype>(maxLength, text.size()));
+    edit->setText(text);
+}
+
 void SetComboItems(QComboBox* combo, const TStringList& items)
 {
     for (const auto& item : items)
@@ -792,9 +802,7 @@ TEditPropEditor* TPropScrollbox::CreateEditRow(const std::string& label, std::st
 {
     auto* ed = new TEditPropEditor(content_);
     auto* p = AddRow(label, std::make_unique<TEditProp>(v), ed);
-    if (maxLength > 0)
-        ed->Edit->setMaxLength(maxLength);
-    ed->Edit->setText(Q(v));
+    SetTextAndLimit(ed->Edit, v, maxLength);
     ed->Edit->resize(width, ed->Edit->sizeHint().height());
     ed->UpdateLinkButton();
     Place(p, ed->Edit->height() + 1);
@@ -832,9 +840,7 @@ static void SetupFileEditor(TFilePropEditor* ed, const std::string& v, int maxLe
 {
     ed->Filter = filter;
     ed->DefaultExt = defaultExt;
-    if (maxLength > 0)
-        ed->Edit->setMaxLength(maxLength);
-    ed->Edit->setText(Q(v));
+    SetTextAndLimit(ed->Edit, v, maxLength);
     const int w = std::max(width, 40);
     ed->Edit->setGeometry(TPropEditor::ControlLeft, 1, w - 20, 20);
     ed->BrowseBtn->setGeometry(TPropEditor::ControlLeft + w - 20, 1, 20, 20);

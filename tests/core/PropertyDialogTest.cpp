@@ -435,13 +435,17 @@ TEST_F(PropertyDialog, EscapeOrCloseIsCancel)
     EXPECT_FALSE(on);
 }
 
-TEST_F(PropertyDialog, EditRowHonoursItsMaximumLength)
+TEST_F(PropertyDialog, MaximumLengthLimitsTypingButKeepsALongerStoredText)
 {
-    std::string v = "abcdefgh";
-    dlg->PropScrollbox->AddEdit("Short", v, 4, 80);
+    std::string stored = "abcdefgh", typed;
+    auto* keep = dlg->PropScrollbox->CreateEditRow("Stored", stored, 4, 80);
+    auto* limit = dlg->PropScrollbox->CreateEditRow("Typed", typed, 4, 80);
     dlg->show();
+    EXPECT_EQ(keep->Edit->text(), "abcdefgh");
+    limit->Edit->insert("123456");
     dlg->OKBtn->click();
-    EXPECT_EQ(v, "abcd");
+    EXPECT_EQ(stored, "abcdefgh");
+    EXPECT_EQ(typed, "1234");
 }
 
 // ------------------------------------------------------------------ layout
