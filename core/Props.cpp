@@ -1019,6 +1019,11 @@ void TPropScrollbox::Clear()
 {
     for (auto& row : Rows) {
         // Deferred: the close may come from an event inside one of the rows.
+        // The handlers point at the value holder, which goes now.
+        row->Editor->OnChangeClick = nullptr;
+        row->Editor->PropPanel->OnClick = nullptr;
+        if (auto* colour = dynamic_cast<TColorPropEditor*>(row->Editor))
+            colour->Swatch->OnClick = nullptr;
         row->Editor->hide();
         row->Editor->deleteLater();
         row->Editor = nullptr;

@@ -591,14 +591,14 @@ TEST(PropertyDialogInstances, ComponentsShareOneHardwareGetsAFreshOne)
 
     std::string shownCaption;
     DialogHooks().ShowPinPortDlg = [&](const std::string& c) { shownCaption = c; };
-    auto hw = NewConfigDialog("K8 card");
+    auto hw = NewConfigDialog("Relay card");
     EXPECT_NE(hw.get(), &Default_Dlg());
-    EXPECT_EQ(hw->Caption(), "K8 card");
+    EXPECT_EQ(hw->Caption(), "Relay card");
     EXPECT_EQ(hw->HelpContext, 0);
     EXPECT_FALSE(hw->PinBtn->isHidden());
     hw->show();
     hw->PinBtn->click();
-    EXPECT_EQ(shownCaption, "K8 card");
+    EXPECT_EQ(shownCaption, "Relay card");
     hw->CancelBtn->click();
     EXPECT_TRUE(hw->PinBtn->isHidden());
 
