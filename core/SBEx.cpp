@@ -101,11 +101,11 @@ bool TScrollBoxEx::eventFilter(QObject* watched, QEvent* e)
         wheelEvent(static_cast<QWheelEvent*>(e));
         return true;
     }
-    if (e->type() == QEvent::MouseButtonRelease) {
-        if (watched == horizontalScrollBar())
-            EndScroll(true);
-        else if (watched == verticalScrollBar())
-            EndScroll(false);
+    if (onBar && e->type() == QEvent::MouseButtonRelease) {
+        // The bar finishes first (thumb position), then the scroll ends.
+        watched->event(e);
+        EndScroll(watched == horizontalScrollBar());
+        return true;
     }
     return QScrollArea::eventFilter(watched, e);
 }

@@ -609,6 +609,25 @@ TEST(PropertyDialogInstances, ComponentsShareOneHardwareGetsAFreshOne)
     DialogHooks() = TDialogHooks{};
 }
 
+TEST(PropertyDialogInstances, SharedInstanceIsFilledAnewForEachEdit)
+{
+    TDefault_Dlg& d = Default_Dlg();
+    int first = 1, second = 1;
+    d.PropScrollbox->AddSpin("First", first, 0, 9, 40);
+    d.show();
+    static_cast<TSpinPropEditor*>(d.PropScrollbox->Rows[0]->Editor)->Spin->setValue(7);
+    d.CancelBtn->click();
+    ASSERT_TRUE(d.PropScrollbox->Rows.empty());
+
+    d.PropScrollbox->AddSpin("Second", second, 0, 9, 40);
+    d.show();
+    ASSERT_EQ(d.PropScrollbox->Rows.size(), 1u);
+    static_cast<TSpinPropEditor*>(d.PropScrollbox->Rows[0]->Editor)->Spin->setValue(8);
+    d.OKBtn->click();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 8);
+}
+
 TEST(PropertyDialogInstances, LanguageCaptions)
 {
     const std::tuple<int, const char*, const char*> cases[] = {

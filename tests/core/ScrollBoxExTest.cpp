@@ -129,6 +129,13 @@ TEST_F(ScrollBox, NormalModeScrollsAndReportsWindowsCodes)
     events.clear();
     Click(box.horizontalScrollBar(), QStyle::SC_ScrollBarSubPage);
     EXPECT_EQ(events, (std::vector<std::string>{"h2", "h8"}));
+
+    events.clear();
+    const QPoint grip = Centre(v, QStyle::SC_ScrollBarSlider);
+    Mouse(v, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, grip + QPoint(0, 20), Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, grip + QPoint(0, 20), Qt::NoButton);
+    EXPECT_EQ(events, (std::vector<std::string>{"v5", "v4", "v8"}));
 }
 
 TEST_F(ScrollBox, OnScrollSeesTheNewPosition)
