@@ -1,5 +1,7 @@
 #include "core/ChooseColor.h"
 
+#include "platform/Paths.h"
+
 #include "core/DialogHooks.h"
 #include "core/Gradient_Fill.h"
 
@@ -13,18 +15,15 @@
 namespace vk {
 
 namespace {
-std::string gProgramFolder;
 constexpr TColor White = 0xFFFFFF;
 } // namespace
 
-void SetColorsProgramFolder(const std::string& folder) { gProgramFolder = folder; }
-
 std::string ColorsDatPath()
 {
-    std::string f = gProgramFolder.empty() ? std::string(".") : gProgramFolder;
-    if (f.back() != '/')
-        f += '/';
-    return f + "Settings/Colors.dat";
+    // "Settings" may exist in another letter case.
+    const std::string folder = ProgramFolder();
+    std::string settings = FindFileNoCase(folder, "Settings");
+    return (settings.empty() ? folder + "Settings" : settings) + "/Colors.dat";
 }
 
 bool LoadCustomColors(const std::string& path, TCustomColors& colors)

@@ -15,7 +15,6 @@ constexpr int CustomColorCount = 16;
 using TCustomColors = std::array<TColor, CustomColorCount>;
 
 // The folder that holds "Settings" (with a trailing "/" or without).
-void SetColorsProgramFolder(const std::string& folder);
 std::string ColorsDatPath();
 
 // Reads the custom colours; missing or unreadable entries stay white.

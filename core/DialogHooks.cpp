@@ -1,5 +1,10 @@
 #include "core/DialogHooks.h"
 
+#include "core/Globals.h"
+#include "core/ModalRun.h"
+#include "core/Publics.h"
+#include "core/Translation.h"
+
 #include <QDialog>
 
 namespace vk {
@@ -13,19 +18,19 @@ TDialogHooks& DialogHooks()
 std::string DlgTranslate(const std::string& german)
 {
     auto& h = DialogHooks();
-    return h.Translate ? h.Translate(german) : german;
+    return h.Translate ? h.Translate(german) : Translate(german);
 }
 
 int DlgLanguage()
 {
     auto& h = DialogHooks();
-    return h.Language ? h.Language() : 0;
+    return h.Language ? h.Language() : UiLanguage();
 }
 
 int DlgRunModal(QDialog& dlg)
 {
     auto& h = DialogHooks();
-    const int r = h.RunModal ? h.RunModal(dlg) : dlg.exec();
+    const int r = h.RunModal ? h.RunModal(dlg) : RunModal(dlg);
     // A plain QDialog rejects with 0; callers expect the Cancel result 2.
     return r == QDialog::Rejected ? 2 : r;
 }
@@ -35,12 +40,14 @@ void DlgShowHelp(int context)
     auto& h = DialogHooks();
     if (h.ShowHelpContext)
         h.ShowHelpContext(context);
+    else
+        ShowHelpContext(context);
 }
 
 bool DlgRunOnly()
 {
     auto& h = DialogHooks();
-    return h.RunOnly ? h.RunOnly() : false;
+    return h.RunOnly ? h.RunOnly() : Program().RunOnly;
 }
 
 TColor DlgPanelColor()

@@ -13,17 +13,17 @@ class QDialog;
 namespace vk {
 
 struct TDialogHooks {
-    // German key -> text in the current UI language. Default: the key itself.
+    // German key -> text in the current UI language. Default: the translation table.
     std::function<std::string(const std::string&)> Translate;
-    // UI language index: 0 German, 1 English, 2 French. Default: 0.
+    // UI language index: 0 German, 1 English, 2 French. Default: the program's.
     std::function<int()> Language;
     // Shows a dialog modally and returns its result (1 OK, 2 Cancel; a plain
-    // rejected QDialog's 0 is turned into 2). Default: exec().
+    // rejected QDialog's 0 is turned into 2). Default: RunModal of core/ModalRun.h.
     // Tests replace it to fill and close a dialog without an event loop.
     std::function<int(QDialog&)> RunModal;
-    // Opens the help at a context number. Default: nothing.
+    // Opens the help at a context number. Default: ShowHelpContext.
     std::function<void(int)> ShowHelpContext;
-    // True when the program runs as a stand-alone program. Default: false.
+    // True when the program runs as a stand-alone program. Default: the program's flag.
     std::function<bool()> RunOnly;
     // The current front-panel colour. Default: 0xD8E9EC.
     std::function<TColor()> PanelColor;

@@ -1,5 +1,7 @@
 #include "core/Gradient_Fill.h"
 
+#include "platform/Canvas.h"
+
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,25 +11,6 @@ namespace vk {
 
 namespace {
 bool gGradientLoaded = false;
-
-// System colours keep their Windows index in the low byte.
-QColor SystemColor(uint32_t index)
-{
-    const QPalette pal = QApplication::palette();
-    switch (index) {
-    case 5: return pal.color(QPalette::Base);          // window
-    case 8: return pal.color(QPalette::Text);          // window text
-    case 13: return pal.color(QPalette::Highlight);
-    case 14: return pal.color(QPalette::HighlightedText);
-    case 15: return pal.color(QPalette::Button);       // button face
-    case 16: return pal.color(QPalette::Dark);         // button shadow
-    case 18: return pal.color(QPalette::ButtonText);
-    case 20: return pal.color(QPalette::Light);        // button highlight
-    case 23: return pal.color(QPalette::ToolTipText);  // info text
-    case 24: return pal.color(QPalette::ToolTipBase);  // info background
-    default: return pal.color(QPalette::Window);
-    }
-}
 
 int Channel(TColor c, int shift) { return int((c >> shift) & 0xFF); }
 
@@ -43,15 +26,12 @@ QColor Interpolate(TColor c1, TColor c2, long long i, long long n)
 
 QColor ToQColor(TColor c)
 {
-    if ((c & 0xFF000000u) == 0x80000000u)
-        return SystemColor(c & 0xFF);
-    return QColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
+    return TColorToQColor(c);
 }
 
 TColor FromQColor(const QColor& c)
 {
-    const QColor rgb = c.toRgb();
-    return TColor(rgb.red()) | TColor(rgb.green()) << 8 | TColor(rgb.blue()) << 16;
+    return QColorToTColor(c);
 }
 
 bool LoadGradientFill()

@@ -1,5 +1,10 @@
 #include "core/Props.h"
 
+#include "core/ByteSequenceDlg.h"
+#include "core/FormatDlg.h"
+#include "core/Hotkey.h"
+#include "core/NumberFormat.h"
+
 #include "core/ChooseColor.h"
 #include "core/DialogHooks.h"
 #include "core/Gradient_Fill.h"
@@ -26,9 +31,48 @@
 
 namespace vk {
 
+namespace {
+
+// The rows that open the number-format, sync and frame dialogs and edit
+// hotkeys use the real editors unless a test puts its own in.
+TPropHooks MakeDefaultPropHooks()
+{
+    TPropHooks h;
+    h.EditFormat = [](const std::string& caption, TFormat& f, bool offerAssignAll, bool& assignAll) {
+        return EditFormat(nullptr, f, QString::fromStdString(caption), offerAssignAll ? &assignAll : nullptr);
+    };
+    h.FormatKindName = [](const TFormat& f) { return FormatKindName(f.Flags); };
+    h.EditSync = [](const std::string& caption, std::string& text) {
+        return EditSync(nullptr, text, QString::fromStdString(caption));
+    };
+    h.EditFrame = [](const std::string& caption, std::string& prefix, std::string& suffix) {
+        return EditFrame(nullptr, prefix, suffix, QString::fromStdString(caption));
+    };
+    h.ReadHotkey = [](const THotkey& k) {
+        TPropHooks::HotkeyFields v;
+        v.key = k.Key;
+        v.ctrl = k.ShiftFlags & ssCtrl;
+        v.alt = k.ShiftFlags & ssAlt;
+        v.shift = k.ShiftFlags & ssShift;
+        v.function = k.Action;
+        return v;
+    };
+    h.WriteHotkey = [](THotkey& k, const TPropHooks::HotkeyFields& v) {
+        k.Key = uint16_t(v.key);
+        k.ShiftFlags = uint8_t((v.ctrl ? ssCtrl : 0) | (v.alt ? ssAlt : 0) | (v.shift ? ssShift : 0));
+        k.Action = v.function;
+    };
+    h.HotkeyKeyNames = [] { return HotkeyKeyNames(); };
+    h.HotkeyKeyToIndex = [](int key) { return HotkeyKeyToIndex(key); };
+    h.HotkeyIndexToKey = [](int index) { return int(HotkeyIndexToKey(index)); };
+    return h;
+}
+
+} // namespace
+
 TPropHooks& PropHooks()
 {
-    static TPropHooks hooks;
+    static TPropHooks hooks = MakeDefaultPropHooks();
     return hooks;
 }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/Paths.h"
+
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -18,12 +20,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        SetColorsProgramFolder(tmp.path().toStdString() + "/");
+        SetProgramFolder(tmp.path().toStdString() + "/");
     }
     void TearDown() override
     {
         DialogHooks() = TDialogHooks{};
-        SetColorsProgramFolder("");
+        SetProgramFolder("");
     }
     QByteArray FileBytes()
     {

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "platform/Paths.h"
+
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -24,14 +26,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        SetColorsProgramFolder(tmp.path().toStdString());
+        SetProgramFolder(tmp.path().toStdString() + "/");
         dlg = std::make_unique<TPanelDlg>();
     }
     void TearDown() override
     {
         dlg.reset();
         DialogHooks() = TDialogHooks{};
-        SetColorsProgramFolder("");
+        SetProgramFolder("");
     }
     std::vector<QWidget*> FrameControls() const
     {

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "platform/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        SetColorsProgramFolder(tmp.path().toStdString());
+        SetProgramFolder(tmp.path().toStdString() + "/");
         auto& h = PropHooks();
         h.ReadHotkey = [](const THotkey& k) {
             const auto& f = reinterpret_cast<const FakeHotkey&>(k);
@@ -69,7 +71,7 @@ protected:
         dlg.reset();
         PropHooks() = TPropHooks{};
         DialogHooks() = TDialogHooks{};
-        SetColorsProgramFolder("");
+        SetProgramFolder("");
     }
     template <class E> E* Ed(size_t row) { return dynamic_cast<E*>(dlg->PropScrollbox->Rows.at(row)->Editor); }
 
