@@ -76,6 +76,11 @@ TPropHooks& PropHooks()
     return hooks;
 }
 
+void ResetPropHooks()
+{
+    PropHooks() = MakeDefaultPropHooks();
+}
+
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }

@@ -61,6 +61,8 @@ struct TPropHooks {
 };
 
 TPropHooks& PropHooks();
+// Back to the real editors (after a test replaced some).
+void ResetPropHooks();
 
 // A panel that reports a left click.
 class TClickPanel : public QFrame {

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "core/Hotkey.h"
+#include "core/NumberFormat.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -30,21 +32,6 @@ using namespace vk;
 
 namespace {
 
-// Stand-ins for the hotkey and number-format types, reached only through the
-// row hooks, as the real ones are.
-struct FakeHotkey {
-    int key = 0;
-    bool ctrl = false, alt = false, shift = false;
-    int function = 0;
-};
-struct FakeFormat {
-    int kind = 0;
-};
-THotkey& AsHotkey(FakeHotkey& h) { return reinterpret_cast<THotkey&>(h); }
-TFormat& AsFormat(FakeFormat& f) { return reinterpret_cast<TFormat&>(f); }
-FakeFormat& Fake(TFormat& f) { return reinterpret_cast<FakeFormat&>(f); }
-const FakeFormat& Fake(const TFormat& f) { return reinterpret_cast<const FakeFormat&>(f); }
-
 class PropertyDialog : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,24 +39,17 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         SetProgramFolder(tmp.path().toStdString() + "/");
         auto& h = PropHooks();
-        h.ReadHotkey = [](const THotkey& k) {
-            const auto& f = reinterpret_cast<const FakeHotkey&>(k);
-            return TPropHooks::HotkeyFields{f.key, f.ctrl, f.alt, f.shift, f.function};
-        };
-        h.WriteHotkey = [](THotkey& k, const TPropHooks::HotkeyFields& v) {
-            auto& f = reinterpret_cast<FakeHotkey&>(k);
-            f = FakeHotkey{v.key, v.ctrl, v.alt, v.shift, v.function};
-        };
+        // a short key list keeps the row's index arithmetic visible
         h.HotkeyKeyNames = [] { return TStringList{"A", "B", "C", "D"}; };
         h.HotkeyKeyToIndex = [](int key) { return key - 'A'; };
         h.HotkeyIndexToKey = [](int index) { return index + 'A'; };
-        h.FormatKindName = [](const TFormat& f) { return "Kind" + std::to_string(Fake(f).kind); };
+        h.FormatKindName = [](const TFormat& f) { return "Kind" + std::to_string(f.Flags); };
         dlg = std::make_unique<TDefault_Dlg>();
     }
     void TearDown() override
     {
         dlg.reset();
-        PropHooks() = TPropHooks{};
+        ResetPropHooks();
         DialogHooks() = TDialogHooks{};
         SetProgramFolder("");
     }
@@ -84,7 +64,13 @@ struct AllRows {
     TColor color = 0x0000FF;
     QFont font{"Liberation Sans", 10};
     QFont styled{"Liberation Sans", 10};
-    FakeHotkey hotkey{'B', true, false, false, 1};
+    THotkey hotkey = [] {
+        THotkey h;
+        h.Key = 'B';
+        h.ShiftFlags = ssCtrl;
+        h.Action = 1;
+        return h;
+    }();
     int combo = 1;
     int image = 0;
     std::string editCombo = "one";
@@ -104,7 +90,7 @@ struct AllRows {
         b.AddFontName("Font", font);
         b.AddFontStyle("Style", styled);
         const TStringList functions{"F0", "F1", "F2"};
-        b.AddHotkey("Hotkey", AsHotkey(hotkey), &functions);
+        b.AddHotkey("Hotkey", hotkey, &functions);
         b.AddCombo("Combo", combo, {"a", "b", "c"}, 80);
         QPixmap px(16, 16);
         px.fill(Qt::red);
@@ -173,8 +159,8 @@ TEST_F(PropertyDialog, OkWritesEveryRowBackCancelWritesNothing)
             EXPECT_EQ(v.color, before.color);
             EXPECT_EQ(v.font, before.font);
             EXPECT_EQ(v.styled, before.styled);
-            EXPECT_EQ(v.hotkey.key, before.hotkey.key);
-            EXPECT_EQ(v.hotkey.ctrl, before.hotkey.ctrl);
+            EXPECT_EQ(v.hotkey.Key, before.hotkey.Key);
+            EXPECT_EQ(v.hotkey.ShiftFlags, before.hotkey.ShiftFlags);
             EXPECT_EQ(v.combo, before.combo);
             EXPECT_EQ(v.image, before.image);
             EXPECT_EQ(v.editCombo, before.editCombo);
@@ -196,11 +182,9 @@ TEST_F(PropertyDialog, OkWritesEveryRowBackCancelWritesNothing)
         EXPECT_TRUE(v.styled.underline());
         EXPECT_FALSE(v.styled.italic());
         EXPECT_FALSE(v.styled.strikeOut());
-        EXPECT_EQ(v.hotkey.key, 'D');
-        EXPECT_FALSE(v.hotkey.ctrl);  // was on, toggled off
-        EXPECT_TRUE(v.hotkey.shift);
-        EXPECT_FALSE(v.hotkey.alt);
-        EXPECT_EQ(v.hotkey.function, 2);
+        EXPECT_EQ(v.hotkey.Key, 'D');
+        EXPECT_EQ(v.hotkey.ShiftFlags, ssShift);  // Ctrl was on and was toggled off
+        EXPECT_EQ(v.hotkey.Action, 2);
         EXPECT_EQ(v.combo, 2);
         EXPECT_EQ(v.image, 1);
         EXPECT_EQ(v.editCombo, "typed");
@@ -260,17 +244,18 @@ TEST_F(PropertyDialog, ComboOutOfRangeShowsNoSelectionAndWritesMinusOne)
 
 TEST_F(PropertyDialog, SubDialogRowsWriteOnTheirOwnOkAndSurviveCancel)
 {
-    FakeFormat format{1};
+    TFormat format;
+    format.Flags = 1;
     std::string sync = "$0D", prefix = "$02", suffix = "$03";
     TColor colour = 0x112233;
     int dialogResult = 0;
     std::vector<std::string> calls;
-    FakeFormat assigned{};
+    TFormat assigned;
 
     auto& h = PropHooks();
     h.EditFormat = [&](const std::string& caption, TFormat& f, bool offer, bool& assignAll) {
         calls.push_back("format:" + caption + (offer ? ":offer" : ""));
-        Fake(f).kind = 4;
+        f.Flags = 4;
         assignAll = true;
         return true;
     };
@@ -296,8 +281,8 @@ TEST_F(PropertyDialog, SubDialogRowsWriteOnTheirOwnOkAndSurviveCancel)
     };
 
     auto& b = *dlg->PropScrollbox;
-    TFormatProp* fp = b.AddFormat("Anzeige", AsFormat(format));
-    fp->AssignToAll = [&](TFormat& f) { assigned = Fake(f); };
+    TFormatProp* fp = b.AddFormat("Anzeige", format);
+    fp->AssignToAll = [&](TFormat& f) { assigned = f; };
     b.AddSync("Sync", sync);
     b.AddFrame("Rahmen", prefix, suffix);
     b.AddColor("Farbe", colour);
@@ -322,8 +307,8 @@ TEST_F(PropertyDialog, SubDialogRowsWriteOnTheirOwnOkAndSurviveCancel)
     EXPECT_EQ(Ed<TColorPropEditor>(3)->Swatch->Color(), 0x665544u);
 
     dlg->CancelBtn->click();
-    EXPECT_EQ(format.kind, 4);
-    EXPECT_EQ(assigned.kind, 4);
+    EXPECT_EQ(format.Flags, 4);
+    EXPECT_EQ(assigned.Flags, 4);
     EXPECT_EQ(sync, "$0A");
     EXPECT_EQ(prefix, "\"<\"");
     EXPECT_EQ(suffix, "\">\"");
@@ -333,7 +318,8 @@ TEST_F(PropertyDialog, SubDialogRowsWriteOnTheirOwnOkAndSurviveCancel)
 
 TEST_F(PropertyDialog, CancelledSubDialogsChangeNothing)
 {
-    FakeFormat format{2};
+    TFormat format;
+    format.Flags = 2;
     std::string sync = "$0D";
     int dialogResult = 0;
     auto& h = PropHooks();
@@ -347,14 +333,14 @@ TEST_F(PropertyDialog, CancelledSubDialogsChangeNothing)
     };
     QDialog form;
     DialogHooks().RunModal = [](QDialog&) { return int(QDialog::Rejected); };
-    dlg->PropScrollbox->AddFormat("F", AsFormat(format));
+    dlg->PropScrollbox->AddFormat("F", format);
     dlg->PropScrollbox->AddSync("S", sync);
     dlg->PropScrollbox->AddDialog("D", dialogResult, &form);
     dlg->show();
     for (size_t i = 0; i < 3; ++i)
         dlg->PropScrollbox->Rows[i]->Edit();
     dlg->OKBtn->click();
-    EXPECT_EQ(format.kind, 2);
+    EXPECT_EQ(format.Flags, 2);
     EXPECT_EQ(sync, "$0D");
     EXPECT_EQ(dialogResult, 2);  // a rejected form reports Cancel
 }
