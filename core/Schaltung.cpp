@@ -155,6 +155,7 @@ TBauteil& TPlatine::AddObject(std::unique_ptr<TBauteil> o)
     Objects.push_back(std::move(o));
     if (auto* c = asComponent(&ref)) {
         AttachPinWires(*c);
+        c->SetSelected(c->GetSelected());   // the new stubs follow the component
         RenumberClass(c->ClassName());
         SetSheetName(Name);
         CreateDdeItems();
@@ -805,6 +806,13 @@ void TPlatine::mergePass()
                 TSegment& t = *WireWorkList[j];
                 if (!canMerge(s, t))
                     continue;
+                // The grown piece's ends keep the dots that were drawn there.
+                const bool startFromT = s.IsVertical() ? t.Y1 < s.Y1 : t.X1 < s.X1;
+                const bool endFromT = s.IsVertical() ? t.Y2 > s.Y2 : t.X2 > s.X2;
+                if (startFromT)
+                    s.DotStart = t.DotStart;
+                if (endFromT)
+                    s.DotEnd = t.DotEnd;
                 if (s.IsVertical()) {
                     s.Y1 = std::min(s.Y1, t.Y1);
                     s.Y2 = std::max(s.Y2, t.Y2);
