@@ -175,6 +175,8 @@ void TPlatine::SelectObject(TBauteil* o, bool v)
     if (!o || o->GetSelected() == v)
         return;
     o->SetSelected(v);
+    if (auto* c = asComponent(o); c && (c->FrontElement || dynamic_cast<TMakro*>(c)) && SheetHooks().SelectPanelPart)
+        SheetHooks().SelectPanelPart(*c, v);
     Invalidate(o);
 }
 

@@ -61,6 +61,9 @@ struct TSheetHooks {
     // Before a hardware component takes another's settings: free its
     // interface (the stream data brings a new one).
     std::function<void(TBauteil&)> ReleaseHardwareInterface;
+    // A component with an element, or a macro with its panel, was selected
+    // or deselected on the sheet: its designer selects the panel part along.
+    std::function<void(TIOBauteil&, bool)> SelectPanelPart;
     // The picture of the selection for the system clipboard.
     std::function<void(TPlatine&)> CopyAsMetafile;
 };

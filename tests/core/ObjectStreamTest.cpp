@@ -156,6 +156,7 @@ TEST_F(ObjectStream, RenumberingAfterDeleteRenamesTheElement)
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), (std::pair<TIOBauteil*, std::string>(&second, "G1")));
     second.FrontElement = nullptr;
+    sheet.OnComponentRemoved = nullptr;
 }
 
 TEST_F(ObjectStream, CopyingSettingsToSelectedComponentsKeepsPositions)
