@@ -11,6 +11,7 @@ struct ProgramState {
     bool FastMode = true;
     bool LibraryLoadMode = false;  // the palette reads a part: labels are not read
     bool ComponentHints = true;
+    bool Gradients = true;         // component boxes get a gradient; black-and-white printing clears it
     int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
     std::string ProgramFolder;     // with a trailing separator
     std::string ProjectsFolder;
