@@ -177,12 +177,6 @@ std::string TMakro::GetHintText() const
     return GetDefaultName() + " " + std::to_string(Number) + "\r" + MacroName;
 }
 
-int TMakro::EditProperties()
-{
-    // The name dialog belongs to the property dialog framework.
-    return 0;
-}
-
 TPlatine& TMakro::EnsureSheet(TPlatine& parent)
 {
     if (!ownSheet_) {

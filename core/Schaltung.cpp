@@ -1,5 +1,6 @@
 #include "core/Schaltung.h"
 
+#include "core/BT_Textlabel.h"
 #include "core/BtPin.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
@@ -140,6 +141,8 @@ void TPlatine::adopt(TBauteil& o)
     if (!macro || !macro->OwnSheet())
         o.Sheet = this;
     o.Palette = Palette;
+    if (auto* text = dynamic_cast<TText*>(&o))
+        text->OnNeuZeichnen = [this](TText* t) { Invalidate(t); };
     if (macro) {
         macro->ReadHook = [this](TMakro& m, TReader& r, int version) { ReadMacroData(m, r, version, this); };
         macro->WriteHook = [](const TMakro& m, TWriter& w) { WriteMacroData(m, w); };
