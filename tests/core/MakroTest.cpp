@@ -5,6 +5,7 @@
 #include "core/ProjectHeader.h"
 #include "core/PropertyRequest.h"
 #include "core/Segment.h"
+#include "core/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(Macro, ConstructionAndNames)
     EXPECT_EQ(macro.HelpContext, 13010);
     EXPECT_TRUE(macro.HasDialog);
     EXPECT_EQ(macro.GetDefaultName(), "Makro");
-    SheetHooks().Language = [] { return 2; };
+    SetUiLanguage(LangFrench);
     EXPECT_EQ(macro.GetDefaultName(), "Macro");
     macro.SetName("ABCDEFGHIJKL");
     EXPECT_EQ(macro.MacroName, "ABCDEFGHIJ");
@@ -88,6 +89,7 @@ TEST_F(Macro, ConstructionAndNames)
     EXPECT_EQ(pin.GetDefaultName(), "Broche macro");
     pin.SetPinLabel("ABCDEFG");
     EXPECT_EQ(pin.PinLabel, "ABCDE");
+    SetUiLanguage(LangGerman);
 }
 
 TEST_F(Macro, PinComponentsDefineThePinsInDrawingOrder)
