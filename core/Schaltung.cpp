@@ -257,7 +257,12 @@ void TPlatine::DeleteSelected()
 
 void TPlatine::BringToFront()
 {
-    std::stable_partition(Objects.begin(), Objects.end(), [](const auto& o) { return !o->GetSelected(); });
+    std::vector<std::unique_ptr<TBauteil>> rest, front;
+    for (auto& o : Objects)
+        (o->GetSelected() ? front : rest).push_back(std::move(o));
+    Objects = std::move(rest);
+    for (auto& o : front)
+        Objects.push_back(std::move(o));
     for (auto& o : Objects)
         if (o->GetSelected())
             Invalidate(o.get());
