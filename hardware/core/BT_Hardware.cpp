@@ -1,6 +1,8 @@
 #include "hardware/core/BT_Hardware.h"
 
+#include "core/ClassRegistry.h"
 #include "core/Globals.h"
+#include "core/Schaltung.h"
 #include "hardware/core/HwPropDialog.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
@@ -120,14 +122,26 @@ const char* HardwareClassOfComponent(std::string_view name)
     return found;
 }
 
-std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClassName)
+std::unique_ptr<TBTHardware> NewHardwareComponent(std::string_view storedClassName)
 {
     if (!HardwareClassOfComponent(storedClassName))
         return nullptr;
     return MakeObject<TBTHardware>(storedClassName);
 }
 
-void RegisterHardwareClasses() { RegisterCoreInterfaceClasses(); }
+void RegisterHardwareClasses()
+{
+    RegisterCoreInterfaceClasses();
+    RegisterClass<TBTHardware>();
+    CreateHardwareComponent = [](std::string_view name) -> std::unique_ptr<TBauteil> {
+        return NewHardwareComponent(name);
+    };
+    // Taking another component's settings: the stream brings its own interface.
+    SheetHooks().ReleaseHardwareInterface = [](TBauteil& o) {
+        if (auto* h = dynamic_cast<TBTHardware*>(&o))
+            h->Interface.reset();
+    };
+}
 
 void PrepareHardwareRun(TBTHardware& c, std::function<void()> step)
 {

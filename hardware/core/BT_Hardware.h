@@ -24,7 +24,7 @@ public:
     // The stored component class name: "TBTHardware" leaves the interface to
     // the stream (or to the caller); a legacy device name creates its
     // interface now. Throws std::invalid_argument for a name that does not map
-    // and std::runtime_error when the interface class is not registered.
+    // and EClassNotFound when the interface class is not registered.
     explicit TBTHardware(std::string_view componentClassName = "TBTHardware");
     ~TBTHardware() override;
 
@@ -60,9 +60,9 @@ private:
 // without regard to case), "TIOInterface" for "TBTHardware", or null.
 const char* HardwareClassOfComponent(std::string_view componentClassName);
 
-// The object-stream reader's hook: a hardware component for a stored class
-// name that maps, else null.
-std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClassName);
+// A hardware component for a stored class name that maps, else null (the
+// class registry's hook for older device names).
+std::unique_ptr<TBTHardware> NewHardwareComponent(std::string_view storedClassName);
 
 // The run's preparation for one hardware component: the top sheet's step
 // becomes the wait callback of its interface and of each port, then the
@@ -70,9 +70,9 @@ std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClas
 void PrepareHardwareRun(TBTHardware& c, std::function<void()> step);
 void ClearHardwareWait(TBTHardware& c);
 
-// Registers the hardware interface classes of this folder; the main window
-// calls it at start-up (the component class itself joins the class registry
-// once that exists).
+// Registers the hardware interface classes of this folder and the component
+// class, and fills the class registry's and the sheet's hardware hooks; the
+// start-up calls it.
 void RegisterHardwareClasses();
 
 // Hardware settings file sections: sheet number, ".", prefix and number ("1.LPT2").

@@ -1,5 +1,6 @@
 #include "hardware/core/Io_ports.h"
 
+#include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/ModalRun.h"
 #include "core/Translation.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -849,26 +849,43 @@ int TIOInterface::InputCount()
 // ---- class registry -----------------------------------------------------------
 
 namespace {
-std::map<std::string, TInterfaceFactory>& Registry()
+// Names match without regard to case, as the object registry's do.
+struct TInterfaceEntry {
+    std::string name;
+    TInterfaceFactory factory;
+};
+std::vector<TInterfaceEntry>& Registry()
 {
-    static std::map<std::string, TInterfaceFactory> r;
+    static std::vector<TInterfaceEntry> r;
     return r;
+}
+const TInterfaceEntry* FindInterface(const std::string& name)
+{
+    for (const auto& e : Registry())
+        if (e.name.size() == name.size() &&
+            std::equal(e.name.begin(), e.name.end(), name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return &e;
+    return nullptr;
 }
 } // namespace
 
 void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory)
 {
-    Registry()[name] = std::move(factory);
+    // The first registration of a name stays.
+    if (!FindInterface(name))
+        Registry().push_back({name, std::move(factory)});
 }
 
-bool IsInterfaceClassRegistered(const std::string& name) { return Registry().count(name) != 0; }
+bool IsInterfaceClassRegistered(const std::string& name) { return FindInterface(name) != nullptr; }
 
 std::unique_ptr<TIOInterface> CreateInterface(const std::string& name)
 {
-    auto it = Registry().find(name);
-    if (it == Registry().end())
-        throw std::runtime_error("Klasse " + name + " nicht gefunden");
-    return it->second();
+    const TInterfaceEntry* e = FindInterface(name);
+    if (!e)
+        throw EClassNotFound(name);
+    return e->factory();
 }
 
 // ---- routines -------------------------------------------------------------------

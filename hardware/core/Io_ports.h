@@ -278,11 +278,12 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Interface classes by registered name.
+// Interface classes by registered name (without regard to case; the first
+// registration of a name stays).
 using TInterfaceFactory = std::function<std::unique_ptr<TIOInterface>()>;
 void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory);
 bool IsInterfaceClassRegistered(const std::string& name);
-// Throws std::runtime_error naming the class when it is not registered.
+// Throws EClassNotFound (core/ClassRegistry.h) when the name is not registered.
 std::unique_ptr<TIOInterface> CreateInterface(const std::string& name);
 template <class T> void RegisterInterfaceClass()
 {

@@ -87,7 +87,7 @@ TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
     auto& messages = env.messages;
 
     auto sw = MakeObject<TSwitchAndDisplay>();
-    auto lpt = CreateHardwareComponent("TBTLPT");
+    auto lpt = NewHardwareComponent("TBTLPT");
     lpt->Interface->BaseAddress = 0x378;
     lpt->Interface->CopyAddressToPorts();
     lpt->In(0).Driver = &sw->Out(0);

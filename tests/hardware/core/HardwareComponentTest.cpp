@@ -1,6 +1,7 @@
 // The hardware component: older class names, pins mirrored from the
 // interface, the step exchange, stored records, the settings dialog cycle and
 // the hardware settings file walk.
+#include "core/ClassRegistry.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/LPTInterface.h"
@@ -109,12 +110,12 @@ TEST(HardwareClass, OlderComponentNamesMapWithoutRegardToCase)
     }
     for (const char* other : {"TBTAnd", "TBTLPT2", "", "TBTLP", "TLPTInterface"})
         EXPECT_EQ(HardwareClassOfComponent(other), nullptr) << other;
-    EXPECT_EQ(CreateHardwareComponent("TBTAnd"), nullptr);
+    EXPECT_EQ(NewHardwareComponent("TBTAnd"), nullptr);
 }
 
 TEST(HardwareComponent, ParallelPortComponentMirrorsTheInterfacePins)
 {
-    auto c = CreateHardwareComponent("TBTLPT");
+    auto c = NewHardwareComponent("TBTLPT");
     ASSERT_TRUE(c && c->Interface);
     EXPECT_EQ(c->ClassName(), "TBTHardware");
     EXPECT_EQ(c->Interface->ClassName(), "TLPTInterface");
@@ -136,7 +137,7 @@ TEST(HardwareComponent, ParallelPortComponentMirrorsTheInterfacePins)
     EXPECT_EQ(c->Interface->Name, "Printer port");
     EXPECT_EQ(c->GetLabel(), "Printer port");
 
-    auto bare = CreateHardwareComponent("TBTHardware");
+    auto bare = NewHardwareComponent("TBTHardware");
     EXPECT_EQ(bare->Interface, nullptr);
     EXPECT_EQ(bare->HelpContext, 35500);
     EXPECT_EQ(bare->GetDefaultName(), "Hardware");
@@ -196,7 +197,7 @@ TEST(HardwareComponent, StepPassesInputsAndReversesOutputs)
 TEST(HardwareComponent, LegacyRecordLoadsAndSavesAsTheGenericComponent)
 {
     // An older file: component data, then the interface record without a class name.
-    auto old = CreateHardwareComponent("TBTLPT");
+    auto old = NewHardwareComponent("TBTLPT");
     old->X = 420;
     old->Y = 160;
     old->Interface->BaseAddress = 0x278;
@@ -211,7 +212,7 @@ TEST(HardwareComponent, LegacyRecordLoadsAndSavesAsTheGenericComponent)
     }
 
     legacy.seek(0);
-    auto c = CreateHardwareComponent("tBtLpT");
+    auto c = NewHardwareComponent("tBtLpT");
     TReader r(legacy);
     c->LoadFromStream(r, 46);
     EXPECT_EQ(legacy.remaining(), 0u);
@@ -224,7 +225,7 @@ TEST(HardwareComponent, LegacyRecordLoadsAndSavesAsTheGenericComponent)
 
     // Saved as the generic component, it reloads byte-identical.
     TStream s1 = Saved(*c);
-    auto again = CreateHardwareComponent("TBTHardware");
+    auto again = NewHardwareComponent("TBTHardware");
     TReader r1(s1);
     again->LoadFromStream(r1, 46);
     EXPECT_EQ(s1.remaining(), 0u);
@@ -238,7 +239,7 @@ TEST(HardwareComponent, LegacyRecordLoadsAndSavesAsTheGenericComponent)
 
 TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
 {
-    auto good = CreateHardwareComponent("TBTLPT");
+    auto good = NewHardwareComponent("TBTLPT");
     TStream full = Saved(*good);
 
     // The class name replaced by one nobody registered.
@@ -256,7 +257,7 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
         const char* needle;
     } cases[] = {{&unknown, "TNoSuchCard"}, {&cut, "TLPTInterface"}};
     for (const Case& k : cases) {
-        auto c = CreateHardwareComponent("TBTHardware");
+        auto c = NewHardwareComponent("TBTHardware");
         k.s->seek(0);
         TReader r(*k.s);
         try {
@@ -268,13 +269,13 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
     }
 
     // An interface class the program does not have.
-    EXPECT_THROW(CreateHardwareComponent("TBTRelaiskarte"), std::runtime_error);
+    EXPECT_THROW(NewHardwareComponent("TBTRelaiskarte"), EClassNotFound);
 }
 
 TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
 {
     HwTestEnv env;
-    auto c = CreateHardwareComponent("TBTLPT");
+    auto c = NewHardwareComponent("TBTLPT");
     c->Interface->BaseAddress = 0x378;
     c->Interface->CopyAddressToPorts();
 
@@ -325,13 +326,13 @@ TEST(HardwareSettings, SectionsAreNumberedBySheetDepthFirst)
         std::vector<TBTHardware*> hardware;
         std::vector<const Sheet*> macros;
     };
-    auto lpt = CreateHardwareComponent("TBTLPT");
+    auto lpt = NewHardwareComponent("TBTLPT");
     lpt->SetNumber(2);
     lpt->Interface->BaseAddress = 0x378;
-    auto inner = CreateHardwareComponent("TBTLPT");
+    auto inner = NewHardwareComponent("TBTLPT");
     inner->SetNumber(1);
     inner->Interface->BaseAddress = 0x3BC;
-    auto second = CreateHardwareComponent("TBTLPT");
+    auto second = NewHardwareComponent("TBTLPT");
     second->SetNumber(7);
     Sheet nested{{inner.get()}, {}};
     Sheet macroA{{}, {&nested}};
@@ -370,7 +371,7 @@ TEST(HardwareSettings, SectionsAreNumberedBySheetDepthFirst)
 
 TEST(HardwareComponent, SymbolIsDarkWithTheCaptionInWhiteOrBlack)
 {
-    auto c = CreateHardwareComponent("TBTLPT");
+    auto c = NewHardwareComponent("TBTLPT");
     c->X = c->Y = 100;
     c->UpdateLayout();
     TRect b = c->Body;

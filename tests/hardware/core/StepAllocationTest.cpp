@@ -31,7 +31,7 @@ TEST(StepAllocation, HardwareStepAndFilteredPinsDoNotAllocate)
 {
     RegisterHardwareClasses();
     UnloadPortDLL();
-    auto lpt = CreateHardwareComponent("TBTLPT");
+    auto lpt = NewHardwareComponent("TBTLPT");
     lpt->Interface->BaseAddress = 0x378;
     lpt->Interface->CopyAddressToPorts();
     TPin filtered;
