@@ -1,9 +1,11 @@
 #include "hardware/core/BT_Hardware.h"
 
 #include "core/ClassRegistry.h"
+#include "core/Default_Dlg.h"
+#include "core/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/PinEdit.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
@@ -135,6 +137,18 @@ void RegisterHardwareClasses()
     RegisterClass<TBTHardware>();
     CreateHardwareComponent = [](std::string_view name) -> std::unique_ptr<TBauteil> {
         return NewHardwareComponent(name);
+    };
+    // The property dialog's pins button and its clean-up reach the pin dialog.
+    DialogHooks().ShowPinPortDlg = [](const std::string& caption) {
+        TPinPortDlg* d = PinPortDialog();
+        d->setWindowTitle(QString::fromStdString(caption));
+        HwExecDialog(d);
+    };
+    DialogHooks().ClearPinPortCallbacks = [] {
+        if (TPinPortDlg* d = PinPortDialogIfCreated()) {
+            d->PinEdit->OnConfigurePin = nullptr;
+            d->PinEdit->OnPinShown = nullptr;
+        }
     };
     // Taking another component's settings: the stream brings its own interface.
     SheetHooks().ReleaseHardwareInterface = [](TBauteil& o) {
@@ -278,9 +292,9 @@ int TBTHardware::EditProperties()
     std::unique_ptr<QDialog> dlg(itf.CreateConfigDialog());
     itf.ConfigDialog = dlg.get();
     itf.getKonfigData();
-    auto* prop = qobject_cast<THwPropDialog*>(dlg.get());
+    auto* prop = dynamic_cast<TDefault_Dlg*>(dlg.get());
     if (!itf.IsRunOnly && !itf.IsRunning && prop)
-        prop->AddCheck(HwTranslate("Zur Laufzeit einstellbar"), RuntimeAdjustable);
+        prop->PropScrollbox->AddCheck(HwTranslate("Zur Laufzeit einstellbar"), RuntimeAdjustable);
     if (!itf.IsRunOnly && prop)
         prop->HelpContext = itf.HelpContext;
     int r = itf.RunConfigDialog();

@@ -2,9 +2,9 @@
 
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
-#include "core/ModalRun.h"
+#include "core/Default_Dlg.h"
+#include "core/DialogHooks.h"
 #include "core/Translation.h"
-#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
@@ -68,7 +68,7 @@ void HwOpenUrl(const std::string& url)
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-int HwExecDialog(QDialog* dialog) { return dialog ? RunModal(*dialog) : 2; }
+int HwExecDialog(QDialog* dialog) { return dialog ? DlgRunModal(*dialog) : 2; }
 
 bool PaletteLoading = false;
 
@@ -618,7 +618,11 @@ std::string TIOInterface::OutputPinShortName(int i)
 
 int TIOInterface::RunConfigDialog()
 {
-    int r = HwExecDialog(ConfigDialog);
+    int r;
+    if (auto* d = dynamic_cast<TDefault_Dlg*>(ConfigDialog))
+        r = d->ShowModal();
+    else
+        r = HwExecDialog(ConfigDialog);
     if (r != 1)
         RestoreConfig();
     return r;
@@ -626,11 +630,7 @@ int TIOInterface::RunConfigDialog()
 
 QDialog* TIOInterface::CreateConfigDialog()
 {
-    auto* d = new THwPropDialog();
-    d->setWindowTitle(QString::fromStdString(Name));
-    d->HelpContext = 0;
-    d->SetPinButtonVisible(true);
-    return d;
+    return NewConfigDialog(Name).release();
 }
 
 void TIOInterface::RestoreConfig()

@@ -48,7 +48,7 @@ bool HwSimulationRunning();
 void HwWarning(const std::string& caption, const std::string& text);
 // Opens a web page (through the OpenUrl hook when set).
 void HwOpenUrl(const std::string& url);
-// Shows a dialog modally through the program's modal runner.
+// Shows a dialog modally through the dialogs' modal runner.
 int HwExecDialog(QDialog* dialog);
 // Picks one of three texts by the UI language.
 const char* ByLanguage(const char* de, const char* en, const char* fr);
@@ -236,8 +236,9 @@ public:
     virtual std::string OutputPinShortName(int i);
     // Shows ConfigDialog modally; any result but OK (1) restores the snapshot.
     virtual int RunConfigDialog();
-    // A new settings dialog with help context 0, the interface's name as
-    // caption and the pins button; the caller frees it after the edit.
+    // A new property dialog (TDefault_Dlg) with help context 0, the
+    // interface's name as caption and the pins button; the caller frees it
+    // after the edit. Drivers add their rows to its PropScrollbox.
     virtual QDialog* CreateConfigDialog();
     virtual void RestoreConfig();
     virtual void CopyAddressToPorts();

@@ -1,6 +1,6 @@
 #include "hardware/core/LPTInterface.h"
 
-#include "hardware/core/HwPropDialog.h"
+#include "core/Default_Dlg.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PinEdit.h"
 
@@ -95,9 +95,9 @@ void TLPTInterface::getKonfigData()
 {
     TTVicInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    if (auto* d = qobject_cast<THwPropDialog*>(ConfigDialog)) {
-        d->AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
-        d->AddEdit(HwTranslate("Adresse") + " [LPT]", AddressText, 50, 4);
+    if (auto* d = dynamic_cast<TDefault_Dlg*>(ConfigDialog)) {
+        d->PropScrollbox->AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
+        d->PropScrollbox->AddEdit(HwTranslate("Adresse") + " [LPT]", AddressText, 4, 50);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "hardware/core/PinEdit.h"
 
-#include "hardware/core/HwPropDialog.h"
+#include "core/Default_Dlg.h"
 #include "hardware/core/Io_ports.h"
 
 #include <QGroupBox>
@@ -21,8 +21,6 @@
 namespace vk {
 
 namespace {
-
-int ExecModal(QDialog* d) { return HwExecDialog(d); }
 
 // A decimal number, "." or "," as the decimal point, nothing else around it.
 bool ParseNumber(const std::string& text, long double& out)
@@ -221,19 +219,21 @@ void TPinEdit::ConfigureClick()
             OnPinShown(this);
         return;
     }
-    auto dlg = std::make_unique<THwPropDialog>(this);
-    dlg->HelpContext = 0;
-    dlg->setWindowTitle(QString::fromStdString(pin->Name));
+    // The shared property dialog: a hardware edit has a dialog of its own.
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.PropScrollbox->Clear(); // rows left by an edit that was not closed
+    dlg.HelpContext = 0;
+    dlg.SetCaption(pin->Name);
     if (pin->DirectionSelectable == 1) {
         int dir = pin->IsOutput != 0 ? 1 : 0;
-        dlg->AddCombo(HwTranslate("Richtung"), dir, 200,
-                      {HwTranslate("Eingang"), HwTranslate("Ausgang")});
-        if (ExecModal(dlg.get()) == 1)
+        dlg.PropScrollbox->AddCombo(HwTranslate("Richtung"), dir,
+                                    {HwTranslate("Eingang"), HwTranslate("Ausgang")}, 200);
+        if (dlg.ShowModal() == 1)
             pin->IsOutput = dir == 1 ? 1 : 0;
     } else {
         std::string lo = PlainNumber(pin->Min), hi = PlainNumber(pin->Max);
-        dlg->AddRange(HwTranslate("Bereich") + " [min/max]", lo, hi);
-        if (ExecModal(dlg.get()) == 1) {
+        dlg.PropScrollbox->AddRange(HwTranslate("Bereich") + " [min/max]", lo, hi);
+        if (dlg.ShowModal() == 1) {
             long double a, b;
             if (ParseNumber(lo, a) && ParseNumber(hi, b)) {
                 pin->Min = a;

@@ -3,7 +3,7 @@
 // the hardware settings file walk.
 #include "core/ClassRegistry.h"
 #include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
+#include "core/Default_Dlg.h"
 #include "hardware/core/LPTInterface.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -280,24 +281,21 @@ TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
     c->Interface->CopyAddressToPorts();
 
     for (int answer : {2, 1}) {
-        SetModalRunner([answer](QDialog& dr) {
-            QDialog* d = &dr;
-            auto* p = qobject_cast<THwPropDialog*>(d);
+        SetModalRunner([answer](QDialog& d) {
+            auto* p = dynamic_cast<TDefault_Dlg*>(&d);
             EXPECT_NE(p, nullptr);
             EXPECT_EQ(p->HelpContext, 18750);
-            EXPECT_EQ(d->windowTitle(), "LPT-Port");
+            EXPECT_EQ(p->Caption(), "LPT-Port");
             // Rows: the address caption, the address, the run-time flag.
-            EXPECT_EQ(p->RowCount(), 3);
-            auto* edit = qobject_cast<QLineEdit*>(p->RowEditor(1));
+            auto& rows = p->PropScrollbox->Rows;
+            EXPECT_EQ(rows.size(), 3u);
+            auto* edit = dynamic_cast<TEditPropEditor*>(rows[1]->Editor);
             EXPECT_NE(edit, nullptr);
-            EXPECT_EQ(edit->text(), "0378");
-            EXPECT_EQ(edit->maxLength(), 4);
-            edit->setText("0278");
-            if (answer == 1)
-                p->OkClick();
-            else
-                p->CancelClick();
-            return d->result();
+            EXPECT_EQ(edit->Edit->text(), "0378");
+            EXPECT_EQ(edit->Edit->maxLength(), 4);
+            edit->Edit->setText("0278");
+            (answer == 1 ? p->OKBtn : p->CancelBtn)->click();
+            return d.result();
         });
         int r = c->EditProperties();
         EXPECT_EQ(r, answer);
@@ -314,7 +312,7 @@ TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
     // While running, no run-time row is offered.
     Program().Running = true;
     SetModalRunner([](QDialog& d) {
-        EXPECT_EQ(qobject_cast<THwPropDialog*>(&d)->RowCount(), 2);
+        EXPECT_EQ(dynamic_cast<TDefault_Dlg&>(d).PropScrollbox->Rows.size(), 2u);
         return 2;
     });
     c->EditProperties();

@@ -1,16 +1,12 @@
 // The interface base: merged pin list and index routing, the re-entrant wait
 // and the device I/O it skips, configuration snapshot and restore.
-#include "hardware/core/HwPropDialog.h"
+#include "core/Default_Dlg.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
 #include "HwTestEnv.h"
 #include "platform/Clock.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -274,41 +270,13 @@ TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
 TEST(Interface, ConfigDialogCarriesNameAndPinsButton)
 {
     TThreePortInterface itf;
-    QDialog* d = itf.CreateConfigDialog();
-    auto* pd = qobject_cast<THwPropDialog*>(d);
+    std::unique_ptr<QDialog> d(itf.CreateConfigDialog());
+    auto* pd = dynamic_cast<TDefault_Dlg*>(d.get());
     ASSERT_NE(pd, nullptr);
-    EXPECT_EQ(d->windowTitle(), "Three ports");
+    EXPECT_EQ(pd->Caption(), "Three ports");
     EXPECT_EQ(pd->HelpContext, 0);
-    EXPECT_FALSE(pd->PinBtn()->isHidden());
-    delete d;
-}
-
-TEST(Interface, SettingsRowsWriteBackOnOkOnly)
-{
-    std::string text = "abc";
-    int index = 1, count = 5;
-    bool flag = false;
-    for (bool ok : {false, true}) {
-        THwPropDialog d;
-        auto* e = qobject_cast<QLineEdit*>(d.AddEdit("Text", text, 50, 4));
-        auto* c = qobject_cast<QComboBox*>(d.AddCombo("Pick", index, 90, {"a", "b", "c"}));
-        auto* s = qobject_cast<QSpinBox*>(d.AddSpin("Count", count, 0, 10, 60));
-        auto* k = qobject_cast<QCheckBox*>(d.AddCheck("Flag", flag));
-        ASSERT_TRUE(e && c && s && k);
-        EXPECT_EQ(c->currentIndex(), 1);
-        e->setText("wxyz!");
-        c->setCurrentIndex(2);
-        s->setValue(99);
-        k->setChecked(true);
-        ok ? d.OkClick() : d.CancelClick();
-        EXPECT_EQ(d.result(), ok ? 1 : 2);
-        if (!ok)
-            EXPECT_EQ(std::tie(text, index, count, flag), std::make_tuple("abc", 1, 5, false));
-    }
-    EXPECT_EQ(text, "wxyz"); // cut to the maximum length
-    EXPECT_EQ(index, 2);
-    EXPECT_EQ(count, 10);    // limited to the range
-    EXPECT_TRUE(flag);
+    EXPECT_FALSE(pd->PinBtn->isHidden());
+    EXPECT_NE(pd, &Default_Dlg());
 }
 
 TEST(Interface, StreamRoundTripAndInfoLines)

@@ -1,6 +1,7 @@
 // The pin editor and its dialog, offscreen: descriptions, range and direction
 // editing, driver hooks, and the interface's Cancel undoing pin edits.
-#include "hardware/core/HwPropDialog.h"
+#include "core/Default_Dlg.h"
+#include "hardware/core/BT_Hardware.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
 #include "HwTestEnv.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -51,14 +53,15 @@ struct HookReset : HwTestEnv {
 // Answers the range dialog with two texts.
 ModalRunner AnswerRange(const char* lo, const char* hi)
 {
-    return [lo, hi](QDialog& dr) {
-        QDialog* d = &dr;
-        auto* p = qobject_cast<THwPropDialog*>(d);
-        EXPECT_NE(p, nullptr);
-        p->findChild<QLineEdit*>("RangeLow")->setText(lo);
-        p->findChild<QLineEdit*>("RangeHigh")->setText(hi);
-        p->OkClick();
-        return d->result();
+    return [lo, hi](QDialog& d) {
+        auto& p = dynamic_cast<TDefault_Dlg&>(d);
+        EXPECT_EQ(&p, &Default_Dlg());
+        EXPECT_EQ(p.Caption(), "Channel 0");
+        auto* range = dynamic_cast<TRangePropEditor*>(p.PropScrollbox->Rows.at(0)->Editor);
+        range->Edit1->setText(lo);
+        range->Edit2->setText(hi);
+        p.OKBtn->click();
+        return d.result();
     };
 }
 
@@ -126,7 +129,10 @@ TEST(PinEditor, RangeAndDirectionDialogs)
     EXPECT_EQ(ed.RangeLabel()->text(), "4.000 ... 20.000 (Eingang)");
 
     // Cancel changes nothing.
-    SetModalRunner([](QDialog&) { return 2; });
+    SetModalRunner([](QDialog& d) {
+        dynamic_cast<TDefault_Dlg&>(d).CancelBtn->click();
+        return d.result();
+    });
     ed.ConfigureClick();
     EXPECT_EQ(ch0->Max, 20.0L);
 
@@ -137,14 +143,14 @@ TEST(PinEditor, RangeAndDirectionDialogs)
     ed.GridClick();
     TPin* bit2 = itf.Ports[1]->Pins[2].get();
     ASSERT_EQ(ed.CurrentPin, bit2);
-    SetModalRunner([](QDialog& dr) {
-        QDialog* d = &dr;
-        auto* combo = d->findChild<QComboBox*>();
+    SetModalRunner([](QDialog& d) {
+        auto& p = dynamic_cast<TDefault_Dlg&>(d);
+        auto* combo = dynamic_cast<TComboPropEditor*>(p.PropScrollbox->Rows.at(0)->Editor)->Combo;
         EXPECT_EQ(combo->currentIndex(), 1); // preset: output
         EXPECT_EQ(combo->itemText(0), "Eingang");
         combo->setCurrentIndex(0);
-        qobject_cast<THwPropDialog*>(d)->OkClick();
-        return d->result();
+        p.OKBtn->click();
+        return d.result();
     });
     ed.ConfigureClick();
     EXPECT_EQ(bit2->IsOutput, 0);
@@ -178,9 +184,10 @@ TEST(PinEditor, DriverHookReplacesTheBuiltInDialog)
     ed.ConfigureClick();
     EXPECT_EQ(configured, 1);
 
-    // Freeing a settings dialog unhooks the shared editor.
+    // Freeing an interface's settings dialog unhooks the shared editor.
+    RegisterHardwareClasses();
     PinPortDialog()->PinEdit->OnConfigurePin = [](TPinEdit*) {};
-    delete new THwPropDialog();
+    delete itf.CreateConfigDialog();
     EXPECT_FALSE(bool(PinPortDialog()->PinEdit->OnConfigurePin));
 }
 
@@ -216,15 +223,17 @@ TEST(PinEditor, DescriptionsSurvivePortSwitchAndPinDialogCancelButNotInterfaceCa
 TEST(PinEditor, SettingsDialogPinsButtonOpensThePinDialogWithItsCaption)
 {
     HookReset reset;
+    RegisterHardwareClasses();
     TEditedInterface itf;
     std::unique_ptr<QDialog> d(itf.CreateConfigDialog());
+    d->show();
     QString seen;
     SetModalRunner([&](QDialog& shown) {
         seen = shown.windowTitle();
         EXPECT_EQ(&shown, PinPortDialog());
         return 1;
     });
-    qobject_cast<THwPropDialog*>(d.get())->PinBtn()->click();
+    dynamic_cast<TDefault_Dlg*>(d.get())->PinBtn->click();
     EXPECT_EQ(seen, "Edited");
     EXPECT_EQ(PinPortDialog()->objectName(), "PinPortDlg");
 }
