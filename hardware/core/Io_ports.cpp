@@ -5,6 +5,7 @@
 #include "core/Default_Dlg.h"
 #include "core/DialogHooks.h"
 #include "core/Translation.h"
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
@@ -630,7 +631,11 @@ int TIOInterface::RunConfigDialog()
 
 QDialog* TIOInterface::CreateConfigDialog()
 {
-    return NewConfigDialog(Name).release();
+    auto* d = new THwPropDialog();
+    d->HelpContext = 0;
+    d->SetCaption(Name);
+    d->ShowPinBtn(true);
+    return d;
 }
 
 void TIOInterface::RestoreConfig()

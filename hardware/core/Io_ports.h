@@ -236,9 +236,9 @@ public:
     virtual std::string OutputPinShortName(int i);
     // Shows ConfigDialog modally; any result but OK (1) restores the snapshot.
     virtual int RunConfigDialog();
-    // A new property dialog (TDefault_Dlg) with help context 0, the
-    // interface's name as caption and the pins button; the caller frees it
-    // after the edit. Drivers add their rows to its PropScrollbox.
+    // A new property dialog (a THwPropDialog, which is a TDefault_Dlg) with
+    // help context 0, the interface's name as caption and the pins button;
+    // the caller frees it after the edit. Drivers add their rows to it.
     virtual QDialog* CreateConfigDialog();
     virtual void RestoreConfig();
     virtual void CopyAddressToPorts();

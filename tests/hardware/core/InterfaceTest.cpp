@@ -1,11 +1,16 @@
 // The interface base: merged pin list and index routing, the re-entrant wait
 // and the device I/O it skips, configuration snapshot and restore.
 #include "core/Default_Dlg.h"
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
 #include "HwTestEnv.h"
 #include "platform/Clock.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -277,6 +282,39 @@ TEST(Interface, ConfigDialogCarriesNameAndPinsButton)
     EXPECT_EQ(pd->HelpContext, 0);
     EXPECT_FALSE(pd->PinBtn->isHidden());
     EXPECT_NE(pd, &Default_Dlg());
+}
+
+TEST(Interface, SettingsRowHelpersHandBackTheirControls)
+{
+    TThreePortInterface itf;
+    std::string text = "abc";
+    int index = 1, count = 5;
+    bool flag = false;
+    for (bool ok : {false, true}) {
+        std::unique_ptr<QDialog> dlg(itf.CreateConfigDialog());
+        auto* d = qobject_cast<THwPropDialog*>(dlg.get());
+        ASSERT_NE(d, nullptr);
+        auto* e = qobject_cast<QLineEdit*>(d->AddEdit("Text", text, 50, 4));
+        auto* c = qobject_cast<QComboBox*>(d->AddCombo("Pick", index, 90, {"a", "b", "c"}));
+        auto* s = qobject_cast<QSpinBox*>(d->AddSpin("Count", count, 0, 10, 60));
+        auto* k = qobject_cast<QCheckBox*>(d->AddCheck("Flag", flag));
+        ASSERT_TRUE(e && c && s && k);
+        EXPECT_EQ(d->RowEditor(1), c);
+        EXPECT_EQ(c->currentIndex(), 1);
+        e->setText("wxyz!");
+        c->setCurrentIndex(2);
+        s->setValue(99);
+        k->setChecked(true);
+        d->show();
+        ok ? d->OkClick() : d->CancelClick();
+        EXPECT_EQ(d->result(), ok ? 1 : 2);
+        if (!ok)
+            EXPECT_EQ(std::tie(text, index, count, flag), std::make_tuple("abc", 1, 5, false));
+    }
+    EXPECT_EQ(text, "wxyz"); // cut to the maximum length
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(count, 10);    // limited to the range
+    EXPECT_TRUE(flag);
 }
 
 TEST(Interface, StreamRoundTripAndInfoLines)
