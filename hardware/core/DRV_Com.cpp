@@ -1,12 +1,12 @@
 #include "hardware/core/DRV_Com.h"
 
 #include "hardware/core/SerialTty.h"
-#include "platform/Codepage.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QMetaObject>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -77,46 +76,6 @@ std::string g_settingsFile;
 TSerialProblemReporter g_reporter;
 TSerialLinesFactory g_linesFactory;
 
-std::string Trim(std::string s)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.back()))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && blank(s[i]))
-        ++i;
-    return s.substr(i);
-}
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-           });
-}
-
-// The first "key=value" of the section, matched without regard to case.
-std::string ReadIniValue(const std::string& file, const std::string& section, const std::string& key)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line.front() == '[') {
-            auto close = line.find(']');
-            inSection = close != std::string::npos && SameText(Trim(line.substr(1, close - 1)), section);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        auto eq = line.find('=');
-        if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key))
-            return Cp1252ToUtf8(Trim(line.substr(eq + 1)));
-    }
-    return {};
-}
-
 } // namespace
 
 void SetComSettingsFile(std::string path)
@@ -132,13 +91,14 @@ std::string ComSettingsFile()
         if (!g_settingsFile.empty())
             return g_settingsFile;
     }
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return (dir + "/Settings/SERIAL.INI").toStdString();
+    std::string found = FindFileNoCase(ProgramFolder(), "Settings/SERIAL.INI");
+    return found.empty() ? ProgramFolder() + "Settings/SERIAL.INI" : found;
 }
 
 std::string ComDevicePath(int n)
 {
-    std::string path = ReadIniValue(ComSettingsFile(), "Ports", "COM" + std::to_string(n));
+    TIniFile ini(ComSettingsFile());
+    std::string path = ini.ReadString("Ports", "COM" + std::to_string(n), "");
     if (!path.empty())
         return path;
     return "/dev/ttyS" + std::to_string(n - 1);
@@ -150,7 +110,7 @@ void SetSerialProblemReporter(TSerialProblemReporter reporter)
     g_reporter = std::move(reporter);
 }
 
-void ReportSerialProblem(const std::string& message)
+void ReportSerialProblem(const std::string& caption, const std::string& message)
 {
     TSerialProblemReporter r;
     {
@@ -158,9 +118,9 @@ void ReportSerialProblem(const std::string& message)
         r = g_reporter;
     }
     if (r)
-        r(message);
+        r(caption, message);
     else
-        qWarning("%s", message.c_str());
+        MessageBox(message, caption, MB_OK, MB_ICONWARNING);
 }
 
 void SetSerialLinesFactory(TSerialLinesFactory factory)
@@ -353,7 +313,7 @@ void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t m
         if (mask)
             owner->HandleEvents(mask);
         if (!lostMessage.empty())
-            ReportSerialProblem(lostMessage);
+            ReportSerialProblem(PortName(owner->Port()), lostMessage);
     }
     {
         std::lock_guard<std::mutex> g(link->m);

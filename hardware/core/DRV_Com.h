@@ -105,11 +105,11 @@ std::string PortName(uint8_t n);
 
 // Where a problem that no caller sees as an error is reported (a port that
 // cannot be opened at the start of a run, a device that vanished during it).
-// Always called on the user-interface thread. The default writes a warning
-// to the log; the main window shows it to the user.
-using TSerialProblemReporter = std::function<void(const std::string& message)>;
+// Called on the user-interface thread. The default is a warning message box;
+// empty restores it.
+using TSerialProblemReporter = std::function<void(const std::string& caption, const std::string& message)>;
 void SetSerialProblemReporter(TSerialProblemReporter reporter);
-void ReportSerialProblem(const std::string& message);
+void ReportSerialProblem(const std::string& caption, const std::string& message);
 
 // Creates the modem-line backend of each port object as it opens; tests
 // install a recording one. Empty restores the tty ioctls.

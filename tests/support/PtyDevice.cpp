@@ -270,7 +270,7 @@ struct ScopedProblemLog::Data {
 ScopedProblemLog::ScopedProblemLog() : d_(std::make_shared<Data>())
 {
     auto d = d_;
-    SetSerialProblemReporter([d](const std::string& msg) {
+    SetSerialProblemReporter([d](const std::string&, const std::string& msg) {
         std::lock_guard<std::mutex> g(d->m);
         d->messages.push_back(msg);
     });
