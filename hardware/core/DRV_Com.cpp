@@ -66,6 +66,11 @@ std::string PortName(uint8_t n)
     return (m <= 9 ? "COM" : "\\\\.\\COM") + std::to_string(m);
 }
 
+std::string ComLabel(uint8_t n)
+{
+    return "COM" + std::to_string(n & 0x7F);
+}
+
 // ---------------------------------------------------------------------------
 // Process-wide settings: COM-number map, problem reporter, line backend
 
@@ -313,7 +318,7 @@ void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t m
         if (mask)
             owner->HandleEvents(mask);
         if (!lostMessage.empty())
-            ReportSerialProblem(PortName(owner->Port()), lostMessage);
+            ReportSerialProblem(ComLabel(owner->Port()), lostMessage);
     }
     {
         std::lock_guard<std::mutex> g(link->m);
@@ -427,7 +432,7 @@ void TCommEventThread::Run()
         mask &= mask_;
         if (gone) {
             d.lost = true;
-            std::string message = PortName(comm_->port_) + " (" + comm_->devicePath_ +
+            std::string message = ComLabel(comm_->port_) + " (" + comm_->devicePath_ +
                                   "): the device is no longer available";
             comm_->SetLastError(message);
             HandOver(mask, message);
@@ -482,7 +487,7 @@ void TCustomComm::CreateHandle()
     if (port_ == 0)
         return;
     devicePath_ = ComDevicePath(port_ & 0x7F);
-    std::string name = PortName(port_) + " (" + devicePath_ + ")";
+    std::string name = ComLabel(port_) + " (" + devicePath_ + ")";
     int fd = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(name + ": the device cannot be opened: " + std::strerror(errno));
@@ -530,7 +535,7 @@ void TCustomComm::Open()
         UpdateDCB();
     } catch (const std::exception& e) {
         // A half-opened port would keep its thread and lock: close it first.
-        SetLastError(PortName(port_) + " (" + devicePath_ + "): " + e.what());
+        SetLastError(ComLabel(port_) + " (" + devicePath_ + "): " + e.what());
         Close();
         throw;
     }

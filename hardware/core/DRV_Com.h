@@ -102,6 +102,8 @@ std::string ComSettingsFile();
 
 // "NoPort" for 0; else "COM<m>" (m <= 9) or "\\.\COM<m>" for the low 7 bits m.
 std::string PortName(uint8_t n);
+// "COM<m>" for the low 7 bits m, as messages name a port.
+std::string ComLabel(uint8_t n);
 
 // Where a problem that no caller sees as an error is reported (a port that
 // cannot be opened at the start of a run, a device that vanished during it).
