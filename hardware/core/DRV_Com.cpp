@@ -1,5 +1,6 @@
 #include "hardware/core/DRV_Com.h"
 
+#include "hardware/core/Io_ports.h"
 #include "hardware/core/SerialTty.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -196,8 +197,8 @@ public:
 
 private:
     void Run();
-    bool HandOver(uint32_t mask, const std::string& lostMessage);
-    static void Deliver(const std::shared_ptr<CommLink>& link, uint32_t mask, const std::string& lostMessage);
+    bool HandOver(uint32_t mask, bool lost);
+    static void Deliver(const std::shared_ptr<CommLink>& link, uint32_t mask, bool lost);
 
     TCustomComm* comm_;
     int fd_;
@@ -306,7 +307,7 @@ void TCommEventThread::Wake()
 }
 
 void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t mask,
-                               const std::string& lostMessage)
+                               bool lost)
 {
     TCustomComm* owner = nullptr;
     {
@@ -317,8 +318,15 @@ void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t m
     if (owner) {
         if (mask)
             owner->HandleEvents(mask);
-        if (!lostMessage.empty())
-            ReportSerialProblem(ComLabel(owner->Port()), lostMessage);
+        if (lost) {
+            // Built here: the texts follow the user-interface language.
+            std::string message = ComLabel(owner->Port()) + " (" + owner->DevicePath() + "): " +
+                                  ByLanguage("das Gerät ist nicht mehr verfügbar",
+                                             "the device is no longer available",
+                                             "le périphérique n'est plus disponible");
+            owner->SetLastError(message);
+            ReportSerialProblem(ComLabel(owner->Port()), message);
+        }
     }
     {
         std::lock_guard<std::mutex> g(link->m);
@@ -327,7 +335,7 @@ void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t m
     link->cv.notify_all();
 }
 
-bool TCommEventThread::HandOver(uint32_t mask, const std::string& lostMessage)
+bool TCommEventThread::HandOver(uint32_t mask, bool lost)
 {
     {
         std::lock_guard<std::mutex> g(link_->m);
@@ -340,7 +348,7 @@ bool TCommEventThread::HandOver(uint32_t mask, const std::string& lostMessage)
         return true;  // nobody to deliver to
     std::shared_ptr<CommLink> link = link_;
     QMetaObject::invokeMethod(
-        app, [link, mask, lostMessage] { Deliver(link, mask, lostMessage); }, Qt::QueuedConnection);
+        app, [link, mask, lost] { Deliver(link, mask, lost); }, Qt::QueuedConnection);
     std::unique_lock<std::mutex> g(link_->m);
     link_->cv.wait(g, [this] { return link_->handled || link_->stop; });
     return !link_->stop;
@@ -432,13 +440,10 @@ void TCommEventThread::Run()
         mask &= mask_;
         if (gone) {
             d.lost = true;
-            std::string message = ComLabel(comm_->port_) + " (" + comm_->devicePath_ +
-                                  "): the device is no longer available";
-            comm_->SetLastError(message);
-            HandOver(mask, message);
+            HandOver(mask, true);
             break;  // a vanished device would wake the poll for ever
         }
-        if (mask && !HandOver(mask, {}))
+        if (mask && !HandOver(mask, false))
             break;
     }
     TtyFlushInput(fd_);
@@ -490,20 +495,32 @@ void TCustomComm::CreateHandle()
     std::string name = ComLabel(port_) + " (" + devicePath_ + ")";
     int fd = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        SetLastError(name + ": the device cannot be opened: " + std::strerror(errno));
+        SetLastError(name + ": " +
+                     ByLanguage("das Gerät kann nicht geöffnet werden", "the device cannot be opened",
+                                "le périphérique ne peut pas être ouvert") +
+                     " (" + std::strerror(errno) + ")");
         return;
     }
     if (!IsTtyDevice(fd)) {
         ::close(fd);
-        SetLastError(name + ": this is not a serial device");
+        SetLastError(name + ": " +
+                     ByLanguage("das ist keine serielle Schnittstelle", "this is not a serial device",
+                                "ce n'est pas une interface série"));
         return;
     }
     // Other programs (and other port objects) are kept out while it is open.
     if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
         int e = errno;
         ::close(fd);
-        SetLastError(name + (e == EWOULDBLOCK ? ": the port is already in use"
-                                              : std::string(": the port cannot be locked: ") + std::strerror(e)));
+        if (e == EWOULDBLOCK)
+            SetLastError(name + ": " +
+                         ByLanguage("die Schnittstelle ist bereits belegt", "the port is already in use",
+                                    "le port est déjà utilisé"));
+        else
+            SetLastError(name + ": " +
+                         ByLanguage("die Schnittstelle kann nicht belegt werden", "the port cannot be locked",
+                                    "le port ne peut pas être verrouillé") +
+                         " (" + std::strerror(e) + ")");
         return;
     }
     SetTtyExclusive(fd);

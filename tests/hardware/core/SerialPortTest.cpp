@@ -1,5 +1,6 @@
 // The serial-port object against a pseudo-terminal with a device simulator.
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/Io_ports.h"
 #include "hardware/core/SerialTty.h"
 #include "support/PtyDevice.h"
 
@@ -28,7 +29,12 @@ int CountEntries(const char* dir)
 
 class SerialPortPty : public ::testing::Test {
 protected:
-    SerialPortPty() { map.Map(3, dev.SlavePath()); }
+    SerialPortPty()
+    {
+        map.Map(3, dev.SlavePath());
+        HardwareHooks().UILanguage = [] { return 1; };
+    }
+    ~SerialPortPty() override { HardwareHooks().UILanguage = nullptr; }
 
     std::string ReadAll(TCate& c, size_t n)
     {
