@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -356,6 +357,12 @@ bool TCommEventThread::HandOver(uint32_t mask, bool lost)
 
 void TCommEventThread::Run()
 {
+    // One step above normal so that line events are seen at once; without
+    // the right to raise it the thread simply stays at normal priority.
+    errno = 0;
+    int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), nice - 1);
     TCustomComm::Impl& d = *comm_->d_;
     TSerialLines* lines = d.lines.get();
     bool watchStatus = watchStatus_;

@@ -184,6 +184,32 @@ TEST_F(SerialInterfaceTest, UnopenablePortsAreReportedAndTheRunGoesOn)
     d.SimStop();
 }
 
+TEST_F(SerialInterfaceTest, ADeviceThatVanishesDuringARunIsReportedOnce)
+{
+    TTestSerialDriver d;
+    d.SetComNumber(3);
+    d.SimStart();
+    ASSERT_TRUE(d.GetComm()->IsOpen());
+    dev.Vanish();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int step = 0; step < 200; ++step) {
+        d.SetValue(0, step % 2 ? 5.0L : 0.0L);
+        d.MachEsJetzt();
+        PumpFor(1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));  // no step waited
+    ASSERT_EQ(problems.Messages().size(), 1u);
+    EXPECT_NE(problems.Messages()[0].find("COM3"), std::string::npos);
+    EXPECT_NE(problems.Messages()[0].find("no longer available"), std::string::npos);
+    d.SimStop();
+    EXPECT_FALSE(d.GetComm()->IsOpen());
+
+    d.SimStart();  // the next run: the device is still gone
+    EXPECT_FALSE(d.GetComm()->IsOpen());
+    EXPECT_EQ(problems.Messages().size(), 2u);
+    d.SimStop();
+}
+
 TEST_F(SerialInterfaceTest, AnErrorWhileOpeningLeavesThePortClosed)
 {
     class TBadDriver : public TTestSerialDriver {
