@@ -187,6 +187,25 @@ struct CommLink {
     TCustomComm* owner = nullptr;
     bool stop = false;
     bool handled = false;
+    uint32_t mask = 0;  // the event being handed over
+    bool lost = false;
+};
+
+// Receives the hand-overs on the user-interface thread. What is handed over
+// waits in a locked queue, and the queued call carries nothing: every byte
+// the user-interface thread reads was published under a lock it takes.
+class TCommDispatcher : public QObject {
+    Q_OBJECT
+public:
+    static TCommDispatcher* Instance();  // made on the user-interface thread
+    void Post(std::shared_ptr<CommLink> link);
+
+public slots:
+    void DeliverPending();
+
+private:
+    std::mutex m_;
+    std::vector<std::shared_ptr<CommLink>> pending_;
 };
 
 class TCommEventThread {
@@ -199,13 +218,18 @@ public:
 private:
     void Run();
     bool HandOver(uint32_t mask, bool lost);
-    static void Deliver(const std::shared_ptr<CommLink>& link, uint32_t mask, bool lost);
+
+public:
+    static void Deliver(const std::shared_ptr<CommLink>& link);
+
+private:
 
     TCustomComm* comm_;
     int fd_;
     uint32_t mask_;
     int wakeFd_;
     // Line states at the moment the port opened; changes from them are events.
+    TCommDispatcher* dispatcher_ = nullptr;
     bool watchStatus_ = false;
     uint32_t lastStatus_ = 0;
     bool watchCounts_ = false;
@@ -274,6 +298,7 @@ TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
       link_(std::make_shared<CommLink>())
 {
     link_->owner = comm;
+    dispatcher_ = TCommDispatcher::Instance();
     TSerialLines* lines = comm->d_->lines.get();
     if (lines && (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)))
         watchStatus_ = lines->GetModemStatus(fd_, lastStatus_) == 0;
@@ -307,14 +332,49 @@ void TCommEventThread::Wake()
     }
 }
 
-void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link, uint32_t mask,
-                               bool lost)
+TCommDispatcher* TCommDispatcher::Instance()
+{
+    static std::atomic<TCommDispatcher*> instance{nullptr};
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!instance.load() && app) {
+        auto* d = new TCommDispatcher;  // lives as long as the program
+        d->moveToThread(app->thread());
+        instance = d;
+    }
+    return instance.load();
+}
+
+void TCommDispatcher::Post(std::shared_ptr<CommLink> link)
+{
+    {
+        std::lock_guard<std::mutex> g(m_);
+        pending_.push_back(std::move(link));
+    }
+    QMetaObject::invokeMethod(this, "DeliverPending", Qt::QueuedConnection);
+}
+
+void TCommDispatcher::DeliverPending()
+{
+    std::vector<std::shared_ptr<CommLink>> links;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        links.swap(pending_);
+    }
+    for (auto& link : links)
+        TCommEventThread::Deliver(link);
+}
+
+void TCommEventThread::Deliver(const std::shared_ptr<CommLink>& link)
 {
     TCustomComm* owner = nullptr;
+    uint32_t mask;
+    bool lost;
     {
         std::lock_guard<std::mutex> g(link->m);
         if (!link->stop)
             owner = link->owner;
+        mask = link->mask;
+        lost = link->lost;
     }
     if (owner) {
         if (mask)
@@ -343,13 +403,12 @@ bool TCommEventThread::HandOver(uint32_t mask, bool lost)
         if (link_->stop)
             return false;
         link_->handled = false;
+        link_->mask = mask;
+        link_->lost = lost;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return true;  // nobody to deliver to
-    std::shared_ptr<CommLink> link = link_;
-    QMetaObject::invokeMethod(
-        app, [link, mask, lost] { Deliver(link, mask, lost); }, Qt::QueuedConnection);
+    if (!dispatcher_)
+        return true;  // no user-interface thread to deliver to
+    dispatcher_->Post(link_);
     std::unique_lock<std::mutex> g(link_->m);
     link_->cv.wait(g, [this] { return link_->handled || link_->stop; });
     return !link_->stop;
@@ -639,7 +698,8 @@ int TCustomComm::Read(void* buffer, int count)
     auto* p = static_cast<uint8_t*>(buffer);
     std::lock_guard<std::mutex> rg(d_->rxMutex);
     size_t take = std::min(size_t(count), d_->Buffered());
-    std::memcpy(p, d_->rx.data() + d_->rxStart, take);
+    if (take > 0)
+        std::memcpy(p, d_->rx.data() + d_->rxStart, take);
     d_->rxStart += take;
     int got = int(take);
     if (got < count && !d_->lost) {
@@ -886,3 +946,5 @@ void TCate::HandleEvents(uint32_t mask)
 }
 
 } // namespace vk
+
+#include "DRV_Com.moc"
