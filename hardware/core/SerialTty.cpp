@@ -53,6 +53,32 @@ std::string UnsupportedLineSetting(const TSerialLineSettings& s)
     return {};
 }
 
+uint32_t TtyControlFlags(const TSerialLineSettings& s)
+{
+    tcflag_t f = CREAD | CLOCAL;
+    switch (s.DataBits) {
+    case 5: f |= CS5; break;
+    case 6: f |= CS6; break;
+    case 7: f |= CS7; break;
+    default: f |= CS8; break;
+    }
+    // With 5 data bits the UART sends 1.5 stop bits for CSTOPB.
+    if (s.StopBits != 10)
+        f |= CSTOPB;
+    switch (s.Parity) {
+    case 'O': f |= PARENB | PARODD; break;
+    case 'E': f |= PARENB; break;
+    case 'M': f |= PARENB | CMSPAR | PARODD; break;
+    case 'S': f |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    tcflag_t code = BOTHER;
+    for (const StdRate& r : kStdRates)
+        if (r.rate == s.BaudRate)
+            code = r.code;
+    return f | code;
+}
+
 int ApplyTtyLineSettings(int fd, const TSerialLineSettings& s)
 {
     if (!UnsupportedLineSetting(s).empty())
@@ -64,28 +90,7 @@ int ApplyTtyLineSettings(int fd, const TSerialLineSettings& s)
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    t.c_cflag |= CREAD | CLOCAL;
-    switch (s.DataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-    }
-    // With 5 data bits the UART sends 1.5 stop bits for CSTOPB.
-    if (s.StopBits != 10)
-        t.c_cflag |= CSTOPB;
-    switch (s.Parity) {
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-    }
-    tcflag_t code = BOTHER;
-    for (const StdRate& r : kStdRates)
-        if (r.rate == s.BaudRate)
-            code = r.code;
-    t.c_cflag |= code;
+    t.c_cflag |= TtyControlFlags(s);
     t.c_ispeed = t.c_ospeed = s.BaudRate;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;

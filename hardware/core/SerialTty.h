@@ -24,6 +24,11 @@ struct TSerialLineSettings {
 // (CS5|CSTOPB on 16550-type UARTs), so 2 stop bits are refused with 5 data bits.
 std::string UnsupportedLineSetting(const TSerialLineSettings& s);
 
+// The c_cflag bits for the settings: size, stop bits, parity (mark and space
+// through CMSPAR), the receiver on, modem control off, and the speed code
+// (BOTHER for rates without a code of their own).
+uint32_t TtyControlFlags(const TSerialLineSettings& s);
+
 // Raw mode (no echo, no translation, no flow control, reads return at once)
 // with the given line settings. Returns 0 or an errno value; EINVAL when the
 // settings are unsupported.
