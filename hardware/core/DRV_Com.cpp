@@ -560,6 +560,13 @@ void TCustomComm::CreateHandle()
     devicePath_ = ComDevicePath(port_ & 0x7F);
     std::string name = ComLabel(port_) + " (" + devicePath_ + ")";
     int fd = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EBUSY) {
+        // Held exclusively (TIOCEXCL) by another program.
+        SetLastError(name + ": " +
+                     ByLanguage("die Schnittstelle ist bereits belegt", "the port is already in use",
+                                "le port est déjà utilisé"));
+        return;
+    }
     if (fd < 0) {
         SetLastError(name + ": " +
                      ByLanguage("das Gerät kann nicht geöffnet werden", "the device cannot be opened",
