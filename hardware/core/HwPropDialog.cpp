@@ -40,11 +40,7 @@ THwPropDialog::THwPropDialog(QWidget* parent) : QDialog(parent)
     connect(pinBtn_, &QPushButton::clicked, this, [this] {
         TPinPortDlg* d = PinPortDialog();
         d->setWindowTitle(windowTitle());
-        auto& h = HardwareHooks();
-        if (h.ExecDialog)
-            h.ExecDialog(d);
-        else
-            d->exec();
+        HwExecDialog(d);
     });
 }
 

@@ -2,12 +2,17 @@
 
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
+#include "core/Globals.h"
+#include "core/ModalRun.h"
+#include "core/Translation.h"
+#include "platform/EventPump.h"
 #include "platform/Filer.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,10 +23,6 @@
 #include <stdexcept>
 #include <thread>
 
-#if __has_include("platform/IniFile.h")
-#include "platform/IniFile.h"
-#define VK_HAVE_INIFILE 1
-#endif
 
 namespace vk {
 
@@ -35,8 +36,7 @@ THardwareHooks& HardwareHooks()
 
 int HwUILanguage()
 {
-    auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : 0;
+    int l = UiLanguage();
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -49,30 +49,30 @@ const char* ByLanguage(const char* de, const char* en, const char* fr)
     }
 }
 
-std::string HwTranslate(const std::string& german)
+std::string HwTranslate(const std::string& german) { return Translate(german); }
+bool HwFastMode() { return Program().FastMode; }
+bool HwRunOnlyMode() { return Program().RunOnly; }
+bool HwSimulationRunning() { return Program().Running; }
+
+void HwWarning(const std::string& caption, const std::string& text)
 {
-    auto& h = HardwareHooks();
-    if (h.Translate)
-        return h.Translate(german);
-    // Until the program's table is connected: the words this folder uses.
-    struct Row { const char *de, *en, *fr; };
-    static const Row rows[] = {
-        {"Adresse", "Address", "Adresse"},
-        {"Basisadresse", "Base address", "Adresse de base"},
-        {"Richtung", "Direction", "Direction"},
-        {"Eingang", "Input", "Entrée"},
-        {"Ausgang", "Output", "Sortie"},
-        {"Bereich", "Range", "Plage"},
-        {"Kein", "None", "Aucun"},
-        {"Zur Laufzeit einstellbar", "Adjustable at run time", "Réglable en marche"},
-    };
-    for (const Row& r : rows)
-        if (german == r.de)
-            return ByLanguage(r.de, r.en, r.fr);
-    return "???";
+    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
 }
 
+void HwOpenUrl(const std::string& url)
+{
+    auto& h = HardwareHooks();
+    if (h.OpenUrl)
+        h.OpenUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+int HwExecDialog(QDialog* dialog) { return dialog ? RunModal(*dialog) : 2; }
+
 bool PaletteLoading = false;
+
+bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
 
 int64_t PerformanceCounter()
 {
@@ -356,7 +356,7 @@ void TIOPort::readFromStream(TStream&, TReader& r)
         r.fail("pin count " + std::to_string(n) + " of port \"" + Name +
                    "\" exceeds what the stream holds",
                at);
-    if (n != PinCount() || !PaletteLoading) {
+    if (n != PinCount() || !IsPaletteLoading()) {
         // Read into new pins first, so a damaged record leaves the port as it was.
         std::vector<std::unique_ptr<TPin>> fresh;
         fresh.reserve(size_t(n));
@@ -473,13 +473,9 @@ void TIOPort::Wait(double ms)
         if (ms > 0) {
             if (OnWait)
                 OnWait();
-            if (!NoProcessMessages) {
-                if (h.ProcessMessages)
-                    h.ProcessMessages();
-                else if (QCoreApplication::instance())
-                    QCoreApplication::processEvents();
-            }
-            if (!(h.FastMode && h.FastMode()))
+            if (!NoProcessMessages)
+                ProcessMessages();
+            if (!HwFastMode())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -626,11 +622,7 @@ std::string TIOInterface::OutputPinShortName(int i)
 
 int TIOInterface::RunConfigDialog()
 {
-    int r = 2;
-    if (ConfigDialog) {
-        auto& h = HardwareHooks();
-        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : ConfigDialog->exec();
-    }
+    int r = HwExecDialog(ConfigDialog);
     if (r != 1)
         RestoreConfig();
     return r;
@@ -673,18 +665,14 @@ void TIOInterface::FreePorts()
 
 void TIOInterface::SaveSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     ini.WriteString(section, "Name", Name);
     ini.WriteString(section, "Basisadresse", Hex4(BaseAddress));
-#endif
 }
 
 void TIOInterface::LoadSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     BaseAddress = HexToWord(ini.ReadString(section, "Basisadresse", "0000"));
     CopyAddressToPorts();
-#endif
 }
 
 int TIOInterface::PinCount() const
@@ -953,25 +941,6 @@ void ShowDriverMissing(const std::string& caption)
         "Install the (up-to-date) software delivered from the device manufacturer.",
         "Installez le logiciel (update) depuis le CD livré avec le module.");
     HwWarning(caption, text);
-}
-
-void HwWarning(const std::string& caption, const std::string& text)
-{
-    auto& h = HardwareHooks();
-    if (h.Warning) {
-        h.Warning(caption, text);
-        return;
-    }
-    QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
-}
-
-void HwOpenUrl(const std::string& url)
-{
-    auto& h = HardwareHooks();
-    if (h.OpenUrl)
-        h.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace vk

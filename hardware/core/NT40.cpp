@@ -1,6 +1,6 @@
 #include "hardware/core/NT40.h"
 
-#include <QCoreApplication>
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -106,9 +106,7 @@ private:
 
 std::string ProgramFolderWithSeparator()
 {
-    std::string dir;
-    if (QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath().toStdString();
+    std::string dir = ProgramFolder();
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
@@ -118,7 +116,10 @@ std::string ProgramFolderWithSeparator()
 
 std::unique_ptr<TPortDriverDevice> MakeIopermDevice() { return std::make_unique<TIopermDevice>(); }
 
-TNT40::TNT40() : device_(MakeIopermDevice()) {}
+TNT40::TNT40() : DriverFolder(ProgramFolderWithSeparator()), device_(MakeIopermDevice())
+{
+    InstallFolder = DriverFolder;
+}
 TNT40::~TNT40() = default;
 
 void TNT40::SetDevice(std::unique_ptr<TPortDriverDevice> device)

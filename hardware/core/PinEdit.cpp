@@ -22,11 +22,7 @@ namespace vk {
 
 namespace {
 
-int ExecModal(QDialog* d)
-{
-    auto& h = HardwareHooks();
-    return h.ExecDialog ? h.ExecDialog(d) : d->exec();
-}
+int ExecModal(QDialog* d) { return HwExecDialog(d); }
 
 // A decimal number, "." or "," as the decimal point, nothing else around it.
 bool ParseNumber(const std::string& text, long double& out)

@@ -1,8 +1,6 @@
 #include "hardware/core/VendorLib.h"
 
-#include "hardware/core/Io_ports.h"
-
-#include <QCoreApplication>
+#include "platform/Paths.h"
 
 #include <dlfcn.h>
 
@@ -28,12 +26,7 @@ void* LoadVendorLibrary(const std::string& dllName)
     // A name with a folder part would let a stored text pick any file.
     if (file.empty() || file.find('/') != std::string::npos)
         return nullptr;
-    auto& h = HardwareHooks();
-    std::string folder;
-    if (h.ProgramFolder)
-        folder = h.ProgramFolder();
-    else if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath().toStdString();
+    std::string folder = ProgramFolder();
     if (!folder.empty()) {
         if (folder.back() != '/')
             folder += '/';

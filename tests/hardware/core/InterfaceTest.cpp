@@ -3,6 +3,7 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
+#include "HwTestEnv.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -49,10 +50,6 @@ public:
     std::string ClassName() const override { return "TThreePortInterface"; }
     TCountingPort* port(int i) { return ports[size_t(i)]; }
     std::vector<TCountingPort*> ports;
-};
-
-struct HookReset {
-    ~HookReset() { HardwareHooks() = THardwareHooks{}; }
 };
 
 } // namespace
@@ -128,7 +125,7 @@ TEST(Interface, UnusedInputPinsAreZeroedAtStart)
 
 TEST(Wait, NegativeWaitSpinsWithoutSteps)
 {
-    HookReset reset;
+    HwTestEnv env;
     TThreePortInterface itf;
     itf.SimStart();
     int steps = 0;
@@ -144,9 +141,9 @@ TEST(Wait, NegativeWaitSpinsWithoutSteps)
 
 TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
 {
-    HookReset reset;
+    HwTestEnv env;
     int pumps = 0;
-    HardwareHooks().ProcessMessages = [&] { ++pumps; };
+    SetEventPump([&] { ++pumps; });
     TThreePortInterface itf;
     itf.SimStart();
     TCountingPort* b = itf.port(1);
@@ -189,9 +186,9 @@ TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
 
 TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
 {
-    HookReset reset;
-    HardwareHooks().FastMode = [] { return true; };
-    HardwareHooks().ProcessMessages = [] {};
+    HwTestEnv env;
+    Program().FastMode = true;
+    SetEventPump([] {});
     TThreePortInterface itf;
     TThreePortInterface other;
     itf.SimStart();
@@ -226,7 +223,7 @@ TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
 
 TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
 {
-    HookReset reset;
+    HwTestEnv env;
     TThreePortInterface itf;
     itf.BaseAddress = 0x300;
     itf.port(0)->Pins[0]->Name = "before";
@@ -244,7 +241,7 @@ TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
         itf.port(2)->Pins[1]->Max = 99;
         itf.port(1)->SetInputPort(false);
         itf.BuildPinList();
-        HardwareHooks().ExecDialog = [&](QDialog*) { return result; };
+        SetModalRunner([&](QDialog&) { return result; });
         int r = itf.RunConfigDialog();
         EXPECT_EQ(r, result);
         if (r == 1)
@@ -309,17 +306,18 @@ TEST(Interface, StreamRoundTripAndInfoLines)
 
 TEST(Interface, DriverMissingMessageByLanguage)
 {
-    HookReset reset;
-    std::string caption, text;
-    HardwareHooks().Warning = [&](const std::string& c, const std::string& t) {
-        caption = c;
-        text = t;
-    };
-    HardwareHooks().UILanguage = [] { return 1; };
+    HwTestEnv env;
+    MessageRequest seen;
+    SetMessageBoxHandler([&](const MessageRequest& r) {
+        seen = r;
+        return IDOK;
+    });
+    SetUiLanguage(1);
     ShowDriverMissing("K8 card");
-    EXPECT_EQ(caption, "K8 card");
-    EXPECT_EQ(text, "This device needs a (up-to-date) device driver.\r"
-                    "Install the (up-to-date) software delivered from the device manufacturer.");
+    EXPECT_EQ(seen.caption, "K8 card");
+    EXPECT_EQ(seen.icon, MB_ICONWARNING);
+    EXPECT_EQ(seen.text, "This device needs a (up-to-date) device driver.\r"
+                         "Install the (up-to-date) software delivered from the device manufacturer.");
 }
 
 TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
@@ -334,4 +332,21 @@ TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("TNoSuchCard"), std::string::npos);
     }
+}
+
+TEST(Port, IntervalElapsedPacesPolling)
+{
+    TDInPort port;
+    port.SimStart(); // restarts the stamp
+    EXPECT_FALSE(port.IntervalElapsed(1000));
+    auto t0 = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(35))
+        polls += port.IntervalElapsed(10);
+    EXPECT_GE(polls, 1);
+    EXPECT_LE(polls, 3); // at most once per 10 ms
+    // A stamp in the future is taken back to now first.
+    port.IntervalStamp = PerformanceCounter() + PerformanceFrequency() * 100;
+    EXPECT_FALSE(port.IntervalElapsed(5));
+    EXPECT_LE(port.IntervalStamp, PerformanceCounter());
 }

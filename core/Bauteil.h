@@ -1,0 +1,94 @@
+#pragma once
+// Root of every object that lies on a circuit sheet: components, wire pieces
+// and text labels. The sheet paints, hit-tests, moves, streams, ticks and
+// edits its objects only through these virtual operations.
+#include "platform/Types.h"
+
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+class TCanvas;
+class TIniFile;
+class TPlatine;
+class TReader;
+class TWriter;
+
+// Declares the class name that the object stream and the class registry use.
+#define VK_CLASS(Name)                                                          \
+public:                                                                         \
+    static constexpr std::string_view StaticClassName() { return #Name; }       \
+    std::string_view ClassName() const override { return #Name; }              \
+private:
+
+class TBauteil {
+public:
+    TBauteil() = default;
+    TBauteil(const TBauteil&) = delete;
+    TBauteil& operator=(const TBauteil&) = delete;
+    virtual ~TBauteil();
+
+    static constexpr std::string_view StaticClassName() { return "TBauteil"; }
+    virtual std::string_view ClassName() const { return "TBauteil"; }
+
+    // Second construction phase, run by the factory right after the
+    // constructor, so that steps calling overridable operations reach the
+    // concrete class (its default name, its pin counts).
+    virtual void AfterConstruction() {}
+
+    virtual void Paint(TCanvas& canvas) {}
+    virtual void SetSelected(bool v) { Selected = v; }
+    virtual bool GetSelected() const { return Selected; }
+    // The point is in device coordinates of the canvas the sheet drew with.
+    virtual bool HitTest(TPoint device, const TCanvas& canvas) const { return false; }
+    virtual TPoint* HitWiringPoint(TPoint sheetPoint) { return nullptr; }
+    virtual void* HitPinRoot(TPoint sheetPoint) { return nullptr; }
+    virtual void MoveBy(int32_t dx, int32_t dy) {}
+    virtual TRect GetBounds() const { return {}; }
+    virtual void SaveToStream(TWriter& w) const;
+    virtual void LoadFromStream(TReader& r, int version);
+    virtual void TimerTick() {}
+    virtual int EditProperties() { return 0; }
+    virtual std::string GetHintText() const { return {}; }
+    virtual void SaveState(TIniFile& ini, const std::string& sheetPath) {}
+    virtual void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) {}
+
+    int32_t X = 0, Y = 0;
+    TPlatine* Sheet = nullptr;
+    bool Selected = false;
+    int32_t Reserved = 0;
+    int32_t PinPitch = 20;
+    bool WantsTicks = false;
+    bool HasDialog = false;
+    const void* Palette = nullptr;
+    bool ShowLineStates = false;
+    bool ShowLiveStates = false;
+    bool LineStateChanged = false;
+    bool Monochrome = false;
+    int32_t HelpContext = 0;
+    void* TreeNode = nullptr;
+};
+
+// Sheet geometry in logical units.
+constexpr int32_t kSheetSize = 20000;
+constexpr int32_t kGrid = 20;
+constexpr int32_t kStubLength = 40;
+constexpr TColor kSelectedColor = 255;   // red
+
+} // namespace vk
+
+#include <memory>
+
+namespace vk {
+
+// Direct creation in two phases (the class registry does the same by name).
+template <class T, class... Args>
+std::unique_ptr<T> MakeObject(Args&&... args)
+{
+    auto obj = std::make_unique<T>(std::forward<Args>(args)...);
+    obj->AfterConstruction();
+    return obj;
+}
+
+} // namespace vk

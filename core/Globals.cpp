@@ -1,0 +1,11 @@
+#include "core/Globals.h"
+
+namespace vk {
+
+ProgramState& Program()
+{
+    static ProgramState state;
+    return state;
+}
+
+} // namespace vk

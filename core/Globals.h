@@ -1,0 +1,27 @@
+#pragma once
+// Program-wide state that the main window owns and many units read.
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+// The program folder itself is ProgramFolder() of platform/Paths.h.
+struct ProgramState {
+    bool Running = false;          // a run is on
+    bool RunOnly = false;          // stand-alone program
+    bool FastMode = true;
+    bool LibraryLoadMode = false;  // the palette reads a part: labels are not read
+    bool ComponentHints = true;
+    bool Gradients = true;         // component boxes get a gradient; black-and-white printing clears it
+    int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
+    std::string ProjectsFolder;
+};
+
+ProgramState& Program();
+
+// The current file-format version of streams that are not files.
+constexpr int kCurrentVersion = 46;
+// Settings copied between objects in memory are read as "current".
+constexpr int kMemoryCopyVersion = 255;
+
+} // namespace vk

@@ -1,0 +1,139 @@
+#pragma once
+// Components: objects with input pins "E0".."En" on one side and output pins
+// "A0".."An" on the other, a name of prefix and number, a user label, an
+// optional front-panel element, the simulation operations, and the pin access
+// through which every component reads its inputs and writes its outputs.
+#include "core/Bauteil.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+class TFP_Element;
+
+// Logic levels: 2.5 or more is high; outputs write 5.0 and 0.0.
+constexpr Extended kHigh = 5.0L;
+constexpr Extended kLow = 0.0L;
+constexpr Extended kThreshold = 2.5L;
+
+class TBauteilPin {
+public:
+    explicit TBauteilPin(bool isOutput = false) : IsOutput(isOutput) {}
+
+    const std::string& GetText() const { return Text; }
+    void SetText(const std::string& s);
+    void SetName(std::string_view name);   // cut to 10 characters
+
+    // "$" string pin, "/" active low, "|" edge input.
+    bool IsStringPin() const { return !Name.empty() && Name[0] == '$'; }
+    // The number this pin drives: string pins convert their text.
+    Extended Number() const;
+
+    std::string Text;
+    int32_t X = 0, Y = 0;          // wiring point: the outer end of the stub
+    std::string Name;
+    bool Connected = false;
+    TBauteil* Stub = nullptr;      // the zero-length wire piece at the wiring point
+    std::vector<TBauteilPin*> NetOutputs;   // outputs: every output on the net, itself included
+    Extended OwnValue = 0;         // outputs: the value this output drives by itself
+    TBauteilPin* Driver = nullptr; // inputs: the output driving the net
+    bool Inverted = false;
+    Extended Value = 0;
+    int32_t StubLength = kStubLength;
+    const bool IsOutput;
+};
+
+class TIOBauteil : public TBauteil {
+public:
+    using PinChangeEvent = std::function<void(TIOBauteil*)>;
+
+    TIOBauteil();
+    ~TIOBauteil() override;
+
+    static constexpr std::string_view StaticClassName() { return "TIOBauteil"; }
+    std::string_view ClassName() const override { return "TIOBauteil"; }
+    void AfterConstruction() override;
+
+    // Simulation.
+    virtual void Calculate() {}
+    virtual void SimStart() {}
+    virtual void SimStop() { SimStart(); }
+    virtual void PrepareStart() {}
+
+    // Pins.
+    virtual void SetInputCount(int32_t n);
+    virtual void SetOutputCount(int32_t n);
+    virtual void NameInputs() {}
+    virtual void NameOutputs() {}
+
+    virtual int32_t GetBoxWidth() const;
+    virtual void SetNumber(int32_t n) { Number = n; }
+    virtual std::string GetDefaultName() const { return {}; }
+    virtual std::string GetLabel() const { return Label; }
+    virtual void SetLabel(const std::string& s);
+    virtual void SetFrontElement(TFP_Element* e) { FrontElement = e; }
+
+    void SetSelected(bool v) override;
+    bool HitTest(TPoint device, const TCanvas& canvas) const override;
+    void MoveBy(int32_t dx, int32_t dy) override;
+    TRect GetBounds() const override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+    std::string GetHintText() const override;
+
+    void SetMirrored(bool m);
+    void UpdateLayout();
+    void DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor colour) const;
+
+    // Pin access; i is a 0-based index into the inputs or outputs.
+    bool InputHigh(int i) const;
+    Extended InputValue(int i) const;
+    int32_t InputWord(int i) const;
+    Extended InputLevel(int i) const;
+    std::string InputText(int i) const;
+    void SetOutputHigh(int i, bool h);
+    void SetOutputValue(int i, Extended x);
+    void SetOutputLevel(int i, Extended x);
+    void SetOutputText(int i, const std::string& s);
+
+    TBauteilPin& In(int i) { return *Inputs[size_t(i)]; }
+    TBauteilPin& Out(int i) { return *Outputs[size_t(i)]; }
+    const TBauteilPin& In(int i) const { return *Inputs[size_t(i)]; }
+    const TBauteilPin& Out(int i) const { return *Outputs[size_t(i)]; }
+    std::string Name() const { return Prefix + std::to_string(Number); }
+
+    TFP_Element* FrontElement = nullptr;
+    std::string Label;
+    int32_t InputCount = 0, OutputCount = 0;
+    TRect Body;
+    std::vector<std::unique_ptr<TBauteilPin>> Inputs, Outputs;
+    std::string FrontElementClass;   // at most 20 characters
+    std::string Prefix;              // at most 10 characters
+    int32_t Number = 0;
+    PinChangeEvent OnAfterPinChange;
+    PinChangeEvent OnBeforePinChange;
+    bool Mirrored = false;
+    TBauteilPin* MacroPinDriver = nullptr;
+    TColor Colour = 0;
+    bool RuntimeAdjustable = false;
+
+protected:
+    // Writes a value to a possibly shared net.
+    static void DriveNet(TBauteilPin& p, Extended v);
+};
+
+// Largest pin count a stream may ask for; anything above is a damaged record.
+constexpr int32_t kMaxPins = 4096;
+
+// Draws a text turned by angle degrees with an Arial font of the canvas
+// font's height, then restores the canvas font.
+void DrawRotatedText(TCanvas& canvas, int32_t x, int32_t y, const std::string& text, int angle);
+
+// Called when an object's area on the current sheet must be repainted (the
+// main window fills it).
+extern std::function<void(TBauteil*)> RepaintObjectHook;
+
+} // namespace vk

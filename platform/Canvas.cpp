@@ -1,0 +1,635 @@
+#include "platform/Canvas.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QTransform>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+namespace vk {
+
+// ---- colours ----
+
+namespace {
+
+// Classic Windows values of the system colours, 0x00BBGGRR, by index.
+constexpr TColor kSystemColors[] = {
+    0xC8D0D4, // 0 scroll bar
+    0x984E00, // 1 desktop
+    0xE35400, // 2 active caption
+    0xDF967A, // 3 inactive caption
+    0xFFFFFF, // 4 menu
+    0xFFFFFF, // 5 window
+    0x000000, // 6 window frame
+    0x000000, // 7 menu text
+    0x000000, // 8 window text
+    0xFFFFFF, // 9 caption text
+    0xC8D0D4, // 10 active border
+    0xC8D0D4, // 11 inactive border
+    0x808080, // 12 application workspace
+    0xC56A31, // 13 highlight
+    0xFFFFFF, // 14 highlight text
+    0xD8E9EC, // 15 button face
+    0x99A8AC, // 16 button shadow
+    0x99A8AC, // 17 grey text
+    0x000000, // 18 button text
+    0xF8E4D8, // 19 inactive caption text
+    0xFFFFFF, // 20 button highlight
+    0x646F71, // 21 3D dark shadow
+    0xE2EFF1, // 22 3D light
+    0x000000, // 23 tooltip text
+    0xE1FFFF, // 24 tooltip background
+};
+
+long roundHalfUp(double v) { return long(std::floor(v + 0.5)); }
+
+} // namespace
+
+TColor ColorToRGB(TColor c)
+{
+    if ((c & 0xFF000000u) == clSystemColor) {
+        uint32_t i = c & 0xFFu;
+        return i < std::size(kSystemColors) ? kSystemColors[i] : clBlack;
+    }
+    return c & 0x00FFFFFFu;
+}
+
+QColor TColorToQColor(TColor c)
+{
+    if (c == clNone)
+        return QColor(Qt::transparent);
+    TColor rgb = ColorToRGB(c);
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+TColor QColorToTColor(const QColor& c)
+{
+    QColor rgb = c.toRgb();
+    return TColor(rgb.red()) | (TColor(rgb.green()) << 8) | (TColor(rgb.blue()) << 16);
+}
+
+// ---- font ----
+
+int TFont::Size() const
+{
+    // -MulDiv(Height, 72, 96): rounded, halves away from zero
+    long n = long(Height) * 72;
+    long q = (std::labs(n) + 48) / 96;
+    return int(n < 0 ? q : -q);
+}
+
+void TFont::SetSize(int points)
+{
+    long n = long(points) * 96;
+    long q = (std::labs(n) + 36) / 72;
+    Height = int(n < 0 ? q : -q);
+}
+
+std::string TCanvas::MapFontName(const std::string& name)
+{
+    // The metric-compatible free families of the usual Windows fonts.
+    QString n = QString::fromStdString(name).trimmed().toLower();
+    if (n == "arial" || n == "ms sans serif" || n == "microsoft sans serif" || n == "tahoma" || n.isEmpty())
+        return "Liberation Sans";
+    if (n == "times new roman" || n == "ms serif")
+        return "Liberation Serif";
+    if (n == "courier new" || n == "courier")
+        return "Liberation Mono";
+    return name;
+}
+
+namespace {
+
+// Em height per cell height of a family, for fonts given by cell height.
+double emPerCell(const QString& family)
+{
+    static std::mutex m;
+    static std::map<QString, double> cache;
+    std::lock_guard lock(m);
+    auto it = cache.find(family);
+    if (it != cache.end())
+        return it->second;
+    QFont f(family);
+    f.setPixelSize(2048);
+    QFontMetricsF fm(f);
+    double cell = fm.ascent() + fm.descent();
+    double r = cell > 0 ? 2048.0 / cell : 1.0;
+    cache.emplace(family, r);
+    return r;
+}
+
+} // namespace
+
+struct TCanvas::Impl {
+    QTransform base;   // the painter's transform when the canvas was made
+    // The realised font and what it was made from.
+    QFont font;
+    std::string fontName;
+    int fontHeight = 0;
+    uint8_t fontStyle = 0;
+    double fontScale = -1;
+    bool fontValid = false;
+};
+
+// ---- construction ----
+
+TCanvas::TCanvas(QPainter* painter) : painter_(painter), d_(std::make_unique<Impl>())
+{
+    if (painter_) {
+        painter_->save();
+        d_->base = painter_->worldTransform();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+    }
+}
+
+TCanvas::~TCanvas()
+{
+    if (painter_)
+        painter_->restore();
+}
+
+// ---- mapping ----
+
+void TCanvas::SetMapMode(TMapMode mode)
+{
+    mode_ = mode;
+    if (mode == MM_TEXT) {
+        winExt_ = {1, 1};
+        vpExt_ = {1, 1};
+    }
+}
+
+void TCanvas::SetWindowOrg(int x, int y) { winOrg_ = {x, y}; }
+void TCanvas::SetViewportOrg(int x, int y) { vpOrg_ = {x, y}; }
+
+void TCanvas::SetWindowExt(int x, int y)
+{
+    if (mode_ != MM_TEXT && x != 0 && y != 0)
+        winExt_ = {x, y};
+}
+
+void TCanvas::SetViewportExt(int x, int y)
+{
+    if (mode_ != MM_TEXT && x != 0 && y != 0)
+        vpExt_ = {x, y};
+}
+
+double TCanvas::ScaleX() const
+{
+    double sx = double(vpExt_.x) / winExt_.x;
+    if (mode_ == MM_ISOTROPIC) {
+        double sy = double(vpExt_.y) / winExt_.y;
+        // The smaller scale serves both axes; each keeps its direction.
+        if (std::fabs(sy) < std::fabs(sx))
+            sx = std::copysign(std::fabs(sy), sx);
+    }
+    return sx;
+}
+
+double TCanvas::ScaleY() const
+{
+    double sy = double(vpExt_.y) / winExt_.y;
+    if (mode_ == MM_ISOTROPIC) {
+        double sx = double(vpExt_.x) / winExt_.x;
+        if (std::fabs(sx) < std::fabs(sy))
+            sy = std::copysign(std::fabs(sx), sy);
+    }
+    return sy;
+}
+
+TPoint TCanvas::GetViewportExt() const
+{
+    return {int(roundHalfUp(ScaleX() * winExt_.x)), int(roundHalfUp(ScaleY() * winExt_.y))};
+}
+
+TPoint TCanvas::LPtoDP(TPoint p) const
+{
+    return {int(roundHalfUp((double(p.x) - winOrg_.x) * ScaleX() + vpOrg_.x)),
+            int(roundHalfUp((double(p.y) - winOrg_.y) * ScaleY() + vpOrg_.y))};
+}
+
+TPoint TCanvas::DPtoLP(TPoint p) const
+{
+    return {int(roundHalfUp((double(p.x) - vpOrg_.x) / ScaleX() + winOrg_.x)),
+            int(roundHalfUp((double(p.y) - vpOrg_.y) / ScaleY() + winOrg_.y))};
+}
+
+TRect TCanvas::LPtoDP(const TRect& r) const
+{
+    TPoint a = LPtoDP(TPoint{r.left, r.top}), b = LPtoDP(TPoint{r.right, r.bottom});
+    return {a.x, a.y, b.x, b.y};
+}
+
+TRect TCanvas::DPtoLP(const TRect& r) const
+{
+    TPoint a = DPtoLP(TPoint{r.left, r.top}), b = DPtoLP(TPoint{r.right, r.bottom});
+    return {a.x, a.y, b.x, b.y};
+}
+
+QTransform TCanvas::LogicalTransform() const
+{
+    return QTransform::fromTranslate(-winOrg_.x, -winOrg_.y) * QTransform::fromScale(ScaleX(), ScaleY()) *
+           QTransform::fromTranslate(vpOrg_.x, vpOrg_.y) * d_->base;
+}
+
+namespace {
+
+// Device rectangle with left <= right and top <= bottom.
+QRect normalised(const TRect& d)
+{
+    int l = std::min(d.left, d.right), r = std::max(d.left, d.right);
+    int t = std::min(d.top, d.bottom), b = std::max(d.top, d.bottom);
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));   // right and bottom excluded
+}
+
+} // namespace
+
+// ---- clipping ----
+
+TRect TCanvas::ClipRect() const
+{
+    if (!painter_ || !painter_->device())
+        return {};
+    QRect dev;
+    if (painter_->hasClipping())
+        dev = painter_->clipBoundingRect().toAlignedRect();
+    else
+        dev = d_->base.inverted().mapRect(QRect(0, 0, painter_->device()->width(), painter_->device()->height()));
+    TRect l = DPtoLP(TRect{dev.left(), dev.top(), dev.right() + 1, dev.bottom() + 1});
+    return {std::min(l.left, l.right), std::min(l.top, l.bottom), std::max(l.left, l.right), std::max(l.top, l.bottom)};
+}
+
+void TCanvas::IntersectClipRect(const TRect& r)
+{
+    if (!painter_)
+        return;
+    painter_->setClipRect(normalised(LPtoDP(r)), painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+// ---- pen and brush ----
+
+int TCanvas::devicePenWidth() const
+{
+    if (Pen.Width <= 0)
+        return 1;
+    return std::max(1, int(roundHalfUp(Pen.Width * std::fabs(ScaleX()))));
+}
+
+void TCanvas::applyPen() const
+{
+    if (!penVisible()) {
+        painter_->setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(TColorToQColor(Pen.Color));
+    int w = devicePenWidth();
+    if (w == 1) {
+        // A one-pixel line leaves out its end point, as on Windows.
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        switch (Pen.Style) {
+        case psDash: pen.setDashPattern({18, 6}); break;
+        case psDot: pen.setDashPattern({3, 3}); break;
+        case psDashDot: pen.setDashPattern({9, 6, 3, 6}); break;
+        case psDashDotDot: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+        default: break;
+        }
+    } else {
+        pen.setWidth(w);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    painter_->setPen(pen);
+}
+
+void TCanvas::applyBrush() const
+{
+    Qt::BrushStyle s = Qt::SolidPattern;
+    switch (Brush.Style) {
+    case bsSolid: s = Qt::SolidPattern; break;
+    case bsClear: painter_->setBrush(Qt::NoBrush); return;
+    case bsHorizontal: s = Qt::HorPattern; break;
+    case bsVertical: s = Qt::VerPattern; break;
+    case bsFDiagonal: s = Qt::FDiagPattern; break;
+    case bsBDiagonal: s = Qt::BDiagPattern; break;
+    case bsCross: s = Qt::CrossPattern; break;
+    case bsDiagCross: s = Qt::DiagCrossPattern; break;
+    }
+    painter_->setBrush(QBrush(TColorToQColor(Brush.Color), s));
+}
+
+// ---- lines ----
+
+void TCanvas::LineTo(int x, int y)
+{
+    if (painter_ && penVisible()) {
+        TPoint a = LPtoDP(penPos_), b = LPtoDP(TPoint{x, y});
+        if (!(a == b)) {
+            applyPen();
+            painter_->drawLine(a.x, a.y, b.x, b.y);
+        }
+    }
+    penPos_ = {x, y};
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points)
+{
+    if (!painter_ || !penVisible() || points.size() < 2)
+        return;
+    QVarLengthArray<QPoint, 64> dev;
+    for (const TPoint& p : points) {
+        TPoint d = LPtoDP(p);
+        dev.append(QPoint(d.x, d.y));
+    }
+    applyPen();
+    painter_->drawPolyline(dev.constData(), int(dev.size()));
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    arcShape(0, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    arcShape(1, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::arcShape(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!painter_)
+        return;
+    QRect box = normalised(LPtoDP(TRect{x1, y1, x2, y2}));
+    if (box.width() < 1 || box.height() < 1)
+        return;
+    QRectF e(box.left(), box.top(), box.width() - 1, box.height() - 1);
+    QPointF c = e.center();
+    double a = std::max(e.width() / 2, 0.5), b = std::max(e.height() / 2, 0.5);
+    // The rays are given by points in any distance; Qt takes parametric
+    // angles on the ellipse, counterclockwise on the screen.
+    auto angleOf = [&](TPoint lp) {
+        TPoint p = LPtoDP(lp);
+        double dx = p.x - c.x(), dy = c.y() - p.y;
+        return std::atan2(dy / b, dx / a) * 180 / std::numbers::pi;
+    };
+    double start = angleOf({x3, y3});
+    double end = angleOf({x4, y4});
+    double span = end - start;
+    while (span <= 0)
+        span += 360;
+    int s16 = int(std::lround(start * 16)), span16 = int(std::lround(span * 16));
+    if (kind == 0) {
+        if (!penVisible())
+            return;
+        applyPen();
+        painter_->drawArc(e, s16, span16);
+    } else {
+        applyPen();
+        applyBrush();
+        painter_->drawPie(e, s16, span16);
+    }
+}
+
+// ---- shapes ----
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (!painter_)
+        return;
+    QRect r = normalised(LPtoDP(TRect{x1, y1, x2, y2}));   // covers left..right-1
+    if (r.width() < 1 || r.height() < 1)
+        return;
+    if (!penVisible()) {
+        // Without an outline the filled area is one pixel smaller each way.
+        if (brushVisible() && r.width() > 1 && r.height() > 1) {
+            applyBrush();
+            painter_->setPen(Qt::NoPen);
+            painter_->drawRect(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
+        }
+        return;
+    }
+    applyPen();
+    applyBrush();
+    if (devicePenWidth() == 1) {
+        // Outline on the outermost pixels (an aliased one-pixel rectangle of
+        // w x h covers w + 1 x h + 1 pixels), inside with the brush.
+        painter_->drawRect(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    } else {
+        QPen p = painter_->pen();
+        p.setJoinStyle(Qt::MiterJoin);
+        painter_->setPen(p);
+        painter_->drawRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1));
+    }
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
+{
+    if (!painter_)
+        return;
+    QRect r = normalised(LPtoDP(TRect{x1, y1, x2, y2}));
+    if (r.width() < 1 || r.height() < 1)
+        return;
+    double rx = std::fabs(cornerW * ScaleX()) / 2, ry = std::fabs(cornerH * ScaleY()) / 2;
+    applyPen();
+    applyBrush();
+    painter_->drawRoundedRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1), rx, ry);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (!painter_)
+        return;
+    QRect r = normalised(LPtoDP(TRect{x1, y1, x2, y2}));
+    if (r.width() < 1 || r.height() < 1)
+        return;
+    applyPen();
+    applyBrush();
+    painter_->drawEllipse(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points)
+{
+    if (!painter_ || points.size() < 2)
+        return;
+    QVarLengthArray<QPoint, 64> dev;
+    for (const TPoint& p : points) {
+        TPoint d = LPtoDP(p);
+        dev.append(QPoint(d.x, d.y));
+    }
+    applyPen();
+    applyBrush();
+    painter_->drawPolygon(dev.constData(), int(dev.size()), Qt::OddEvenFill);
+}
+
+void TCanvas::FillRect(const TRect& r)
+{
+    if (!painter_ || !brushVisible())
+        return;
+    QRect d = normalised(LPtoDP(r));
+    if (d.width() < 1 || d.height() < 1)
+        return;
+    applyBrush();
+    painter_->fillRect(d, painter_->brush());
+}
+
+void TCanvas::FrameRect(const TRect& r)
+{
+    if (!painter_ || !brushVisible())
+        return;
+    QRect d = normalised(LPtoDP(r));
+    if (d.width() < 1 || d.height() < 1)
+        return;
+    int tx = std::clamp(int(roundHalfUp(std::fabs(ScaleX()))), 1, d.width());
+    int ty = std::clamp(int(roundHalfUp(std::fabs(ScaleY()))), 1, d.height());
+    applyBrush();
+    QBrush b = painter_->brush();
+    painter_->fillRect(QRect(d.left(), d.top(), d.width(), ty), b);
+    painter_->fillRect(QRect(d.left(), d.bottom() - ty + 1, d.width(), ty), b);
+    painter_->fillRect(QRect(d.left(), d.top(), tx, d.height()), b);
+    painter_->fillRect(QRect(d.right() - tx + 1, d.top(), tx, d.height()), b);
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c)
+{
+    if (!painter_)
+        return;
+    TPoint d = LPtoDP(TPoint{x, y});
+    painter_->fillRect(QRect(d.x, d.y, 1, 1), TColorToQColor(c));
+}
+
+TColor TCanvas::GetPixel(int x, int y) const
+{
+    if (!painter_)
+        return clNone;
+    auto* img = dynamic_cast<QImage*>(painter_->device());
+    if (!img)
+        return clNone;
+    TPoint d = LPtoDP(TPoint{x, y});
+    QPoint p = d_->base.map(QPoint(d.x, d.y));
+    if (!img->rect().contains(p))
+        return clNone;
+    return QColorToTColor(img->pixelColor(p));
+}
+
+// ---- pictures ----
+
+void TCanvas::Draw(int x, int y, const QImage& image)
+{
+    StretchDraw(TRect{x, y, x + image.width(), y + image.height()}, image);
+}
+
+void TCanvas::StretchDraw(const TRect& r, const QImage& image)
+{
+    if (!painter_ || image.isNull())
+        return;
+    QRect d = normalised(LPtoDP(r));
+    if (d.width() < 1 || d.height() < 1)
+        return;
+    painter_->drawImage(d, image);
+}
+
+// ---- text ----
+
+const QFont& TCanvas::deviceFont() const
+{
+    Impl& d = *d_;
+    double scale = std::fabs(ScaleY());
+    if (d.fontValid && d.fontName == Font.Name && d.fontHeight == Font.Height && d.fontStyle == Font.Style &&
+        d.fontScale == scale)
+        return d.font;
+
+    QString family = QString::fromStdString(MapFontName(Font.Name));
+    double em;
+    if (Font.Height < 0)
+        em = -Font.Height * scale;
+    else if (Font.Height > 0)
+        em = Font.Height * scale * emPerCell(family);
+    else
+        em = 13 * scale;   // the default character height of 8-point text at 96 dpi
+    QFont f(family);
+    f.setPixelSize(std::max(1, int(roundHalfUp(em))));
+    f.setBold(Font.Style & fsBold);
+    f.setItalic(Font.Style & fsItalic);
+    f.setUnderline(Font.Style & fsUnderline);
+    f.setStrikeOut(Font.Style & fsStrikeOut);
+    f.setKerning(false);   // widths add up glyph by glyph, as on Windows
+    d.font = f;
+    d.fontName = Font.Name;
+    d.fontHeight = Font.Height;
+    d.fontStyle = Font.Style;
+    d.fontScale = scale;
+    d.fontValid = true;
+    return d.font;
+}
+
+TPoint TCanvas::TextExtent(const std::string& text) const
+{
+    const QFont& f = deviceFont();
+    QFontMetricsF fm = painter_ && painter_->device() ? QFontMetricsF(f, painter_->device()) : QFontMetricsF(f);
+    double w = std::round(fm.horizontalAdvance(QString::fromStdString(text)));
+    double h = std::round(fm.ascent()) + std::round(fm.descent());
+    return {int(roundHalfUp(w / std::fabs(ScaleX()))), int(roundHalfUp(h / std::fabs(ScaleY())))};
+}
+
+int TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).x; }
+int TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).y; }
+
+void TCanvas::drawText(int x, int y, const std::string& text, bool fill)
+{
+    const QFont& f = deviceFont();
+    QFontMetricsF fm(f, painter_->device());
+    QString s = QString::fromStdString(text);
+    double w = std::round(fm.horizontalAdvance(s));
+    double ascent = std::round(fm.ascent());
+    double h = ascent + std::round(fm.descent());
+    TPoint p = LPtoDP(TPoint{x, y});
+
+    painter_->save();
+    painter_->setWorldTransform(d_->base);
+    painter_->translate(p.x, p.y);
+    // Text stays upright whatever the mapping's directions; the escapement
+    // turns it counterclockwise about its top-left corner.
+    if (Font.Orientation != 0)
+        painter_->rotate(-Font.Orientation / 10.0);
+    if (fill)
+        painter_->fillRect(QRectF(0, 0, w, h), TColorToQColor(Brush.Color));
+    painter_->setFont(f);
+    painter_->setPen(TColorToQColor(Font.Color));
+    painter_->drawText(QPointF(0, ascent), s);
+    painter_->restore();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    if (painter_ && !text.empty())
+        drawText(x, y, text, brushVisible());
+    penPos_ = {x + TextWidth(text), y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text)
+{
+    if (!painter_)
+        return;
+    QRect d = normalised(LPtoDP(r));
+    painter_->save();
+    painter_->setClipRect(d, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (brushVisible())
+        painter_->fillRect(d, TColorToQColor(Brush.Color));
+    if (!text.empty())
+        drawText(x, y, text, false);
+    painter_->restore();
+}
+
+} // namespace vk
