@@ -1,4 +1,5 @@
 // Serial interfaces sharing port objects by COM number, over a pseudo-terminal.
+#include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/IO_srial.h"
@@ -64,9 +65,9 @@ protected:
     {
         map.Map(3, dev.SlavePath());
         map.Map(9, "/nonexistent/ttyQ");
-        HardwareHooks().UILanguage = [] { return 1; };
+        SetUiLanguage(1);
     }
-    ~SerialInterfaceTest() override { HardwareHooks().UILanguage = nullptr; }
+    ~SerialInterfaceTest() override { SetUiLanguage(0); }
 
     ScopedComMap map;
     PtyDevice dev;
@@ -409,10 +410,10 @@ TEST(SerialLineRows, ListsInEnumerationOrder)
 
 TEST(SerialPortsOfDrivers, NamesAndPins)
 {
-    HardwareHooks().UILanguage = [] { return 2; };
+    SetUiLanguage(2);
     TSerialDOutPort out;
     TSerialDInPort in;
-    HardwareHooks().UILanguage = nullptr;
+    SetUiLanguage(0);
     EXPECT_EQ(out.Name, "Sortie digitale 8 bits");
     EXPECT_EQ(in.Name, "Entrée digitale 8 bits");
     ASSERT_EQ(out.PinCount(), 8);

@@ -1,5 +1,6 @@
 // The serial-port object against a pseudo-terminal with a device simulator.
 #include "hardware/core/DRV_Com.h"
+#include "core/Translation.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/SerialTty.h"
 #include "support/PtyDevice.h"
@@ -32,9 +33,9 @@ protected:
     SerialPortPty()
     {
         map.Map(3, dev.SlavePath());
-        HardwareHooks().UILanguage = [] { return 1; };
+        SetUiLanguage(1);
     }
-    ~SerialPortPty() override { HardwareHooks().UILanguage = nullptr; }
+    ~SerialPortPty() override { SetUiLanguage(0); }
 
     std::string ReadAll(TCate& c, size_t n)
     {
