@@ -145,6 +145,8 @@ public:
     void PurgeOut();
 
     uint8_t Port() const { return port_; }
+    // Reads never wait (they return what has arrived), so ReadTimeout is only
+    // kept; WriteTimeout bounds how long a write waits for room.
     int ReadTimeout() const { return readTimeout_; }
     int WriteTimeout() const { return writeTimeout_; }
     void SetReadTimeout(int ms) { readTimeout_ = ms; }
