@@ -1,0 +1,518 @@
+// The serial-port object against a pseudo-terminal with a device simulator.
+#include "hardware/core/DRV_Com.h"
+#include "core/Translation.h"
+#include "hardware/core/Io_ports.h"
+#include "hardware/core/SerialTty.h"
+#include "support/PtyDevice.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <thread>
+
+using namespace vk;
+using namespace vk::test;
+
+namespace {
+
+int CountEntries(const char* dir)
+{
+    int n = 0;
+    if (DIR* d = ::opendir(dir)) {
+        while (::readdir(d))
+            ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+class SerialPortPty : public ::testing::Test {
+protected:
+    SerialPortPty()
+    {
+        map.Map(3, dev.SlavePath());
+        SetUiLanguage(1);
+    }
+    ~SerialPortPty() override { SetUiLanguage(0); }
+
+    std::string ReadAll(TCate& c, size_t n)
+    {
+        std::string got;
+        PumpUntil([&] {
+            char buf[256];
+            int r = c.Read(buf, sizeof buf);
+            if (r > 0)
+                got.append(buf, size_t(r));
+            return got.size() >= n;
+        });
+        return got;
+    }
+
+    ScopedComMap map;
+    PtyDevice dev;
+};
+
+} // namespace
+
+TEST(SerialPortNames, DeviceNamesAndDefaultPaths)
+{
+    EXPECT_EQ(PortName(0), "NoPort");
+    EXPECT_EQ(PortName(9), "COM9");
+    EXPECT_EQ(PortName(10), "\\\\.\\COM10");
+    EXPECT_EQ(PortName(0x80 | 3), "COM3");  // the device name uses the low 7 bits
+    ScopedComMap map;
+    map.Map(7, "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(7), "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(ComDevicePath(100), "/dev/ttyS99");
+}
+
+TEST(SerialPortNames, EventMaskBits)
+{
+    EXPECT_EQ(EventMaskOf(AllCommEvents), 0x1FFu);
+    EXPECT_EQ(EventMaskOf(CommEvent(evBreak)), 0x40u);
+    EXPECT_EQ(EventMaskOf(CommEvent(evRing) | CommEvent(evRxChar)), 0x101u);
+    EXPECT_EQ(BaudRateValue(TBaudRate::_256000), 256000u);
+    EXPECT_EQ(BaudRateValue(TBaudRate::_230400), 230400u);  // 256000 stands before it
+}
+
+TEST_F(SerialPortPty, BytesWrittenArriveExactly)
+{
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all.push_back(char(i));  // CR, LF, XON, XOFF and 0 included: raw mode
+    all += all;
+    EXPECT_EQ(c.Write(all.data(), int(all.size())), int(all.size()));
+    ASSERT_TRUE(dev.WaitReceived(all.size()));
+    EXPECT_EQ(dev.Received(), all);
+}
+
+TEST_F(SerialPortPty, BytesFromTheDeviceArriveAsEventsOnTheUiThread)
+{
+    TCate c;
+    std::vector<int> counts;
+    bool onUiThread = true;
+    std::string got;
+    c.OnRxChar = [&](TCustomComm* sender, int count) {
+        onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        EXPECT_EQ(sender, &c);
+        counts.push_back(count);
+        char buf[64];
+        int n = sender->Read(buf, sizeof buf);
+        got.append(buf, size_t(std::max(n, 0)));
+    };
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen());
+    dev.Send(std::string("\x01\r\nhello\0", 9));
+    ASSERT_TRUE(PumpUntil([&] { return got.size() >= 9; }));
+    EXPECT_EQ(got, std::string("\x01\r\nhello\0", 9));
+    EXPECT_TRUE(onUiThread);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_GT(counts.front(), 0);
+}
+
+TEST_F(SerialPortPty, EventCharacterFiresReceiveBeforeRxFlag)
+{
+    TCate c;
+    std::vector<std::string> order;
+    c.EventChars().SetEvtChar('\r');
+    c.OnRxChar = [&](TCustomComm*, int) { order.push_back("rxchar"); };
+    c.OnReceive = [&](TCustomComm*) { order.push_back("receive"); };
+    c.OnRxFlag = [&](TCustomComm*) { order.push_back("rxflag"); };
+    c.SetPort(3);
+    dev.Send("12.5\r");
+    ASSERT_TRUE(PumpUntil([&] { return order.size() >= 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"rxchar", "receive", "rxflag"}));
+    EXPECT_EQ(ReadAll(c, 5), "12.5\r");
+}
+
+TEST_F(SerialPortPty, ReadsAndCountsWithNothingReceivedOrClosed)
+{
+    TCate c;
+    char buf[8];
+    EXPECT_EQ(c.Read(buf, 8), 0);
+    EXPECT_EQ(c.Write("x", 1), 0);
+    EXPECT_EQ(c.InQueCount(), -1);
+    EXPECT_EQ(c.OutQueCount(), -1);
+    c.PurgeIn();
+    c.SetDTR(true);  // closed: nothing happens
+    c.SetBreak(true);
+    EXPECT_FALSE(c.GetModemLine(1));
+    EXPECT_THROW(c.Escape(SETDTR), ECommError);
+
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen());
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Read(buf, 8), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_EQ(c.Read(buf, 0), 0);
+    EXPECT_EQ(c.InQueCount(), 0);
+    dev.Send("abc");
+    ASSERT_TRUE(PumpUntil([&] { return c.InQueCount() == 3; }));
+    c.PurgeIn();
+    EXPECT_EQ(c.InQueCount(), 0);
+}
+
+TEST_F(SerialPortPty, ReadsDoNotWaitForTheUserInterfaceThread)
+{
+    // Nobody runs the event loop: the event thread is held in its hand-over,
+    // yet every byte can be read (drivers read from the timer thread).
+    TCate c;
+    c.OnRxChar = [](TCustomComm*, int) {};
+    c.SetPort(3);
+    std::string sent;
+    for (int i = 0; i < 20; ++i)
+        sent += "frame" + std::to_string(i) + ";";
+    dev.Send(sent.substr(0, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    dev.Send(sent.substr(10));
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
+        char buf[64];
+        int n = c.Read(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, size_t(n));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(got, sent);
+}
+
+TEST_F(SerialPortPty, LineSettingsReachTheDevice)
+{
+    struct Case {
+        TBaudRate baud;
+        TStopBits stop;
+        uint32_t rate;
+        int stopTenths;
+    };
+    const Case cases[] = {
+        {TBaudRate::__19200, TStopBits::_2, 19200, 20},
+        {TBaudRate::____110, TStopBits::_1, 110, 10},
+        {TBaudRate::__14400, TStopBits::_1, 14400, 10},   // no standard termios code
+        {TBaudRate::_256000, TStopBits::_2, 256000, 20},
+        {TBaudRate::__56000, TStopBits::_1, 56000, 10},
+        {TBaudRate::_921600, TStopBits::_1, 921600, 10},
+    };
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen());
+    for (const Case& k : cases) {
+        c.SetBaudRate(k.baud);  // applied at once while open
+        c.SetStopbits(k.stop);
+        TSerialLineSettings s = dev.Pty().Settings();
+        EXPECT_EQ(s.BaudRate, k.rate);
+        EXPECT_EQ(s.StopBits, k.stopTenths) << k.rate;
+    }
+    // Set while closed, applied at the next open.
+    c.SetPort(0);
+    c.SetBaudRate(TBaudRate::___4800);
+    c.SetStopbits(TStopBits::_1);
+    c.SetPort(3);
+    EXPECT_EQ(dev.Pty().Settings().BaudRate, 4800u);
+    EXPECT_EQ(dev.Pty().Settings().StopBits, 10);
+}
+
+TEST(SerialLineSettings, WhatTermiosCannotExpressIsRefused)
+{
+    struct Case {
+        int data;
+        int stop;
+        bool ok;
+    };
+    const Case cases[] = {
+        {8, 10, true}, {7, 20, true}, {5, 15, true}, {6, 10, true},
+        {4, 10, false}, {8, 15, false}, {5, 20, false},
+    };
+    for (const Case& k : cases) {
+        TSerialLineSettings s;
+        s.DataBits = k.data;
+        s.StopBits = k.stop;
+        EXPECT_EQ(UnsupportedLineSetting(s).empty(), k.ok) << k.data << " " << k.stop;
+    }
+}
+
+TEST_F(SerialPortPty, UnsupportedSettingsRaiseAClearError)
+{
+    TCate c;
+    c.SetPort(3);
+    try {
+        c.SetDatabits(TDataBits::_4);
+        FAIL() << "4 data bits accepted";
+    } catch (const ECommError& e) {
+        EXPECT_NE(std::string(e.what()).find("Error updating DataControlBlock: 4 data bits"), std::string::npos);
+    }
+    EXPECT_TRUE(c.IsOpen());  // the port stays usable
+    c.SetDatabits(TDataBits::_8);
+
+    // Raised while opening: the port is not left half open.
+    TCate d;
+    d.SetStopbits(TStopBits::_1_5);
+    c.SetPort(0);
+    EXPECT_THROW(d.SetPort(3), ECommError);
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(d.Port(), 3);
+    c.SetPort(3);
+    EXPECT_TRUE(c.IsOpen());  // the lock was released
+}
+
+TEST_F(SerialPortPty, MissingDeviceLeavesThePortClosedWithoutError)
+{
+    map.Map(5, "/nonexistent/ttyX");
+    TCate c;
+    EXPECT_NO_THROW(c.SetPort(5));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_EQ(c.Port(), 5);
+    EXPECT_NE(c.LastError().find("/nonexistent/ttyX"), std::string::npos);
+
+    map.Map(6, map.File());  // a file that is no serial device
+    c.SetPort(6);
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_NE(c.LastError().find("not a serial device"), std::string::npos);
+}
+
+TEST_F(SerialPortPty, SecondOpenOfTheSamePortIsRefused)
+{
+    map.Map(4, dev.SlavePath());  // another number for the same device
+    TCate a, b;
+    a.SetPort(3);
+    ASSERT_TRUE(a.IsOpen());
+    b.SetPort(4);
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_NE(b.LastError().find("already in use"), std::string::npos);
+    a.SetPort(0);
+    b.SetPort(4);
+    EXPECT_TRUE(b.IsOpen()) << b.LastError();
+}
+
+TEST_F(SerialPortPty, QueueSizesAndEventsAreFixedWhileOpen)
+{
+    TCate c;
+    c.SetReadBufferSize(16000);  // closed: stored
+    c.SetPort(3);
+    EXPECT_NO_THROW(c.SetReadBufferSize(16000));
+    try {
+        c.SetReadBufferSize(100);
+        FAIL();
+    } catch (const ECommError& e) {
+        EXPECT_EQ(e.ErrorCode, -1);
+        EXPECT_STREQ(e.what(), "Port already assigned (open) (Error: -1) ");
+    }
+    EXPECT_THROW(c.SetWriteBufferSize(1), ECommError);
+    EXPECT_THROW(c.SetEvents(CommEvent(evRxChar)), ECommError);
+    EXPECT_EQ(c.ReadBufferSize(), 16000);
+}
+
+TEST_F(SerialPortPty, SettingTheSamePortReopensIt)
+{
+    TCate c;
+    c.SetPort(3);
+    dev.Send("old");
+    ASSERT_TRUE(PumpUntil([&] { return c.InQueCount() == 3; }));
+    c.SetPort(3);  // purge, close, open
+    EXPECT_TRUE(c.IsOpen());
+    EXPECT_EQ(c.InQueCount(), 0);
+    dev.Send("new");
+    EXPECT_EQ(ReadAll(c, 3), "new");
+}
+
+TEST_F(SerialPortPty, ModemLinesWithoutHandshakeHardwareAreNoError)
+{
+    TCate c;
+    c.SetPort(3);  // the pty has no DTR or RTS
+    EXPECT_FALSE(c.Escape(SETDTR));
+    EXPECT_NO_THROW(c.SetRTS(true));
+    EXPECT_FALSE(c.GetModemLine(1));
+}
+
+TEST_F(SerialPortPty, OpeningDrivesDtrAndRtsByTheDeviceFlags)
+{
+    ScopedRecordedLines lines;
+    {
+        TCate c;  // Multimeter set by default
+        c.SetPort(3);
+        EXPECT_TRUE(lines.State().Dtr());
+        EXPECT_FALSE(lines.State().Rts());
+    }
+    {
+        TCate c;
+        c.SetBisteGDM(true);  // wins over Multimeter
+        c.SetPort(3);
+        EXPECT_TRUE(lines.State().Rts());
+        EXPECT_FALSE(lines.State().Dtr());
+    }
+    {
+        TCate c;
+        c.SetMultimeter(false);
+        lines.State().ClearLog();
+        c.SetPort(3);
+        EXPECT_TRUE(lines.State().Log().empty());  // neither flag: lines untouched
+        c.SetDTR(true);
+        c.SetRTS(true);
+        EXPECT_EQ(lines.State().Log(), (std::vector<std::string>{"DTR 1", "RTS 1"}));
+    }
+}
+
+TEST_F(SerialPortPty, BreakDiscardsBothQueues)
+{
+    ScopedRecordedLines lines;
+    TCate c;
+    c.SetPort(3);
+    dev.Send("pending");
+    ASSERT_TRUE(PumpUntil([&] { return c.InQueCount() == 7; }));
+    c.SetBreak(true);
+    EXPECT_TRUE(lines.State().Brk());
+    EXPECT_EQ(c.InQueCount(), 0);
+    c.SetBreak(false);
+    EXPECT_FALSE(lines.State().Brk());
+}
+
+TEST_F(SerialPortPty, ModemStatusChangesArriveAsEvents)
+{
+    ScopedRecordedLines lines;
+    TCate c;
+    std::vector<std::string> seen;
+    c.OnCts = [&](TCustomComm*) { seen.push_back("cts"); };
+    c.OnDsr = [&](TCustomComm*) { seen.push_back("dsr"); };
+    c.OnRing = [&](TCustomComm*) { seen.push_back("ring"); };
+    c.OnRlsd = [&](TCustomComm*) { seen.push_back("rlsd"); };
+    c.SetPort(3);
+    lines.State().SetStatus(MS_CTS_ON | MS_RLSD_ON);
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"cts", "rlsd"}));
+    EXPECT_TRUE(c.GetModemLine(1));
+    EXPECT_FALSE(c.GetModemLine(2));
+    EXPECT_TRUE(c.GetModemLine(4));
+    EXPECT_FALSE(c.GetModemLine(5));
+    seen.clear();
+    lines.State().SetStatus(MS_CTS_ON | MS_RLSD_ON | MS_RING_ON | MS_DSR_ON);
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"dsr", "ring"}));
+}
+
+TEST_F(SerialPortPty, LineErrorsAndBreaksArriveAsEvents)
+{
+    ScopedRecordedLines lines;
+    TCate c;
+    uint32_t errors = 0;
+    bool brk = false;
+    c.OnErr = [&](TCustomComm*, uint32_t e) { errors |= e; };
+    c.OnBreak = [&](TCustomComm*) { brk = true; };
+    c.SetPort(3);
+    {
+        std::lock_guard<std::mutex> g(lines.State().m);
+        lines.State().counts.Frame = 1;
+        lines.State().counts.Break = 1;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return brk && errors; }));
+    EXPECT_EQ(errors, uint32_t(CE_FRAME | CE_BREAK));
+}
+
+TEST_F(SerialPortPty, VanishedDeviceIsReportedAndNothingHangs)
+{
+    ScopedProblemLog problems;
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen());
+    dev.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return !problems.Messages().empty(); }));
+    EXPECT_NE(problems.Messages()[0].find("no longer available"), std::string::npos);
+    EXPECT_TRUE(c.DeviceLost());
+    char buf[4];
+    EXPECT_EQ(c.Read(buf, 4), 0);
+    EXPECT_EQ(c.Write("x", 1), -1);
+    c.SetPort(0);
+    EXPECT_FALSE(c.IsOpen());
+}
+
+TEST_F(SerialPortPty, ClosingFromInsideAHandlerDoesNotHang)
+{
+    TCate c;
+    int calls = 0;
+    c.OnRxChar = [&](TCustomComm*, int) {
+        ++calls;
+        c.SetPort(0);
+    };
+    c.SetPort(3);
+    dev.Send("x");
+    ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SerialPortPty, EventsQueuedForAFreedPortAreDropped)
+{
+    int calls = 0;
+    {
+        TCate c;
+        c.OnRxChar = [&](TCustomComm*, int) { ++calls; };
+        c.SetPort(3);
+        dev.Send("abc");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // event queued, not yet run
+    }
+    PumpFor(50);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SerialPortPty, OpenAndCloseInALoopLeaveNothingBehind)
+{
+    TCate warmUp;
+    warmUp.SetPort(3);
+    warmUp.SetPort(0);
+    PumpFor(10);
+    const int fds = CountEntries("/proc/self/fd");
+    const int threads = CountEntries("/proc/self/task");
+    for (int i = 0; i < 100; ++i) {
+        TCate c;
+        c.OnRxChar = [](TCustomComm*, int) {};
+        c.SetPort(3);
+        ASSERT_TRUE(c.IsOpen());
+        if (i % 10 == 0)
+            dev.Send("z");
+        c.SetPort(3);
+        c.SetPort(0);
+    }
+    PumpFor(20);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
+    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+}
+
+TEST_F(SerialPortPty, ReadAndWriteFromAnotherThreadWhileTheUiHandlesEvents)
+{
+    PtyDevice echo([](std::string& pending) {
+        std::string out;
+        out.swap(pending);
+        return out;
+    });
+    map.Map(8, echo.SlavePath());
+    TCate c;
+    c.OnRxChar = [&](TCustomComm* s, int) { s->InQueCount(); };
+    c.SetPort(8);
+    ASSERT_TRUE(c.IsOpen());
+    std::string got;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            c.Write("ping;", 5);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (got.size() < 250 && std::chrono::steady_clock::now() < end) {
+            char buf[64];
+            int n = c.Read(buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, size_t(n));
+        }
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 4000);
+    worker.join();
+    std::string expected;
+    for (int i = 0; i < 50; ++i)
+        expected += "ping;";
+    EXPECT_EQ(got, expected);
+}

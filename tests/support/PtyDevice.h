@@ -1,0 +1,132 @@
+#pragma once
+// Serial test peers: a pseudo-terminal pair whose slave path a COM number is
+// mapped to, a small device simulator on the master side, and a recording
+// modem-line backend for the lines a pseudo-terminal lacks.
+#include "hardware/core/SerialTty.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QTemporaryDir;
+
+namespace vk::test {
+
+// Runs the Qt event loop until cond holds or ms pass; true when it held.
+bool PumpUntil(const std::function<bool()>& cond, int ms = 2000);
+// Runs the Qt event loop for ms.
+void PumpFor(int ms);
+
+// openpty with both sides raw; the slave stays open here so the pair lives
+// until the master is closed.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& SlavePath() const { return slavePath_; }
+    int Master() const { return master_; }
+    void WriteMaster(const std::string& bytes);
+    // Reads from the master until n bytes came or ms passed.
+    std::string ReadMaster(size_t n, int ms = 2000);
+    // The line settings the slave holds (baud rate and stop bits survive on a pty).
+    TSerialLineSettings Settings() const;
+    // Makes the device vanish: the slave side sees a hang-up.
+    void CloseMaster();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+// A device on the master side: a thread collects what the port writes and
+// answers through the responder, which gets the bytes not yet consumed and
+// erases what it consumes.
+class PtyDevice {
+public:
+    using Responder = std::function<std::string(std::string& pending)>;
+    explicit PtyDevice(Responder responder = {});
+    ~PtyDevice();
+
+    const std::string& SlavePath() const { return pty_.SlavePath(); }
+    PtyPair& Pty() { return pty_; }
+    void Send(const std::string& bytes);
+    std::string Received() const;
+    bool WaitReceived(size_t n, int ms = 2000) const;
+    void Vanish();
+
+private:
+    void Run();
+    PtyPair pty_;
+    Responder responder_;
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    std::string received_, pending_;
+    int wake_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Points COM numbers at paths for the life of the object (a private
+// settings file); restores the default afterwards.
+class ScopedComMap {
+public:
+    ScopedComMap();
+    ~ScopedComMap();
+    void Map(int com, const std::string& path);
+    const std::string& File() const { return file_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string file_;
+    std::vector<std::pair<int, std::string>> entries_;
+};
+
+// State shared by every recording backend made while a ScopedRecordedLines lives.
+struct RecordedLineState {
+    std::mutex m;
+    bool dtr = false, rts = false, brk = false;
+    uint32_t status = 0;             // MS_* bits the device shows
+    TSerialLineCounts counts;
+    std::vector<std::string> log;    // "DTR 1", "RTS 0", "BREAK 1"
+    int failWith = 0;                // errno answered to SetLine, 0 for success
+
+    bool Dtr() { std::lock_guard<std::mutex> g(m); return dtr; }
+    bool Rts() { std::lock_guard<std::mutex> g(m); return rts; }
+    bool Brk() { std::lock_guard<std::mutex> g(m); return brk; }
+    void SetStatus(uint32_t bits) { std::lock_guard<std::mutex> g(m); status = bits; }
+    std::vector<std::string> Log() { std::lock_guard<std::mutex> g(m); return log; }
+    void ClearLog() { std::lock_guard<std::mutex> g(m); log.clear(); }
+};
+
+class ScopedRecordedLines {
+public:
+    ScopedRecordedLines();
+    ~ScopedRecordedLines();
+    RecordedLineState& State() { return *state_; }
+
+private:
+    std::shared_ptr<RecordedLineState> state_;
+};
+
+// Collects the problems the serial layer reports, for the life of the object.
+class ScopedProblemLog {
+public:
+    ScopedProblemLog();
+    ~ScopedProblemLog();
+    std::vector<std::string> Messages() const;
+
+private:
+    struct Data;
+    std::shared_ptr<Data> d_;
+};
+
+} // namespace vk::test
