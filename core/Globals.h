@@ -11,6 +11,7 @@ struct ProgramState {
     bool FastMode = true;
     bool LibraryLoadMode = false;  // the palette reads a part: labels are not read
     bool ComponentHints = true;
+    int Language = 0;              // UI language: 0 German, 1 English, 2 French
     int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
     std::string ProgramFolder;     // with a trailing separator
     std::string ProjectsFolder;

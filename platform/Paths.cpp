@@ -1,0 +1,307 @@
+#include "platform/Paths.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDelim(char c) { return c == '/' || c == '\\'; }
+
+// Index of the first character of the file name part.
+size_t nameStart(std::string_view path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+        if (isDelim(path[i - 1]))
+            return i;
+    return 0;
+}
+
+// Index of the extension's dot inside the file name part, or npos.
+size_t extDot(std::string_view path)
+{
+    size_t start = nameStart(path);
+    for (size_t i = path.size(); i > start; --i)
+        if (path[i - 1] == '.')
+            return i - 1;
+    return std::string_view::npos;
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+QString folded(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).toCaseFolded(); }
+
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+    if (dir.empty())
+        return name;
+    if (dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+} // namespace
+
+std::string ToLocalPath(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string ExtractFileName(std::string_view path) { return std::string(path.substr(nameStart(path))); }
+
+std::string ExtractFileExt(std::string_view path)
+{
+    size_t dot = extDot(path);
+    return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, nameStart(path))); }
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext)
+{
+    size_t dot = extDot(path);
+    std::string out(dot == std::string_view::npos ? path : path.substr(0, dot));
+    out += ext;
+    return out;
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path)
+{
+    std::string out(path);
+    if (!out.empty() && !isDelim(out.back()))
+        out += '/';
+    return out;
+}
+
+std::string FindFileNoCase(const std::string& folder, std::string_view name)
+{
+    std::string local = ToLocalPath(name);
+    std::string cur;
+    if (!local.empty() && local[0] == '/')
+        cur = "/";
+    else
+        cur = folder.empty() ? std::string(".") : ToLocalPath(folder);
+    if (!DirectoryExists(cur))
+        return {};
+
+    size_t pos = 0;
+    bool any = false;
+    while (pos <= local.size()) {
+        size_t end = local.find('/', pos);
+        if (end == std::string::npos)
+            end = local.size();
+        std::string part = local.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        any = true;
+        if (!DirectoryExists(cur))
+            return {};   // a file cannot hold further components
+        std::string exact = joinPath(cur, part);
+        struct stat st;
+        if (part == ".." || ::lstat(exact.c_str(), &st) == 0) {
+            cur = exact;
+            continue;
+        }
+        // Several spellings may exist side by side ("Data" and "DATA"): take the
+        // first in name order so the choice does not depend on the directory.
+        QString want = folded(part);
+        std::vector<std::string> hits;
+        std::error_code ec;
+        for (fs::directory_iterator it(cur, ec), endIt; !ec && it != endIt; it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            if (folded(entry) == want)
+                hits.push_back(std::move(entry));
+        }
+        if (hits.empty())
+            return {};
+        std::sort(hits.begin(), hits.end());
+        cur = joinPath(cur, hits.front());
+    }
+    if (!any)
+        return {};
+    struct stat st;
+    return ::stat(cur.c_str(), &st) == 0 ? cur : std::string();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (DirectoryExists(path))
+        return true;
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    return DirectoryExists(path);
+}
+
+void AtomicWriteFile(const std::string& path, std::string_view bytes)
+{
+    if (path.empty())
+        throw std::runtime_error("cannot write a file without a name");
+
+    // Write beside the real file, so a link keeps pointing at the new content
+    // and the rename stays on one file system.
+    std::string target = path;
+    struct stat st;
+    bool exists = false;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error("cannot write " + path + ": it is a folder");
+        exists = true;
+    }
+
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path + ": " + errnoText(errno));
+
+    auto fail = [&](const std::string& what, int e) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw std::runtime_error(what + path + ": " + errnoText(e));
+    };
+    if (exists)
+        ::fchmod(fd, st.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write ", errno);
+        }
+        done += size_t(w);
+    }
+    if (::fsync(fd) != 0)
+        fail("cannot write ", errno);
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write " + path + ": " + errnoText(e));
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot replace " + path + ": " + errnoText(e));
+    }
+}
+
+std::string MakePrivateTempDir()
+{
+    std::string base;
+    if (const char* t = std::getenv("TMPDIR"); t && *t && DirectoryExists(t))
+        base = t;
+    else
+        base = "/tmp";
+    std::string templ = joinPath(base, "velmarok-XXXXXX");
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("cannot create a temporary folder in " + base + ": " + errnoText(errno));
+    return std::string(buf.data()) + "/";
+}
+
+namespace {
+
+std::mutex g_pathMutex;
+std::string g_programFolder;
+std::string g_tempFolder;
+
+void removeTempFolder()
+{
+    std::lock_guard lock(g_pathMutex);
+    if (!g_tempFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(g_tempFolder, ec);   // does not follow links inside
+        g_tempFolder.clear();
+    }
+}
+
+std::string executableFolder()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return IncludeTrailingPathDelimiter(fs::current_path(ec).string());
+    return IncludeTrailingPathDelimiter(exe.parent_path().string());
+}
+
+} // namespace
+
+std::string ProgramTempFolder()
+{
+    std::lock_guard lock(g_pathMutex);
+    if (g_tempFolder.empty()) {
+        g_tempFolder = MakePrivateTempDir();
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit(removeTempFolder);
+        }
+    }
+    return g_tempFolder;
+}
+
+std::string ProgramFolder()
+{
+    std::lock_guard lock(g_pathMutex);
+    if (g_programFolder.empty())
+        g_programFolder = executableFolder();
+    return g_programFolder;
+}
+
+void SetProgramFolder(std::string folder)
+{
+    std::lock_guard lock(g_pathMutex);
+    g_programFolder = folder.empty() ? executableFolder() : IncludeTrailingPathDelimiter(ToLocalPath(folder));
+}
+
+} // namespace vk
