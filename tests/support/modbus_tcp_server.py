@@ -13,10 +13,10 @@ logging.disable(logging.CRITICAL)
 
 
 async def main():
-    # The slave context adds 1 to every wire address, so a block that starts
-    # at 0 with 101 entries serves the wire addresses 0..99.
+    # The slave context adds 1 to every wire address: entry 0 of a block is
+    # never served, so values[a] answers wire address a (0..99).
     def block(values):
-        return ModbusSequentialDataBlock(0, values + [0] * (101 - len(values)))
+        return ModbusSequentialDataBlock(0, [0] + values + [0] * (100 - len(values)))
 
     slave = ModbusSlaveContext(
         di=block([0, 1, 0, 1, 1]),
