@@ -3,6 +3,8 @@
 // comes in delimited by separator bytes or of a fixed length. Servers (one
 // per port) and clients (one per host and port) are shared by every
 // interface that names the same port or host and port.
+#include "hardware/core/Io_ports.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -129,6 +131,82 @@ public:
 
 private:
     std::vector<std::unique_ptr<TPureClient>> list_;
+};
+
+// ---------------------------------------------------------------------------
+// The raw TCP interface.
+
+// A level change of pin i against the level kept in last (which follows it):
+// true when it fell.
+bool PinFallingEdge(TIOPort& port, int i, bool& last);
+
+class TPureTCPOutPort : public TIOPort {
+public:
+    TPureTCPOutPort();
+    std::string ClassName() const override { return "TPureTCPOutPort"; }
+    bool LastSendClock = false;
+    bool LastReceiveClock = false;
+};
+
+class TPureTCPInPort : public TIOPort {
+public:
+    TPureTCPInPort();
+    std::string ClassName() const override { return "TPureTCPInPort"; }
+};
+
+class TPureTCP : public TIOInterface {
+public:
+    TPureTCP();
+    std::string ClassName() const override { return "TPureTCP"; }
+    std::string Praefix() override { return "$TCP"; }
+    std::string BiboName() override { return Name; }
+    std::string Beschriftung() override { return "$TCP"; }
+
+    // Settings.
+    uint8_t Mode = 0; // 0 client, 1 server
+    std::string Host = "127.0.0.1"; // client: the peer; server: the address listened on
+    uint16_t TcpPort = kPureTCPDefaultPort;
+    uint8_t Synchronisation = 0;
+    std::string SeparatorText = "13";
+    int32_t FixedLength = 1;
+    std::string PrefixText, SuffixText;
+    int32_t ReadTimeout = 1000;
+
+    void MachEsJetzt() override;
+    void getKonfigData() override;
+    void ApplyConfig() override;
+    void writeToStream(TStream& s, TWriter& w) override;
+    void readFromStream(TStream& s, TReader& r) override;
+    void SimStart() override;
+    void SimStop() override;
+    void SaveSettings(TIniFile& ini, const std::string& section) override;
+    void LoadSettings(TIniFile& ini, const std::string& section) override;
+    void UpdateDialog();
+
+    TPureTCPOutPort* OutPort() const { return static_cast<TPureTCPOutPort*>(Ports[0].get()); }
+    TPureTCPInPort* InPort() const { return static_cast<TPureTCPInPort*>(Ports[1].get()); }
+    TPureClient* Client() const { return client_; }
+    TPureServer* Server() const { return server_; }
+
+protected:
+    void ClientStep();
+    void ServerStep();
+    TPureReception Reception() const;
+    // Connects the client entry unless it is up; false when it is not up after.
+    bool ConnectClient(int timeoutMs);
+    // A reconnect is tried once in each second whose number is a multiple of period.
+    bool ReconnectDue(int period);
+    bool AnyWaiting() const;
+    // Dialog texts of the port and the numbers edited as text.
+    std::string portText_, fixedText_, timeoutText_;
+    int typeIndex_ = 0, syncIndex_ = 0;
+
+    TPureServer* server_ = nullptr;
+    TPureClient* client_ = nullptr;
+    std::string prefix_, suffix_, separator_;
+    bool clientArmed_ = false;
+    int lastReconnectSecond_ = -1;
+    int64_t lastSample_ = 0;
 };
 
 } // namespace vk
