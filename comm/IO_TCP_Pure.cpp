@@ -454,10 +454,10 @@ void TPureTCP::ClientStep()
             in->Pins[2]->SetValue(1);
             clientArmed_ = true;
         }
-        // A reception ends with the first complete message; waiting for it
-        // never holds up the step.
+        // Taking what has arrived (without waiting) also notices a peer
+        // that has closed. A reception ends with the first complete message.
+        client_->Fill(0);
         if (clientArmed_) {
-            client_->Fill(0);
             std::string m;
             if (client_->TakeMessage(m)) {
                 in->Pins[0]->Text = Cp1252ToUtf8(m);

@@ -80,7 +80,7 @@ struct ScriptedPeer {
     std::unique_ptr<TNetConnection> server;
     bool Open()
     {
-        uint16_t port = vktest::FreeTcpPort();
+        uint16_t port = vk::test::FreeTcpPort();
         if (!listener.Listen("127.0.0.1", port))
             return false;
         client = clients.GetClient(port, "127.0.0.1");
@@ -92,7 +92,7 @@ struct ScriptedPeer {
     Bytes Request(size_t n)
     {
         Bytes b;
-        vktest::WaitUntil([&] { server->ReadSome(b, 10, n - b.size()); return b.size() >= n; });
+        vk::test::WaitUntil([&] { server->ReadSome(b, 10, n - b.size()); return b.size() >= n; });
         return b;
     }
 };
@@ -113,9 +113,9 @@ TEST(ModbusTCPExchange, SkipsForeignAnswersAndTakesItsOwn)
     p.server->Write(stale.data(), stale.size());
     p.server->Write(own.data(), 8);
     TExchange::Status st;
-    ASSERT_TRUE(vktest::WaitUntil([&] { st = x.Poll(*p.client, 5); return st == TExchange::Partial; }));
+    ASSERT_TRUE(vk::test::WaitUntil([&] { st = x.Poll(*p.client, 5); return st == TExchange::Partial; }));
     p.server->Write(own.data() + 8, 3);
-    ASSERT_TRUE(vktest::WaitUntil([&] { st = x.Poll(*p.client, 5); return st != TExchange::Partial; }));
+    ASSERT_TRUE(vk::test::WaitUntil([&] { st = x.Poll(*p.client, 5); return st != TExchange::Partial; }));
     ASSERT_EQ(st, TExchange::Answered);
     EXPECT_EQ(x.Answer().data, std::vector<uint16_t>{0x1234});
     EXPECT_FALSE(x.Outstanding());
@@ -130,7 +130,7 @@ TEST(ModbusTCPExchange, ShortAnswerIsRejectedAndSilenceTimesOut)
     Bytes shortAnswer{9, 0, 0, 0, 0, 5, 1, 3, 2, 0, 1};
     p.server->Write(shortAnswer.data(), shortAnswer.size());
     TExchange::Status st;
-    ASSERT_TRUE(vktest::WaitUntil([&] { st = x.Poll(*p.client, 5); return st != TExchange::NoBytes; }));
+    ASSERT_TRUE(vk::test::WaitUntil([&] { st = x.Poll(*p.client, 5); return st != TExchange::NoBytes; }));
     EXPECT_EQ(st, TExchange::Rejected);
 
     // A silent device: each poll waits at most its slice, the request at most its time-out.
@@ -152,7 +152,7 @@ TEST(ModbusTCPExchange, ShortAnswerIsRejectedAndSilenceTimesOut)
 // Against a real server: every function, and an address it does not have.
 TEST(ModbusTCPExchange, TalksToPymodbusServer)
 {
-    vktest::PythonPeer server;
+    vk::test::PythonPeer server;
     ASSERT_TRUE(server.Start(VK_TEST_SOURCE_DIR "/support/modbus_tcp_server.py")) << server.Error();
     TPureClients clients;
     TPureClient* c = clients.GetClient(server.Port(), "127.0.0.1");

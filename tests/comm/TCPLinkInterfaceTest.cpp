@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace vk;
-using vktest::FreeTcpPort;
-using vktest::WaitUntil;
+using vk::test::FreeTcpPort;
+using vk::test::WaitUntil;
 
 namespace {
 

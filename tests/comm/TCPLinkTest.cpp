@@ -9,8 +9,8 @@
 #include <cstring>
 
 using namespace vk;
-using vktest::FreeTcpPort;
-using vktest::WaitUntil;
+using vk::test::FreeTcpPort;
+using vk::test::WaitUntil;
 
 namespace {
 

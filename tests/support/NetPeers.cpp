@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace vktest {
+namespace vk::test {
 
 uint16_t FreeTcpPort()
 {
@@ -82,4 +82,4 @@ void PythonPeer::Stop()
     port_ = 0;
 }
 
-} // namespace vktest
+} // namespace vk::test

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace vktest {
+namespace vk::test {
 
 // A port that was free a moment ago on 127.0.0.1.
 uint16_t FreeTcpPort();
@@ -33,4 +33,4 @@ private:
     std::string error_;
 };
 
-} // namespace vktest
+} // namespace vk::test
