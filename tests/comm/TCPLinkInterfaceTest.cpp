@@ -4,10 +4,13 @@
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
 #include "comm/io_TCP.h"
+#include "hardware/core/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -200,4 +203,87 @@ TEST(TCPLinkInterface, SettingsSurviveTheStream)
     TTCP c;
     TReader r2(s);
     EXPECT_THROW(c.readFromStream(s, r2), StreamError);
+}
+
+TEST(TCPLinkInterface, ServerSendsItsChannelAgainOnRequest)
+{
+    TNetLinks links;
+    uint16_t port = FreeTcpPort();
+    TTCP server;
+    server.Mode = 1;
+    server.TcpPort = port;
+    server.Channel = 4;
+    server.SimStart();
+    links.RunStarted();
+    TNetConnection peer;
+    peer.Host = "127.0.0.1";
+    peer.Port = port;
+    ASSERT_TRUE(peer.Connect(2000));
+    server.SetValue(0, 0); // as last sent: nothing to send
+    server.SetValue(1, 5);
+    ASSERT_TRUE(WaitUntil([&] { server.MachEsJetzt(); return server.GetInputValue(1) == 5.0L; }));
+    std::vector<uint8_t> got;
+    peer.ReadSome(got, 50);
+    EXPECT_TRUE(got.empty());
+
+    auto ask = [&](uint8_t ch) {
+        TTCPLinkFrame f;
+        f.Type = 1;
+        f.Channel = ch;
+        uint8_t b[16];
+        f.Encode(b);
+        peer.Write(b, 16);
+    };
+    ask(9); // another channel: stays pending, nothing for channel 4
+    QThread::msleep(50);
+    server.MachEsJetzt();
+    peer.ReadSome(got, 50);
+    EXPECT_TRUE(got.empty());
+    ask(4);
+    ASSERT_TRUE(WaitUntil([&] { server.MachEsJetzt(); peer.ReadSome(got, 5); return got.size() >= 16; }));
+    EXPECT_EQ(got, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}));
+    server.SimStop();
+    links.RunStopped();
+}
+
+TEST(TCPLinkInterface, SettingsPageChangesPinsAtOnceAndCancelRestores)
+{
+    TTCP t;
+    for (int result : {2, 1}) {
+        t.ConfigDialog = t.CreateConfigDialog();
+        t.getKonfigData();
+        auto* d = qobject_cast<THwPropDialog*>(t.ConfigDialog);
+        ASSERT_NE(d, nullptr);
+        auto* type = qobject_cast<QComboBox*>(d->RowEditor(0));
+        auto* signal = qobject_cast<QComboBox*>(d->RowEditor(5));
+        ASSERT_TRUE(type && signal);
+        EXPECT_EQ(type->itemText(1), "Server");
+        signal->setCurrentIndex(1);
+        EXPECT_EQ(t.PinCount(), 34) << "the pins follow the signal at once";
+        type->setCurrentIndex(1);
+        qobject_cast<QLineEdit*>(d->RowEditor(1))->setText(result == 1 ? "31000" : "1");
+        qobject_cast<QLineEdit*>(d->RowEditor(4))->setText("12");
+        HardwareHooks().ExecDialog = [&](QDialog*) {
+            if (result == 1)
+                d->OkClick();
+            return result;
+        };
+        if (t.RunConfigDialog() == 1)
+            t.ApplyConfig();
+        HardwareHooks().ExecDialog = nullptr;
+        delete t.ConfigDialog;
+        t.ConfigDialog = nullptr;
+        if (result == 2) {
+            EXPECT_EQ(t.PinCount(), 4);
+            EXPECT_EQ(t.Signal, 0);
+            EXPECT_EQ(t.Mode, 0);
+            EXPECT_EQ(t.TcpPort, 30000);
+        } else {
+            EXPECT_EQ(t.PinCount(), 34);
+            EXPECT_EQ(t.Signal, 1);
+            EXPECT_EQ(t.Mode, 1);
+            EXPECT_EQ(t.TcpPort, 31000);
+            EXPECT_EQ(t.Channel, 12);
+        }
+    }
 }
