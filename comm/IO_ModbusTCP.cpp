@@ -1,7 +1,6 @@
 #include "comm/IO_ModbusTCP.h"
 
 #include "comm/CommTexts.h"
-#include "comm/io_TCP.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
@@ -278,23 +277,6 @@ void TModbusTCP::readFromStream(TStream& s, TReader& r)
         DataPort()->BuildPins(FunctionCode, ChannelCount);
         BuildPinList();
     }
-}
-
-// ---- registration ----
-
-void RegisterCommInterfaceClasses()
-{
-    // Stored class names: append only, never rename.
-    RegisterInterfaceClass<TTCP>();
-    RegisterInterfaceClass<TPureTCP>();
-    RegisterInterfaceClass<TModbus_ReadCoils>();
-    RegisterInterfaceClass<TModbus_ReadDiscreteInputs>();
-    RegisterInterfaceClass<TModbus_ReadRegs>();
-    RegisterInterfaceClass<TModbus_ReadInputRegs>();
-    RegisterInterfaceClass<TModbus_WriteSingleCoil>();
-    RegisterInterfaceClass<TModbus_WriteSingleReg>();
-    RegisterInterfaceClass<TModbus_WriteCoils>();
-    RegisterInterfaceClass<TModbus_WriteRegs>();
 }
 
 } // namespace vk

@@ -75,7 +75,4 @@ VK_MODBUS_TCP_FUNCTION(TModbus_WriteCoils, 15)
 VK_MODBUS_TCP_FUNCTION(TModbus_WriteRegs, 16)
 #undef VK_MODBUS_TCP_FUNCTION
 
-// Registers the interface classes of this folder.
-void RegisterCommInterfaceClasses();
-
 } // namespace vk

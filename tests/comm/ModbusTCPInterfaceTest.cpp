@@ -1,8 +1,10 @@
 // Modbus/TCP function interfaces stepped by hand, against Debian's pymodbus
 // server and a scripted peer on 127.0.0.1.
+#include "comm/CommRegister.h"
 #include "comm/IO_ModbusTCP.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
+#include "platform/Filer.h"
 #include "support/NetPeers.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +185,34 @@ TEST(ModbusTCPInterface, ForeignShortAndMissingAnswers)
     EXPECT_EQ(m.GetInputValue(0), 768.0L);
     m.SimStop();
     links.RunStopped();
+}
+
+TEST(ModbusTCPInterface, CreatedByClassNameAndRestoredFromStream)
+{
+    RegisterCommInterfaceClasses();
+    for (const char* name : {"TTCP", "TPureTCP", "TModbus_ReadCoils", "TModbus_ReadDiscreteInputs",
+                             "TModbus_ReadRegs", "TModbus_ReadInputRegs", "TModbus_WriteSingleCoil",
+                             "TModbus_WriteSingleReg", "TModbus_WriteCoils", "TModbus_WriteRegs"})
+        EXPECT_EQ(CreateInterface(name)->ClassName(), name);
+
+    TModbus_WriteRegs a;
+    a.Host = "192.168.1.5";
+    a.UnitId = 17;
+    a.StartAddress = 40001;
+    a.ReadTimeout = 250;
+    SetCount(a, 5);
+    TStream s;
+    TWriter w(s);
+    a.writeToStream(s, w);
+    auto b = CreateInterface("TModbus_WriteRegs");
+    s.seek(0);
+    TReader r(s);
+    b->readFromStream(s, r);
+    auto* m = static_cast<TModbusTCP*>(b.get());
+    EXPECT_EQ(m->Host, "192.168.1.5");
+    EXPECT_EQ(m->UnitId, 17);
+    EXPECT_EQ(m->StartAddress, 40001);
+    EXPECT_EQ(m->ReadTimeout, 250);
+    EXPECT_EQ(m->DataPort()->PinCount(), 5);
+    EXPECT_EQ(m->OutputPinShortName(5), "REG5");
 }
