@@ -1,0 +1,23 @@
+#include "comm/CommRegister.h"
+
+#include "comm/IO_ModbusTCP.h"
+#include "comm/io_TCP.h"
+
+namespace vk {
+
+void RegisterCommInterfaceClasses()
+{
+    // Stored class names: append only, never rename.
+    RegisterInterfaceClass<TTCP>();
+    RegisterInterfaceClass<TPureTCP>();
+    RegisterInterfaceClass<TModbus_ReadCoils>();
+    RegisterInterfaceClass<TModbus_ReadDiscreteInputs>();
+    RegisterInterfaceClass<TModbus_ReadRegs>();
+    RegisterInterfaceClass<TModbus_ReadInputRegs>();
+    RegisterInterfaceClass<TModbus_WriteSingleCoil>();
+    RegisterInterfaceClass<TModbus_WriteSingleReg>();
+    RegisterInterfaceClass<TModbus_WriteCoils>();
+    RegisterInterfaceClass<TModbus_WriteRegs>();
+}
+
+} // namespace vk

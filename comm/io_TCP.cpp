@@ -1,0 +1,341 @@
+#include "comm/io_TCP.h"
+
+#include "comm/Client_Server.h"
+#include "comm/CommTexts.h"
+#include "comm/NetLinks.h"
+#include "comm/NetSocket.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/PinEdit.h"
+#include "platform/Filer.h"
+
+#include <QComboBox>
+#include <cmath>
+#include <thread>
+
+namespace vk {
+
+bool TTCP::LinkWaiting = false;
+
+// ---- ports ----
+
+TTCPOutPort::TTCPOutPort()
+{
+    Name = "Tranmit"; // stored in projects as spelt
+    BuildPins(0);
+}
+
+void TTCPOutPort::BuildPins(uint8_t signal)
+{
+    FreePins();
+    if (signal == 1)
+        for (int i = 0; i < 16; ++i)
+            AddPin("Transmit " + std::to_string(i), "TX" + std::to_string(i), 0, 5, false);
+    else
+        AddPin("Transmit", "TX", 0, 5, false);
+    AddPin("Transmit Enable", "EN", 0, 5, false);
+    SetInputPort(false);
+}
+
+TTCPInPort::TTCPInPort()
+{
+    Name = "Receive";
+    BuildPins(0);
+}
+
+void TTCPInPort::BuildPins(uint8_t signal)
+{
+    FreePins();
+    if (signal == 1)
+        for (int i = 0; i < 16; ++i)
+            AddPin("Receive " + std::to_string(i), "RX" + std::to_string(i), 0, 5, false);
+    else
+        AddPin("Receive", "RX", 0, 5, false);
+    AddPin("Connected", "CN", 0, 5, false);
+    SetInputPort(true);
+}
+
+// ---- interface ----
+
+TTCP::TTCP()
+{
+    Name = "Velmarok TCP";
+    BaseAddress = 3389;
+    HelpContext = 35990;
+    Ports.push_back(std::make_unique<TTCPOutPort>());
+    Ports.push_back(std::make_unique<TTCPInPort>());
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+void TTCP::SetSignalMode(uint8_t signal)
+{
+    signal = signal ? 1 : 0;
+    if (signal == Signal)
+        return;
+    Signal = signal;
+    OutPort()->BuildPins(Signal);
+    InPort()->BuildPins(Signal);
+    BuildPinList();
+}
+
+bool TTCP::AnyWaiting() const
+{
+    if (Waiting)
+        return true;
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return true;
+    return false;
+}
+
+Extended TTCP::TransmitValue()
+{
+    TTCPOutPort* out = OutPort();
+    if (Signal == 1)
+        return Extended(out->GetBits16()) + 0.1L;
+    return out->Pins[0]->GetValue();
+}
+
+void TTCP::Receive(double v)
+{
+    TTCPInPort* in = InPort();
+    if (Signal == 1) {
+        uint16_t bits = 0;
+        if (std::isfinite(v) && std::fabs(v) < 9.2e18)
+            bits = uint16_t(RoundHalfEven(v) & 0xFFFF);
+        in->SetBits16(bits);
+    } else {
+        in->Pins[0]->SetValue(v);
+    }
+}
+
+void TTCP::SendWait()
+{
+    LinkWaiting = true;
+    OutPort()->Wait(0.1);
+    LinkWaiting = false;
+}
+
+// The last value sent moves 5.0 away from itself, so that the next enabled
+// step sends whatever the circuit holds.
+void TTCP::NudgeLastSent()
+{
+    Extended& last = OutPort()->LastSent;
+    last = last >= 2.5L ? last - 5.0L : last + 5.0L;
+}
+
+void TTCP::SimStart()
+{
+    server_ = nullptr;
+    client_ = nullptr;
+    lastReconnectSecond_ = -1;
+    if (Mode == 0) {
+        NudgeLastSent();
+        forceSend_ = true;
+        client_ = NetLinks().Clients.GetClient(TcpPort, Host);
+        if (!client_->Connection->Connected() && client_->Connection->Connect(2000))
+            client_->Thread->Resume();
+    } else {
+        server_ = NetLinks().Servers.GetServer(TcpPort, Host);
+    }
+    TIOInterface::SimStart();
+}
+
+void TTCP::SimStop()
+{
+    TIOInterface::SimStop();
+    if (Mode == 0 && client_) {
+        NetLinks().Clients.StopThread(client_);
+        if (client_->Connection->Connected())
+            client_->Connection->Disconnect();
+    }
+}
+
+void TTCP::MachEsJetzt()
+{
+    if (!Running)
+        return;
+    if (Mode == 0)
+        ClientStep();
+    else
+        ServerStep();
+}
+
+void TTCP::ClientStep()
+{
+    if (LinkWaiting || AnyWaiting() || !client_ || !client_->Thread)
+        return;
+    TTCPOutPort* out = OutPort();
+    TPin* enable = out->Pins.back().get();
+    if (client_->Connection->Connected()) {
+        if (enable->IsHigh()) {
+            Extended v = TransmitValue();
+            if (v != out->LastSent || forceSend_) {
+                TTCPLinkFrame f;
+                f.Value = v;
+                f.Channel = Channel;
+                uint8_t b[TTCPLinkFrame::Size];
+                f.Encode(b);
+                client_->Connection->Write(b, sizeof b, 1000);
+                SendWait();
+            }
+            if (forceSend_) {
+                TTCPLinkFrame f;
+                f.Type = 1;
+                f.Channel = Channel;
+                uint8_t b[TTCPLinkFrame::Size];
+                f.Encode(b);
+                client_->Connection->Write(b, sizeof b, 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                forceSend_ = false;
+            }
+            out->LastSent = v;
+        }
+        if (client_ && client_->Thread)
+            Receive(client_->Thread->Value(Channel));
+    } else {
+        int sec = CommSecondOfMinute();
+        if (sec != lastReconnectSecond_ && sec % 20 == 0) {
+            NudgeLastSent();
+            lastReconnectSecond_ = sec;
+            forceSend_ = true;
+            client_ = NetLinks().Clients.GetClient(TcpPort, Host);
+            if (!client_->Connection->Connected() && client_->Connection->Connect(2000))
+                client_->Thread->Resume();
+        }
+    }
+    InPort()->Pins.back()->SetBool(client_->Connection->Connected());
+}
+
+void TTCP::ServerStep()
+{
+    if (LinkWaiting || AnyWaiting() || !server_)
+        return;
+    Receive(server_->Value(Channel));
+    InPort()->Pins.back()->SetBool(server_->HasPeers());
+    TTCPOutPort* out = OutPort();
+    if (out->Pins.back()->IsHigh()) {
+        Extended v = TransmitValue();
+        // A resend request for another channel does not hold back this one.
+        bool send = v != out->LastSent;
+        if (server_->TakeResend(Channel))
+            send = true;
+        if (send) {
+            TTCPLinkFrame f;
+            f.Value = v;
+            f.Channel = Channel;
+            server_->WriteToPeers(f);
+            SendWait();
+        }
+        out->LastSent = v;
+    }
+}
+
+// ---- settings ----
+
+void TTCP::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
+    if (!d)
+        return;
+    const bool fixed = IsRunning || IsRunOnly;
+    typeIndex_ = Mode;
+    signalIndex_ = Signal;
+    portText_ = std::to_string(TcpPort);
+    channelText_ = std::to_string(Channel);
+    QComboBox* type = nullptr;
+    QComboBox* signal = nullptr;
+    if (!fixed)
+        type = qobject_cast<QComboBox*>(
+            d->AddCombo(CommTranslate("Typ"), typeIndex_, 120, {"Client", "Server"}));
+    d->AddEdit("Port [TCP]", portText_, 60, 6);
+    d->AddEdit("Host", Host, 120, 0);
+    d->AddCaption(CommTranslate("Übertragung"));
+    d->AddEdit(CommTranslate("Kanal"), channelText_, 60, 3);
+    if (!fixed)
+        signal = qobject_cast<QComboBox*>(d->AddCombo(
+            CommTranslate("Signal"), signalIndex_, 120,
+            {CommTranslate("Analog"), CommTranslate("Digital")}));
+    // Type and signal act at once, so the pins shown follow them; Cancel
+    // brings the stored ones back.
+    auto update = [this, type, signal] {
+        if (type && signal) {
+            Mode = uint8_t(type->currentIndex() == 1);
+            SetSignalMode(uint8_t(signal->currentIndex() == 1));
+        }
+        UpdateDialog();
+    };
+    if (type)
+        QObject::connect(type, &QComboBox::currentIndexChanged, d, update);
+    if (signal)
+        QObject::connect(signal, &QComboBox::currentIndexChanged, d, update);
+    update();
+}
+
+void TTCP::UpdateDialog()
+{
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+}
+
+namespace {
+// A decimal integer, or false.
+bool ParseInt(const std::string& text, long long& v)
+{
+    try {
+        size_t used = 0;
+        v = std::stoll(text, &used, 10);
+        while (used < text.size() && text[used] == ' ')
+            ++used;
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+void TTCP::ApplyConfig()
+{
+    TIOInterface::ApplyConfig();
+    const bool fixed = IsRunning || IsRunOnly;
+    if (!fixed)
+        Mode = uint8_t(typeIndex_ == 1);
+    long long v;
+    if (ParseInt(channelText_, v))
+        Channel = uint8_t(std::clamp<long long>(v, 0, 255));
+    // A port text that is no number keeps the port as it was.
+    if (ParseInt(portText_, v))
+        TcpPort = uint16_t(v & 0xFFFF);
+    if (!fixed)
+        SetSignalMode(uint8_t(signalIndex_ == 1));
+    CopyAddressToPorts();
+}
+
+void TTCP::writeToStream(TStream& s, TWriter& w)
+{
+    TIOInterface::writeToStream(s, w);
+    w.WriteInteger(Mode);
+    w.WriteString(Host);
+    w.WriteInteger(TcpPort);
+    w.WriteInteger(Channel);
+    w.WriteInteger(Signal);
+}
+
+void TTCP::readFromStream(TStream& s, TReader& r)
+{
+    TIOInterface::readFromStream(s, r);
+    Mode = uint8_t(r.ReadInteger() == 1);
+    Host = r.ReadString();
+    TcpPort = uint16_t(r.ReadInteger() & 0xFFFF);
+    Channel = uint8_t(r.ReadInteger() & 0xFF);
+    int sig = r.ReadInteger() == 1 ? 1 : 0;
+    // The pins came back with the ports; the signal only has to agree with them.
+    Signal = uint8_t(sig);
+    if (OutPort()->PinCount() != (Signal ? 17 : 2) || InPort()->PinCount() != (Signal ? 17 : 2)) {
+        Signal = uint8_t(1 - sig);
+        SetSignalMode(uint8_t(sig));
+    }
+}
+
+} // namespace vk

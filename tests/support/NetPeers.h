@@ -1,0 +1,36 @@
+#pragma once
+// Peers for network tests, all on 127.0.0.1: a free port, and a Python
+// script run by Debian's interpreter that prints "PORT <n>" once it listens
+// and ends when its standard input closes.
+#include <QProcess>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vk::test {
+
+// A port that was free a moment ago on 127.0.0.1.
+uint16_t FreeTcpPort();
+
+// Waits until pred() holds or timeoutMs passes, letting Qt events run.
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
+
+class PythonPeer {
+public:
+    ~PythonPeer() { Stop(); }
+    // Runs /usr/bin/python3 with the script (a full path; test programs
+    // know VK_TEST_SOURCE_DIR) and waits for its "PORT <n>" line; false with the reason in
+    // Error() when it does not come.
+    bool Start(const std::string& script, const QStringList& args = {}, int timeoutMs = 10000);
+    uint16_t Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    void Stop();
+
+private:
+    std::unique_ptr<QProcess> proc_;
+    uint16_t port_ = 0;
+    std::string error_;
+};
+
+} // namespace vk::test
