@@ -1,0 +1,106 @@
+#pragma once
+// The circuit component that stands for one device: it hosts one hardware
+// interface, mirrors the interface's merged pins (its inputs are the
+// interface's output pins; its outputs carry the interface's input pins in
+// reverse order), and exchanges values with it in every step. Every device
+// model is this one class; the interface's class name is stored with it.
+// Older files stored one component class per device: HardwareClassOfComponent
+// maps those names.
+#include "core/Iobt.h"
+#include "hardware/core/Io_ports.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk {
+
+class TIniFile;
+
+class TBTHardware : public TIOBauteil {
+    VK_CLASS(TBTHardware)
+public:
+    // The stored component class name: "TBTHardware" leaves the interface to
+    // the stream (or to the caller); a legacy device name creates its
+    // interface now. Throws std::invalid_argument for a name that does not map
+    // and std::runtime_error when the interface class is not registered.
+    explicit TBTHardware(std::string_view componentClassName = "TBTHardware");
+    ~TBTHardware() override;
+
+    void AfterConstruction() override;
+
+    std::unique_ptr<TIOInterface> Interface; // null only while waiting for stored data
+    std::string Caption;                     // symbol caption, at most 40 characters
+    static constexpr TColor kBodyColour1 = 0x909090;
+    static constexpr TColor kBodyColour2 = 0xD0D0D0;
+
+    // Puts a new interface into a bare component (create-by-name command); the
+    // component takes its prefix, caption and pins from it.
+    void SetInterface(std::unique_ptr<TIOInterface> itf);
+
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+    int EditProperties() override;
+    std::string GetHintText() const override;
+    void Calculate() override;
+    void SimStart() override;
+    void SimStop() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    std::string GetDefaultName() const override;
+    std::string GetLabel() const override;
+    void SetLabel(const std::string& s) override;
+
+private:
+    void TakeInterfaceTexts();
+    bool constructed_ = false;
+};
+
+// The interface class that replaces a stored component class name (compared
+// without regard to case), "TIOInterface" for "TBTHardware", or null.
+const char* HardwareClassOfComponent(std::string_view componentClassName);
+
+// The object-stream reader's hook: a hardware component for a stored class
+// name that maps, else null.
+std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClassName);
+
+// Registers the hardware interface classes of this folder; the main window
+// calls it at start-up (the component class itself joins the class registry
+// once that exists).
+void RegisterHardwareClasses();
+
+// Hardware settings file sections: sheet number, ".", prefix and number ("1.LPT2").
+std::string HardwareSectionName(int sheetNumber, const TIOBauteil& c);
+
+// The walk over a sheet and its macros, depth first: the hardware components
+// of a sheet get section number n, then each macro's sheet in list order the
+// next number. hardwareOf(sheet) gives the sheet's hardware components and
+// macrosOf(sheet) its macros' sheets, both in list order.
+template <class Sheet, class HardwareOf, class MacrosOf, class Visit>
+void WalkHardwareSheets(const Sheet& sheet, int& n, HardwareOf hardwareOf, MacrosOf macrosOf, Visit visit)
+{
+    for (TBTHardware* c : hardwareOf(sheet))
+        if (c && c->Interface)
+            visit(*c, HardwareSectionName(n, *c));
+    for (const Sheet* m : macrosOf(sheet)) {
+        ++n;
+        WalkHardwareSheets(*m, n, hardwareOf, macrosOf, visit);
+    }
+}
+
+template <class Sheet, class HardwareOf, class MacrosOf>
+void WriteHardwareIni(const Sheet& sheet, TIniFile& ini, int& n, HardwareOf hardwareOf, MacrosOf macrosOf)
+{
+    WalkHardwareSheets(sheet, n, hardwareOf, macrosOf,
+                       [&ini](TBTHardware& c, const std::string& s) { c.Interface->SaveSettings(ini, s); });
+}
+
+template <class Sheet, class HardwareOf, class MacrosOf>
+void ReadHardwareIni(const Sheet& sheet, TIniFile& ini, int& n, HardwareOf hardwareOf, MacrosOf macrosOf)
+{
+    WalkHardwareSheets(sheet, n, hardwareOf, macrosOf,
+                       [&ini](TBTHardware& c, const std::string& s) { c.Interface->LoadSettings(ini, s); });
+}
+
+} // namespace vk

@@ -1,0 +1,320 @@
+#pragma once
+// Hardware pins, ports and interfaces: every device driver describes its
+// device as ports that own pins; an interface is itself a port whose pins are
+// copies of its ports' pins (outputs first, then inputs), which is what the
+// hardware component shows as its own pins.
+//
+// Everything here runs on the user-interface thread. TIOPort::Wait is
+// re-entrant: it runs further circuit steps through OnWait, and the owning
+// interface skips its device I/O while one of its ports waits.
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDialog;
+
+namespace vk {
+
+class TStream;
+class TWriter;
+class TReader;
+class TIniFile;
+class TIOInterface;
+
+// ---------------------------------------------------------------------------
+// What the port framework needs of the program around it. The main window
+// fills these when it starts; tests set what they need. Every hook may stay
+// empty: the defaults below apply then.
+struct THardwareHooks {
+    // Default: the program's state (core/Globals.h).
+    std::function<int()> UILanguage;                         // 0 German, 1 English, 2 French
+    std::function<std::string(const std::string&)> Translate; // German word -> current language
+    std::function<bool()> FastMode;
+    std::function<bool()> RunOnlyMode;
+    std::function<bool()> SimulationRunning;
+    // True once the run has been asked to stop: a wait ends at once even
+    // before the components' stop calls arrive.
+    std::function<bool()> RunStopped;
+    // One pass of the message queue; default the program's event pump.
+    std::function<void()> ProcessMessages;
+    // A warning message box with caption and text; default the program's message box.
+    std::function<void(const std::string& caption, const std::string& text)> Warning;
+    // Shows a dialog modally and returns its result (1 OK, 2 Cancel); default exec().
+    std::function<int(QDialog*)> ExecDialog;
+    // Opens a web page in the default browser; default QDesktopServices.
+    std::function<void(const std::string& url)> OpenUrl;
+    // Folder that vendor libraries are looked up in first; default the
+    // program folder.
+    std::function<std::string()> ProgramFolder;
+};
+THardwareHooks& HardwareHooks();
+
+int HwUILanguage();
+std::string HwTranslate(const std::string& german);
+// A warning message box (through the Warning hook when set).
+void HwWarning(const std::string& caption, const std::string& text);
+// Opens a web page (through the OpenUrl hook when set).
+void HwOpenUrl(const std::string& url);
+// Picks one of three texts by the UI language.
+const char* ByLanguage(const char* de, const char* en, const char* fr);
+
+// Set by the palette while it reads its library file: port records read
+// meanwhile keep the pin names their constructor gave. The program's
+// library-read mode counts too.
+extern bool PaletteLoading;
+bool IsPaletteLoading();
+
+// The program's flags, through the hooks when set.
+bool HwFastMode();
+bool HwRunOnlyMode();
+bool HwSimulationRunning();
+
+// Performance counter in ticks and its ticks per second.
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+
+// ---------------------------------------------------------------------------
+// One device signal.
+class TPin {
+public:
+    int32_t Version = 1;
+    std::string Name;      // long name, editable as the pin's description
+    std::string ShortName; // becomes the hardware component's pin label
+    std::string Text;      // value of a text pin
+    int32_t PortIndex = 0;
+    int32_t PinIndex = 0;
+    Extended Min = 0;
+    Extended Max = 0;
+    bool Configurable = false;
+    Extended Value = 0;
+    bool Changed = false;
+    Extended SentValue = 0; // what a driver last sent (not stored)
+    uint8_t SentLevel = 0;  // level a driver last wrote (not stored)
+    uint16_t RawMin = 0;
+    uint16_t RawMax = 255;
+    Extended Factor = 1.0;
+    Extended Extra = 0;
+    uint8_t IsOutput = 0; // 1: driven by the circuit, written to the device
+    uint8_t DriverByte1 = 0;
+    uint8_t DriverByte2 = 0;
+    uint8_t DirectionSelectable = 0;
+    int32_t DriverInts[11] = {};
+    std::vector<Extended> History; // newest first
+    int32_t FilterLength = 0;      // 0: no median filter
+    bool Used = false;
+    int64_t TimeStamp = 0;
+    // Left to drivers to remember what they last sent or saw; never stored,
+    // never reset by the framework.
+    Extended LastValue = 0;
+    bool LastState = false;
+    std::string LastText;
+
+    uint8_t& DriverFlag() { return DriverByte1; }
+    uint8_t& DriverFlag2() { return DriverByte2; }
+
+    void SetValue(Extended x);
+    Extended GetValue() const;
+    void SetRaw(uint16_t raw);
+    int32_t GetRaw() const;
+    bool TakeChanged();
+    void SetBool(bool b) { SetValue(b ? 5.0L : 0.0L); }
+    bool IsHigh() const { return GetValue() > 2.5L; }
+    int64_t GetRounded() const;
+    Extended Step() const;
+    void Assign(const TPin& other);
+
+    void WriteToStream(TWriter& w);
+    void ReadFromStream(TReader& r, bool withNames);
+};
+
+// ---------------------------------------------------------------------------
+// A group of pins handled together, with a base address, a run state and the
+// wait that keeps the circuit stepping.
+class TIOPort {
+public:
+    TIOPort();
+    virtual ~TIOPort();
+    TIOPort(const TIOPort&) = delete;
+    TIOPort& operator=(const TIOPort&) = delete;
+
+    // The registered class name; interfaces are stored and created by it.
+    virtual std::string ClassName() const { return "TIOPort"; }
+
+    bool IsInputPort = false;
+    bool IsRunOnly = false;  // snapshot before a settings dialog
+    bool IsRunning = false;  // snapshot before a settings dialog
+    std::vector<std::string> InfoLines;
+    std::vector<std::unique_ptr<TPin>> Pins;
+    int32_t BaseAddress = 0;
+    std::string Name;
+    QDialog* ConfigDialog = nullptr; // the dialog while the interface is edited
+    bool Running = false;
+    bool Waiting = false;
+    std::function<void()> OnWait;
+    bool NoProcessMessages = false;
+    int32_t FormatVersion = 1;
+    int32_t ReadVersion = 0;
+    int64_t IntervalStamp = 0;
+    int32_t UsedPinCount = 0;
+
+    virtual int PinCount() const;
+    virtual void MachEsJetzt();
+    virtual void SetValue(int i, Extended x);
+    virtual void SetText(int i, const std::string& s);
+    virtual Extended GetValue(int i);
+    virtual Extended GetInputValue(int i);
+    virtual std::string getStringInput(int i);
+    virtual int64_t GetInputTime(int i);
+    virtual void Reset();
+    virtual void ApplyConfig();
+    virtual void getKonfigData();
+    virtual void writeToStream(TStream& s, TWriter& w);
+    virtual void readFromStream(TStream& s, TReader& r);
+    virtual void FreePins();
+    virtual void SimStart();
+    virtual void SimStop();
+    virtual void DetectDevice();
+    virtual void BuildInfoLines();
+    virtual void StartReceive();
+    virtual int RequestPortAccess();
+    virtual void SetPinUsed(int i, bool used);
+    virtual void SetInputUsed(int i, bool used);
+
+    TPin* AddPin(const std::string& name, const std::string& shortName, Extended min, Extended max,
+                 bool configurable);
+    void SetInputPort(bool flag);
+    int CountUsedPins();
+    void Wait(double ms);
+    bool IntervalElapsed(uint32_t ms);
+    void SetBits16(uint16_t mask);
+    void SetBits32(int32_t mask);
+    uint16_t GetBits16();
+    int32_t GetBits32();
+    uint16_t TakeChangedBits16();
+
+    TPin* Pin(int i) { return i >= 0 && i < int(Pins.size()) ? Pins[size_t(i)].get() : nullptr; }
+
+protected:
+    // The part of readFromStream up to the pins, shared with interfaces.
+    void readPortRecord(TReader& r);
+};
+
+// Generic ports of 8 digital pins and analog ports without pins.
+class TDOutPort : public TIOPort {
+public:
+    TDOutPort();
+    std::string ClassName() const override { return "TDOutPort"; }
+};
+class TDInPort : public TIOPort {
+public:
+    TDInPort();
+    std::string ClassName() const override { return "TDInPort"; }
+};
+class TAOutPort : public TIOPort {
+public:
+    TAOutPort();
+    std::string ClassName() const override { return "TAOutPort"; }
+};
+class TAInPort : public TIOPort {
+public:
+    TAInPort();
+    std::string ClassName() const override { return "TAInPort"; }
+};
+
+// ---------------------------------------------------------------------------
+// Base of every device driver: a set of ports with one merged pin list.
+class TIOInterface : public TIOPort {
+public:
+    TIOInterface();
+    ~TIOInterface() override;
+    std::string ClassName() const override { return "TIOInterface"; }
+
+    std::string AddressText; // base address as 4 hex digits, edited in the dialog
+    int32_t AddressValue = 0;
+    std::vector<std::unique_ptr<TIOPort>> Ports;
+    int32_t OutputPinCount = 8;
+    int32_t HelpContext = 35500;
+    bool Legacy = false;
+    // Port access granted to this interface at its last start. Kept per
+    // interface: one program-wide flag would let an interface started later
+    // claim direct access for a card whose request failed.
+    bool DirectIO = false;
+
+    virtual std::string InputPinName(int i);
+    virtual std::string OutputPinName(int i);
+    virtual std::string InputPinShortName(int i);
+    virtual std::string OutputPinShortName(int i);
+    // Shows ConfigDialog modally; any result but OK (1) restores the snapshot.
+    virtual int RunConfigDialog();
+    // A new settings dialog with help context 0, the interface's name as
+    // caption and the pins button; the caller frees it after the edit.
+    virtual QDialog* CreateConfigDialog();
+    virtual void RestoreConfig();
+    virtual void CopyAddressToPorts();
+    virtual void FreePorts();
+    virtual void SaveSettings(TIniFile& ini, const std::string& section);
+    virtual void LoadSettings(TIniFile& ini, const std::string& section);
+    virtual std::string Praefix() { return "HW"; }
+    virtual std::string BiboName() { return "Hardware"; }
+    virtual std::string Beschriftung() { return "Interface"; }
+
+    int PinCount() const override;
+    void MachEsJetzt() override;
+    void SetValue(int i, Extended x) override;
+    void SetText(int i, const std::string& s) override;
+    Extended GetValue(int i) override;
+    Extended GetInputValue(int i) override;
+    std::string getStringInput(int i) override;
+    int64_t GetInputTime(int i) override;
+    void Reset() override;
+    void ApplyConfig() override;
+    void getKonfigData() override;
+    void writeToStream(TStream& s, TWriter& w) override;
+    void readFromStream(TStream& s, TReader& r) override;
+    void SimStart() override;
+    void SimStop() override;
+    void BuildInfoLines() override;
+    void StartReceive() override;
+    void SetPinUsed(int i, bool used) override;
+    void SetInputUsed(int i, bool used) override;
+
+    void BuildPinList();
+    int InputCount();
+    // Whether a configuration snapshot is held (one for the whole program).
+    static bool HasConfigSnapshot();
+
+    // The merged pin i resolved to its port and the port's pin index.
+    TIOPort* PortOfPin(int i, int& k);
+};
+
+// ---------------------------------------------------------------------------
+// Interface classes by registered name.
+using TInterfaceFactory = std::function<std::unique_ptr<TIOInterface>()>;
+void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory);
+bool IsInterfaceClassRegistered(const std::string& name);
+// Throws std::runtime_error naming the class when it is not registered.
+std::unique_ptr<TIOInterface> CreateInterface(const std::string& name);
+template <class T> void RegisterInterfaceClass()
+{
+    RegisterInterfaceClass(T().ClassName(), [] { return std::unique_ptr<TIOInterface>(new T()); });
+}
+// Registers the interface classes of this folder.
+void RegisterCoreInterfaceClasses();
+
+// ---------------------------------------------------------------------------
+// Shared routines of the drivers.
+Extended ClampValue(Extended v, Extended min, Extended max);
+uint16_t HexToWord(const std::string& text);
+Extended RoundSignificant(int n, Extended x);
+void Crc16Update(uint8_t b, uint16_t& crc);
+// The value as at least 4 upper-case hex digits ("0378").
+std::string Hex4(int32_t v);
+// The one warning a driver shows when its library, control or device
+// cannot be opened.
+void ShowDriverMissing(const std::string& caption);
+
+} // namespace vk

@@ -1,0 +1,275 @@
+// Simulated port space behind the port-library entry points. Built twice:
+// as "TVicPort.so" (plain entries) and, with PORTSIM_KLIBDRV, as "KlibDrv.so"
+// (entries through a device handle). Deterministic: nothing changes except
+// through the entries and the control back door.
+#include "TVicPort.h"
+#include "TVicPort_sim.h"
+
+#include <mutex>
+#include <vector>
+
+#define PORTSIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+enum class Kind { Parallel, Chip8255 };
+struct Device {
+    Kind kind;
+    uint16_t base;
+    uint8_t control = 0x9B; // 8255 after reset: every port an input
+};
+struct Access {
+    char op;
+    int width;
+    uint16_t port;
+    uint32_t value;
+};
+
+struct Sim {
+    std::mutex lock;
+    std::vector<uint8_t> reg = std::vector<uint8_t>(65536, 0);
+    std::vector<uint8_t> input = std::vector<uint8_t>(65536, 0);
+    std::vector<Device> devices;
+    std::vector<Access> trace;
+    int openCount = 0;
+    bool open = false;
+
+    Device* find(uint16_t port, int& offset)
+    {
+        for (auto& d : devices) {
+            int span = d.kind == Kind::Parallel ? 3 : 4;
+            if (port >= d.base && port < d.base + span) {
+                offset = port - d.base;
+                return &d;
+            }
+        }
+        return nullptr;
+    }
+
+    // 8255 port a (0 A, 1 B, 2 C) bits that are inputs.
+    static uint8_t inputMask8255(const Device& d, int a)
+    {
+        switch (a) {
+        case 0: return d.control & 0x10 ? 0xFF : 0x00;
+        case 1: return d.control & 0x02 ? 0xFF : 0x00;
+        default: return uint8_t((d.control & 0x08 ? 0xF0 : 0) | (d.control & 0x01 ? 0x0F : 0));
+        }
+    }
+
+    uint8_t read8(uint16_t port)
+    {
+        int off = 0;
+        if (Device* d = find(port, off)) {
+            if (d->kind == Kind::Parallel && off == 1)
+                return input[port];
+            if (d->kind == Kind::Chip8255 && off < 3) {
+                uint8_t m = inputMask8255(*d, off);
+                return uint8_t((input[port] & m) | (reg[port] & ~m));
+            }
+            if (d->kind == Kind::Chip8255 && off == 3)
+                return 0xFF; // the control register cannot be read back
+        }
+        return reg[port];
+    }
+
+    void write8(uint16_t port, uint8_t v)
+    {
+        int off = 0;
+        if (Device* d = find(port, off)) {
+            if (d->kind == Kind::Parallel && off == 1)
+                return; // status lines are inputs
+            if (d->kind == Kind::Chip8255 && off == 3) {
+                if (v & 0x80) {
+                    d->control = v;
+                    reg[d->base] = reg[d->base + 1] = reg[d->base + 2] = 0;
+                } else {
+                    uint8_t bit = uint8_t(1u << ((v >> 1) & 7));
+                    uint8_t& c = reg[d->base + 2];
+                    c = v & 1 ? uint8_t(c | bit) : uint8_t(c & ~bit);
+                }
+                reg[port] = v;
+                return;
+            }
+        }
+        reg[port] = v;
+    }
+
+    uint32_t read(uint16_t port, int width)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!open)
+            return 0xFFFFFFFFu >> (32 - width);
+        uint32_t v = 0;
+        for (int i = 0; i < width / 8; ++i)
+            v |= uint32_t(read8(uint16_t(port + i))) << (8 * i);
+        trace.push_back({'R', width, port, v});
+        return v;
+    }
+
+    void write(uint16_t port, uint32_t v, int width)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!open)
+            return;
+        for (int i = 0; i < width / 8; ++i)
+            write8(uint16_t(port + i), uint8_t(v >> (8 * i)));
+        trace.push_back({'W', width, port, v});
+    }
+
+    void doOpen()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ++openCount;
+        open = true;
+    }
+    void doClose()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        open = false;
+    }
+};
+
+Sim& sim()
+{
+    static Sim s;
+    return s;
+}
+
+} // namespace
+
+#ifndef PORTSIM_KLIBDRV
+PORTSIM_EXPORT void OpenTVicPort() { sim().doOpen(); }
+PORTSIM_EXPORT void CloseTVicPort() { sim().doClose(); }
+PORTSIM_EXPORT uint8_t ReadPort(uint16_t port) { return uint8_t(sim().read(port, 8)); }
+PORTSIM_EXPORT uint16_t ReadPortW(uint16_t port) { return uint16_t(sim().read(port, 16)); }
+PORTSIM_EXPORT uint32_t ReadPortL(uint16_t port) { return sim().read(port, 32); }
+PORTSIM_EXPORT void WritePort(uint16_t port, uint8_t v) { sim().write(port, v, 8); }
+PORTSIM_EXPORT void WritePortW(uint16_t port, uint16_t v) { sim().write(port, v, 16); }
+PORTSIM_EXPORT void WritePortL(uint16_t port, uint32_t v) { sim().write(port, v, 32); }
+#else
+namespace {
+constexpr intptr_t kHandle = 0x4B4C; // the one device this library opens
+bool valid(intptr_t h) { return h == kHandle && sim().open; }
+} // namespace
+PORTSIM_EXPORT intptr_t OpenTVicHW32(intptr_t, const char* driver, const char* device)
+{
+    if (!driver || !device)
+        return 0;
+    sim().doOpen();
+    return kHandle;
+}
+PORTSIM_EXPORT void CloseTVicHW32(intptr_t h)
+{
+    if (h == kHandle)
+        sim().doClose();
+}
+PORTSIM_EXPORT uint8_t GetPortByte(intptr_t h, uint16_t port)
+{
+    return valid(h) ? uint8_t(sim().read(port, 8)) : 0xFF;
+}
+PORTSIM_EXPORT void SetPortByte(intptr_t h, uint16_t port, uint8_t v)
+{
+    if (valid(h))
+        sim().write(port, v, 8);
+}
+PORTSIM_EXPORT uint16_t GetPortWord(intptr_t h, uint16_t port)
+{
+    return valid(h) ? uint16_t(sim().read(port, 16)) : 0xFFFF;
+}
+PORTSIM_EXPORT void SetPortWord(intptr_t h, uint16_t port, uint16_t v)
+{
+    if (valid(h))
+        sim().write(port, v, 16);
+}
+PORTSIM_EXPORT uint32_t GetPortLong(intptr_t h, uint16_t port)
+{
+    return valid(h) ? sim().read(port, 32) : 0xFFFFFFFFu;
+}
+PORTSIM_EXPORT void SetPortLong(intptr_t h, uint16_t port, uint32_t v)
+{
+    if (valid(h))
+        sim().write(port, v, 32);
+}
+#endif
+
+// ---- control back door ----
+
+PORTSIM_EXPORT void PortSim_Reset()
+{
+    Sim& s = sim();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::fill(s.reg.begin(), s.reg.end(), 0);
+    std::fill(s.input.begin(), s.input.end(), 0);
+    s.devices.clear();
+    s.trace.clear();
+    s.openCount = 0;
+    s.open = false;
+}
+
+PORTSIM_EXPORT void PortSim_AddParallelPort(uint16_t base)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().devices.push_back({Kind::Parallel, base});
+}
+
+PORTSIM_EXPORT void PortSim_Add8255(uint16_t base)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().devices.push_back({Kind::Chip8255, base});
+}
+
+PORTSIM_EXPORT void PortSim_SetInput(uint16_t port, uint8_t value)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().input[port] = value;
+}
+
+PORTSIM_EXPORT uint8_t PortSim_GetRegister(uint16_t port)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    return sim().reg[port];
+}
+
+PORTSIM_EXPORT void PortSim_SetRegister(uint16_t port, uint8_t value)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().reg[port] = value;
+}
+
+PORTSIM_EXPORT int PortSim_TraceCount()
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    return int(sim().trace.size());
+}
+
+PORTSIM_EXPORT int PortSim_TraceEntry(int index, char* op, int* width, uint16_t* port, uint32_t* value)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    auto& t = sim().trace;
+    if (index < 0 || size_t(index) >= t.size())
+        return 0;
+    const Access& a = t[size_t(index)];
+    if (op) *op = a.op;
+    if (width) *width = a.width;
+    if (port) *port = a.port;
+    if (value) *value = a.value;
+    return 1;
+}
+
+PORTSIM_EXPORT void PortSim_ClearTrace()
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().trace.clear();
+}
+
+PORTSIM_EXPORT int PortSim_OpenCount()
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    return sim().openCount;
+}
+
+PORTSIM_EXPORT int PortSim_IsOpen()
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    return sim().open ? 1 : 0;
+}

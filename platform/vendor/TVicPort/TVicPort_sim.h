@@ -1,0 +1,34 @@
+#pragma once
+// Control entries of the simulated port libraries, for tests and benchmarks:
+// place devices, drive their input lines, read what the drivers wrote and the
+// trace of every access. Look them up with dlsym on the loaded library.
+//
+// Devices:
+//   parallel port at b: b data latch; b + 1 status, read-only, from the input
+//     lines; b + 2 control latch.
+//   8255 at b: b port A, b + 1 port B, b + 2 port C, b + 3 control. A mode word
+//     (bit 7 set) sets the directions (bit 4 A, bit 3 C upper, bit 1 B, bit 0
+//     C lower input) and clears the output latches; a word with bit 7 clear
+//     sets (bit 0 = 1) or clears port C bit ((word >> 1) & 7). An input port
+//     reads its input lines, an output port its latch.
+//   every other port: a plain register that reads what was written last.
+#include <cstdint>
+
+extern "C" {
+// Everything back to power-on: registers 0, no devices, empty trace, closed.
+void PortSim_Reset();
+void PortSim_AddParallelPort(uint16_t base);
+void PortSim_Add8255(uint16_t base);
+// The input lines a device shows at this port (parallel status, 8255 inputs).
+void PortSim_SetInput(uint16_t port, uint8_t value);
+// What the device holds at this port (an output latch, or a plain register).
+uint8_t PortSim_GetRegister(uint16_t port);
+void PortSim_SetRegister(uint16_t port, uint8_t value);
+// Each access as op 'R' or 'W', width 8, 16 or 32, port and value.
+int PortSim_TraceCount();
+int PortSim_TraceEntry(int index, char* op, int* width, uint16_t* port, uint32_t* value);
+void PortSim_ClearTrace();
+// Times the library's open entry ran, and whether it is open now.
+int PortSim_OpenCount();
+int PortSim_IsOpen();
+}

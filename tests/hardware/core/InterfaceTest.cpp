@@ -1,0 +1,337 @@
+// The interface base: merged pin list and index routing, the re-entrant wait
+// and the device I/O it skips, configuration snapshot and restore.
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/Io_ports.h"
+#include "platform/Filer.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace vk;
+
+namespace {
+
+// A port that counts its device I/O and may wait inside it.
+class TCountingPort : public TIOPort {
+public:
+    TCountingPort(const std::string& prefix, int n, bool input)
+    {
+        Name = prefix;
+        for (int i = 0; i < n; ++i)
+            AddPin(prefix + " pin " + std::to_string(i), prefix + std::to_string(i), 0, 5, true);
+        SetInputPort(input);
+    }
+    void MachEsJetzt() override
+    {
+        ++calls;
+        if (waitMs != 0)
+            Wait(waitMs);
+    }
+    int calls = 0;
+    double waitMs = 0;
+};
+
+// Ports [A: 8 outputs, B: 8 inputs, C: 4 outputs].
+class TThreePortInterface : public TIOInterface {
+public:
+    TThreePortInterface()
+    {
+        Name = "Three ports";
+        for (auto [n, count, input] : {std::tuple{"A", 8, false}, {"B", 8, true}, {"C", 4, false}}) {
+            auto p = std::make_unique<TCountingPort>(n, count, input);
+            ports.push_back(p.get());
+            Ports.push_back(std::move(p));
+        }
+        BuildPinList();
+    }
+    std::string ClassName() const override { return "TThreePortInterface"; }
+    TCountingPort* port(int i) { return ports[size_t(i)]; }
+    std::vector<TCountingPort*> ports;
+};
+
+struct HookReset {
+    ~HookReset() { HardwareHooks() = THardwareHooks{}; }
+};
+
+} // namespace
+
+TEST(Interface, MergedPinsListOutputsFirstInPortOrder)
+{
+    TThreePortInterface itf;
+    EXPECT_EQ(itf.OutputPinCount, 12);
+    EXPECT_EQ(itf.PinCount(), 20);
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back(itf.OutputPinShortName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "C0",
+                                                "C1", "C2", "C3"}));
+    EXPECT_EQ(itf.InputPinShortName(0), "B0");
+    EXPECT_EQ(itf.InputPinName(7), "B pin 7");
+    EXPECT_EQ(itf.InputCount(), 8);
+
+    itf.SetValue(9, 4.0L);
+    EXPECT_EQ(itf.port(2)->Pins[1]->Value, 4.0L);
+    itf.port(1)->Pins[0]->SetValue(3.0L);
+    itf.port(1)->Pins[0]->Text = "three";
+    EXPECT_EQ(itf.GetInputValue(0), 3.0L);
+    EXPECT_EQ(itf.getStringInput(0), "three");
+    EXPECT_EQ(itf.GetInputTime(0), itf.port(1)->Pins[0]->TimeStamp);
+    itf.SetText(8, "c0");
+    EXPECT_EQ(itf.port(2)->Pins[0]->Text, "c0");
+    itf.SetInputUsed(2, true);
+    itf.SetPinUsed(11, true);
+    EXPECT_TRUE(itf.port(1)->Pins[2]->Used);
+    EXPECT_TRUE(itf.port(2)->Pins[3]->Used);
+
+    // Outside the list: the texts the component labels with, and no effect.
+    EXPECT_EQ(itf.InputPinName(100), "Pin nicht vorhanden!");
+    EXPECT_EQ(itf.InputPinShortName(100), "!!!");
+    EXPECT_EQ(itf.OutputPinName(-1), "Pin nicht vorhanden!");
+    EXPECT_EQ(itf.GetInputValue(8), 0.0L);
+    EXPECT_EQ(itf.GetInputValue(-1), 0.0L);
+    EXPECT_EQ(itf.getStringInput(99), "");
+    itf.SetValue(50, 1);
+    itf.SetInputUsed(50, true);
+}
+
+TEST(Interface, DirectionChangeReordersTheMergedList)
+{
+    TThreePortInterface itf;
+    itf.port(0)->SetInputPort(true);
+    itf.port(1)->SetInputPort(false);
+    itf.BuildPinList();
+    EXPECT_EQ(itf.OutputPinCount, 12);
+    EXPECT_EQ(itf.OutputPinShortName(0), "B0");
+    EXPECT_EQ(itf.OutputPinShortName(8), "C0");
+    EXPECT_EQ(itf.InputPinShortName(0), "A0");
+}
+
+TEST(Interface, UnusedInputPinsAreZeroedAtStart)
+{
+    TThreePortInterface itf;
+    for (auto& p : itf.port(1)->Pins)
+        p->SetValue(5);
+    itf.port(0)->Pins[0]->SetValue(5);
+    itf.SetInputUsed(3, true);
+    itf.SimStart();
+    EXPECT_EQ(itf.port(1)->UsedPinCount, 1);
+    EXPECT_EQ(itf.GetInputValue(3), 5.0L);
+    EXPECT_EQ(itf.GetInputValue(4), 0.0L);
+    EXPECT_EQ(itf.GetValue(0), 5.0L); // outputs keep their value
+    EXPECT_TRUE(itf.Running);
+    EXPECT_TRUE(itf.port(2)->Running);
+    itf.SimStop();
+    EXPECT_FALSE(itf.port(2)->Running);
+}
+
+TEST(Wait, NegativeWaitSpinsWithoutSteps)
+{
+    HookReset reset;
+    TThreePortInterface itf;
+    itf.SimStart();
+    int steps = 0;
+    itf.port(1)->OnWait = [&] { ++steps; };
+    auto t0 = std::chrono::steady_clock::now();
+    itf.port(1)->Wait(-50);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(ms, 50.0);
+    EXPECT_LT(ms, 500.0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_FALSE(itf.port(1)->Waiting);
+}
+
+TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
+{
+    HookReset reset;
+    int pumps = 0;
+    HardwareHooks().ProcessMessages = [&] { ++pumps; };
+    TThreePortInterface itf;
+    itf.SimStart();
+    TCountingPort* b = itf.port(1);
+    int steps = 0;
+    b->OnWait = [&] { ++steps; };
+    auto t0 = std::chrono::steady_clock::now();
+    b->Wait(50);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(ms, 50.0);
+    EXPECT_GT(steps, 5);
+    EXPECT_EQ(pumps, steps);
+
+    // Not running: returns at once. Zero: returns at once.
+    b->SimStop();
+    steps = 0;
+    b->Wait(5000);
+    b->SimStart();
+    b->Wait(0);
+    EXPECT_EQ(steps, 0);
+
+    // The run stops inside a nested step: the wait ends there.
+    b->OnWait = [&] {
+        if (++steps == 3)
+            itf.SimStop();
+    };
+    t0 = std::chrono::steady_clock::now();
+    b->Wait(10000);
+    EXPECT_EQ(steps, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+
+    // A stop request ends it even before the components' stop calls.
+    itf.SimStart();
+    bool stopRequested = false;
+    HardwareHooks().RunStopped = [&] { return stopRequested; };
+    steps = 0;
+    b->OnWait = [&] { stopRequested = ++steps == 2; };
+    b->Wait(10000);
+    EXPECT_EQ(steps, 2);
+}
+
+TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
+{
+    HookReset reset;
+    HardwareHooks().FastMode = [] { return true; };
+    HardwareHooks().ProcessMessages = [] {};
+    TThreePortInterface itf;
+    TThreePortInterface other;
+    itf.SimStart();
+    other.SimStart();
+    // The circuit's step: every hardware component's I/O, as the sheet runs it.
+    int steps = 0;
+    auto step = [&] {
+        ++steps;
+        itf.MachEsJetzt();
+        other.MachEsJetzt();
+    };
+    itf.OnWait = step;
+    for (auto& p : itf.Ports)
+        p->OnWait = step;
+    itf.port(1)->waitMs = 20;
+
+    itf.MachEsJetzt(); // port B waits inside its I/O
+    EXPECT_GT(steps, 0);
+    // A and C ran once, in the outer step only: the nested steps left the
+    // waiting device alone, not even its output port A.
+    EXPECT_EQ(itf.port(0)->calls, 1);
+    EXPECT_EQ(itf.port(1)->calls, 1);
+    EXPECT_EQ(itf.port(2)->calls, 1);
+    // Another device keeps running in those steps.
+    EXPECT_EQ(other.port(0)->calls, steps);
+    EXPECT_FALSE(itf.port(1)->Waiting);
+
+    itf.SimStop();
+    EXPECT_FALSE(bool(itf.OnWait));
+    EXPECT_FALSE(bool(itf.port(1)->OnWait));
+}
+
+TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
+{
+    HookReset reset;
+    TThreePortInterface itf;
+    itf.BaseAddress = 0x300;
+    itf.port(0)->Pins[0]->Name = "before";
+    itf.port(2)->Pins[1]->Max = 10;
+
+    for (int result : {2, 1}) {
+        itf.ConfigDialog = itf.CreateConfigDialog();
+        itf.getKonfigData();
+        EXPECT_EQ(itf.AddressText, "0300");
+        EXPECT_TRUE(TIOInterface::HasConfigSnapshot());
+        // What the dialog and the pin editor change while it is open.
+        itf.AddressText = "0278";
+        itf.BaseAddress = 0x278;
+        itf.port(0)->Pins[0]->Name = "edited";
+        itf.port(2)->Pins[1]->Max = 99;
+        itf.port(1)->SetInputPort(false);
+        itf.BuildPinList();
+        HardwareHooks().ExecDialog = [&](QDialog*) { return result; };
+        int r = itf.RunConfigDialog();
+        EXPECT_EQ(r, result);
+        if (r == 1)
+            itf.ApplyConfig();
+        EXPECT_FALSE(TIOInterface::HasConfigSnapshot());
+        delete itf.ConfigDialog;
+        itf.ConfigDialog = nullptr;
+        if (result == 2) {
+            EXPECT_EQ(itf.BaseAddress, 0x300);
+            EXPECT_EQ(itf.port(0)->Pins[0]->Name, "before");
+            EXPECT_EQ(itf.port(2)->Pins[1]->Max, 10.0L);
+            EXPECT_TRUE(itf.port(1)->IsInputPort);
+            EXPECT_EQ(itf.OutputPinCount, 12);
+            EXPECT_EQ(itf.InputPinShortName(0), "B0");
+            // The restored merged list carries the restored names.
+            EXPECT_EQ(itf.OutputPinName(0), "before");
+        } else {
+            EXPECT_EQ(itf.BaseAddress, 0x278);
+            EXPECT_EQ(itf.port(0)->Pins[0]->Name, "edited");
+            EXPECT_EQ(itf.OutputPinCount, 20);
+        }
+    }
+}
+
+TEST(Interface, ConfigDialogCarriesNameAndPinsButton)
+{
+    TThreePortInterface itf;
+    QDialog* d = itf.CreateConfigDialog();
+    auto* pd = qobject_cast<THwPropDialog*>(d);
+    ASSERT_NE(pd, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Three ports");
+    EXPECT_EQ(pd->HelpContext, 0);
+    EXPECT_FALSE(pd->PinBtn()->isHidden());
+    delete d;
+}
+
+TEST(Interface, StreamRoundTripAndInfoLines)
+{
+    TThreePortInterface a;
+    a.BaseAddress = 0x1234;
+    a.CopyAddressToPorts();
+    a.port(2)->Pins[3]->SetValue(4.5L);
+    TStream s;
+    TWriter w(s);
+    a.writeToStream(s, w);
+
+    TThreePortInterface b;
+    s.seek(0);
+    TReader r(s);
+    b.readFromStream(s, r);
+    EXPECT_EQ(s.remaining(), 0u);
+    EXPECT_EQ(b.BaseAddress, 0x1234);
+    EXPECT_EQ(b.GetValue(11), 4.5L);
+    EXPECT_EQ(b.OutputPinCount, 12);
+
+    b.BuildInfoLines();
+    EXPECT_EQ(b.InfoLines, (std::vector<std::string>{"A: 1234", "B: 1234", "C: 1234"}));
+    b.port(0)->BaseAddress = 254;
+    b.port(0)->BuildInfoLines();
+    EXPECT_EQ(b.port(0)->InfoLines.front(), "A: keine");
+}
+
+TEST(Interface, DriverMissingMessageByLanguage)
+{
+    HookReset reset;
+    std::string caption, text;
+    HardwareHooks().Warning = [&](const std::string& c, const std::string& t) {
+        caption = c;
+        text = t;
+    };
+    HardwareHooks().UILanguage = [] { return 1; };
+    ShowDriverMissing("K8 card");
+    EXPECT_EQ(caption, "K8 card");
+    EXPECT_EQ(text, "This device needs a (up-to-date) device driver.\r"
+                    "Install the (up-to-date) software delivered from the device manufacturer.");
+}
+
+TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
+{
+    RegisterCoreInterfaceClasses();
+    EXPECT_TRUE(IsInterfaceClassRegistered("TLPTInterface"));
+    auto itf = CreateInterface("TLPTInterface");
+    EXPECT_EQ(itf->ClassName(), "TLPTInterface");
+    try {
+        CreateInterface("TNoSuchCard");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("TNoSuchCard"), std::string::npos);
+    }
+}

@@ -1,0 +1,228 @@
+// The pin editor and its dialog, offscreen: descriptions, range and direction
+// editing, driver hooks, and the interface's Cancel undoing pin edits.
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/Io_ports.h"
+#include "hardware/core/PinEdit.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace vk;
+
+namespace {
+
+class TEditedInterface : public TIOInterface {
+public:
+    TEditedInterface()
+    {
+        Name = "Edited";
+        auto a = std::make_unique<TIOPort>();
+        a->Name = "Analog";
+        a->AddPin("Channel 0", "AI0", 0, 5, true);
+        a->AddPin("Channel 1", "AI1", -10, 10, true);
+        a->SetInputPort(true);
+        auto d = std::make_unique<TDOutPort>();
+        d->Pins[2]->Configurable = true;
+        d->Pins[2]->DirectionSelectable = 1;
+        auto empty = std::make_unique<TIOPort>();
+        empty->Name = "Empty";
+        Ports.push_back(std::move(a));
+        Ports.push_back(std::move(d));
+        Ports.push_back(std::move(empty));
+        BuildPinList();
+    }
+};
+
+struct HookReset {
+    ~HookReset()
+    {
+        HardwareHooks() = THardwareHooks{};
+        PinPortDialog()->PinEdit->OnConfigurePin = nullptr;
+        PinPortDialog()->PinEdit->OnPinShown = nullptr;
+    }
+};
+
+// Answers the range dialog with two texts.
+std::function<int(QDialog*)> AnswerRange(const char* lo, const char* hi)
+{
+    return [lo, hi](QDialog* d) {
+        auto* p = qobject_cast<THwPropDialog*>(d);
+        EXPECT_NE(p, nullptr);
+        p->findChild<QLineEdit*>("RangeLow")->setText(lo);
+        p->findChild<QLineEdit*>("RangeHigh")->setText(hi);
+        p->OkClick();
+        return d->result();
+    };
+}
+
+} // namespace
+
+TEST(PinEditor, ShowsPortsPinsAndRanges)
+{
+    HookReset reset;
+    HardwareHooks().UILanguage = [] { return 1; };
+    TEditedInterface itf;
+    TPinEdit ed;
+    int shown = 0;
+    ed.OnPinShown = [&](TPinEdit*) { ++shown; };
+    ed.SetPortlisteOf(itf.Ports);
+    EXPECT_EQ(ed.PortList()->count(), 3);
+    EXPECT_EQ(ed.PortList()->item(0)->text(), "Analog");
+    ASSERT_EQ(ed.Grid()->rowCount(), 2);
+    EXPECT_EQ(ed.Grid()->item(1, 0)->text(), "AI1");
+    EXPECT_EQ(ed.Grid()->item(1, 1)->text(), "Channel 1");
+    EXPECT_EQ(ed.CurrentPin, itf.Ports[0]->Pins[0].get());
+    EXPECT_FALSE(ed.PinBox()->isHidden());
+    EXPECT_EQ(ed.PinBox()->title(), "Channel 0 [AI0]");
+    EXPECT_EQ(ed.RangeLabel()->text(), "0.000 ... 5.000 (input)");
+    EXPECT_TRUE(ed.ConfigureButton()->isEnabled());
+    EXPECT_GE(shown, 1);
+
+    ed.Grid()->setCurrentCell(1, 1);
+    ed.GridClick();
+    EXPECT_EQ(ed.RangeLabel()->text(), "-10.000 ... 10.000 (input)");
+
+    // Not configurable: no range text and a disabled button.
+    ed.PortList()->setCurrentRow(1);
+    ed.PortListClick();
+    EXPECT_EQ(ed.PinBox()->title(), "Bit 0 [DO0]");
+    EXPECT_TRUE(ed.RangeLabel()->text().isEmpty());
+    EXPECT_FALSE(ed.ConfigureButton()->isEnabled());
+
+    // A port without pins: an empty, disabled grid and no pin box.
+    ed.PortList()->setCurrentRow(2);
+    ed.PortListClick();
+    EXPECT_EQ(ed.Grid()->rowCount(), 0);
+    EXPECT_FALSE(ed.Grid()->isEnabled());
+    EXPECT_TRUE(ed.PinBox()->isHidden());
+    EXPECT_EQ(ed.CurrentPin, nullptr);
+}
+
+TEST(PinEditor, RangeAndDirectionDialogs)
+{
+    HookReset reset;
+    TEditedInterface itf;
+    TPinEdit ed;
+    ed.SetPortlisteOf(itf.Ports);
+    TPin* ch0 = itf.Ports[0]->Pins[0].get();
+
+    struct Case {
+        const char *lo, *hi;
+        Extended min, max;
+    } cases[] = {{"-2,5", "7.5", -2.5L, 7.5L}, {"abc", "3", 0, 5}, {"1", "", 0, 5}, {" 4 ", "20", 4, 20}};
+    for (const Case& c : cases) {
+        HardwareHooks().ExecDialog = AnswerRange(c.lo, c.hi);
+        ed.ConfigureClick();
+        EXPECT_EQ(ch0->Min, c.min) << c.lo;
+        EXPECT_EQ(ch0->Max, c.max) << c.hi;
+    }
+    EXPECT_EQ(ed.RangeLabel()->text(), "4.000 ... 20.000 (Eingang)");
+
+    // Cancel changes nothing.
+    HardwareHooks().ExecDialog = [](QDialog*) { return 2; };
+    ed.ConfigureClick();
+    EXPECT_EQ(ch0->Max, 20.0L);
+
+    // A direction-selectable pin gets the direction list instead.
+    ed.PortList()->setCurrentRow(1);
+    ed.PortListClick();
+    ed.Grid()->setCurrentCell(2, 1);
+    ed.GridClick();
+    TPin* bit2 = itf.Ports[1]->Pins[2].get();
+    ASSERT_EQ(ed.CurrentPin, bit2);
+    HardwareHooks().ExecDialog = [](QDialog* d) {
+        auto* combo = d->findChild<QComboBox*>();
+        EXPECT_EQ(combo->currentIndex(), 1); // preset: output
+        EXPECT_EQ(combo->itemText(0), "Eingang");
+        combo->setCurrentIndex(0);
+        qobject_cast<THwPropDialog*>(d)->OkClick();
+        return d->result();
+    };
+    ed.ConfigureClick();
+    EXPECT_EQ(bit2->IsOutput, 0);
+    EXPECT_EQ(bit2->Min, 0.0L);
+}
+
+TEST(PinEditor, DriverHookReplacesTheBuiltInDialog)
+{
+    HookReset reset;
+    TEditedInterface itf;
+    TPinEdit ed;
+    ed.SetPortlisteOf(itf.Ports);
+    int configured = 0, shown = 0;
+    ed.OnConfigurePin = [&](TPinEdit* e) {
+        ++configured;
+        e->CurrentPin->DriverInts[0] = 3;
+    };
+    ed.OnPinShown = [&](TPinEdit*) { ++shown; };
+    HardwareHooks().ExecDialog = [](QDialog*) {
+        ADD_FAILURE() << "built-in dialog shown";
+        return 2;
+    };
+    ed.ConfigureClick();
+    EXPECT_EQ(configured, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(itf.Ports[0]->Pins[0]->DriverInts[0], 3);
+
+    // Not configurable: the hook is never reached.
+    ed.PortList()->setCurrentRow(1);
+    ed.PortListClick();
+    ed.ConfigureClick();
+    EXPECT_EQ(configured, 1);
+
+    // Freeing a settings dialog unhooks the shared editor.
+    PinPortDialog()->PinEdit->OnConfigurePin = [](TPinEdit*) {};
+    delete new THwPropDialog();
+    EXPECT_FALSE(bool(PinPortDialog()->PinEdit->OnConfigurePin));
+}
+
+TEST(PinEditor, DescriptionsSurvivePortSwitchAndPinDialogCancelButNotInterfaceCancel)
+{
+    HookReset reset;
+    TEditedInterface itf;
+    itf.ConfigDialog = itf.CreateConfigDialog();
+    itf.getKonfigData();
+    TPinPortDlg* dlg = PinPortDialog();
+    dlg->PinEdit->SetPortlisteOf(itf.Ports);
+    dlg->show();
+
+    dlg->PinEdit->Grid()->item(1, 1)->setText("Pressure");
+    dlg->PinEdit->PortList()->setCurrentRow(1);
+    dlg->PinEdit->PortListClick();
+    EXPECT_EQ(itf.Ports[0]->Pins[1]->Name, "Pressure");
+
+    dlg->PinEdit->Grid()->item(0, 1)->setText("Pump");
+    dlg->CancelClick(); // the pin dialog keeps descriptions whichever button closed it
+    EXPECT_EQ(itf.Ports[1]->Pins[0]->Name, "Pump");
+    EXPECT_EQ(dlg->result(), 2);
+
+    // The interface dialog's Cancel restores the old names.
+    HardwareHooks().ExecDialog = [](QDialog*) { return 2; };
+    itf.RunConfigDialog();
+    EXPECT_EQ(itf.Ports[0]->Pins[1]->Name, "Channel 1");
+    EXPECT_EQ(itf.Ports[1]->Pins[0]->Name, "Bit 0");
+    delete itf.ConfigDialog;
+    itf.ConfigDialog = nullptr;
+}
+
+TEST(PinEditor, SettingsDialogPinsButtonOpensThePinDialogWithItsCaption)
+{
+    HookReset reset;
+    TEditedInterface itf;
+    std::unique_ptr<QDialog> d(itf.CreateConfigDialog());
+    QString seen;
+    HardwareHooks().ExecDialog = [&](QDialog* shown) {
+        seen = shown->windowTitle();
+        EXPECT_EQ(shown, PinPortDialog());
+        return 1;
+    };
+    qobject_cast<THwPropDialog*>(d.get())->PinBtn()->click();
+    EXPECT_EQ(seen, "Edited");
+    EXPECT_EQ(PinPortDialog()->objectName(), "PinPortDlg");
+}

@@ -1,0 +1,382 @@
+// Port access: the permission map of the port-access driver, the port
+// routines with and without the port library, and the parallel port against
+// the simulated port library, loaded through the same file-name logic as in a
+// real run.
+#include "hardware/core/LPTInterface.h"
+#include "hardware/core/NT40.h"
+#include "hardware/core/PortIO.h"
+#include "hardware/core/VendorLib.h"
+#include "platform/Filer.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+using namespace vk;
+
+namespace {
+
+// A driver device that keeps the map and records each control request.
+class TRecordingDevice : public TPortDriverDevice {
+public:
+    explicit TRecordingDevice(bool opens = true) : opens_(opens) {}
+    bool Open() override { return opens_; }
+    void Close() override {}
+    int Control(uint32_t code, const int32_t in[3], int32_t out[3]) override
+    {
+        calls.push_back({code, in[0], in[1]});
+        out[0] = out[1] = out[2] = 0;
+        if (code == TNT40::ControlCode(TNT40::kSetMapByte))
+            map[size_t(in[0])] = uint8_t(in[1]);
+        else if (code == TNT40::ControlCode(TNT40::kGetMapByte))
+            out[1] = map[size_t(in[0])];
+        return 0;
+    }
+    // Never grants direct IN/OUT: the tests run without port permission.
+    bool Granted(uint16_t) const override { return false; }
+    uint8_t In8(uint16_t) override { return 0; }
+    uint16_t In16(uint16_t) override { return 0; }
+    void Out8(uint16_t, uint8_t) override {}
+    void Out16(uint16_t, uint16_t) override {}
+
+    struct Call {
+        uint32_t code;
+        int32_t index, value;
+    };
+    std::vector<Call> calls;
+    std::vector<uint8_t> map = std::vector<uint8_t>(8192, 0xFF);
+
+private:
+    bool opens_;
+};
+
+struct TSimLibrary {
+    void (*Reset)();
+    void (*AddParallelPort)(uint16_t);
+    void (*SetInput)(uint16_t, uint8_t);
+    uint8_t (*GetRegister)(uint16_t);
+    void (*SetRegister)(uint16_t, uint8_t);
+    int (*TraceCount)();
+    int (*TraceEntry)(int, char*, int*, uint16_t*, uint32_t*);
+    void (*ClearTrace)();
+    int (*OpenCount)();
+    int (*IsOpen)();
+
+    explicit TSimLibrary(void* h)
+    {
+        auto sym = [h](const char* n) {
+            void* p = dlsym(h, n);
+            EXPECT_NE(p, nullptr) << n;
+            return p;
+        };
+        Reset = reinterpret_cast<decltype(Reset)>(sym("PortSim_Reset"));
+        AddParallelPort = reinterpret_cast<decltype(AddParallelPort)>(sym("PortSim_AddParallelPort"));
+        SetInput = reinterpret_cast<decltype(SetInput)>(sym("PortSim_SetInput"));
+        GetRegister = reinterpret_cast<decltype(GetRegister)>(sym("PortSim_GetRegister"));
+        SetRegister = reinterpret_cast<decltype(SetRegister)>(sym("PortSim_SetRegister"));
+        TraceCount = reinterpret_cast<decltype(TraceCount)>(sym("PortSim_TraceCount"));
+        TraceEntry = reinterpret_cast<decltype(TraceEntry)>(sym("PortSim_TraceEntry"));
+        ClearTrace = reinterpret_cast<decltype(ClearTrace)>(sym("PortSim_ClearTrace"));
+        OpenCount = reinterpret_cast<decltype(OpenCount)>(sym("PortSim_OpenCount"));
+        IsOpen = reinterpret_cast<decltype(IsOpen)>(sym("PortSim_IsOpen"));
+    }
+
+    // The writes of the trace as "port=value" texts.
+    std::vector<std::string> Writes()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < TraceCount(); ++i) {
+            char op;
+            int width;
+            uint16_t port;
+            uint32_t value;
+            TraceEntry(i, &op, &width, &port, &value);
+            if (op == 'W') {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%03X=%02X", port, value);
+                out.push_back(buf);
+            }
+        }
+        return out;
+    }
+};
+
+// Each test starts with no library, no port permission and a fresh driver.
+class PortAccess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UnloadPortDLL();
+        TTVicInterface::FailureShown = false;
+        PortDriver().SetDevice(std::make_unique<TRecordingDevice>(false));
+        HardwareHooks().Warning = [this](const std::string& c, const std::string& t) {
+            messages.push_back(c + ": " + t);
+        };
+        UseFolder("/nonexistent");
+    }
+    void TearDown() override
+    {
+        UnloadPortDLL();
+        PortDriver().SetDevice(MakeIopermDevice());
+        HardwareHooks() = THardwareHooks{};
+        TTVicInterface::FailureShown = false;
+    }
+    void UseFolder(const std::string& folder)
+    {
+        HardwareHooks().ProgramFolder = [folder] { return folder; };
+    }
+    std::vector<std::string> messages;
+};
+
+const std::string kSimFolder = std::string(VK_BINARY_DIR) + "/vendor-sim";
+
+} // namespace
+
+TEST(PortDriverMap, SetPortAccessReadsAndWritesEachMapByteOnce)
+{
+    struct Case {
+        uint16_t first, last;
+        std::vector<int> bytes;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {0x378, 0x37A, {0x6F}, {0xF8}},
+        {0x3F6, 0x3F9, {0x7E, 0x7F}, {0x3F, 0xFC}},
+        {0x300, 0x30F, {0x60, 0x61}, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        TNT40 drv;
+        auto dev = std::make_unique<TRecordingDevice>();
+        TRecordingDevice* rec = dev.get();
+        drv.SetDevice(std::move(dev));
+        ASSERT_EQ(drv.OpenDevice(), 0);
+        EXPECT_EQ(drv.SetPortAccess(c.first, c.last, true), 0);
+        std::vector<TRecordingDevice::Call> expected;
+        ASSERT_EQ(rec->calls.size(), c.bytes.size() * 2) << std::hex << c.first;
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            EXPECT_EQ(rec->calls[2 * i].code, 0xF1002448u);
+            EXPECT_EQ(rec->calls[2 * i].index, c.bytes[i]);
+            EXPECT_EQ(rec->calls[2 * i + 1].code, 0xF1002444u);
+            EXPECT_EQ(rec->calls[2 * i + 1].index, c.bytes[i]);
+            EXPECT_EQ(rec->map[size_t(c.bytes[i])], c.after[i]);
+        }
+        // Revoking closes the same bits again and touches nothing else.
+        EXPECT_EQ(drv.SetPortAccess(c.first, c.last, false), 0);
+        for (int b : c.bytes)
+            EXPECT_EQ(rec->map[size_t(b)], 0xFF);
+    }
+}
+
+TEST(PortDriverMap, EmptyRangeAndClosedDevice)
+{
+    TNT40 drv;
+    auto dev = std::make_unique<TRecordingDevice>();
+    TRecordingDevice* rec = dev.get();
+    drv.SetDevice(std::move(dev));
+    EXPECT_EQ(drv.SetPortAccess(0x378, 0x37A, true), TNT40::kDeviceNotOpen);
+    EXPECT_EQ(drv.ActivateMap(), 9997);
+    drv.OpenDevice();
+    EXPECT_EQ(drv.SetPortAccess(0x37A, 0x378, true), 0);
+    EXPECT_TRUE(rec->calls.empty());
+    EXPECT_EQ(drv.ActivateMap(), 0);
+    EXPECT_EQ(rec->calls.back().code, 0xF1002480u);
+
+    // The service calls succeed without a service to manage.
+    EXPECT_EQ(drv.OpenSCM(), 0);
+    EXPECT_EQ(drv.RemoveDriver(), 0);
+    EXPECT_EQ(drv.InstallDriver(), 0);
+    EXPECT_EQ(drv.StartDriver(), 0);
+    EXPECT_EQ(drv.CloseSCM(), 0);
+    EXPECT_EQ(drv.DriverPath.substr(drv.DriverPath.size() - 11), "/gwiopm.sys");
+    EXPECT_EQ(drv.StartDriver(), TNT40::kNoServiceManager);
+}
+
+TEST_F(PortAccess, WithoutAnyAccessReadsGiveThreeAndOneMessagePerRun)
+{
+    EXPECT_EQ(ReadPortByte(0x379), 3);
+    EXPECT_EQ(ReadPortWord(0x300), 3);
+    WritePortByte(0x378, 0xFF); // dropped
+
+    TLPTInterface a, b;
+    a.Name = "LPT first";
+    a.BaseAddress = 0x378;
+    b.BaseAddress = 0x278;
+    a.CopyAddressToPorts();
+    b.CopyAddressToPorts();
+    for (int run = 0; run < 2; ++run) {
+        messages.clear();
+        a.SimStart();
+        b.SimStart();
+        EXPECT_FALSE(a.DirectIO);
+        ASSERT_EQ(messages.size(), 1u) << "run " << run;
+        EXPECT_EQ(messages[0], "LPT first: Port access failed!");
+        // The run goes on: steps do nothing harmful, inputs read the idle value.
+        a.MachEsJetzt();
+        EXPECT_EQ(a.GetInputValue(4), 5.0L); // BUSY from status 3: bit 7 clear
+        a.SimStop();
+        b.SimStop();
+    }
+
+    // A port at base 0 takes no port action at all.
+    messages.clear();
+    TLPTInterface idle;
+    idle.SimStart();
+    idle.SimStop();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(PortLibraryLoaded);
+}
+
+TEST_F(PortAccess, KolterCardsAlsoOpenTheMakersHelpPage)
+{
+    std::vector<std::string> urls;
+    HardwareHooks().OpenUrl = [&](const std::string& u) { urls.push_back(u); };
+    KolterPortHelpUrl = "https://example.invalid/port-access";
+    struct TCard : TKolterPortInterface {
+        int RequestPortAccess() override
+        {
+            return PortDriver().SetPortAccess(uint16_t(BaseAddress), uint16_t(BaseAddress + 3), true);
+        }
+    } card;
+    card.BaseAddress = 0x300;
+    card.SimStart();
+    card.SimStop();
+    KolterPortHelpUrl.clear();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(urls, std::vector<std::string>{"https://example.invalid/port-access"});
+}
+
+TEST_F(PortAccess, LibraryFileNamesFollowTheProgramFolder)
+{
+    EXPECT_EQ(VendorLibraryFileName("TVicPort.dll"), "TVicPort.so");
+    EXPECT_EQ(VendorLibraryFileName("K8055D.DLL"), "K8055D.so");
+    EXPECT_EQ(LoadVendorLibrary("../TVicPort.dll"), nullptr);
+    EXPECT_FALSE(LoadPortLibrary());
+    UseFolder(kSimFolder);
+    ASSERT_TRUE(LoadPortLibrary());
+    EXPECT_EQ(PortLibraryName(), "TVicPort");
+}
+
+TEST_F(PortAccess, ParallelPortDataControlAndStatusThroughTheLibrary)
+{
+    UseFolder(kSimFolder);
+    ASSERT_TRUE(LoadPortLibrary());
+    TSimLibrary sim(PortLibraryHandle());
+    sim.Reset();
+    sim.AddParallelPort(0x378);
+    sim.SetRegister(0x37A, 0xE5);
+
+    TLPTInterface lpt;
+    lpt.BaseAddress = 0x378;
+    lpt.CopyAddressToPorts();
+    lpt.SimStart();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(sim.OpenCount(), 1);
+
+    // D0 and D7 high, AF, IT and SLI low.
+    for (int i = 0; i < 11; ++i)
+        lpt.SetValue(i, (i == 0 || i == 7) ? 5.0L : 0.0L);
+    sim.ClearTrace();
+    lpt.MachEsJetzt();
+    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"378=81", "37A=EA"}));
+
+    // AF high clears bit 1, IT high sets bit 2, SLI high clears bit 3.
+    lpt.SetValue(8, 5);
+    lpt.SetValue(9, 5);
+    lpt.SetValue(10, 5);
+    sim.ClearTrace();
+    lpt.MachEsJetzt();
+    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"378=81", "37A=E4"}));
+
+    // Status lines: merged inputs are ERR, SLT, PE, ACK, BSY.
+    struct Case {
+        uint8_t status;
+        Extended err, slt, pe, ack, bsy;
+    } cases[] = {{0x78, 5, 5, 5, 5, 5}, {0x80, 0, 0, 0, 0, 0}, {0x08, 5, 0, 0, 0, 5}, {0x40, 0, 0, 0, 5, 5}};
+    for (const Case& c : cases) {
+        sim.SetInput(0x379, c.status);
+        lpt.MachEsJetzt();
+        EXPECT_EQ(lpt.GetInputValue(0), c.err) << int(c.status);
+        EXPECT_EQ(lpt.GetInputValue(1), c.slt) << int(c.status);
+        EXPECT_EQ(lpt.GetInputValue(2), c.pe) << int(c.status);
+        EXPECT_EQ(lpt.GetInputValue(3), c.ack) << int(c.status);
+        EXPECT_EQ(lpt.GetInputValue(4), c.bsy) << int(c.status);
+    }
+
+    lpt.SimStop();
+    EXPECT_EQ(sim.IsOpen(), 0);
+
+    // Below 255 a step touches no port and the pins keep their values.
+    lpt.BaseAddress = 0xFE;
+    lpt.CopyAddressToPorts();
+    lpt.SetInputUsed(3, true); // wired pins keep their value at the start
+    lpt.SimStart();
+    sim.ClearTrace();
+    sim.SetInput(0x379, 0x80);
+    lpt.MachEsJetzt();
+    EXPECT_EQ(sim.TraceCount(), 0);
+    EXPECT_EQ(lpt.GetInputValue(3), 5.0L);
+    lpt.SimStop();
+}
+
+TEST_F(PortAccess, SecondLibraryServesWhenTheFirstIsMissing)
+{
+    UseFolder(kSimFolder + "/klib");
+    ASSERT_TRUE(LoadPortLibrary());
+    EXPECT_EQ(PortLibraryName(), "KlibDrv");
+    TSimLibrary sim(PortLibraryHandle());
+    sim.Reset();
+    sim.AddParallelPort(0x278);
+    EXPECT_EQ(ReadPortByte(0x279), 3); // its device is not open yet
+
+    TLPTInterface lpt;
+    lpt.BaseAddress = 0x278;
+    lpt.CopyAddressToPorts();
+    lpt.SimStart();
+    lpt.SetValue(3, 5);
+    sim.SetInput(0x279, 0x10);
+    lpt.MachEsJetzt();
+    EXPECT_EQ(sim.GetRegister(0x278), 0x08);
+    EXPECT_EQ(lpt.GetInputValue(1), 5.0L); // SELECT
+    WritePortWord(0x300, 0xBEEF);
+    EXPECT_EQ(ReadPortWord(0x300), 0xBEEF);
+    lpt.SimStop();
+    EXPECT_EQ(sim.IsOpen(), 0);
+}
+
+TEST_F(PortAccess, InterfaceAttributesAndStoredStrobePin)
+{
+    TLPTInterface lpt;
+    EXPECT_EQ(lpt.Name, "LPT-Port");
+    EXPECT_TRUE(lpt.Legacy);
+    EXPECT_EQ(lpt.HelpContext, 18750);
+    EXPECT_EQ(lpt.OutputPinCount, 11);
+    EXPECT_EQ(lpt.Praefix(), "LPT");
+    EXPECT_EQ(lpt.OutputPinName(0), "Pin 2  - DATA 0");
+    EXPECT_EQ(lpt.OutputPinName(7), "Pin 9  - DATA 7");
+    EXPECT_EQ(lpt.InputPinShortName(4), "BSY");
+
+    for (auto [base, line] : {std::pair{0x378, "LPT-Port: LPT 1"}, {0x278, "LPT-Port: LPT 2"},
+                              {0x10, "LPT-Port: keine"}}) {
+        lpt.BaseAddress = base;
+        lpt.BuildInfoLines();
+        ASSERT_EQ(lpt.InfoLines.size(), 1u);
+        EXPECT_EQ(lpt.InfoLines[0], line);
+    }
+    lpt.BaseAddress = 0x3BC;
+    lpt.BuildInfoLines();
+    EXPECT_TRUE(lpt.InfoLines.empty());
+
+    // An older record whose output port still holds a strobe pin.
+    lpt.Ports[0]->AddPin("Pin 1  - STROBE", "STR", 0, 5, false);
+    lpt.Ports[0]->SetInputPort(false);
+    TStream s;
+    TWriter w(s);
+    lpt.writeToStream(s, w);
+    TLPTInterface back;
+    s.seek(0);
+    TReader r(s);
+    back.readFromStream(s, r);
+    EXPECT_EQ(back.Ports[0]->PinCount(), 11);
+    EXPECT_EQ(back.InputCount(), 5);
+    EXPECT_EQ(back.OutputPinCount, 11);
+    EXPECT_EQ(back.OutputPinShortName(10), "SLI");
+}
