@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "hardware/core/HwPropDialog.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 
 #include <QDialog>
@@ -128,6 +129,25 @@ std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClas
 
 void RegisterHardwareClasses() { RegisterCoreInterfaceClasses(); }
 
+void PrepareHardwareRun(TBTHardware& c, std::function<void()> step)
+{
+    if (!c.Interface)
+        return;
+    c.Interface->OnWait = step;
+    for (auto& p : c.Interface->Ports)
+        p->OnWait = step;
+    c.Interface->DetectDevice();
+}
+
+void ClearHardwareWait(TBTHardware& c)
+{
+    if (!c.Interface)
+        return;
+    c.Interface->OnWait = nullptr;
+    for (auto& p : c.Interface->Ports)
+        p->OnWait = nullptr;
+}
+
 std::string HardwareSectionName(int sheetNumber, const TIOBauteil& c)
 {
     return std::to_string(sheetNumber) + "." + c.Prefix + std::to_string(c.Number);
@@ -143,6 +163,9 @@ TBTHardware::TBTHardware(std::string_view componentClassName)
                                     std::string(componentClassName));
     HasDialog = true;
     HelpContext = 35500;
+    // Darker than the standard box: a device, not a function.
+    TopColour = 0x909090;
+    BottomColour = 0xD0D0D0;
     if (std::string_view(cls) != "TIOInterface")
         Interface = CreateInterface(cls);
 }
@@ -157,7 +180,7 @@ void TBTHardware::TakeInterfaceTexts()
 
 void TBTHardware::AfterConstruction()
 {
-    TIOBauteil::AfterConstruction();
+    TGrundBT::AfterConstruction();
     constructed_ = true;
     if (!Interface)
         return;
@@ -183,9 +206,17 @@ void TBTHardware::SetInterface(std::unique_ptr<TIOInterface> itf)
     HelpContext = Interface->HelpContext;
 }
 
+void TBTHardware::Paint(TCanvas& canvas)
+{
+    if (Interface)
+        Caption = Interface->Beschriftung().substr(0, 40);
+    TGrundBT::Paint(canvas);
+    DrawVerticalCaption(canvas, Caption, Monochrome ? clBlack : clWhite);
+}
+
 void TBTHardware::SaveToStream(TWriter& w) const
 {
-    TIOBauteil::SaveToStream(w);
+    TGrundBT::SaveToStream(w);
     if (Interface) {
         w.WriteString(Interface->ClassName());
         Interface->writeToStream(w.stream(), w);
@@ -199,7 +230,7 @@ void TBTHardware::SaveToStream(TWriter& w) const
 
 void TBTHardware::LoadFromStream(TReader& r, int version)
 {
-    TIOBauteil::LoadFromStream(r, version);
+    TGrundBT::LoadFromStream(r, version);
     if (!Interface) {
         size_t at = r.stream().position();
         std::string cls = r.ReadString();
@@ -255,7 +286,7 @@ int TBTHardware::EditProperties()
 
 std::string TBTHardware::GetHintText() const
 {
-    std::string text = TIOBauteil::GetHintText();
+    std::string text = TGrundBT::GetHintText();
     int32_t base = Interface ? Interface->BaseAddress : 0;
     return text + "\rPort " + Hex4(base) + "h ( " + std::to_string(base) + " )";
 }

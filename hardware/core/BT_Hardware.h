@@ -6,7 +6,7 @@
 // model is this one class; the interface's class name is stored with it.
 // Older files stored one component class per device: HardwareClassOfComponent
 // maps those names.
-#include "core/Iobt.h"
+#include "core/GrundBT.h"
 #include "hardware/core/Io_ports.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ namespace vk {
 
 class TIniFile;
 
-class TBTHardware : public TIOBauteil {
+class TBTHardware : public TGrundBT {
     VK_CLASS(TBTHardware)
 public:
     // The stored component class name: "TBTHardware" leaves the interface to
@@ -32,13 +32,12 @@ public:
 
     std::unique_ptr<TIOInterface> Interface; // null only while waiting for stored data
     std::string Caption;                     // symbol caption, at most 40 characters
-    static constexpr TColor kBodyColour1 = 0x909090;
-    static constexpr TColor kBodyColour2 = 0xD0D0D0;
 
     // Puts a new interface into a bare component (create-by-name command); the
     // component takes its prefix, caption and pins from it.
     void SetInterface(std::unique_ptr<TIOInterface> itf);
 
+    void Paint(TCanvas& canvas) override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     int EditProperties() override;
@@ -64,6 +63,12 @@ const char* HardwareClassOfComponent(std::string_view componentClassName);
 // The object-stream reader's hook: a hardware component for a stored class
 // name that maps, else null.
 std::unique_ptr<TBTHardware> CreateHardwareComponent(std::string_view storedClassName);
+
+// The run's preparation for one hardware component: the top sheet's step
+// becomes the wait callback of its interface and of each port, then the
+// interface looks for its device. The interface's SimStop clears the callbacks.
+void PrepareHardwareRun(TBTHardware& c, std::function<void()> step);
+void ClearHardwareWait(TBTHardware& c);
 
 // Registers the hardware interface classes of this folder; the main window
 // calls it at start-up (the component class itself joins the class registry

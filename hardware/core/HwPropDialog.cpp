@@ -1,5 +1,6 @@
 #include "hardware/core/HwPropDialog.h"
 
+#include "core/ModalRun.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
 
@@ -44,7 +45,7 @@ THwPropDialog::THwPropDialog(QWidget* parent) : QDialog(parent)
         if (h.ExecDialog)
             h.ExecDialog(d);
         else
-            d->exec();
+            RunModal(*d);
     });
 }
 

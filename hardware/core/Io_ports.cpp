@@ -3,8 +3,11 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"
 #include "core/Globals.h"
+#include "core/ModalRun.h"
+#include "core/Translation.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -20,10 +23,6 @@
 #include <stdexcept>
 #include <thread>
 
-#if __has_include("platform/IniFile.h")
-#include "platform/IniFile.h"
-#define VK_HAVE_INIFILE 1
-#endif
 
 namespace vk {
 
@@ -38,7 +37,7 @@ THardwareHooks& HardwareHooks()
 int HwUILanguage()
 {
     auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : Program().Language;
+    int l = h.UILanguage ? h.UILanguage() : UiLanguage();
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -54,24 +53,7 @@ const char* ByLanguage(const char* de, const char* en, const char* fr)
 std::string HwTranslate(const std::string& german)
 {
     auto& h = HardwareHooks();
-    if (h.Translate)
-        return h.Translate(german);
-    // Until the program's table is connected: the words this folder uses.
-    struct Row { const char *de, *en, *fr; };
-    static const Row rows[] = {
-        {"Adresse", "Address", "Adresse"},
-        {"Basisadresse", "Base address", "Adresse de base"},
-        {"Richtung", "Direction", "Direction"},
-        {"Eingang", "Input", "Entrée"},
-        {"Ausgang", "Output", "Sortie"},
-        {"Bereich", "Range", "Plage"},
-        {"Kein", "None", "Aucun"},
-        {"Zur Laufzeit einstellbar", "Adjustable at run time", "Réglable en marche"},
-    };
-    for (const Row& r : rows)
-        if (german == r.de)
-            return ByLanguage(r.de, r.en, r.fr);
-    return "???";
+    return h.Translate ? h.Translate(german) : Translate(german);
 }
 
 bool PaletteLoading = false;
@@ -651,7 +633,7 @@ int TIOInterface::RunConfigDialog()
     int r = 2;
     if (ConfigDialog) {
         auto& h = HardwareHooks();
-        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : ConfigDialog->exec();
+        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : RunModal(*ConfigDialog);
     }
     if (r != 1)
         RestoreConfig();
@@ -695,18 +677,14 @@ void TIOInterface::FreePorts()
 
 void TIOInterface::SaveSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     ini.WriteString(section, "Name", Name);
     ini.WriteString(section, "Basisadresse", Hex4(BaseAddress));
-#endif
 }
 
 void TIOInterface::LoadSettings(TIniFile& ini, const std::string& section)
 {
-#ifdef VK_HAVE_INIFILE
     BaseAddress = HexToWord(ini.ReadString(section, "Basisadresse", "0000"));
     CopyAddressToPorts();
-#endif
 }
 
 int TIOInterface::PinCount() const

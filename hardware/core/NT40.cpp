@@ -1,6 +1,6 @@
 #include "hardware/core/NT40.h"
 
-#include <QCoreApplication>
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -106,9 +106,7 @@ private:
 
 std::string ProgramFolderWithSeparator()
 {
-    std::string dir;
-    if (QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath().toStdString();
+    std::string dir = ProgramFolder();
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;

@@ -1,6 +1,7 @@
 #include "hardware/core/PinEdit.h"
 
 #include "hardware/core/HwPropDialog.h"
+#include "core/ModalRun.h"
 #include "hardware/core/Io_ports.h"
 
 #include <QGroupBox>
@@ -25,7 +26,7 @@ namespace {
 int ExecModal(QDialog* d)
 {
     auto& h = HardwareHooks();
-    return h.ExecDialog ? h.ExecDialog(d) : d->exec();
+    return h.ExecDialog ? h.ExecDialog(d) : RunModal(*d);
 }
 
 // A decimal number, "." or "," as the decimal point, nothing else around it.

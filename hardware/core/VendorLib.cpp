@@ -1,9 +1,7 @@
 #include "hardware/core/VendorLib.h"
 
-#include "core/Globals.h"
+#include "platform/Paths.h"
 #include "hardware/core/Io_ports.h"
-
-#include <QCoreApplication>
 
 #include <dlfcn.h>
 
@@ -33,10 +31,8 @@ void* LoadVendorLibrary(const std::string& dllName)
     std::string folder;
     if (h.ProgramFolder)
         folder = h.ProgramFolder();
-    else if (!Program().ProgramFolder.empty())
-        folder = Program().ProgramFolder;
-    else if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath().toStdString();
+    else
+        folder = ProgramFolder();
     if (!folder.empty()) {
         if (folder.back() != '/')
             folder += '/';

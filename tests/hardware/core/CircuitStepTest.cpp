@@ -151,10 +151,8 @@ TEST(CircuitStep, WaitingDriverKeepsTheCircuitSteppingWithoutReentry)
         sw->Calculate();
         dev->Calculate();
     };
-    // What the run's preparation does for a hardware component.
-    itf.OnWait = sheetStep;
-    for (auto& p : itf.Ports)
-        p->OnWait = sheetStep;
+    PrepareHardwareRun(*dev, sheetStep);
+    EXPECT_TRUE(bool(itf.port->OnWait));
     dev->SimStart();
 
     sheetStep(); // the outer step: the device waits inside its I/O

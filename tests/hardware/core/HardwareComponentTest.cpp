@@ -4,10 +4,13 @@
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/LPTInterface.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -365,4 +368,37 @@ TEST(HardwareSettings, SectionsAreNumberedBySheetDepthFirst)
         EXPECT_EQ(inner->Interface->BaseAddress, 0x3BC);
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(HardwareComponent, SymbolIsDarkWithTheCaptionInWhiteOrBlack)
+{
+    auto c = CreateHardwareComponent("TBTLPT");
+    c->X = c->Y = 100;
+    c->UpdateLayout();
+    TRect b = c->Body;
+    for (bool mono : {false, true}) {
+        QImage img(800, 800, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        c->Monochrome = mono;
+        {
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            c->Paint(canvas);
+        }
+        int white = 0, black = 0, grey = 0;
+        for (int y = b.top + 4; y < b.bottom - 4; ++y)
+            for (int x = b.left + 4; x < b.right - 4; ++x) {
+                QColor q(img.pixel(x, y));
+                white += q.lightness() > 245;
+                black += q.lightness() < 40;
+                grey += q.red() >= 0x88 && q.red() <= 0xD8 && q.red() == q.blue();
+            }
+        EXPECT_GT(grey, (b.width() - 8) * (b.height() - 8) / 2) << "body fill";
+        if (mono) {
+            EXPECT_EQ(white, 0);
+            EXPECT_GT(black, 20);
+        } else {
+            EXPECT_GT(white, 20) << "caption";
+        }
+    }
 }
