@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vk {
@@ -118,6 +119,18 @@ QWidget* THwPropDialog::AddRange(const std::string& label, std::string& low, std
                          high = hi->text().toStdString();
                      }});
     return box;
+}
+
+QWidget* THwPropDialog::AddSpin(const std::string& label, int32_t& var, int min, int max, int width)
+{
+    auto* e = new QSpinBox(this);
+    e->setRange(min, max);
+    e->setValue(var);
+    if (width > 0)
+        e->setMinimumWidth(width);
+    form_->addRow(QString::fromStdString(label), e);
+    rows_.push_back({e, [e, &var] { var = e->value(); }});
+    return e;
 }
 
 void THwPropDialog::SetPinButtonVisible(bool visible) { pinBtn_->setVisible(visible); }

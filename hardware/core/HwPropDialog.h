@@ -7,6 +7,7 @@
 // used once that dialog exists; the row operations have the same shape.
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     QWidget* AddCheck(const std::string& label, bool& var);
     // Two value fields side by side (low, high).
     QWidget* AddRange(const std::string& label, std::string& low, std::string& high);
+    // A whole number between min and max.
+    QWidget* AddSpin(const std::string& label, int32_t& var, int min, int max, int width);
 
     void SetPinButtonVisible(bool visible);
     QPushButton* PinBtn() const { return pinBtn_; }
