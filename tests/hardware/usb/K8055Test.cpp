@@ -249,6 +249,43 @@ TEST_F(K8055Circuit, WaitsKeepTheCircuitSteppingWithoutNestedDeviceIo)
     EXPECT_EQ(sim.Calls("ReadCounter"), 2);
 }
 
+TEST_F(K8055Circuit, StopDuringAWaitEndsTheDeviceCalls)
+{
+    Start();
+    // The run is stopped from a step inside the first wait (Esc pressed).
+    itf->Ports[0]->OnWait = [this] { dev->SimStop(); };
+    sim.ClearCalls();
+    Set(RC1, 0);
+    Step();
+    EXPECT_EQ(sim.Log(), "ReadAllAnalog\nCloseDevice\n");
+    sim.ClearCalls();
+    Step();
+    EXPECT_EQ(sim.Calls(), 0);
+}
+
+TEST_F(K8055Circuit, PortsWithFewerPinsFromAStreamStillStep)
+{
+    // A record from another version may hold fewer pins than the board has.
+    TK8055 k;
+    k.Ports[0]->Pins.pop_back();
+    k.Ports[4]->Pins.clear();
+    TStream s;
+    TWriter w(s);
+    k.writeToStream(s, w);
+    s.seek(0);
+    TReader r(s);
+    itf->readFromStream(s, r);
+    dev->SetInputCount(itf->OutputPinCount);
+    dev->SetOutputCount(itf->InputCount());
+    ASSERT_EQ(dev->OutputCount, 6);
+
+    sim.SetAnalog(0, 255, 255);
+    Start();
+    Step();
+    EXPECT_EQ(Get(AI1), 5);
+    EXPECT_EQ(sim.Calls("ReadCounter"), 2);
+}
+
 TEST_F(K8055Circuit, MissingLibraryLeavesTheInterfaceIdleWithoutAMessage)
 {
     QTemporaryDir empty;
