@@ -1,6 +1,5 @@
 #include "hardware/core/HwPropDialog.h"
 
-#include "core/ModalRun.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
 
@@ -42,11 +41,7 @@ THwPropDialog::THwPropDialog(QWidget* parent) : QDialog(parent)
     connect(pinBtn_, &QPushButton::clicked, this, [this] {
         TPinPortDlg* d = PinPortDialog();
         d->setWindowTitle(windowTitle());
-        auto& h = HardwareHooks();
-        if (h.ExecDialog)
-            h.ExecDialog(d);
-        else
-            RunModal(*d);
+        HwExecDialog(d);
     });
 }
 
@@ -102,6 +97,18 @@ QWidget* THwPropDialog::AddCheck(const std::string& label, bool& var)
     return c;
 }
 
+QWidget* THwPropDialog::AddSpin(const std::string& label, int& var, int min, int max, int width)
+{
+    auto* sp = new QSpinBox(this);
+    sp->setRange(min, max);
+    sp->setValue(var);
+    if (width > 0)
+        sp->setMinimumWidth(width);
+    form_->addRow(QString::fromStdString(label), sp);
+    rows_.push_back({sp, [sp, &var] { var = sp->value(); }});
+    return sp;
+}
+
 QWidget* THwPropDialog::AddRange(const std::string& label, std::string& low, std::string& high)
 {
     auto* box = new QWidget(this);
@@ -119,18 +126,6 @@ QWidget* THwPropDialog::AddRange(const std::string& label, std::string& low, std
                          high = hi->text().toStdString();
                      }});
     return box;
-}
-
-QWidget* THwPropDialog::AddSpin(const std::string& label, int32_t& var, int min, int max, int width)
-{
-    auto* e = new QSpinBox(this);
-    e->setRange(min, max);
-    e->setValue(var);
-    if (width > 0)
-        e->setMinimumWidth(width);
-    form_->addRow(QString::fromStdString(label), e);
-    rows_.push_back({e, [e, &var] { var = e->value(); }});
-    return e;
 }
 
 void THwPropDialog::SetPinButtonVisible(bool visible) { pinBtn_->setVisible(visible); }

@@ -7,7 +7,6 @@
 // used once that dialog exists; the row operations have the same shape.
 #include <QDialog>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,10 +31,10 @@ public:
     QWidget* AddCombo(const std::string& label, int& index, int width,
                       const std::vector<std::string>& items);
     QWidget* AddCheck(const std::string& label, bool& var);
+    // An integer limited to min .. max.
+    QWidget* AddSpin(const std::string& label, int& var, int min, int max, int width);
     // Two value fields side by side (low, high).
     QWidget* AddRange(const std::string& label, std::string& low, std::string& high);
-    // A whole number between min and max.
-    QWidget* AddSpin(const std::string& label, int32_t& var, int min, int max, int width);
 
     void SetPinButtonVisible(bool visible);
     QPushButton* PinBtn() const { return pinBtn_; }

@@ -1,16 +1,16 @@
 #include "hardware/core/Io_ports.h"
 
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/NT40.h"
 #include "core/Globals.h"
 #include "core/ModalRun.h"
 #include "core/Translation.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/NT40.h"
+#include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QUrl>
@@ -36,8 +36,7 @@ THardwareHooks& HardwareHooks()
 
 int HwUILanguage()
 {
-    auto& h = HardwareHooks();
-    int l = h.UILanguage ? h.UILanguage() : UiLanguage();
+    int l = UiLanguage();
     return l < 0 || l > 2 ? 0 : l;
 }
 
@@ -50,42 +49,33 @@ const char* ByLanguage(const char* de, const char* en, const char* fr)
     }
 }
 
-std::string HwTranslate(const std::string& german)
+std::string HwTranslate(const std::string& german) { return Translate(german); }
+bool HwFastMode() { return Program().FastMode; }
+bool HwRunOnlyMode() { return Program().RunOnly; }
+bool HwSimulationRunning() { return Program().Running; }
+
+void HwWarning(const std::string& caption, const std::string& text)
+{
+    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
+}
+
+void HwOpenUrl(const std::string& url)
 {
     auto& h = HardwareHooks();
-    return h.Translate ? h.Translate(german) : Translate(german);
+    if (h.OpenUrl)
+        h.OpenUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
+
+int HwExecDialog(QDialog* dialog) { return dialog ? RunModal(*dialog) : 2; }
 
 bool PaletteLoading = false;
 
 bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
 
-bool HwFastMode()
-{
-    auto& h = HardwareHooks();
-    return h.FastMode ? h.FastMode() : Program().FastMode;
-}
-
-bool HwRunOnlyMode()
-{
-    auto& h = HardwareHooks();
-    return h.RunOnlyMode ? h.RunOnlyMode() : Program().RunOnly;
-}
-
-bool HwSimulationRunning()
-{
-    auto& h = HardwareHooks();
-    return h.SimulationRunning ? h.SimulationRunning() : Program().Running;
-}
-
-int64_t PerformanceCounter()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t PerformanceFrequency() { return 1000000000; }
+int64_t PerformanceCounter() { return GetClock().PerformanceCounter(); }
+int64_t PerformanceFrequency() { return GetClock().PerformanceFrequency(); }
 
 // ---- TPin -------------------------------------------------------------------
 
@@ -471,18 +461,14 @@ void TIOPort::Wait(double ms)
     const int64_t freq = PerformanceFrequency();
     const int64_t start = PerformanceCounter();
     for (;;) {
-        double elapsed = double(PerformanceCounter() - start) / double(freq) * 1000.0;
+        double elapsed = freq > 0 ? double(PerformanceCounter() - start) / double(freq) * 1000.0 : span;
         if (elapsed >= span || !Running || (h.RunStopped && h.RunStopped()))
             break;
         if (ms > 0) {
             if (OnWait)
                 OnWait();
-            if (!NoProcessMessages) {
-                if (h.ProcessMessages)
-                    h.ProcessMessages();
-                else
-                    ProcessMessages();
-            }
+            if (!NoProcessMessages)
+                ProcessMessages();
             if (!HwFastMode())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -493,6 +479,8 @@ bool TIOPort::IntervalElapsed(uint32_t ms)
 {
     int64_t freq = PerformanceFrequency();
     int64_t now = PerformanceCounter();
+    if (freq <= 0)
+        return false;
     if (now < IntervalStamp)
         IntervalStamp = now;
     if (double(now - IntervalStamp) / double(freq) > double(ms) / 1000.0) {
@@ -630,11 +618,7 @@ std::string TIOInterface::OutputPinShortName(int i)
 
 int TIOInterface::RunConfigDialog()
 {
-    int r = 2;
-    if (ConfigDialog) {
-        auto& h = HardwareHooks();
-        r = h.ExecDialog ? h.ExecDialog(ConfigDialog) : RunModal(*ConfigDialog);
-    }
+    int r = HwExecDialog(ConfigDialog);
     if (r != 1)
         RestoreConfig();
     return r;
@@ -953,25 +937,6 @@ void ShowDriverMissing(const std::string& caption)
         "Install the (up-to-date) software delivered from the device manufacturer.",
         "Installez le logiciel (update) depuis le CD livré avec le module.");
     HwWarning(caption, text);
-}
-
-void HwWarning(const std::string& caption, const std::string& text)
-{
-    auto& h = HardwareHooks();
-    if (h.Warning) {
-        h.Warning(caption, text);
-        return;
-    }
-    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
-}
-
-void HwOpenUrl(const std::string& url)
-{
-    auto& h = HardwareHooks();
-    if (h.OpenUrl)
-        h.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace vk

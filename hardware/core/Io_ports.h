@@ -26,39 +26,30 @@ class TIniFile;
 class TIOInterface;
 
 // ---------------------------------------------------------------------------
-// What the port framework needs of the program around it. The main window
-// fills these when it starts; tests set what they need. Every hook may stay
-// empty: the defaults below apply then.
+// What the port framework needs of the program around it beyond the shared
+// services (language and translation table, program flags, event pump,
+// message box, modal runner, program folder). Both may stay empty.
 struct THardwareHooks {
-    // Default: the program's state (core/Globals.h).
-    std::function<int()> UILanguage;                         // 0 German, 1 English, 2 French
-    std::function<std::string(const std::string&)> Translate; // German word -> current language
-    std::function<bool()> FastMode;
-    std::function<bool()> RunOnlyMode;
-    std::function<bool()> SimulationRunning;
-    // True once the run has been asked to stop: a wait ends at once even
+    // True once the run has been asked to stop: a wait ends at once, even
     // before the components' stop calls arrive.
     std::function<bool()> RunStopped;
-    // One pass of the message queue; default the program's event pump.
-    std::function<void()> ProcessMessages;
-    // A warning message box with caption and text; default the program's message box.
-    std::function<void(const std::string& caption, const std::string& text)> Warning;
-    // Shows a dialog modally and returns its result (1 OK, 2 Cancel); default exec().
-    std::function<int(QDialog*)> ExecDialog;
-    // Opens a web page in the default browser; default QDesktopServices.
+    // Opens a web page; default QDesktopServices.
     std::function<void(const std::string& url)> OpenUrl;
-    // Folder that vendor libraries are looked up in first; default the
-    // program folder.
-    std::function<std::string()> ProgramFolder;
 };
 THardwareHooks& HardwareHooks();
 
+// The shared services as this folder uses them.
 int HwUILanguage();
 std::string HwTranslate(const std::string& german);
-// A warning message box (through the Warning hook when set).
+bool HwFastMode();
+bool HwRunOnlyMode();
+bool HwSimulationRunning();
+// A warning message box.
 void HwWarning(const std::string& caption, const std::string& text);
 // Opens a web page (through the OpenUrl hook when set).
 void HwOpenUrl(const std::string& url);
+// Shows a dialog modally through the program's modal runner.
+int HwExecDialog(QDialog* dialog);
 // Picks one of three texts by the UI language.
 const char* ByLanguage(const char* de, const char* en, const char* fr);
 
@@ -68,12 +59,7 @@ const char* ByLanguage(const char* de, const char* en, const char* fr);
 extern bool PaletteLoading;
 bool IsPaletteLoading();
 
-// The program's flags, through the hooks when set.
-bool HwFastMode();
-bool HwRunOnlyMode();
-bool HwSimulationRunning();
-
-// Performance counter in ticks and its ticks per second.
+// Performance counter in ticks and its ticks per second (the program's clock).
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
 

@@ -116,7 +116,10 @@ std::string ProgramFolderWithSeparator()
 
 std::unique_ptr<TPortDriverDevice> MakeIopermDevice() { return std::make_unique<TIopermDevice>(); }
 
-TNT40::TNT40() : device_(MakeIopermDevice()) {}
+TNT40::TNT40() : DriverFolder(ProgramFolderWithSeparator()), device_(MakeIopermDevice())
+{
+    InstallFolder = DriverFolder;
+}
 TNT40::~TNT40() = default;
 
 void TNT40::SetDevice(std::unique_ptr<TPortDriverDevice> device)
@@ -218,6 +221,24 @@ TNT40& PortDriver()
 {
     static TNT40 driver;
     return driver;
+}
+
+void RemovePortDriver()
+{
+    TNT40& d = PortDriver();
+    d.OpenSCM();
+    d.StopDriver();
+    d.RemoveDriver();
+    d.CloseSCM();
+}
+
+void InstallPortDriver()
+{
+    TNT40& d = PortDriver();
+    d.OpenSCM();
+    d.InstallDriver();
+    d.StartDriver();
+    d.CloseSCM();
 }
 
 } // namespace vk

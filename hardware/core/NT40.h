@@ -81,4 +81,9 @@ private:
 // The one port-driver object of the program.
 TNT40& PortDriver();
 
+// The main window's service sequences at start-up and exit; every result is
+// ignored, as there.
+void RemovePortDriver();  // open the manager, stop, remove, close
+void InstallPortDriver(); // open the manager, install, start, close
+
 } // namespace vk

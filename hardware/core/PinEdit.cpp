@@ -1,7 +1,6 @@
 #include "hardware/core/PinEdit.h"
 
 #include "hardware/core/HwPropDialog.h"
-#include "core/ModalRun.h"
 #include "hardware/core/Io_ports.h"
 
 #include <QGroupBox>
@@ -23,11 +22,7 @@ namespace vk {
 
 namespace {
 
-int ExecModal(QDialog* d)
-{
-    auto& h = HardwareHooks();
-    return h.ExecDialog ? h.ExecDialog(d) : RunModal(*d);
-}
+int ExecModal(QDialog* d) { return HwExecDialog(d); }
 
 // A decimal number, "." or "," as the decimal point, nothing else around it.
 bool ParseNumber(const std::string& text, long double& out)

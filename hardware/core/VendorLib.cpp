@@ -1,8 +1,8 @@
 #include "hardware/core/VendorLib.h"
 
 #include "platform/Paths.h"
-#include "hardware/core/Io_ports.h"
 
+#include <cctype>
 #include <dlfcn.h>
 
 namespace vk {
@@ -27,12 +27,7 @@ void* LoadVendorLibrary(const std::string& dllName)
     // A name with a folder part would let a stored text pick any file.
     if (file.empty() || file.find('/') != std::string::npos)
         return nullptr;
-    auto& h = HardwareHooks();
-    std::string folder;
-    if (h.ProgramFolder)
-        folder = h.ProgramFolder();
-    else
-        folder = ProgramFolder();
+    std::string folder = ProgramFolder();
     if (!folder.empty()) {
         if (folder.back() != '/')
             folder += '/';

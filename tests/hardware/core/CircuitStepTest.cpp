@@ -4,6 +4,7 @@
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/LPTInterface.h"
 #include "hardware/core/NT40.h"
+#include "HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,10 @@ TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
     RegisterHardwareClasses();
     UnloadPortDLL();
     PortDriver().SetDevice(std::make_unique<TNoDevice>());
-    std::vector<std::string> messages;
-    HardwareHooks().Warning = [&](const std::string&, const std::string& t) { messages.push_back(t); };
-    HardwareHooks().ProgramFolder = [] { return std::string(VK_BINARY_DIR) + "/vendor-sim"; };
+    HwTestEnv env;
+    env.CollectMessages();
+    SetProgramFolder(std::string(VK_BINARY_DIR) + "/vendor-sim");
+    auto& messages = env.messages;
 
     auto sw = MakeObject<TSwitchAndDisplay>();
     auto lpt = CreateHardwareComponent("TBTLPT");
@@ -131,13 +133,13 @@ TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
     lpt->SimStop();
     UnloadPortDLL();
     PortDriver().SetDevice(MakeIopermDevice());
-    HardwareHooks() = THardwareHooks{};
 }
 
 TEST(CircuitStep, WaitingDriverKeepsTheCircuitSteppingWithoutReentry)
 {
+    HwTestEnv env;
     RegisterInterfaceClass<TWaitingInterface>();
-    HardwareHooks().ProcessMessages = [] {};
+    SetEventPump([] {});
     auto sw = MakeObject<TSwitchAndDisplay>();
     auto dev = MakeObject<TBTHardware>("TBTHardware");
     dev->SetInterface(std::make_unique<TWaitingInterface>());
@@ -167,7 +169,6 @@ TEST(CircuitStep, WaitingDriverKeepsTheCircuitSteppingWithoutReentry)
     steps = 0;
     dev->Calculate();
     EXPECT_EQ(steps, 0);
-    HardwareHooks() = THardwareHooks{};
 }
 
 TEST(PortSimulator, Chip8255ModeWordAndBitCommands)

@@ -7,6 +7,7 @@
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "HwTestEnv.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -85,10 +86,6 @@ std::vector<std::string> Labels(const std::vector<std::unique_ptr<TBauteilPin>>&
         v.push_back(p->Name);
     return v;
 }
-
-struct HookReset {
-    ~HookReset() { HardwareHooks() = THardwareHooks{}; }
-};
 
 } // namespace
 
@@ -276,13 +273,14 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
 
 TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
 {
-    HookReset reset;
+    HwTestEnv env;
     auto c = CreateHardwareComponent("TBTLPT");
     c->Interface->BaseAddress = 0x378;
     c->Interface->CopyAddressToPorts();
 
     for (int answer : {2, 1}) {
-        HardwareHooks().ExecDialog = [answer](QDialog* d) {
+        SetModalRunner([answer](QDialog& dr) {
+            QDialog* d = &dr;
             auto* p = qobject_cast<THwPropDialog*>(d);
             EXPECT_NE(p, nullptr);
             EXPECT_EQ(p->HelpContext, 18750);
@@ -299,7 +297,7 @@ TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
             else
                 p->CancelClick();
             return d->result();
-        };
+        });
         int r = c->EditProperties();
         EXPECT_EQ(r, answer);
         EXPECT_EQ(c->InputCount, 11);
@@ -313,11 +311,11 @@ TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)
     }
 
     // While running, no run-time row is offered.
-    HardwareHooks().SimulationRunning = [] { return true; };
-    HardwareHooks().ExecDialog = [](QDialog* d) {
-        EXPECT_EQ(qobject_cast<THwPropDialog*>(d)->RowCount(), 2);
+    Program().Running = true;
+    SetModalRunner([](QDialog& d) {
+        EXPECT_EQ(qobject_cast<THwPropDialog*>(&d)->RowCount(), 2);
         return 2;
-    };
+    });
     c->EditProperties();
 }
 

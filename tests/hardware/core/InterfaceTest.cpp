@@ -3,8 +3,14 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
+#include "HwTestEnv.h"
+#include "platform/Clock.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,10 +55,6 @@ public:
     std::string ClassName() const override { return "TThreePortInterface"; }
     TCountingPort* port(int i) { return ports[size_t(i)]; }
     std::vector<TCountingPort*> ports;
-};
-
-struct HookReset {
-    ~HookReset() { HardwareHooks() = THardwareHooks{}; }
 };
 
 } // namespace
@@ -128,7 +130,7 @@ TEST(Interface, UnusedInputPinsAreZeroedAtStart)
 
 TEST(Wait, NegativeWaitSpinsWithoutSteps)
 {
-    HookReset reset;
+    HwTestEnv env;
     TThreePortInterface itf;
     itf.SimStart();
     int steps = 0;
@@ -144,9 +146,9 @@ TEST(Wait, NegativeWaitSpinsWithoutSteps)
 
 TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
 {
-    HookReset reset;
+    HwTestEnv env;
     int pumps = 0;
-    HardwareHooks().ProcessMessages = [&] { ++pumps; };
+    SetEventPump([&] { ++pumps; });
     TThreePortInterface itf;
     itf.SimStart();
     TCountingPort* b = itf.port(1);
@@ -189,9 +191,9 @@ TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
 
 TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
 {
-    HookReset reset;
-    HardwareHooks().FastMode = [] { return true; };
-    HardwareHooks().ProcessMessages = [] {};
+    HwTestEnv env;
+    Program().FastMode = true;
+    SetEventPump([] {});
     TThreePortInterface itf;
     TThreePortInterface other;
     itf.SimStart();
@@ -226,7 +228,7 @@ TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
 
 TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
 {
-    HookReset reset;
+    HwTestEnv env;
     TThreePortInterface itf;
     itf.BaseAddress = 0x300;
     itf.port(0)->Pins[0]->Name = "before";
@@ -244,7 +246,7 @@ TEST(Interface, CancelRestoresTheSnapshotAndOkKeepsTheEdit)
         itf.port(2)->Pins[1]->Max = 99;
         itf.port(1)->SetInputPort(false);
         itf.BuildPinList();
-        HardwareHooks().ExecDialog = [&](QDialog*) { return result; };
+        SetModalRunner([&](QDialog&) { return result; });
         int r = itf.RunConfigDialog();
         EXPECT_EQ(r, result);
         if (r == 1)
@@ -281,6 +283,34 @@ TEST(Interface, ConfigDialogCarriesNameAndPinsButton)
     delete d;
 }
 
+TEST(Interface, SettingsRowsWriteBackOnOkOnly)
+{
+    std::string text = "abc";
+    int index = 1, count = 5;
+    bool flag = false;
+    for (bool ok : {false, true}) {
+        THwPropDialog d;
+        auto* e = qobject_cast<QLineEdit*>(d.AddEdit("Text", text, 50, 4));
+        auto* c = qobject_cast<QComboBox*>(d.AddCombo("Pick", index, 90, {"a", "b", "c"}));
+        auto* s = qobject_cast<QSpinBox*>(d.AddSpin("Count", count, 0, 10, 60));
+        auto* k = qobject_cast<QCheckBox*>(d.AddCheck("Flag", flag));
+        ASSERT_TRUE(e && c && s && k);
+        EXPECT_EQ(c->currentIndex(), 1);
+        e->setText("wxyz!");
+        c->setCurrentIndex(2);
+        s->setValue(99);
+        k->setChecked(true);
+        ok ? d.OkClick() : d.CancelClick();
+        EXPECT_EQ(d.result(), ok ? 1 : 2);
+        if (!ok)
+            EXPECT_EQ(std::tie(text, index, count, flag), std::make_tuple("abc", 1, 5, false));
+    }
+    EXPECT_EQ(text, "wxyz"); // cut to the maximum length
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(count, 10);    // limited to the range
+    EXPECT_TRUE(flag);
+}
+
 TEST(Interface, StreamRoundTripAndInfoLines)
 {
     TThreePortInterface a;
@@ -309,17 +339,18 @@ TEST(Interface, StreamRoundTripAndInfoLines)
 
 TEST(Interface, DriverMissingMessageByLanguage)
 {
-    HookReset reset;
-    std::string caption, text;
-    HardwareHooks().Warning = [&](const std::string& c, const std::string& t) {
-        caption = c;
-        text = t;
-    };
-    HardwareHooks().UILanguage = [] { return 1; };
+    HwTestEnv env;
+    MessageRequest seen;
+    SetMessageBoxHandler([&](const MessageRequest& r) {
+        seen = r;
+        return IDOK;
+    });
+    SetUiLanguage(1);
     ShowDriverMissing("K8 card");
-    EXPECT_EQ(caption, "K8 card");
-    EXPECT_EQ(text, "This device needs a (up-to-date) device driver.\r"
-                    "Install the (up-to-date) software delivered from the device manufacturer.");
+    EXPECT_EQ(seen.caption, "K8 card");
+    EXPECT_EQ(seen.icon, MB_ICONWARNING);
+    EXPECT_EQ(seen.text, "This device needs a (up-to-date) device driver.\r"
+                         "Install the (up-to-date) software delivered from the device manufacturer.");
 }
 
 TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
@@ -334,4 +365,51 @@ TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("TNoSuchCard"), std::string::npos);
     }
+}
+
+TEST(Port, IntervalElapsedPacesPolling)
+{
+    TDInPort port;
+    port.SimStart(); // restarts the stamp
+    EXPECT_FALSE(port.IntervalElapsed(1000));
+    auto t0 = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(35))
+        polls += port.IntervalElapsed(10);
+    EXPECT_GE(polls, 1);
+    EXPECT_LE(polls, 3); // at most once per 10 ms
+    // A stamp in the future is taken back to now first.
+    port.IntervalStamp = PerformanceCounter() + PerformanceFrequency() * 100;
+    EXPECT_FALSE(port.IntervalElapsed(5));
+    EXPECT_LE(port.IntervalStamp, PerformanceCounter());
+}
+
+TEST(Wait, StepsFollowTheProgramClock)
+{
+    HwTestEnv env;
+    FakeClock clock;
+    ScopedClock use(clock);
+    Program().FastMode = true;
+    SetEventPump([] {});
+    TThreePortInterface itf;
+    itf.SimStart();
+    int steps = 0;
+    itf.port(1)->OnWait = [&] {
+        ++steps;
+        clock.AdvanceMs(1); // each circuit step takes one millisecond
+    };
+    itf.port(1)->Wait(50);
+    EXPECT_EQ(steps, 50);
+    steps = 0;
+    itf.port(1)->Wait(2.5);
+    EXPECT_EQ(steps, 3);
+
+    // Polling pace on the same clock.
+    itf.port(0)->IntervalElapsed(0);
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10));
+    clock.AdvanceMs(10);
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10)); // more than 10 ms is needed
+    clock.AdvanceMs(0.1);
+    EXPECT_TRUE(itf.port(0)->IntervalElapsed(10));
+    EXPECT_FALSE(itf.port(0)->IntervalElapsed(10));
 }

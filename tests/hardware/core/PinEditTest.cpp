@@ -3,6 +3,7 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
+#include "HwTestEnv.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -39,19 +40,19 @@ public:
     }
 };
 
-struct HookReset {
+struct HookReset : HwTestEnv {
     ~HookReset()
     {
-        HardwareHooks() = THardwareHooks{};
         PinPortDialog()->PinEdit->OnConfigurePin = nullptr;
         PinPortDialog()->PinEdit->OnPinShown = nullptr;
     }
 };
 
 // Answers the range dialog with two texts.
-std::function<int(QDialog*)> AnswerRange(const char* lo, const char* hi)
+ModalRunner AnswerRange(const char* lo, const char* hi)
 {
-    return [lo, hi](QDialog* d) {
+    return [lo, hi](QDialog& dr) {
+        QDialog* d = &dr;
         auto* p = qobject_cast<THwPropDialog*>(d);
         EXPECT_NE(p, nullptr);
         p->findChild<QLineEdit*>("RangeLow")->setText(lo);
@@ -66,7 +67,7 @@ std::function<int(QDialog*)> AnswerRange(const char* lo, const char* hi)
 TEST(PinEditor, ShowsPortsPinsAndRanges)
 {
     HookReset reset;
-    HardwareHooks().UILanguage = [] { return 1; };
+    SetUiLanguage(1);
     TEditedInterface itf;
     TPinEdit ed;
     int shown = 0;
@@ -117,7 +118,7 @@ TEST(PinEditor, RangeAndDirectionDialogs)
         Extended min, max;
     } cases[] = {{"-2,5", "7.5", -2.5L, 7.5L}, {"abc", "3", 0, 5}, {"1", "", 0, 5}, {" 4 ", "20", 4, 20}};
     for (const Case& c : cases) {
-        HardwareHooks().ExecDialog = AnswerRange(c.lo, c.hi);
+        SetModalRunner(AnswerRange(c.lo, c.hi));
         ed.ConfigureClick();
         EXPECT_EQ(ch0->Min, c.min) << c.lo;
         EXPECT_EQ(ch0->Max, c.max) << c.hi;
@@ -125,7 +126,7 @@ TEST(PinEditor, RangeAndDirectionDialogs)
     EXPECT_EQ(ed.RangeLabel()->text(), "4.000 ... 20.000 (Eingang)");
 
     // Cancel changes nothing.
-    HardwareHooks().ExecDialog = [](QDialog*) { return 2; };
+    SetModalRunner([](QDialog&) { return 2; });
     ed.ConfigureClick();
     EXPECT_EQ(ch0->Max, 20.0L);
 
@@ -136,14 +137,15 @@ TEST(PinEditor, RangeAndDirectionDialogs)
     ed.GridClick();
     TPin* bit2 = itf.Ports[1]->Pins[2].get();
     ASSERT_EQ(ed.CurrentPin, bit2);
-    HardwareHooks().ExecDialog = [](QDialog* d) {
+    SetModalRunner([](QDialog& dr) {
+        QDialog* d = &dr;
         auto* combo = d->findChild<QComboBox*>();
         EXPECT_EQ(combo->currentIndex(), 1); // preset: output
         EXPECT_EQ(combo->itemText(0), "Eingang");
         combo->setCurrentIndex(0);
         qobject_cast<THwPropDialog*>(d)->OkClick();
         return d->result();
-    };
+    });
     ed.ConfigureClick();
     EXPECT_EQ(bit2->IsOutput, 0);
     EXPECT_EQ(bit2->Min, 0.0L);
@@ -161,10 +163,10 @@ TEST(PinEditor, DriverHookReplacesTheBuiltInDialog)
         e->CurrentPin->DriverInts[0] = 3;
     };
     ed.OnPinShown = [&](TPinEdit*) { ++shown; };
-    HardwareHooks().ExecDialog = [](QDialog*) {
+    SetModalRunner([](QDialog&) {
         ADD_FAILURE() << "built-in dialog shown";
         return 2;
-    };
+    });
     ed.ConfigureClick();
     EXPECT_EQ(configured, 1);
     EXPECT_EQ(shown, 1);
@@ -203,7 +205,7 @@ TEST(PinEditor, DescriptionsSurvivePortSwitchAndPinDialogCancelButNotInterfaceCa
     EXPECT_EQ(dlg->result(), 2);
 
     // The interface dialog's Cancel restores the old names.
-    HardwareHooks().ExecDialog = [](QDialog*) { return 2; };
+    SetModalRunner([](QDialog&) { return 2; });
     itf.RunConfigDialog();
     EXPECT_EQ(itf.Ports[0]->Pins[1]->Name, "Channel 1");
     EXPECT_EQ(itf.Ports[1]->Pins[0]->Name, "Bit 0");
@@ -217,11 +219,11 @@ TEST(PinEditor, SettingsDialogPinsButtonOpensThePinDialogWithItsCaption)
     TEditedInterface itf;
     std::unique_ptr<QDialog> d(itf.CreateConfigDialog());
     QString seen;
-    HardwareHooks().ExecDialog = [&](QDialog* shown) {
-        seen = shown->windowTitle();
-        EXPECT_EQ(shown, PinPortDialog());
+    SetModalRunner([&](QDialog& shown) {
+        seen = shown.windowTitle();
+        EXPECT_EQ(&shown, PinPortDialog());
         return 1;
-    };
+    });
     qobject_cast<THwPropDialog*>(d.get())->PinBtn()->click();
     EXPECT_EQ(seen, "Edited");
     EXPECT_EQ(PinPortDialog()->objectName(), "PinPortDlg");

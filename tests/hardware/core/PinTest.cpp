@@ -1,6 +1,7 @@
 // Hardware pins: median filter, raw scaling, change flags, bit masks and the
 // small shared routines of the drivers.
 #include "hardware/core/Io_ports.h"
+#include "HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,9 @@ TEST(Port, GenericPortsByLanguage)
     EXPECT_EQ(in.Pins[7]->IsOutput, 0);
     EXPECT_EQ(aout.PinCount(), 0);
 
-    HardwareHooks().UILanguage = [] { return 2; };
+    HwTestEnv env;
+    SetUiLanguage(2);
     TAInPort fr;
-    HardwareHooks().UILanguage = nullptr;
     EXPECT_EQ(fr.Name, "Entrées analogiques");
 }
 

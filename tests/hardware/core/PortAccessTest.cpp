@@ -7,6 +7,7 @@
 #include "hardware/core/PortIO.h"
 #include "hardware/core/VendorLib.h"
 #include "platform/Filer.h"
+#include "HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -109,23 +110,18 @@ protected:
         UnloadPortDLL();
         TTVicInterface::FailureShown = false;
         PortDriver().SetDevice(std::make_unique<TRecordingDevice>(false));
-        HardwareHooks().Warning = [this](const std::string& c, const std::string& t) {
-            messages.push_back(c + ": " + t);
-        };
+        env.CollectMessages();
         UseFolder("/nonexistent");
     }
     void TearDown() override
     {
         UnloadPortDLL();
         PortDriver().SetDevice(MakeIopermDevice());
-        HardwareHooks() = THardwareHooks{};
         TTVicInterface::FailureShown = false;
     }
-    void UseFolder(const std::string& folder)
-    {
-        HardwareHooks().ProgramFolder = [folder] { return folder; };
-    }
-    std::vector<std::string> messages;
+    void UseFolder(const std::string& folder) { SetProgramFolder(folder); }
+    HwTestEnv env;
+    std::vector<std::string>& messages = env.messages;
 };
 
 const std::string kSimFolder = std::string(VK_BINARY_DIR) + "/vendor-sim";
@@ -379,4 +375,57 @@ TEST_F(PortAccess, InterfaceAttributesAndStoredStrobePin)
     EXPECT_EQ(back.InputCount(), 5);
     EXPECT_EQ(back.OutputPinCount, 11);
     EXPECT_EQ(back.OutputPinShortName(10), "SLI");
+}
+
+namespace {
+
+// A driver that opens: the ports its map opens become directly reachable,
+// and IN/OUT land in a register file of its own.
+class TGrantingDevice : public TRecordingDevice {
+public:
+    int Control(uint32_t code, const int32_t in[3], int32_t out[3]) override
+    {
+        int r = TRecordingDevice::Control(code, in, out);
+        if (code == TNT40::ControlCode(TNT40::kActivateMap))
+            active = map;
+        return r;
+    }
+    bool Granted(uint16_t port) const override { return !((active[port >> 3] >> (port & 7)) & 1); }
+    uint8_t In8(uint16_t port) override { return reg[port]; }
+    void Out8(uint16_t port, uint8_t v) override { reg[port] = v; }
+    std::vector<uint8_t> active = std::vector<uint8_t>(8192, 0xFF);
+    std::vector<uint8_t> reg = std::vector<uint8_t>(65536, 0);
+};
+
+} // namespace
+
+TEST_F(PortAccess, GrantedRangeGoesDirectAndOnlyForThatRange)
+{
+    auto dev = std::make_unique<TGrantingDevice>();
+    TGrantingDevice* d = dev.get();
+    PortDriver().SetDevice(std::move(dev));
+    UseFolder(kSimFolder); // a library is there, but not needed
+
+    TLPTInterface lpt;
+    lpt.BaseAddress = 0x378;
+    lpt.CopyAddressToPorts();
+    lpt.SimStart();
+    EXPECT_TRUE(lpt.DirectIO);
+    EXPECT_FALSE(PortLibraryLoaded);
+    EXPECT_TRUE(messages.empty());
+
+    // An interface without port I/O started afterwards changes nothing for the card.
+    TIOInterface plain;
+    plain.SimStart();
+    lpt.SetValue(0, 5);
+    d->reg[0x379] = 0x80;
+    lpt.MachEsJetzt();
+    EXPECT_EQ(d->reg[0x378], 0x01);
+    EXPECT_EQ(lpt.GetInputValue(4), 0.0L); // BUSY
+    // Ports outside the granted range never go direct.
+    EXPECT_EQ(ReadPortByte(0x380), 3);
+    WritePortByte(0x380, 0x55);
+    EXPECT_EQ(d->reg[0x380], 0);
+    plain.SimStop();
+    lpt.SimStop();
 }

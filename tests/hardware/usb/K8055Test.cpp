@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 
 #include "K8055SimSupport.h"
+#include "hardware/core/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ enum { AO1 = 0, AO2 = 1, DO1 = 2, RC1 = 10, RC2 = 11 };
 enum { AI1 = 0, AI2 = 1, DI1 = 2, C1 = 7, C2 = 8 };
 
 struct K8055Circuit : ::testing::Test {
+    HwTestEnv env;
     k8055test::TSim sim;
-    std::vector<std::string> messages;
     std::unique_ptr<TSource> src = MakeObject<TSource>();
     std::unique_ptr<TBTHardware> dev = MakeObject<TBTHardware>("TBTHardware");
     TK8055* itf = nullptr;
@@ -52,8 +53,8 @@ struct K8055Circuit : ::testing::Test {
         ASSERT_NE(sim.h, nullptr) << dlerror();
         UnloadK8055DDLL();
         SetFolder(k8055test::ProgramFolder());
-        HardwareHooks().Warning = [this](const std::string&, const std::string& t) { messages.push_back(t); };
-        HardwareHooks().ProcessMessages = [] {};
+        env.CollectMessages();
+        SetEventPump([] {});
         dev->SetInterface(std::make_unique<TK8055>());
         itf = static_cast<TK8055*>(dev->Interface.get());
         for (int i = 0; i < 12; ++i) {
@@ -69,12 +70,8 @@ struct K8055Circuit : ::testing::Test {
     {
         dev->SimStop();
         UnloadK8055DDLL();
-        HardwareHooks() = THardwareHooks{};
     }
-    void SetFolder(const std::string& f)
-    {
-        HardwareHooks().ProgramFolder = [f] { return f; };
-    }
+    void SetFolder(const std::string& f) { SetProgramFolder(f); }
     void Set(int input, Extended v) { src->Out(input).Value = v; }
     // The component's outputs carry the interface's inputs in reverse order.
     Extended Get(int input) const { return dev->Out(dev->OutputCount - 1 - input).Value; }
@@ -112,8 +109,9 @@ TEST(K8055, PortsAndPinsInEachLanguage)
         {1, "Analogue inputs", "Analogue input 1", "Reset counter 1", "Counter control"},
         {2, "Entrées analogiques", "Entrée analogique 1", "Compteur reset 1", "Compteur reset"},
     };
+    HwTestEnv env;
     for (const Case& c : cases) {
-        HardwareHooks().UILanguage = [&c] { return c.language; };
+        SetUiLanguage(c.language);
         TK8055 k;
         ASSERT_EQ(k.Ports.size(), 6u);
         EXPECT_EQ(k.Ports[0]->Name, c.aiPort);
@@ -121,7 +119,7 @@ TEST(K8055, PortsAndPinsInEachLanguage)
         EXPECT_EQ(k.Ports[5]->Pins[0]->Name, c.rc1);
         EXPECT_EQ(k.Ports[5]->Name, c.ccPort);
     }
-    HardwareHooks() = THardwareHooks{};
+    SetUiLanguage(0);
 
     TK8055 k;
     EXPECT_EQ(k.Name, "Velleman K8055");
@@ -296,7 +294,7 @@ TEST_F(K8055Circuit, MissingLibraryLeavesTheInterfaceIdleWithoutAMessage)
     EXPECT_FALSE(K8055DLoaded);
     for (int i = 0; i < 3; ++i)
         Step();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(env.messages.empty());
     EXPECT_EQ(sim.Calls(), 0);
     EXPECT_EQ(sim.AnalogOut(0, 1), 0);
     EXPECT_EQ(nestedSteps, 0); // no device call, no wait
@@ -322,7 +320,7 @@ TEST_F(K8055Circuit, LibraryWithoutAnEntryIsNeverCalled)
     Step();
     Step();
     dev->SimStop();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(env.messages.empty());
     EXPECT_EQ(incomplete.Calls(), 0);
     EXPECT_EQ(sim.Calls(), 0);
 }
@@ -336,7 +334,7 @@ TEST_F(K8055Circuit, AbsentBoardReadsZeroAndTheRunGoesOn)
     EXPECT_TRUE(K8055DLoaded);
     Step();
     Step();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(env.messages.empty());
     EXPECT_EQ(Get(AI1), 0);
     EXPECT_EQ(sim.AnalogOut(0, 1), 0); // the write went nowhere
 
@@ -413,11 +411,13 @@ TEST(K8055Settings, CardAddressUnderDevice)
 
 TEST(K8055Settings, DialogEditsTheCardAddress)
 {
+    HwTestEnv env;
     RegisterUsbInterfaceClasses();
     auto dev = MakeObject<TBTHardware>("TBTHardware");
     dev->SetInterface(CreateInterface("TK8055"));
     for (int answer : {2, 1}) {
-        HardwareHooks().ExecDialog = [answer](QDialog* d) {
+        SetModalRunner([answer](QDialog& dr) {
+            QDialog* d = &dr;
             auto* p = qobject_cast<THwPropDialog*>(d);
             EXPECT_NE(p, nullptr);
             QSpinBox* spin = nullptr;
@@ -434,7 +434,7 @@ TEST(K8055Settings, DialogEditsTheCardAddress)
             else
                 p->CancelClick();
             return d->result();
-        };
+        });
         EXPECT_EQ(dev->EditProperties(), answer);
         const int expected = answer == 1 ? 2 : 0;
         EXPECT_EQ(dev->Interface->BaseAddress, expected);
@@ -442,7 +442,6 @@ TEST(K8055Settings, DialogEditsTheCardAddress)
         EXPECT_EQ(dev->InputCount, 12);
         EXPECT_EQ(dev->OutputCount, 9);
     }
-    HardwareHooks() = THardwareHooks{};
 }
 
 TEST(K8055Settings, StreamKeepsAddressAndPins)

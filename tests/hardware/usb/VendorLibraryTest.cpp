@@ -2,9 +2,10 @@
 // entry resolved by name, a library that lacks a required entry refused, and
 // the unload at program end.
 #include "hardware/core/VendorLibrary.h"
-#include "hardware/core/Io_ports.h"
+#include "platform/Paths.h"
 
 #include "K8055SimSupport.h"
+#include "hardware/core/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@ using namespace vk;
 namespace {
 
 struct VendorLibraryTest : ::testing::Test {
-    void SetFolder(const std::string& f)
-    {
-        HardwareHooks().ProgramFolder = [f] { return f; };
-    }
-    void TearDown() override { HardwareHooks() = THardwareHooks{}; }
+    HwTestEnv env;
+    void SetFolder(const std::string& f) { SetProgramFolder(f); }
 };
 
 } // namespace
