@@ -32,7 +32,13 @@ struct TSim {
     TCallCounts calls;
     std::string log;
 
-    TSim() { Reset(); }
+    TSim()
+    {
+        // Room for many steps of calls: logging must not allocate inside a
+        // step that a test checks for allocations.
+        log.reserve(1 << 20);
+        Reset();
+    }
     void Reset()
     {
         for (TBoard& b : boards)
