@@ -1,0 +1,73 @@
+// The K8055's step allocates nothing: reads, changed outputs, a counter reset
+// and the waits between the device calls.
+#include "hardware/core/BT_Hardware.h"
+#include "hardware/core/HwTestEnv.h"
+#include "hardware/usb/DLL_Velleman_K8055d.h"
+#include "hardware/usb/io_Velleman_K8055_USB.h"
+
+#include "K8055SimSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (g_counting)
+        ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace vk;
+
+TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
+{
+    HwTestEnv env;
+    SetEventPump([] {});
+    SetProgramFolder(k8055test::ProgramFolder());
+    UnloadK8055DDLL();
+    k8055test::TSim sim;
+    ASSERT_NE(sim.h, nullptr);
+
+    TK8055 k;
+    int nested = 0;
+    auto onWait = [&] {
+        ++nested;
+        k.MachEsJetzt();
+    };
+    k.OnWait = onWait;
+    for (auto& p : k.Ports)
+        p->OnWait = onWait;
+    k.SimStart();
+    ASSERT_TRUE(K8055DLoaded);
+    k.MachEsJetzt(); // the first step sends everything
+    sim.ClearCalls();
+
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 6; ++i) {
+        k.SetValue(0, i);            // AO1
+        k.SetValue(2, i % 2 ? 5 : 0); // DO1
+        k.SetValue(10, i % 2 ? 5 : 0); // /RC1
+        sim.SetAnalog(0, i * 40, 0);
+        k.MachEsJetzt();
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(sim.Calls("ResetCounter"), 2); // /RC1 fell at i = 2 and 4
+    EXPECT_EQ(sim.Calls("OutputAllAnalog"), 5); // AO1 = 0 at i = 0 was sent already
+    EXPECT_GT(nested, 0);
+    k.SimStop();
+    UnloadK8055DDLL();
+}
