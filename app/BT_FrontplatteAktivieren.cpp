@@ -27,7 +27,8 @@ std::string TBTFPActivate::GetDefaultName() const
 {
     switch (UiLanguage()) {
     case LangEnglish: return "Front Panel\rActivate/Print";
-    case LangFrench: return "Activation/" + Translate("Print") + "\rPanneau de contr.";
+    // The table's keys are German: "Print" would not be found.
+    case LangFrench: return "Activation/" + Translate("Drucken") + "\rPanneau de contr.";
     default: return "Frontplatte\raktivieren/drucken";
     }
 }
