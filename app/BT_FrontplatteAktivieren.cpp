@@ -1,6 +1,7 @@
 #include "app/BT_FrontplatteAktivieren.h"
 
 #include "app/PanelGlobals.h"
+#include "core/ClassRegistry.h"
 #include "core/Default_Dlg.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
@@ -110,6 +111,11 @@ void TBTFPActivate::LoadFromStream(TReader& r, int version)
 std::string TBTFPActivate::GetHintText() const
 {
     return TIOBauteil::GetHintText() + "\r# " + std::to_string(PanelWord & 0xFFF);
+}
+
+void RegisterFrontComponentClasses()
+{
+    RegisterClass<TBTFPActivate>();
 }
 
 } // namespace vk

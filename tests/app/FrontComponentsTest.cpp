@@ -3,6 +3,7 @@
 #include "app/FP_Element.h"
 #include "app/Hintbox.h"
 #include "app/PanelGlobals.h"
+#include "core/ClassRegistry.h"
 #include "core/Default_Dlg.h"
 #include "core/DialogHooks.h"
 #include "core/Globals.h"
@@ -160,6 +161,11 @@ TEST_F(FrontComponents, PanelActivationStreamAndNames)
     b->LoadFromStream(r, kCurrentVersion);
     EXPECT_EQ(b->PanelWord, 0x1011);
     EXPECT_EQ(s.remaining(), 0u);
+
+    RegisterFrontComponentClasses();
+    auto byName = CreateObjectByName("tbtfpactivate");
+    ASSERT_TRUE(dynamic_cast<TBTFPActivate*>(byName.get()));
+    EXPECT_EQ(static_cast<TBTFPActivate*>(byName.get())->InputCount, 1);
 
     EXPECT_EQ(a->GetDefaultName(), "Frontplatte\raktivieren/drucken");
     SetUiLanguage(1);
