@@ -18,7 +18,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
+#include <thread>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -670,4 +675,29 @@ TEST_F(ElementTest, WebPageRowsOfThePropertyDialog)
     EXPECT_EQ(rows, 6u);
     EXPECT_EQ(e.WebSort, 9);
     EXPECT_FALSE(e.WebPublished);
+}
+
+TEST_F(ElementTest, SnapshotAskedFromAnotherThreadIsDrawnOnTheUserInterfaceThread)
+{
+    test::TempDir dir;
+    PanelGlobals().WebRootFolder = dir.path();
+    TFP_Element e;
+    e.resize(33, 22);
+    e.FullName = "MainModul.T1";
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread web([&] {
+        try {
+            e.SaveSnapshot();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    web.join();
+    EXPECT_FALSE(error);
+    EXPECT_EQ(JpegSize(dir.path() + "TempFiles/MainModul.T1.jpg"), QSize(33, 22));
 }
