@@ -1,0 +1,1007 @@
+#include "core/Schaltung.h"
+
+#include "core/BtPin.h"
+#include "core/ClassRegistry.h"
+#include "core/Globals.h"
+#include "core/Iobt.h"
+#include "core/Makro.h"
+#include "core/Segment.h"
+#include "platform/Filer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vk {
+
+TSheetHooks& SheetHooks()
+{
+    static TSheetHooks h;
+    return h;
+}
+
+TStream& SharedClipboardStream()
+{
+    static TStream s(false);
+    return s;
+}
+
+namespace {
+
+int language()
+{
+    return SheetHooks().Language ? SheetHooks().Language() : 0;
+}
+
+std::string translate(const std::string& german)
+{
+    return SheetHooks().Translate ? SheetHooks().Translate(german) : german;
+}
+
+TIOBauteil* asComponent(TBauteil* o)
+{
+    return dynamic_cast<TIOBauteil*>(o);
+}
+
+TSegment* asWire(TBauteil* o)
+{
+    return dynamic_cast<TSegment*>(o);
+}
+
+// A count of objects can never exceed the bytes left: every object takes at
+// least its class name's two bytes.
+constexpr size_t kMinObjectBytes = 2;
+
+} // namespace
+
+// ---- print settings ----
+
+void TPrintSettings::WriteTrailer(TWriter& w) const
+{
+    w.WriteInteger(PrintOffsetX);
+    w.WriteInteger(PrintOffsetY);
+    w.WriteInteger(PreviewOffsetX);
+    w.WriteInteger(PreviewOffsetY);
+    w.WriteInteger(PrintZoomPosition);
+    w.WriteFloat(PrintScale);
+    w.WriteString(PrintHeadline);
+    w.WriteBoolean(PrintBlackWhite);
+    w.WriteBoolean(PrintCentred);
+    w.WriteBoolean(PrintBackground);
+    w.WriteInteger(PrinterIndex);
+    w.WriteInteger(PrintOrientation);
+    w.WriteInteger(int32_t(PrintComments.size()));
+    for (const std::string& line : PrintComments)
+        w.WriteString(line);
+}
+
+void TPrintSettings::ReadTrailer(TReader& r)
+{
+    // Read into a copy so that a damaged trailer leaves the settings alone.
+    TPrintSettings p;
+    p.PrintOffsetX = r.ReadInteger();
+    p.PrintOffsetY = r.ReadInteger();
+    p.PreviewOffsetX = r.ReadInteger();
+    p.PreviewOffsetY = r.ReadInteger();
+    p.PrintZoomPosition = r.ReadInteger();
+    p.PrintScale = r.ReadFloat();
+    p.PrintHeadline = r.ReadString();
+    p.PrintBlackWhite = r.ReadBoolean();
+    p.PrintCentred = r.ReadBoolean();
+    p.PrintBackground = r.ReadBoolean();
+    p.PrinterIndex = r.ReadInteger();
+    p.PrintOrientation = r.ReadInteger();
+    const size_t at = r.stream().position();
+    const int32_t m = r.ReadInteger();
+    if (m < 0 || size_t(m) > r.stream().remaining() / 2)
+        r.fail("comment line count " + std::to_string(m) + " out of range", at);
+    for (int32_t i = 0; i < m; ++i)
+        p.PrintComments.push_back(r.ReadString());
+    *this = std::move(p);
+}
+
+// ---- construction ----
+
+TPlatine::TPlatine() : ClipboardStream(&SharedClipboardStream())
+{
+}
+
+TPlatine::~TPlatine()
+{
+    Destroying = true;
+    while (!Objects.empty())
+        DeleteObject(Objects.back().get());
+}
+
+// ---- objects ----
+
+int TPlatine::IndexOf(const TBauteil* o) const
+{
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i].get() == o)
+            return int(i);
+    return -1;
+}
+
+void TPlatine::Invalidate(TBauteil* o)
+{
+    if (OnInvalidate && o)
+        OnInvalidate(*o);
+}
+
+void TPlatine::repaint()
+{
+    if (OnRepaint)
+        OnRepaint(*this);
+}
+
+void TPlatine::adopt(TBauteil& o)
+{
+    auto* macro = dynamic_cast<TMakro*>(&o);
+    if (!macro || !macro->OwnSheet())
+        o.Sheet = this;
+    o.Palette = Palette;
+    if (macro) {
+        macro->ReadHook = [this](TMakro& m, TReader& r, int version) { ReadMacroData(m, r, version, this); };
+        macro->WriteHook = [](const TMakro& m, TWriter& w) { WriteMacroData(m, w); };
+    }
+}
+
+TBauteil& TPlatine::AddObject(std::unique_ptr<TBauteil> o)
+{
+    TBauteil& ref = *o;
+    adopt(ref);
+    if (auto* macro = dynamic_cast<TMakro*>(&ref))
+        macro->EnsureSheet(*this);
+    Objects.push_back(std::move(o));
+    if (auto* c = asComponent(&ref)) {
+        AttachPinWires(*c);
+        c->SetSelected(c->GetSelected());   // the new stubs follow the component
+        RenumberClass(c->ClassName());
+        SetSheetName(Name);
+        CreateDdeItems();
+        c->OnBeforePinChange = [this](TIOBauteil* x) { BeforePinChange(*x); };
+        c->OnAfterPinChange = [this](TIOBauteil* x) { AfterPinChange(*x); };
+        if (auto* pin = dynamic_cast<TBTPin*>(c)) {
+            pin->OnLabelChanged = [this](TBTPin& p) { pinLabelChanged(p); };
+            UpdateOwnerMacroPins();
+        }
+    }
+    Invalidate(&ref);
+    return ref;
+}
+
+void TPlatine::SelectObject(TBauteil* o, bool v)
+{
+    if (!o || o->GetSelected() == v)
+        return;
+    o->SetSelected(v);
+    if (auto* c = asComponent(o); c && (c->FrontElement || dynamic_cast<TMakro*>(c)) && SheetHooks().SelectPanelPart)
+        SheetHooks().SelectPanelPart(*c, v);
+    Invalidate(o);
+}
+
+void TPlatine::DeleteObject(TBauteil* o)
+{
+    const int idx = IndexOf(o);
+    if (idx < 0)
+        return;
+    auto* c = asComponent(o);
+    if (c) {
+        if (OnComponentRemoved)
+            OnComponentRemoved(*this, *c);
+        // A component's stubs go with it; nothing may keep pointing at it.
+        for (size_t i = Objects.size(); i-- > 0;) {
+            auto* s = asWire(Objects[i].get());
+            if (s && s->OwnerComponent == c) {
+                WireWorkList.erase(std::remove(WireWorkList.begin(), WireWorkList.end(), s), WireWorkList.end());
+                Objects.erase(Objects.begin() + std::ptrdiff_t(i));
+            }
+        }
+    } else if (auto* s = asWire(o); s && s->IsStub()) {
+        if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
+            pin->Stub = nullptr;
+    }
+    for (size_t i = WireWorkList.size(); i-- > 0;)
+        if (WireWorkList[i] == o)
+            WireWorkList.erase(WireWorkList.begin() + std::ptrdiff_t(i));
+    if (!Destroying)
+        Invalidate(o);
+    const std::string cls = c ? std::string(c->ClassName()) : std::string();
+    const bool wasPin = dynamic_cast<TBTPin*>(o) != nullptr;
+    auto it = std::find_if(Objects.begin(), Objects.end(), [o](const auto& p) { return p.get() == o; });
+    std::unique_ptr<TBauteil> doomed = std::move(*it);
+    Objects.erase(it);
+    doomed.reset();
+    if (c && !Destroying) {
+        RenumberClass(cls);
+        SetSheetName(Name);
+        CreateDdeItems();
+        if (wasPin)
+            UpdateOwnerMacroPins();
+    }
+}
+
+void TPlatine::DeleteSelected()
+{
+    if (!Destroying)
+        DetachSelectedWires();
+    const bool was = Destroying;
+    std::vector<TBauteil*> doomed;
+    for (auto& o : Objects)
+        if (o->GetSelected())
+            doomed.push_back(o.get());
+    // Deleting in a batch: renumbering follows once at the end.
+    Destroying = true;
+    std::vector<std::string> classes;
+    bool pinRemoved = false;
+    for (TBauteil* o : doomed) {
+        if (IndexOf(o) < 0)
+            continue;   // a stub that went with its component
+        if (auto* c = asComponent(o))
+            classes.emplace_back(c->ClassName());
+        DeletingMacroPin = dynamic_cast<TBTPin*>(o) != nullptr;
+        pinRemoved |= DeletingMacroPin;
+        DeleteObject(o);
+        DeletingMacroPin = false;
+    }
+    Destroying = was;
+    if (!was) {
+        std::sort(classes.begin(), classes.end());
+        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+        for (const auto& cls : classes)
+            RenumberClass(cls);
+        SetSheetName(Name);
+        CreateDdeItems();
+        if (pinRemoved)
+            UpdateOwnerMacroPins();
+        repaint();
+    }
+    if (OnSelectionChanged)
+        OnSelectionChanged(*this);
+}
+
+void TPlatine::BringToFront()
+{
+    std::stable_partition(Objects.begin(), Objects.end(), [](const auto& o) { return !o->GetSelected(); });
+    for (auto& o : Objects)
+        if (o->GetSelected())
+            Invalidate(o.get());
+    for (auto& o : Objects)
+        if (auto* c = asComponent(o.get()); c && c->GetSelected())
+            RenumberClass(c->ClassName());
+    UpdateOwnerMacroPins();
+}
+
+void TPlatine::SendToBack()
+{
+    std::vector<std::unique_ptr<TBauteil>> front, rest;
+    for (auto& o : Objects)
+        (o->GetSelected() ? front : rest).push_back(std::move(o));
+    std::reverse(front.begin(), front.end());
+    Objects.clear();
+    for (auto& o : front)
+        Objects.push_back(std::move(o));
+    for (auto& o : rest)
+        Objects.push_back(std::move(o));
+    for (auto& o : Objects)
+        if (auto* c = asComponent(o.get()); c && c->GetSelected())
+            RenumberClass(c->ClassName());
+    UpdateOwnerMacroPins();
+}
+
+TRect TPlatine::GetObjectsBounds(bool selectedOnly) const
+{
+    TRect r;
+    bool any = false;
+    for (const auto& o : Objects) {
+        if (selectedOnly && !o->GetSelected())
+            continue;
+        TRect b = o->GetBounds();
+        if (!any) {
+            r = b;
+            any = true;
+        } else {
+            r.left = std::min(r.left, b.left);
+            r.top = std::min(r.top, b.top);
+            r.right = std::max(r.right, b.right);
+            r.bottom = std::max(r.bottom, b.bottom);
+        }
+    }
+    return r;
+}
+
+// ---- object stream ----
+
+void TPlatine::SaveObjects(TWriter& w, bool selectedOnly)
+{
+    std::vector<TBauteil*> list;
+    for (auto& o : Objects) {
+        auto* s = asWire(o.get());
+        if (s && s->IsStub())
+            continue;
+        if (!selectedOnly || o->GetSelected())
+            list.push_back(o.get());
+    }
+    w.WriteInteger(int32_t(list.size()));
+    for (TBauteil* o : list) {
+        w.WriteString(o->ClassName());
+        o->SaveToStream(w);
+        if (auto* c = asComponent(o)) {
+            if (c->FrontElement) {
+                if (!OnWriteElement)
+                    throw std::logic_error("a front-panel element cannot be written without its designer");
+                w.WriteBoolean(true);
+                OnWriteElement(*this, *c, w);
+            } else {
+                w.WriteBoolean(false);
+            }
+        }
+    }
+    if (w.stream().isFileStream())
+        Print.WriteTrailer(w);
+}
+
+void TPlatine::LoadObjects(TReader& r, int version)
+{
+    TStream& s = r.stream();
+    const bool onMacro = OwnerMacro != nullptr;
+    auto& hooks = SheetHooks();
+    static const char* const kCaption[] = {"Öffnen... ", "Reading... ", "Lecture... "};
+    const int lang = language();
+    std::string caption = kCaption[lang >= 0 && lang <= 2 ? lang : 0];
+    if (onMacro)
+        caption += OwnerMacro->MacroName;
+    if (!onMacro && hooks.ProgressBegin)
+        hooks.ProgressBegin(caption, s.isFileStream());
+    struct EndProgress {
+        bool active;
+        ~EndProgress()
+        {
+            if (active && SheetHooks().ProgressEnd)
+                SheetHooks().ProgressEnd();
+        }
+    } endProgress{!onMacro};
+
+    if (s.remaining() <= 1)
+        return;
+    const std::string outerContext = r.context();
+    size_t at = s.position();
+    const int32_t n = r.ReadInteger();
+    if (n < 0 || size_t(n) > s.remaining() / kMinObjectBytes)
+        r.fail("object count " + std::to_string(n) + " out of range", at);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!onMacro && hooks.ProgressStep)
+            hooks.ProgressStep(int(RoundHalfEven(Extended(i) / Extended(n) * 100.0L)));
+        at = s.position();
+        const std::string name = r.ReadString();
+        std::unique_ptr<TBauteil> obj;
+        try {
+            obj = CreateObjectByName(name);
+        } catch (const EClassNotFound& e) {
+            throw StreamError(e.what(), at);
+        }
+        adopt(*obj);
+        r.setContext(name);
+        obj->LoadFromStream(r, version);
+        r.setContext(outerContext);
+        TBauteil& o = *obj;
+        Objects.push_back(std::move(obj));
+        if (auto* c = asComponent(&o)) {
+            AttachPinWires(*c);
+            RenumberClass(c->ClassName());
+            SetSheetName(Name);
+            CreateDdeItems();
+            if (OnComponentRead) {
+                OnComponentRead(*this, *c, version, r);
+            } else {
+                // Without a panel designer no element can be read.
+                const size_t elementAt = s.position();
+                if (r.ReadBoolean())
+                    r.fail("front-panel element data cannot be read without a panel designer", elementAt);
+            }
+            c->OnBeforePinChange = [this](TIOBauteil* x) { BeforePinChange(*x); };
+            c->OnAfterPinChange = [this](TIOBauteil* x) { AfterPinChange(*x); };
+            if (auto* pin = dynamic_cast<TBTPin*>(c)) {
+                pin->OnLabelChanged = [this](TBTPin& p) { pinLabelChanged(p); };
+                UpdateOwnerMacroPins();
+            }
+            if (auto* macro = dynamic_cast<TMakro*>(c); macro && MacroDesignHooks().SetPanelCaption)
+                MacroDesignHooks().SetPanelCaption(
+                    *macro, "Makro " + std::to_string(macro->Number) + ": " + macro->MacroName);
+        }
+        o.SetSelected(true);
+    }
+    if (version > 39 && s.isFileStream())
+        Print.ReadTrailer(r);
+}
+
+void TPlatine::CopySelection()
+{
+    TStream& s = *ClipboardStream;
+    s.clear();
+    TWriter w(s);
+    SaveObjects(w, true);
+    s.seek(0);
+    if (SheetHooks().CopyAsMetafile)
+        SheetHooks().CopyAsMetafile(*this);
+    if (OnSelectionChanged)
+        OnSelectionChanged(*this);
+}
+
+void TPlatine::PasteStream(TStream& s, int version)
+{
+    if (ToolMode == 3 || s.size() < 3)
+        return;
+    PreviousToolMode = ToolMode;
+    ToolMode = 3;
+    SelectAll(false);
+    s.seek(0);
+    TReader r(s);
+    try {
+        LoadObjects(r, version);
+    } catch (...) {
+        s.seek(0);
+        ToolMode = PreviousToolMode;
+        throw;
+    }
+    s.seek(0);
+    if (OnPasteStarted)
+        OnPasteStarted(*this, GetObjectsBounds(true));
+    // Deselect and select again so that elements and macro panels follow.
+    for (auto& o : Objects)
+        if (o->GetSelected()) {
+            SelectObject(o.get(), false);
+            SelectObject(o.get(), true);
+        }
+}
+
+bool TPlatine::CanPaste() const
+{
+    return ClipboardStream && ClipboardStream->size() > 0;
+}
+
+bool TPlatine::HasSelection() const
+{
+    return std::any_of(Objects.begin(), Objects.end(), [](const auto& o) { return o->GetSelected(); });
+}
+
+void TPlatine::SelectAll(bool v)
+{
+    for (auto& o : Objects)
+        SelectObject(o.get(), v);
+}
+
+bool TPlatine::SingleComponentSelected() const
+{
+    int n = 0;
+    for (const auto& o : Objects)
+        if (o->GetSelected() && asComponent(o.get()))
+            ++n;
+    return n == 1;
+}
+
+bool TPlatine::SingleMacroSelected() const
+{
+    if (!SingleComponentSelected())
+        return false;
+    for (const auto& o : Objects)
+        if (o->GetSelected() && asComponent(o.get()))
+            return dynamic_cast<TMakro*>(o.get()) != nullptr;
+    return false;
+}
+
+bool TPlatine::CanEditSelection() const
+{
+    std::vector<const TBauteil*> sel;
+    const TBauteil* p = nullptr;
+    for (const auto& o : Objects) {
+        if (!o->GetSelected() || asWire(o.get()))
+            continue;
+        sel.push_back(o.get());
+        if (o->HasDialog)
+            p = o.get();
+    }
+    if (sel.size() <= 1)
+        return p != nullptr;
+    return std::all_of(sel.begin(), sel.end(),
+                       [p](const TBauteil* o) { return o->ClassName() == p->ClassName(); });
+}
+
+void TPlatine::EditSelection()
+{
+    TBauteil* edited = nullptr;
+    for (auto& o : Objects)
+        if (o->GetSelected() && o->HasDialog) {
+            edited = o.get();
+            break;
+        }
+    if (edited) {
+        const int result = edited->EditProperties();
+        int nonWires = 0;
+        for (auto& o : Objects)
+            if (o->GetSelected() && !asWire(o.get()))
+                ++nonWires;
+        if (result == 1 && nonWires > 1 && SheetHooks().AskYesNo &&
+            SheetHooks().AskYesNo(translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
+                                  translate("Eigenschaften"))) {
+            TStream copy(false);
+            TWriter w(copy);
+            edited->SaveToStream(w);
+            std::vector<TBauteil*> targets;
+            bool after = false;
+            for (auto& o : Objects) {
+                if (o.get() == edited) {
+                    after = true;
+                    continue;
+                }
+                // Only an object of the very same class can read this data.
+                if (after && o->GetSelected() && !asWire(o.get()) && o->ClassName() == edited->ClassName())
+                    targets.push_back(o.get());
+            }
+            for (TBauteil* o : targets) {
+                copy.seek(0);
+                const int32_t x = o->X, y = o->Y;
+                if (SheetHooks().ReleaseHardwareInterface)
+                    SheetHooks().ReleaseHardwareInterface(*o);
+                TReader r(copy);
+                r.setContext(std::string(o->ClassName()));
+                o->LoadFromStream(r, kMemoryCopyVersion);
+                o->X = x;
+                o->Y = y;
+                if (auto* c = asComponent(o)) {
+                    c->UpdateLayout();
+                    AfterPinChange(*c);
+                } else {
+                    Invalidate(o);
+                }
+            }
+        }
+    }
+    NormalizeAroundSelection();
+}
+
+void TPlatine::MirrorSelected()
+{
+    TIOBauteil* c = nullptr;
+    for (auto& o : Objects)
+        if (o->GetSelected())
+            if ((c = asComponent(o.get())))
+                break;
+    if (!c)
+        return;
+    c->SetMirrored(!c->Mirrored);
+    RemovePinStubs(*c);
+    AttachPinWires(*c);
+    for (auto* list : {&c->Inputs, &c->Outputs})
+        for (auto& p : *list)
+            p->Connected = false;
+    NormalizeAroundSelection();
+    repaint();
+}
+
+void TPlatine::RenumberClass(std::string_view className)
+{
+    int32_t k = 0;
+    for (auto& o : Objects) {
+        auto* c = asComponent(o.get());
+        if (!c || c->ClassName() != className)
+            continue;
+        ++k;
+        c->SetNumber(k);
+        Invalidate(c);
+        if (SheetHooks().ComponentRenumbered)
+            SheetHooks().ComponentRenumbered(*c);
+        if (auto* m = dynamic_cast<TMakro*>(c); m && MacroDesignHooks().SetPanelCaption)
+            MacroDesignHooks().SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " +
+                                                       m->MacroName);
+        if (c->FrontElement && SheetHooks().SetElementName)
+            SheetHooks().SetElementName(*c, c->Prefix + std::to_string(k));
+    }
+}
+
+void TPlatine::SetSheetName(const std::string& name)
+{
+    Name = name;
+    for (auto& o : Objects)
+        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
+            m->OwnSheet()->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
+    if (SheetHooks().SetDdeServerPath)
+        for (auto& o : Objects)
+            if (auto* c = asComponent(o.get()))
+                SheetHooks().SetDdeServerPath(*c, Name);
+}
+
+void TPlatine::CreateDdeItems()
+{
+    if (OwnerMacro && Name == "MAIN")
+        return;
+    for (auto& o : Objects) {
+        auto* c = asComponent(o.get());
+        if (!c)
+            continue;
+        if (SheetHooks().CreateDdeServerItems)
+            SheetHooks().CreateDdeServerItems(*c);
+        if (auto* m = dynamic_cast<TMakro*>(c); m && m->OwnSheet())
+            m->OwnSheet()->CreateDdeItems();
+    }
+}
+
+// ---- macros ----
+
+std::vector<TBTPin*> TPlatine::MacroPins() const
+{
+    std::vector<TBTPin*> pins;
+    for (const auto& o : Objects)
+        if (auto* p = dynamic_cast<TBTPin*>(o.get()))
+            pins.push_back(p);
+    return pins;
+}
+
+void TPlatine::UpdateOwnerMacroPins(int removing)
+{
+    if (!OwnerMacro)
+        return;
+    const std::vector<TBTPin*> pins = MacroPins();
+    OwnerMacro->SetPinCount(std::max(0, int32_t(pins.size()) - removing));
+    for (int32_t n = 1; n <= OwnerMacro->PinCount; ++n)
+        for (TBTPin* p : pins)
+            if (p->Number == n)
+                OwnerMacro->SetPinName(n, p->PinLabel);
+}
+
+void TPlatine::pinLabelChanged(TBTPin& p)
+{
+    Invalidate(&p);
+    if (OwnerMacro)
+        OwnerMacro->SetPinName(p.Number, p.PinLabel);
+}
+
+void TPlatine::WriteMacroData(const TMakro& m, TWriter& w)
+{
+    TMacroPanelRecord rec = m.PanelRecord;
+    rec.Form = -2;
+    if (MacroDesignHooks().FillPanelRecord)
+        MacroDesignHooks().FillPanelRecord(const_cast<TMakro&>(m), rec);
+    // The record is always written: a reader expects it after the name.
+    rec.Write(w);
+    if (TPlatine* inner = m.OwnSheet()) {
+        inner->SaveObjects(w, false);
+    } else {
+        w.WriteInteger(0);
+        if (w.stream().isFileStream())
+            TPrintSettings().WriteTrailer(w);
+    }
+    if (MacroDesignHooks().WriteDesignerSection)
+        MacroDesignHooks().WriteDesignerSection(const_cast<TMakro&>(m), w);
+    else
+        WriteEmptyDesignerSection(w);
+}
+
+void TPlatine::ReadMacroData(TMakro& m, TReader& r, int version, TPlatine* parent)
+{
+    const TMacroPanelRecord rec = TMacroPanelRecord::Read(r);
+    if (parent && parent->OnMacroRead)
+        parent->OnMacroRead(m, r, *parent, version);
+    else
+        readMacroContent(m, r, version, parent);
+    m.PanelRecord = rec;
+    if (MacroDesignHooks().ApplyPanelRecord)
+        MacroDesignHooks().ApplyPanelRecord(m, rec, r.stream().isFileStream());
+}
+
+void TPlatine::readMacroContent(TMakro& m, TReader& r, int version, TPlatine* parent)
+{
+    // A fresh sheet each time: reading into a macro again replaces its
+    // contents instead of leaving the old sheet behind.
+    auto sheet = std::make_unique<TPlatine>();
+    sheet->ParentSheet = parent;
+    sheet->OwnerMacro = &m;
+    if (parent) {
+        sheet->ClipboardStream = parent->ClipboardStream;
+        sheet->Palette = parent->Palette;
+        sheet->OnComponentRead = parent->OnComponentRead;
+        sheet->OnWriteElement = parent->OnWriteElement;
+        sheet->OnMacroRead = parent->OnMacroRead;
+        sheet->OnComponentRemoved = parent->OnComponentRemoved;
+    }
+    TPlatine& inner = *sheet;
+    m.SetOwnSheet(std::move(sheet));
+    inner.LoadObjects(r, version);
+    if (MacroDesignHooks().ReadDesignerSection)
+        MacroDesignHooks().ReadDesignerSection(m, r, version);
+    else
+        ReadEmptyDesignerSection(r, version);
+    inner.NormalizeWires();
+    inner.UpdateOwnerMacroPins();
+}
+
+// ---- wires ----
+
+void TPlatine::AttachPinWires(TIOBauteil& c)
+{
+    auto attach = [&](std::vector<std::unique_ptr<TBauteilPin>>& pins, bool input) {
+        for (size_t i = 0; i < pins.size(); ++i) {
+            TBauteilPin& pin = *pins[i];
+            TSegment& s = AddWirePiece({pin.X, pin.Y}, {pin.X, pin.Y});
+            s.OwnerComponent = &c;
+            s.IsInput = input;
+            s.PinIndex = int32_t(i);
+            s.Selected = true;
+            pin.Stub = &s;
+        }
+    };
+    attach(c.Inputs, true);
+    attach(c.Outputs, false);
+}
+
+void TPlatine::RemovePinStubs(TIOBauteil& c)
+{
+    std::vector<TBauteil*> stubs;
+    for (auto& o : Objects)
+        if (auto* s = asWire(o.get()); s && s->OwnerComponent == &c)
+            stubs.push_back(s);
+    for (TBauteil* s : stubs)
+        DeleteObject(s);
+}
+
+TSegment& TPlatine::AddWirePiece(TPoint a, TPoint b)
+{
+    auto s = std::make_unique<TSegment>();
+    s->SetPoints(a, b);
+    s->Orient();
+    s->Sheet = this;
+    s->Palette = Palette;
+    TSegment& ref = *s;
+    Objects.push_back(std::move(s));
+    Invalidate(&ref);
+    return ref;
+}
+
+int TPlatine::endsAt(TPoint p) const
+{
+    int n = 0;
+    for (const TSegment* s : WireWorkList)
+        if (s->Start() == p || s->End() == p)
+            ++n;
+    return n;
+}
+
+void TPlatine::addToWorkList(TSegment* s)
+{
+    if (std::find(WireWorkList.begin(), WireWorkList.end(), s) == WireWorkList.end())
+        WireWorkList.push_back(s);
+}
+
+void TPlatine::addTouching(TSegment* s)
+{
+    auto touch = [](const TSegment& a, const TSegment& b) {
+        return a.Start() == b.Start() || a.Start() == b.End() || a.End() == b.Start() ||
+               a.End() == b.End() || a.ContainsPoint(b.Start()) || a.ContainsPoint(b.End()) ||
+               b.ContainsPoint(a.Start()) || b.ContainsPoint(a.End());
+    };
+    for (auto& o : Objects) {
+        auto* t = asWire(o.get());
+        if (t && t != s && !t->GetSelected() && touch(*s, *t))
+            addToWorkList(t);
+    }
+}
+
+bool TPlatine::canMerge(const TSegment& s, const TSegment& t) const
+{
+    if (s.IsStub() || t.IsStub() || s.IsVertical() != t.IsVertical())
+        return false;
+    auto ok = [this](TPoint p) { return endsAt(p) < 3; };
+    return (s.Start() == t.End() && ok(s.Start())) || (s.End() == t.Start() && ok(s.End())) ||
+           (s.Start() == t.Start() && ok(s.Start())) || (s.End() == t.End() && ok(s.End())) ||
+           (s.ContainsPoint(t.Start()) && ok(t.Start())) || (s.ContainsPoint(t.End()) && ok(t.End())) ||
+           (t.ContainsPoint(s.Start()) && ok(s.Start())) || (t.ContainsPoint(s.End()) && ok(s.End()));
+}
+
+void TPlatine::mergePass()
+{
+    bool found = true;
+    while (found) {
+        found = false;
+        for (size_t i = 0; i < WireWorkList.size() && !found; ++i)
+            for (size_t j = i + 1; j < WireWorkList.size() && !found; ++j) {
+                TSegment& s = *WireWorkList[i];
+                TSegment& t = *WireWorkList[j];
+                if (!canMerge(s, t))
+                    continue;
+                // The grown piece's ends keep the dots that were drawn there.
+                const bool startFromT = s.IsVertical() ? t.Y1 < s.Y1 : t.X1 < s.X1;
+                const bool endFromT = s.IsVertical() ? t.Y2 > s.Y2 : t.X2 > s.X2;
+                if (startFromT)
+                    s.DotStart = t.DotStart;
+                if (endFromT)
+                    s.DotEnd = t.DotEnd;
+                if (s.IsVertical()) {
+                    s.Y1 = std::min(s.Y1, t.Y1);
+                    s.Y2 = std::max(s.Y2, t.Y2);
+                } else {
+                    s.X1 = std::min(s.X1, t.X1);
+                    s.X2 = std::max(s.X2, t.X2);
+                }
+                DeleteObject(&t);   // also takes it off the work list
+                Invalidate(&s);
+                junctionDots();
+                found = true;
+            }
+    }
+}
+
+void TPlatine::splitPass()
+{
+    auto splitAt = [this](TSegment& s, TPoint p) {
+        const TPoint oldEnd = s.End();
+        if (s.IsVertical())
+            s.Y2 = p.y;
+        else
+            s.X2 = p.x;
+        Invalidate(&s);
+        addToWorkList(&AddWirePiece(p, oldEnd));
+    };
+    bool found = true;
+    while (found) {
+        found = false;
+        for (size_t i = 0; i < WireWorkList.size() && !found; ++i)
+            for (size_t j = i + 1; j < WireWorkList.size() && !found; ++j) {
+                TSegment& a = *WireWorkList[i];
+                TSegment& b = *WireWorkList[j];
+                if (a.GetSelected() && b.GetSelected())
+                    continue;
+                found = true;
+                if (a.ContainsPoint(b.Start()))
+                    splitAt(a, b.Start());
+                else if (a.ContainsPoint(b.End()))
+                    splitAt(a, b.End());
+                else if (b.ContainsPoint(a.Start()))
+                    splitAt(b, a.Start());
+                else if (b.ContainsPoint(a.End()))
+                    splitAt(b, a.End());
+                else
+                    found = false;
+            }
+    }
+}
+
+void TPlatine::junctionDots()
+{
+    for (TSegment* s : WireWorkList) {
+        const bool before[2] = {s->DotStart, s->DotEnd};
+        const int nStart = endsAt(s->Start()), nEnd = endsAt(s->End());
+        if (nStart > 2)
+            s->DotStart = true;
+        else if (nStart == 2)
+            s->DotStart = false;
+        if (nEnd > 2)
+            s->DotEnd = true;
+        else if (nEnd == 2)
+            s->DotEnd = false;
+        if (before[0] != s->DotStart || before[1] != s->DotEnd)
+            Invalidate(s);
+    }
+}
+
+void TPlatine::connectedMarks(bool connect)
+{
+    for (TSegment* s : WireWorkList) {
+        TBauteilPin* pin = s->Pin();
+        if (!pin)
+            continue;
+        const int n = endsAt(s->StubPoint());
+        if (connect && n > 1) {
+            pin->Connected = true;
+            Invalidate(s->OwnerComponent);
+        } else if (!connect && n < 2) {
+            pin->Connected = false;
+            Invalidate(s->OwnerComponent);
+        }
+    }
+}
+
+void TPlatine::AddWire(TPoint a, TPoint b)
+{
+    TSegment& s = AddWirePiece(a, b);
+    addTouching(&s);
+    addToWorkList(&s);
+    mergePass();
+    splitPass();
+    junctionDots();
+    connectedMarks(true);
+    WireWorkList.clear();
+}
+
+void TPlatine::NormalizeAroundSelection()
+{
+    std::vector<TSegment*> selected;
+    for (auto& o : Objects)
+        if (auto* s = asWire(o.get()); s && s->GetSelected())
+            selected.push_back(s);
+    for (TSegment* s : selected) {
+        addTouching(s);
+        addToWorkList(s);
+    }
+    mergePass();
+    splitPass();
+    junctionDots();
+    connectedMarks(true);
+    WireWorkList.clear();
+}
+
+void TPlatine::DetachSelectedWires()
+{
+    std::vector<TSegment*> selected;
+    for (auto& o : Objects)
+        if (auto* s = asWire(o.get()); s && s->GetSelected())
+            selected.push_back(s);
+    for (TSegment* s : selected) {
+        addTouching(s);
+        s->DotStart = s->DotEnd = false;
+        if (TBauteilPin* pin = s->Pin()) {
+            pin->Connected = false;
+            Invalidate(s->OwnerComponent);
+        }
+    }
+    mergePass();
+    splitPass();
+    junctionDots();
+    connectedMarks(false);
+    WireWorkList.clear();
+}
+
+void TPlatine::NormalizeWires()
+{
+    for (auto& o : Objects)
+        if (auto* s = asWire(o.get()))
+            addToWorkList(s);
+    mergePass();
+    // Dots after the split, so that points made by a split get theirs too.
+    splitPass();
+    junctionDots();
+    connectedMarks(true);
+    WireWorkList.clear();
+}
+
+TSegment* TPlatine::FindPinRootAt(TPoint p) const
+{
+    // Searched from the end; of several hits the one nearest the start wins.
+    TSegment* found = nullptr;
+    for (size_t i = Objects.size(); i-- > 0;)
+        if (auto* s = asWire(Objects[i].get()); s && s->HitPinRoot(p))
+            found = s;
+    return found;
+}
+
+bool TPlatine::IsOverWiringPoint(TPoint p) const
+{
+    for (const auto& o : Objects)
+        if (auto* s = asWire(o.get()); s && s->HitWiringPoint(p))
+            return true;
+    return false;
+}
+
+TPoint TPlatine::OrthogonalEnd(TPoint anchor, TPoint p)
+{
+    if (std::abs(p.y - anchor.y) >= std::abs(p.x - anchor.x))
+        return {anchor.x, p.y};
+    return {p.x, anchor.y};
+}
+
+void TPlatine::BeforePinChange(TIOBauteil& c)
+{
+    DetachSelectedWires();
+}
+
+void TPlatine::AfterPinChange(TIOBauteil& c)
+{
+    RemovePinStubs(c);
+    AttachPinWires(c);
+    NormalizeAroundSelection();
+    if (dynamic_cast<TMakro*>(&c))
+        Invalidate(&c);
+    else
+        repaint();
+}
+
+} // namespace vk

@@ -1,0 +1,193 @@
+#pragma once
+// One circuit sheet as a model: its objects in drawing order, the object
+// stream that stores and moves them, the wire normalisation, numbering and
+// naming. It needs no widget, so reading, writing and running work headless;
+// the editor view sits on top of it and reaches it through the hooks below.
+#include "core/Bauteil.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+class TBauteilPin;
+class TBTPin;
+class TIOBauteil;
+class TMakro;
+class TSegment;
+class TStream;
+
+// The sheet's print settings, stored at the end of its file stream.
+struct TPrintSettings {
+    int32_t PrintOffsetX = 0, PrintOffsetY = 0;
+    int32_t PreviewOffsetX = 0, PreviewOffsetY = 0;
+    int32_t PrintZoomPosition = 120;
+    Extended PrintScale = 0.5L;
+    std::string PrintHeadline;
+    bool PrintBlackWhite = true;
+    bool PrintCentred = true;
+    bool PrintBackground = false;
+    int32_t PrinterIndex = -1;
+    int32_t PrintOrientation = 0;
+    std::vector<std::string> PrintComments;
+
+    void WriteTrailer(TWriter& w) const;
+    void ReadTrailer(TReader& r);
+};
+
+// Services of the units above the sheet. Every hook may stay empty.
+struct TSheetHooks {
+    // UI language index (0 German, 1 English, 2 French).
+    std::function<int()> Language;
+    // German text -> current language.
+    std::function<std::string(const std::string&)> Translate;
+    // A Yes/No question; true for Yes.
+    std::function<bool(const std::string& text, const std::string& caption)> AskYesNo;
+    // The progress window of reading: begin (caption, shown), step (percent), end.
+    std::function<void(const std::string& caption, bool show)> ProgressBegin;
+    std::function<void(int percent)> ProgressStep;
+    std::function<void()> ProgressEnd;
+    // A component got a new number (the analyser retitles its window).
+    std::function<void(TIOBauteil&)> ComponentRenumbered;
+    // A component with an element: its element is named Prefix + number.
+    std::function<void(TIOBauteil&, const std::string&)> SetElementName;
+    // DDE server components: the sheet's path (then clear the items) and
+    // the creation of their items. Called for every component; the hook
+    // ignores those that are no DDE server.
+    std::function<void(TIOBauteil&, const std::string& path)> SetDdeServerPath;
+    std::function<void(TIOBauteil&)> CreateDdeServerItems;
+    // Before a hardware component takes another's settings: free its
+    // interface (the stream data brings a new one).
+    std::function<void(TBauteil&)> ReleaseHardwareInterface;
+    // A component with an element, or a macro with its panel, was selected
+    // or deselected on the sheet: its designer selects the panel part along.
+    std::function<void(TIOBauteil&, bool)> SelectPanelPart;
+    // The picture of the selection for the system clipboard.
+    std::function<void(TPlatine&)> CopyAsMetafile;
+};
+TSheetHooks& SheetHooks();
+
+// The memory stream shared by all sheets for copy and paste.
+TStream& SharedClipboardStream();
+
+class TPlatine {
+public:
+    using ComponentReadEvent = std::function<void(TPlatine&, TIOBauteil&, int version, TReader&)>;
+    using WriteElementEvent = std::function<void(TPlatine&, TIOBauteil&, TWriter&)>;
+    // Builds and reads the macro's own sheet (its objects and designer
+    // section). Without it the sheet does this itself.
+    using MacroReadEvent = std::function<void(TMakro&, TReader&, TPlatine& parent, int version)>;
+    using SheetEvent = std::function<void(TPlatine&)>;
+    using ComponentEvent = std::function<void(TPlatine&, TIOBauteil&)>;
+    using ObjectEvent = std::function<void(TBauteil&)>;
+
+    TPlatine();
+    ~TPlatine();
+    TPlatine(const TPlatine&) = delete;
+    TPlatine& operator=(const TPlatine&) = delete;
+
+    // ---- object stream ----
+    void SaveObjects(TWriter& w, bool selectedOnly);
+    // Throws StreamError on a damaged stream or unknown class; the objects
+    // read before stay on the sheet.
+    void LoadObjects(TReader& r, int version);
+    void CopySelection();
+    virtual void PasteStream(TStream& s, int version);
+    bool CanPaste() const;
+    bool HasSelection() const;
+    void SelectAll(bool v);
+    bool SingleComponentSelected() const;
+    bool SingleMacroSelected() const;
+    bool CanEditSelection() const;
+    void EditSelection();
+    void MirrorSelected();
+    void RenumberClass(std::string_view className);
+    void SetSheetName(const std::string& name);
+    void CreateDdeItems();
+
+    // ---- objects ----
+    // Adds a new object at the end: sheet, palette, stubs, number, hooks.
+    TBauteil& AddObject(std::unique_ptr<TBauteil> o);
+    void SelectObject(TBauteil* o, bool v);
+    void DeleteObject(TBauteil* o);
+    void DeleteSelected();
+    void BringToFront();
+    void SendToBack();
+    TRect GetObjectsBounds(bool selectedOnly) const;
+    int IndexOf(const TBauteil* o) const;
+    void Invalidate(TBauteil* o);
+
+    // ---- wires ----
+    void AttachPinWires(TIOBauteil& c);
+    void RemovePinStubs(TIOBauteil& c);
+    TSegment& AddWirePiece(TPoint a, TPoint b);
+    void AddWire(TPoint a, TPoint b);
+    void DetachSelectedWires();
+    void NormalizeAroundSelection();
+    void NormalizeWires();
+    TSegment* FindPinRootAt(TPoint p) const;
+    bool IsOverWiringPoint(TPoint p) const;
+    static TPoint OrthogonalEnd(TPoint anchor, TPoint p);
+    void BeforePinChange(TIOBauteil& c);
+    void AfterPinChange(TIOBauteil& c);
+
+    // ---- macros ----
+    // The macro pin components of this sheet, in drawing order.
+    std::vector<TBTPin*> MacroPins() const;
+    // Gives the owning macro as many pins as this sheet has pin components
+    // (less `removing`) and names them after their labels.
+    void UpdateOwnerMacroPins(int removing = 0);
+
+    std::vector<std::unique_ptr<TBauteil>> Objects;
+    std::vector<TSegment*> WireWorkList;
+    TStream* ClipboardStream;
+    const void* Palette = nullptr;
+    std::string Name = "MAIN";
+    uint8_t ToolMode = 1;          // 0 zoom, 1 select, 2 wire, 3 placing, 4 text
+    uint8_t PreviousToolMode = 1;
+    TPrintSettings Print;
+    TPlatine* ParentSheet = nullptr;
+    TMakro* OwnerMacro = nullptr;
+    bool Destroying = false;
+    bool DeletingMacroPin = false;
+    bool FromPalette = false;
+    bool Dragging = false;
+    bool Monochrome = false;
+
+    ComponentReadEvent OnComponentRead;
+    WriteElementEvent OnWriteElement;
+    MacroReadEvent OnMacroRead;
+    ComponentEvent OnComponentRemoved;
+    SheetEvent OnSelectionChanged;
+    // The editor view: start placing the pasted selection (bounds in sheet units).
+    std::function<void(TPlatine&, TRect)> OnPasteStarted;
+    ObjectEvent OnInvalidate;
+    SheetEvent OnRepaint;
+
+    // A macro's data after its name: the panel record, its sheet's objects
+    // and the designer section. parent (may be null) is the sheet that holds
+    // the macro; its OnMacroRead, when set, builds and reads the contents.
+    static void ReadMacroData(TMakro& m, TReader& r, int version, TPlatine* parent);
+    static void WriteMacroData(const TMakro& m, TWriter& w);
+
+private:
+    // Hooks the sheet sets on an object it reads or adds.
+    void adopt(TBauteil& o);
+    static void readMacroContent(TMakro& m, TReader& r, int version, TPlatine* parent);
+    void pinLabelChanged(TBTPin& p);
+
+    // Normalisation helpers over WireWorkList.
+    int endsAt(TPoint p) const;
+    void addToWorkList(TSegment* s);
+    void addTouching(TSegment* s);
+    bool canMerge(const TSegment& s, const TSegment& t) const;
+    void mergePass();
+    void splitPass();
+    void junctionDots();
+    void connectedMarks(bool connect);
+    void repaint();
+};
+
+} // namespace vk

@@ -1,0 +1,60 @@
+#pragma once
+// An axis-parallel wire piece. Connectivity is purely geometric: two pieces
+// are joined where an end point of one equals an end point of the other.
+// Every pin has a zero-length piece at its wiring point (its stub), owned by
+// the component; wires drawn to a pin end on that stub.
+#include "core/Bauteil.h"
+
+namespace vk {
+
+class TIOBauteil;
+class TBauteilPin;
+
+class TSegment : public TBauteil {
+    VK_CLASS(TSegment)
+public:
+    TSegment() = default;
+
+    void Paint(TCanvas& canvas) override;
+    bool HitTest(TPoint device, const TCanvas& canvas) const override;
+    TPoint* HitWiringPoint(TPoint p) override;
+    void* HitPinRoot(TPoint p) override;
+    void MoveBy(int32_t dx, int32_t dy) override;
+    TRect GetBounds() const override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+
+    // Start is the left end of a horizontal piece, the upper end of a
+    // vertical one.
+    void Orient();
+    // X1 = X2 counts as vertical, a zero-length piece too.
+    bool IsVertical() const { return X1 == X2; }
+    // Strictly inside: the end points do not count. Relies on Orient.
+    bool ContainsPoint(TPoint p) const;
+
+    TPoint Start() const { return {X1, Y1}; }
+    TPoint End() const { return {X2, Y2}; }
+    void SetPoints(TPoint a, TPoint b) { X1 = a.x; Y1 = a.y; X2 = b.x; Y2 = b.y; }
+    bool IsStub() const { return OwnerComponent != nullptr; }
+    // The pin this stub belongs to; nullptr for wires.
+    TBauteilPin* Pin() const;
+    // The stub's point: the pin's wiring point.
+    TPoint StubPoint() const { return IsInput ? Start() : End(); }
+
+    int32_t X1 = 0, Y1 = 0;
+    int32_t X2 = 10, Y2 = 10;
+    int32_t NetNumber = 0;
+    bool DotEnd = false;
+    bool DotStart = false;
+    int32_t DotRadius = 6;
+    TIOBauteil* OwnerComponent = nullptr;
+    bool IsInput = false;
+    int32_t PinIndex = 0;
+    TBauteilPin* Driver = nullptr;
+    bool State = false;
+
+private:
+    TPoint hitPoint_;   // the point HitWiringPoint answers with
+};
+
+} // namespace vk

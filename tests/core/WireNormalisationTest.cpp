@@ -1,0 +1,182 @@
+#include "SheetTestParts.h"
+
+#include "core/Segment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace vk;
+using namespace vktest;
+
+namespace {
+
+struct Piece {
+    TPoint a, b;
+    bool dotStart = false, dotEnd = false;
+    bool selected = false;
+    bool operator<(const Piece& o) const
+    {
+        return std::tie(a.x, a.y, b.x, b.y) < std::tie(o.a.x, o.a.y, o.b.x, o.b.y);
+    }
+    bool operator==(const Piece& o) const
+    {
+        return a == o.a && b == o.b && dotStart == o.dotStart && dotEnd == o.dotEnd;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Piece& p)
+{
+    return os << "(" << p.a.x << "," << p.a.y << ")-(" << p.b.x << "," << p.b.y << ")"
+              << (p.dotStart ? " dotStart" : "") << (p.dotEnd ? " dotEnd" : "");
+}
+
+std::vector<Piece> wires(const TPlatine& sheet)
+{
+    std::vector<Piece> out;
+    for (TSegment* s : All<TSegment>(sheet))
+        if (!s->IsStub())
+            out.push_back({s->Start(), s->End(), s->DotStart, s->DotEnd});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void put(TPlatine& sheet, const Piece& p)
+{
+    TSegment& s = sheet.AddWirePiece(p.a, p.b);
+    s.Selected = p.selected;
+}
+
+} // namespace
+
+TEST(WireNormalisation, DrawingAndNormalisingCases)
+{
+    enum Op { AddWire, NormalizeSelection };
+    struct Case {
+        const char* what;
+        std::vector<Piece> before;
+        Op op;
+        TPoint from, to;   // AddWire only
+        std::vector<Piece> after;
+    };
+    const Case cases[] = {
+        {"a horizontal wire ending inside a horizontal one merges with it",
+         {{{0, 0}, {100, 0}}}, AddWire, {200, 0}, {50, 0},
+         {{{0, 0}, {200, 0}}}},
+        {"a wire continuing another in line merges",
+         {{{0, 0}, {100, 0}}}, AddWire, {100, 0}, {200, 0},
+         {{{0, 0}, {200, 0}}}},
+        {"ending inside a vertical wire splits it and dots the T",
+         {{{100, -100}, {100, 100}}}, AddWire, {0, 0}, {100, 0},
+         {{{0, 0}, {100, 0}, false, true}, {{100, -100}, {100, 0}, false, true}, {{100, 0}, {100, 100}, true, false}}},
+        {"collinear pieces where a third ends too are not merged, and the point gets a dot",
+         {{{0, 0}, {100, 0}}, {{100, 0}, {100, 100}}}, AddWire, {100, 0}, {200, 0},
+         {{{0, 0}, {100, 0}, false, true}, {{100, 0}, {100, 100}, true, false}, {{100, 0}, {200, 0}, true, false}}},
+        {"a vertical wire drawn upwards is oriented top to bottom",
+         {}, AddWire, {0, 100}, {0, 0},
+         {{{0, 0}, {0, 100}}}},
+        {"two selected pieces are not split against each other",
+         {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
+         {{{-100, 100}, {0, 100}}, {{0, 0}, {0, 200}}}},
+        {"a selected piece ending inside an unselected one splits it",
+         {{{0, 0}, {0, 200}}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
+         {{{-100, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 200}, true, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlatine sheet;
+        for (const Piece& p : c.before)
+            put(sheet, p);
+        if (c.op == AddWire)
+            sheet.AddWire(c.from, c.to);
+        else
+            sheet.NormalizeAroundSelection();
+        std::vector<Piece> want = c.after;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(wires(sheet), want);
+        EXPECT_TRUE(sheet.WireWorkList.empty());
+    }
+}
+
+TEST(WireNormalisation, PinStubsConnectAndStayWhole)
+{
+    RegisterTestClasses();
+    TPlatine sheet;
+    TTestGate& g = Add<TTestGate>(sheet, 0, 0);   // inputs at (-40,40), (-40,80); output at (140,60)
+    sheet.SelectAll(false);
+    ASSERT_EQ(All<TSegment>(sheet).size(), 3u);
+    EXPECT_EQ(g.In(0).Stub, All<TSegment>(sheet)[0]);
+
+    // A wire ending on the output's wiring point connects it.
+    sheet.AddWire({140, 60}, {300, 60});
+    EXPECT_TRUE(g.Out(0).Connected);
+    EXPECT_FALSE(g.In(0).Connected);
+
+    // A wire along the first input's line is split at the stub; the stub stays whole.
+    sheet.AddWire({-100, 40}, {0, 40});
+    EXPECT_TRUE(g.In(0).Connected);
+    std::vector<Piece> want = {{{-100, 40}, {-40, 40}, false, true}, {{-40, 40}, {0, 40}, true, false},
+                               {{140, 60}, {300, 60}}};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(wires(sheet), want);
+    auto* stub = static_cast<TSegment*>(g.In(0).Stub);
+    EXPECT_EQ(stub->Start(), (TPoint{-40, 40}));
+    EXPECT_EQ(stub->End(), (TPoint{-40, 40}));
+
+    // Deleting the output's wire clears the mark.
+    for (TSegment* s : All<TSegment>(sheet))
+        if (!s->IsStub() && s->X2 == 300)
+            sheet.SelectObject(s, true);
+    sheet.DeleteSelected();
+    EXPECT_FALSE(g.Out(0).Connected);
+    EXPECT_TRUE(g.In(0).Connected);
+
+    // Deleting the component takes its stubs along; the two halves that met
+    // at the stub become one piece again.
+    sheet.SelectAll(false);
+    sheet.SelectObject(&g, true);
+    sheet.DeleteSelected();
+    EXPECT_EQ(All<TSegment>(sheet).size(), 1u);
+    EXPECT_EQ(wires(sheet), (std::vector<Piece>{{{-100, 40}, {0, 40}}}));
+}
+
+TEST(WireNormalisation, GeometryOfAPiece)
+{
+    TSegment zero;
+    zero.SetPoints({5, 5}, {5, 5});
+    EXPECT_TRUE(zero.IsVertical());
+    EXPECT_FALSE(zero.ContainsPoint({5, 5}));
+
+    TSegment h;
+    h.SetPoints({100, 0}, {0, 0});
+    h.Orient();
+    EXPECT_EQ(h.Start(), (TPoint{0, 0}));
+    EXPECT_TRUE(h.ContainsPoint({50, 0}));
+    EXPECT_FALSE(h.ContainsPoint({0, 0}));
+    EXPECT_FALSE(h.ContainsPoint({100, 0}));
+    EXPECT_EQ(h.GetBounds(), (TRect{-8, -8, 108, 8}));
+
+    EXPECT_EQ(TPlatine::OrthogonalEnd({0, 0}, {30, 40}), (TPoint{0, 40}));
+    EXPECT_EQ(TPlatine::OrthogonalEnd({0, 0}, {50, 10}), (TPoint{50, 0}));
+    EXPECT_EQ(TPlatine::OrthogonalEnd({0, 0}, {20, -20}), (TPoint{0, -20}));
+}
+
+TEST(WireNormalisation, PinRootAndWiringPointHits)
+{
+    RegisterTestClasses();
+    TPlatine sheet;
+    TTestGate& g = Add<TTestGate>(sheet, 0, 0);   // body 0..100 x 0..120
+    // The wiring point answers in a square of +-10, right and bottom edges excluded.
+    EXPECT_TRUE(sheet.IsOverWiringPoint({-50, 30}));
+    EXPECT_FALSE(sheet.IsOverWiringPoint({-30, 40}));
+    // The root of the first input is on the body's left edge; mirrored, on the right.
+    EXPECT_EQ(sheet.FindPinRootAt({0, 40}), g.In(0).Stub);
+    EXPECT_EQ(sheet.FindPinRootAt({100, 60}), g.Out(0).Stub);
+    sheet.SelectObject(&g, true);
+    sheet.MirrorSelected();
+    EXPECT_TRUE(g.Mirrored);
+    EXPECT_EQ(sheet.FindPinRootAt({100, 80}), g.In(0).Stub);
+    EXPECT_EQ(static_cast<TSegment*>(g.In(0).Stub)->Start(), (TPoint{140, 80}));
+    EXPECT_EQ(All<TSegment>(sheet).size(), 3u);
+}
