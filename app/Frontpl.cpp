@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Iobt.h"
+#include "core/Makro.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
@@ -289,6 +290,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     ShowDesign(root_);
     g.ActivatePanel = [this](int32_t word) { wm_FPActivate(word); };
     PanelSettingsLoader() = [this](const std::string& f) { return LoadSettingsFile(f); };
+    installMacroHooks();
     TDesign::HintHandler() = [this](const std::string& text, TPoint p) { ShowHintText(text, p); };
     Opt.ToolbarMode = 0;
     qApp->installEventFilter(this);
@@ -302,6 +304,7 @@ TFrontplatte::~TFrontplatte()
     g.ActivatePanel = nullptr;
     PanelSettingsLoader() = nullptr;
     TDesign::HintHandler() = nullptr;
+    MacroDesignHooks() = TMacroDesignHooks();
     if (g.HiddenPanel == HiddenPanel)
         g.HiddenPanel = nullptr;
     // Elements live on the designer tree; free it before the panels vanish.
@@ -1590,38 +1593,167 @@ void TFrontplatte::ApplyOptionsDialog()
 // ---------------------------------------------------------------------------
 // Elements of components
 
+TDesign* TFrontplatte::DesignerOf(TPlatine& sheet)
+{
+    if (sheet.OwnerMacro)
+        return EnsureMacroDesign(*sheet.OwnerMacro, sheet.ParentSheet);
+    return root_;
+}
+
+TDesign* TFrontplatte::EnsureMacroDesign(TMakro& m, TPlatine* parentSheet)
+{
+    if (m.Design)
+        return m.Design;
+    if (!parentSheet && m.OwnSheet())
+        parentSheet = m.OwnSheet()->ParentSheet;
+    TDesign* pd = parentSheet ? DesignerOf(*parentSheet) : root_;
+    auto* d = static_cast<TDesign*>(pd->CreateElement("TDesign"));
+    d->ElementName = m.MacroName;
+    d->SetisEditing(pd->isEditing);
+    m.Design = d;
+    m.ParentDesign = pd;
+    return d;
+}
+
+TFP_Element* TFrontplatte::CreateComponentElement(TIOBauteil& c, TDesign& d)
+{
+    TFP_Element* e = d.CreateElement(c.FrontElementClass);
+    if (!e)
+        return nullptr;
+    LinkFrontElement(c, *e);
+    e->ElementName = c.Name();
+    return e;
+}
+
 void TFrontplatte::ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r)
 {
-    (void)sheet;
     const size_t at = r.stream().position();
     if (!r.ReadBoolean())
         return;
     if (c.FrontElementClass.empty())
         r.fail(std::string(c.ClassName()) + " owns no front-panel element", at);
-    TDesign* d = current_ ? current_ : root_;
-    TFP_Element* e = d->CreateElement(c.FrontElementClass);
+    TDesign* d = DesignerOf(sheet);
+    TFP_Element* e = CreateComponentElement(c, *d);
     if (!e)
-        r.fail("unknown front-panel element class " + c.FrontElementClass, at);
-    LinkFrontElement(c, *e);
-    e->ElementName = c.Name();
+        r.fail("Klasse " + c.FrontElementClass + " nicht gefunden", at);
+    const std::string outer = r.context();
+    r.setContext(c.FrontElementClass);
     d->ReadElement(*e, r, version);
+    r.setContext(outer);
 }
 
 void TFrontplatte::WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w)
 {
+    TFP_Element* e = c.FrontElement;
+    TDesign* d = e && e->Designer ? e->Designer : DesignerOf(sheet);
+    d->WriteElement(*e, w);
+}
+
+namespace {
+
+// The elements of a macro's components die with the macro's designer; the
+// components must not point at them afterwards.
+void ForgetElements(TPlatine& sheet)
+{
+    for (auto& o : sheet.Objects) {
+        auto* c = dynamic_cast<TIOBauteil*>(o.get());
+        if (!c)
+            continue;
+        if (c->FrontElement) {
+            c->FrontElement->OwnerComponent = nullptr;
+            c->SetFrontElement(nullptr);
+        }
+        if (auto* m = dynamic_cast<TMakro*>(c)) {
+            if (m->OwnSheet())
+                ForgetElements(*m->OwnSheet());
+            m->Design = nullptr;
+            m->ParentDesign = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+void TFrontplatte::ComponentRemoved(TPlatine& sheet, TIOBauteil& c)
+{
     (void)sheet;
-    if (!c.FrontElement)
-        return;
-    TDesign* d = dynamic_cast<TDesign*>(c.FrontElement->Designer);
-    if (!d)
-        d = root_;
-    d->WriteElement(*c.FrontElement, w);
+    if (TFP_Element* e = c.FrontElement) {
+        c.SetFrontElement(nullptr);
+        e->OwnerComponent = nullptr;
+        if (TDesign* d = e->Designer)
+            d->RemoveElement(e);
+    }
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->Design) {
+        TDesign* d = m->Design;
+        TDesign* pd = m->ParentDesign ? m->ParentDesign : d->Designer;
+        if (m->OwnSheet())
+            ForgetElements(*m->OwnSheet());
+        m->Design = nullptr;
+        m->ParentDesign = nullptr;
+        if (current_ == d || (shown_ == d))
+            ShowDesign(root_);
+        if (pd)
+            pd->RemoveElement(d);
+    }
 }
 
 void TFrontplatte::AttachSheet(TPlatine& sheet)
 {
     sheet.OnComponentRead = [this](TPlatine& s, TIOBauteil& c, int v, TReader& r) { ComponentRead(s, c, v, r); };
     sheet.OnWriteElement = [this](TPlatine& s, TIOBauteil& c, TWriter& w) { WriteElement(s, c, w); };
+    sheet.OnComponentRemoved = [this](TPlatine& s, TIOBauteil& c) { ComponentRemoved(s, c); };
+}
+
+void TFrontplatte::installMacroHooks()
+{
+    auto& h = MacroDesignHooks();
+    h.FillPanelRecord = [this](TMakro& m, TMacroPanelRecord& rec) {
+        TDesign* d = m.Design;
+        if (!d)
+            return;
+        if (TDesign* pd = m.ParentDesign)
+            pd->UnselectElement(d);
+        d->RenumberElements();
+        // A macro panel shown in the window keeps its place in its parent.
+        const TRect b = d == shown_ && shownParent_ ? shownBounds_
+                                                    : TRect{d->x(), d->y(), d->x() + d->width(), d->y() + d->height()};
+        rec.Form = -2;
+        rec.ElementId = d->ElementId;
+        rec.BisteTransparent = d->GetBisteTransparent();
+        rec.Left = b.left;
+        rec.Top = b.top;
+        rec.Width = b.width();
+        rec.Height = b.height();
+        rec.FrontplattenNR = d->FrontplattenNR;
+    };
+    h.ApplyPanelRecord = [this](TMakro& m, const TMacroPanelRecord& rec, bool fileStream) {
+        TDesign* d = EnsureMacroDesign(m, nullptr);
+        TDesign* pd = m.ParentDesign;
+        if (rec.Form == -2 || rec.Form == -1) {
+            d->ElementId = rec.ElementId;
+            if (pd)
+                pd->RestoreZOrder();
+            d->SetBisteTransparent(rec.BisteTransparent);
+            if (fileStream && rec.Form == -2)
+                d->SetFrontplattenNR(rec.FrontplattenNR);
+        }
+        d->setGeometry(rec.Left, rec.Top, rec.Width, rec.Height);
+        if (pd)
+            pd->RefreshTransparency();
+    };
+    h.WriteDesignerSection = [](TMakro& m, TWriter& w) {
+        if (m.Design)
+            m.Design->WriteDesign(w);
+        else
+            WriteEmptyDesignerSection(w);
+    };
+    h.ReadDesignerSection = [this](TMakro& m, TReader& r, int version) {
+        EnsureMacroDesign(m, nullptr)->ReadDesign(r, version);
+    };
+    h.SetPanelCaption = [](TMakro& m, const std::string& caption) {
+        if (m.Design)
+            m.Design->Hint = caption;
+    };
 }
 
 } // namespace vk

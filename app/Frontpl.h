@@ -24,6 +24,7 @@ class QScrollArea;
 namespace vk {
 
 class TDesign;
+class TFP_Element;
 class THotkey;
 class TIniFile;
 class TReader;
@@ -199,8 +200,20 @@ public:
     // on the current designer by its class name, links both and reads it.
     void ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r);
     void WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w);
-    // Hands both to a sheet (and through it to the sheets of its macros).
+    // Hands them and the removal event to a sheet (and through it to the
+    // sheets of its macros).
     void AttachSheet(TPlatine& sheet);
+    // The designer that holds the elements of a sheet's components: the
+    // root designer for the top sheet, the macro's own designer for a macro.
+    TDesign* DesignerOf(TPlatine& sheet);
+    // The macro's designer, created on the designer of the sheet that holds
+    // the macro when it has none yet.
+    TDesign* EnsureMacroDesign(TMakro& m, TPlatine* parentSheet);
+    // Creates the component's element by its class name on the designer,
+    // names it after the component and links both ways.
+    TFP_Element* CreateComponentElement(TIOBauteil& c, TDesign& d);
+    // Before a component is freed: its element (a macro: its designer) goes.
+    void ComponentRemoved(TPlatine& sheet, TIOBauteil& c);
 
     void SetPublishMode(int mode);
     static std::string DefaultPanelCaption(int number);
@@ -223,6 +236,7 @@ private:
     bool buttonShown(QToolButton* b) const;
     void applyBorder();
     void onMessage(uint32_t msg, int32_t lParam);
+    void installMacroHooks();
 
     TDesign* root_ = nullptr;
     TDesign* current_ = nullptr;
