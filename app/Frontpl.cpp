@@ -823,7 +823,9 @@ void TFrontplatte::SetDesignEditing(bool flag, TDesign* d)
     ForEachNested(d, [flag](TDesign* n) { n->setEnabled(!flag); });
     d->SetisEditing(flag);
     d->SetPopupEnabled(flag);
-    d->setEnabled(!flag || true);
+    // The designer itself stays enabled: in design mode it takes the mouse
+    // for picking, and disabled nested designers and elements pass theirs on.
+    d->setEnabled(true);
 }
 
 void TFrontplatte::setButtonShown(QToolButton* b, bool on) { b->setVisible(on); }

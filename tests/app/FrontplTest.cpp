@@ -3,13 +3,24 @@
 #include "app/Frontpl.h"
 #include "app/PanelGlobals.h"
 #include "PanelTestParts.h"
+#include "core/Default_Dlg.h"
+#include "core/DialogHooks.h"
 #include "core/Globals.h"
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTabBar>
@@ -442,6 +453,142 @@ TEST_F(PanelWindowTest, ClosingInARunStopsInsteadOfClosing)
     EXPECT_FALSE(win->FormCloseQuery());
     EXPECT_EQ(quits, 1);
     Program().RunOnly = false;
+}
+
+// The options dialog: rows bound to the options; OK applies them and writes
+// the options to the default-settings file at once, Cancel changes nothing.
+class PanelOptionsDialogTest : public PanelWindowTest {
+protected:
+    void TearDown() override
+    {
+        DialogHooks().RunModal = nullptr;
+        PanelWindowTest::TearDown();
+    }
+    static TProp* Row(TDefault_Dlg& dlg, const std::string& label)
+    {
+        for (auto& r : dlg.PropScrollbox->Rows)
+            if (r->Label == label)
+                return r.get();
+        return nullptr;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(PanelOptionsDialogTest, OkAppliesTheRowsAndWritesTheDefaultOptions)
+{
+    win->ProjectFileName = dir.file("Plant.prj");
+    auto* lamp = static_cast<test::TTestLamp*>(AddLamp(0, "LMP1"));
+    lamp->State = 3;
+    std::vector<int> published;
+    win->OnPublishMode = [&](int m) { published.push_back(m); };
+    std::vector<std::string> labels;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        auto& dlg = static_cast<TDefault_Dlg&>(d);
+        EXPECT_EQ(dlg.Caption(), "Front panel");
+        EXPECT_EQ(dlg.HelpContext, 5400);
+        for (auto& r : dlg.PropScrollbox->Rows)
+            labels.push_back(r->Label);
+        static_cast<TEditPropEditor*>(Row(dlg, "Name")->Editor)->Edit->setText("Boilers");
+        static_cast<TEditPropEditor*>(Row(dlg, "Title")->Editor)->Edit->setText("Plant");
+        static_cast<TCheckPropEditor*>(Row(dlg, "Configuration: Hardware")->Editor)->Check->setChecked(true);
+        static_cast<TComboPropEditor*>(Row(dlg, "Toolbar")->Editor)->Combo->setCurrentIndex(2);
+        static_cast<TComboPropEditor*>(Row(dlg, "Publish")->Editor)->Combo->setCurrentIndex(1);
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    win->SetupBtnClick();
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Configuration: Front panel"), labels.end());
+    EXPECT_EQ(win->TabNames()[0], "Boilers");
+    EXPECT_EQ(win->Opt.Title, "Plant");
+    EXPECT_EQ(win->windowTitle().toStdString(), "Plant");
+    EXPECT_EQ(PanelGlobals().RootPanelName, "Plant");
+    EXPECT_TRUE(win->Opt.HWBtn);
+    EXPECT_EQ(win->Opt.ToolbarMode, 2);
+    EXPECT_EQ(published, (std::vector<int>{1}));
+    // Without kept settings the elements return to their defaults.
+    EXPECT_EQ(lamp->State, 0);
+    TIniFile ini(dir.file("PLANT_Default.set"));
+    EXPECT_EQ(ini.ReadInteger("Velmarok", "HWBtn", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Velmarok", "ToolbarMode", 0), 2);
+}
+
+TEST_F(PanelOptionsDialogTest, CancelChangesNothingAndRunsOfferNoPanelRow)
+{
+    win->ProjectFileName = dir.file("Plant.prj");
+    std::vector<std::string> labels;
+    win->SetRunMode(true);
+    DialogHooks().RunModal = [&](QDialog& d) {
+        auto& dlg = static_cast<TDefault_Dlg&>(d);
+        for (auto& r : dlg.PropScrollbox->Rows)
+            labels.push_back(r->Label);
+        static_cast<TEditPropEditor*>(Row(dlg, "Title")->Editor)->Edit->setText("Changed");
+        dlg.CancelBtn->click();
+        return dlg.result();
+    };
+    win->SetupBtnClick();
+    EXPECT_FALSE(labels.empty());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Configuration: Front panel"), labels.end());
+    EXPECT_EQ(win->Opt.Title, "Front panel");
+    EXPECT_FALSE(FileExists(dir.file("PLANT_Default.set")));
+    // In a run the dialog is there only while its button is.
+    labels.clear();
+    win->Opt.DlgBtn = false;
+    win->SetRunMode(true);
+    win->FormKeyDown(Qt::Key_F7, Qt::NoModifier);
+    EXPECT_TRUE(labels.empty());
+}
+
+TEST_F(PanelWindowTest, CopyPutsThePanelPictureOnTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    win->resize(300, 200);
+    win->CopyBtnClick();
+    const QImage img = QGuiApplication::clipboard()->image();
+    EXPECT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), win->size());
+}
+
+TEST_F(PanelWindowTest, MacroPanelShownInTheWindowAndBack)
+{
+    win->NeueFrontplatte1Click();
+    auto* macro = static_cast<TDesign*>(win->RootDesign()->CreateElement("TDesign"));
+    macro->ElementName = "Valve";
+    macro->setGeometry(40, 50, 120, 80);
+    macro->CreateElement("TTestLamp");
+    win->TabControl1->setCurrentIndex(0);
+    win->ShowDesign(macro);
+    EXPECT_EQ(win->CurrentDesign(), macro);
+    EXPECT_EQ(win->windowTitle().toStdString(), "VALVE");
+    EXPECT_EQ(win->TabIndex(), 1);
+    EXPECT_TRUE(win->TabControl1->isHidden());
+    win->ShowDesign(win->RootDesign());
+    EXPECT_EQ(macro->parentWidget(), win->RootDesign());
+    EXPECT_EQ(macro->geometry(), QRect(40, 50, 120, 80));
+    EXPECT_EQ(win->windowTitle().toStdString(), "Front panel");
+}
+
+TEST_F(PanelWindowTest, TabsAreAddedForElementsOfLaterPanels)
+{
+    AddLamp(3, "L1");
+    win->CheckeFrontplattenNummern();
+    EXPECT_EQ(win->TabNames(), (std::vector<std::string>{"Front panel 1", "Front panel 2", "Front panel 3",
+                                                         "Front panel 4"}));
+    EXPECT_EQ(win->TabIndex(), 3);
+    EXPECT_FALSE(win->TabControl1->isHidden());
+}
+
+TEST_F(PanelWindowTest, DesignerHintsReachTheHintBox)
+{
+    TFP_Element* e = AddLamp(0, "LMP1");
+    e->Hint = "Pump";
+    e->setGeometry(10, 10, 40, 30);
+    win->resize(400, 300);
+    ASSERT_TRUE(TDesign::HintHandler());
+    TDesign::HintHandler()("Pump LMP1", {100, 100});
+    EXPECT_EQ(win->HintBox()->text().toStdString(), "Pump LMP1");
+    EXPECT_FALSE(win->HintBox()->isHidden());
+    win->RootDesign()->RefreshTransparency();
+    EXPECT_TRUE(win->HintBox()->isHidden());
 }
 
 } // namespace
