@@ -376,7 +376,10 @@ void TDesign::Unselect(int index)
             s->Element = nullptr;
         }
         SelectionList.erase(std::find(SelectionList.begin(), SelectionList.end(), s));
-        delete s;
+        // A frame may be dropped from inside its own mouse handler (a click
+        // that hands the selection to another element): free it later.
+        s->hide();
+        s->deleteLater();
     }
     applySizeable();
     if (!drop.empty())

@@ -34,7 +34,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -293,6 +295,14 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     installMacroHooks();
     TDesign::HintHandler() = [this](const std::string& text, TPoint p) { ShowHintText(text, p); };
     Opt.ToolbarMode = 0;
+    toolbarTimer_ = new QTimer(this);
+    toolbarTimer_->setInterval(1000);
+    QObject::connect(toolbarTimer_, &QTimer::timeout, this, [this] { ToolbarTick(mapFromGlobal(QCursor::pos())); });
+    toolbarTimer_->start();
+    NewToolPanel->installEventFilter(this);
+    Statusbar->installEventFilter(this);
+    NewToolPanel->setFixedHeight(25);
+    Statusbar->setFixedHeight(24);
     qApp->installEventFilter(this);
 }
 
@@ -847,11 +857,9 @@ void TFrontplatte::CopyBtnClick()
 {
     if (!buttonShown(CopyBtn))
         return;
-    const int h = NewToolPanel->maximumHeight();
-    NewToolPanel->setMaximumHeight(2);
+    NewToolPanel->setFixedHeight(2);
     HiddenPanel->hide();
     const QPixmap img = grab();
-    NewToolPanel->setMaximumHeight(h);
     QGuiApplication::clipboard()->setPixmap(img);
     root_->RefreshTransparency();
 }
@@ -998,8 +1006,40 @@ void TFrontplatte::keyReleaseEvent(QKeyEvent* e)
         FormKeyUp(e->key(), e->modifiers());
 }
 
+void TFrontplatte::ToolbarTick(QPoint mouse)
+{
+    const bool D = !runMode_ && !Program().RunOnly;
+    auto inside = [&](QWidget* w) {
+        QRect r = w->geometry();
+        r.setTop(r.top() - 5);
+        return r.contains(mouse);
+    };
+    if (Opt.ToolbarMode == 1 || Opt.ToolbarMode == 2) {
+        NewToolPanel->setFixedHeight(inside(NewToolPanel) ? NewToolPanel->height() : 2);
+        Statusbar->setFixedHeight(inside(Statusbar) ? 24 : 2);
+    } else {
+        NewToolPanel->setFixedHeight(25);
+        if (D)
+            Statusbar->setFixedHeight(24);
+    }
+}
+
+void TFrontplatte::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && current_)
+        current_->RefreshTransparency();
+}
+
 bool TFrontplatte::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == NewToolPanel && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)) {
+        const bool closedInRun = Opt.ToolbarMode == 2 && (runMode_ || Program().RunOnly);
+        if (!closedInRun)
+            NewToolPanel->setFixedHeight(25);
+    } else if (o == Statusbar && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)) {
+        Statusbar->setFixedHeight(24);
+    }
     // Key preview: keys meant for a child of this window reach the window first.
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o != this && o->isWidgetType()) {
         auto* w = static_cast<QWidget*>(o);

@@ -143,6 +143,10 @@ public:
     void SetRaster(int step);
     void SB_CursorClick(int tag);
 
+    // The auto-hiding tool bar, once a second: the mouse in window
+    // coordinates decides whether the tool panel and status bar open.
+    void ToolbarTick(QPoint mouse);
+
     // ---- keys: Qt key code and modifiers ----
     void FormKeyDown(int qtKey, Qt::KeyboardModifiers mods);
     void FormKeyUp(int qtKey, Qt::KeyboardModifiers mods);
@@ -226,6 +230,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void LocalizeTexts();
@@ -245,6 +250,7 @@ private:
     TRect shownBounds_;
     QLabel* hintBox_ = nullptr;
     QLocalServer* server_ = nullptr;
+    class QTimer* toolbarTimer_ = nullptr;
     bool runMode_ = false;
     bool shownOnce_ = false;
     int windowState_ = 0;

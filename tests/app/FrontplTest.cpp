@@ -567,6 +567,19 @@ TEST_F(PanelWindowTest, MacroPanelShownInTheWindowAndBack)
     EXPECT_EQ(win->windowTitle().toStdString(), "Front panel");
 }
 
+TEST_F(PanelWindowTest, AutoHidingToolBarOpensUnderTheMouse)
+{
+    win->resize(600, 400);
+    win->Opt.ToolbarMode = 1;
+    win->ToolbarTick({300, 300});
+    EXPECT_EQ(win->NewToolPanel->maximumHeight(), 2);
+    EXPECT_EQ(win->Statusbar->maximumHeight(), 2);
+    win->Opt.ToolbarMode = 0;
+    win->ToolbarTick({300, 300});
+    EXPECT_EQ(win->NewToolPanel->maximumHeight(), 25);
+    EXPECT_EQ(win->Statusbar->maximumHeight(), 24);
+}
+
 TEST_F(PanelWindowTest, TabsAreAddedForElementsOfLaterPanels)
 {
     AddLamp(3, "L1");
