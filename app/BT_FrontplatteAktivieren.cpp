@@ -1,6 +1,7 @@
 #include "app/BT_FrontplatteAktivieren.h"
 
 #include "app/PanelGlobals.h"
+#include "core/ClassRegistry.h"
 #include "core/Default_Dlg.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
@@ -27,7 +28,8 @@ std::string TBTFPActivate::GetDefaultName() const
 {
     switch (UiLanguage()) {
     case LangEnglish: return "Front Panel\rActivate/Print";
-    case LangFrench: return "Activation/" + Translate("Print") + "\rPanneau de contr.";
+    // The table's keys are German: "Print" would not be found.
+    case LangFrench: return "Activation/" + Translate("Drucken") + "\rPanneau de contr.";
     default: return "Frontplatte\raktivieren/drucken";
     }
 }
@@ -109,6 +111,11 @@ void TBTFPActivate::LoadFromStream(TReader& r, int version)
 std::string TBTFPActivate::GetHintText() const
 {
     return TIOBauteil::GetHintText() + "\r# " + std::to_string(PanelWord & 0xFFF);
+}
+
+void RegisterFrontComponentClasses()
+{
+    RegisterClass<TBTFPActivate>();
 }
 
 } // namespace vk

@@ -29,4 +29,7 @@ private:
     bool lastClock_ = false;
 };
 
+// Registers the components of this area with the class registry.
+void RegisterFrontComponentClasses();
+
 } // namespace vk

@@ -26,4 +26,11 @@ void LinkFrontElement(TIOBauteil& component, TFP_Element& element)
     element.OwnerComponent = &component;
 }
 
+void AttachFrontElement(TIOBauteil& component, TFP_Element& element, TDesign* designer)
+{
+    element.ElementName = component.Name();
+    element.Designer = designer;
+    LinkFrontElement(component, element);
+}
+
 } // namespace vk

@@ -15,7 +15,13 @@ public:
     std::string GetHintText() const override;
 };
 
+class TDesign;
+
 // Links a component and its element both ways.
 void LinkFrontElement(TIOBauteil& component, TFP_Element& element);
+// What the reader of a component does with its new element: the element is
+// named by the component's prefix and number, belongs to the designer and
+// is linked both ways.
+void AttachFrontElement(TIOBauteil& component, TFP_Element& element, TDesign* designer);
 
 } // namespace vk

@@ -31,7 +31,7 @@ int TFlaeche::ShapeToListIndex(uint8_t shape)
 
 uint8_t TFlaeche::ListIndexToShape(int index)
 {
-    return index >= 0 && index < 6 ? kListToShape[index] : stRectangle;
+    return index >= 0 && index < 6 ? kListToShape[index] : uint8_t(stRectangle);
 }
 
 void TFlaeche::WriteData(TWriter& w) const

@@ -31,7 +31,7 @@ int TRahmen::ShapeToListIndex(uint8_t shape)
 
 uint8_t TRahmen::ListIndexToShape(int index)
 {
-    return index >= 0 && index < 6 ? kListToShape[index] : bsBox;
+    return index >= 0 && index < 6 ? kListToShape[index] : uint8_t(bsBox);
 }
 
 void TRahmen::WriteData(TWriter& w) const

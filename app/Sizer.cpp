@@ -200,7 +200,9 @@ TRect TSizer::ResizeRect(TPoint q, bool shiftSnap) const
     if (movesBottom) B += dy;
 
     const double ratio = Element ? Element->AspectRatio() : 0;
-    const int32_t f = Element ? 2 * Element->FrameWidth() : 0;
+    // The element becomes the dotted rectangle, one pixel inside the band on
+    // every side: the ratio is kept on that size, less the element's frame.
+    const int32_t f = (Element ? 2 * Element->FrameWidth() : 0) + 2;
     const bool corner = h == 1 || h == 3 || h == 7 || h == 8;
     const bool widthLeads = h == 2 || h == 6 || (corner && std::abs(dx) > std::abs(dy));
 

@@ -1,12 +1,13 @@
 #pragma once
 // The six logic gates. Every input is read as a level (an unconnected one is
 // high, an inverted one the opposite) and the output is written every step.
-#include "core/Iobt.h"
+#include "core/GrundBT.h"
 
 namespace vk {
 
-class TGateBase : public TIOBauteil {
+class TGateBase : public TGrundBT {
 public:
+    void Paint(TCanvas& canvas) override;
     void NameInputs() override;
     void NameOutputs() override;
     int EditProperties() override;
@@ -18,11 +19,17 @@ protected:
     void Setup(const char* prefix, int inputs, int32_t helpContext);
     // Number of high inputs; the gates only need the count.
     int HighInputs() const;
+    // The glyph inside the body, drawn after the symbol.
+    virtual void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) = 0;
+    // The negation flag at the output.
+    void PaintNegation(TCanvas& canvas, int32_t cy);
+    static void Glyph(TCanvas& canvas, int height, int32_t x, int32_t y, const char* text);
 };
 
 class TBTInverter : public TGateBase {
     VK_CLASS(TBTInverter)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override;
     int EditProperties() override { return 0; }
@@ -32,6 +39,7 @@ public:
 class TBTAnd : public TGateBase {
     VK_CLASS(TBTAnd)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override { return "AND"; }
     void Calculate() override { SetOutputHigh(0, HighInputs() == InputCount); }
@@ -40,6 +48,7 @@ public:
 class TBTNand : public TGateBase {
     VK_CLASS(TBTNand)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override { return "NAND"; }
     void Calculate() override { SetOutputHigh(0, HighInputs() != InputCount); }
@@ -48,6 +57,7 @@ public:
 class TBTOr : public TGateBase {
     VK_CLASS(TBTOr)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override { return "OR"; }
     void Calculate() override { SetOutputHigh(0, HighInputs() > 0); }
@@ -56,6 +66,7 @@ public:
 class TBTNor : public TGateBase {
     VK_CLASS(TBTNor)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override { return "NOR"; }
     void Calculate() override { SetOutputHigh(0, HighInputs() == 0); }
@@ -64,6 +75,7 @@ public:
 class TBTExor : public TGateBase {
     VK_CLASS(TBTExor)
 public:
+    void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void AfterConstruction() override;
     std::string GetDefaultName() const override { return "EXOR"; }
     void Calculate() override { SetOutputHigh(0, (HighInputs() & 1) != 0); }

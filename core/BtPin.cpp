@@ -1,6 +1,9 @@
 #include "core/BtPin.h"
 
+#include "core/PropertyRequest.h"
 #include "core/Schaltung.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 
 namespace vk {
@@ -21,11 +24,14 @@ std::string cutChars(const std::string& s, size_t n)
 
 } // namespace
 
-TBTPin::TBTPin() = default;
+TBTPin::TBTPin()
+{
+    MacroPinStates = true;
+}
 
 void TBTPin::AfterConstruction()
 {
-    TIOBauteil::AfterConstruction();
+    TGrundBT::AfterConstruction();
     SetInputCount(1);
     SetOutputCount(0);
     SetFrontElement(nullptr);
@@ -49,19 +55,19 @@ void TBTPin::SetPinLabel(const std::string& s)
 
 void TBTPin::SaveToStream(TWriter& w) const
 {
-    TIOBauteil::SaveToStream(w);
+    TGrundBT::SaveToStream(w);
     w.WriteString(PinLabel);
 }
 
 void TBTPin::LoadFromStream(TReader& r, int version)
 {
-    TIOBauteil::LoadFromStream(r, version);
+    TGrundBT::LoadFromStream(r, version);
     PinLabel = cutChars(r.ReadString(), 5);
 }
 
 std::string TBTPin::GetDefaultName() const
 {
-    const int lang = SheetHooks().Language ? SheetHooks().Language() : 0;
+    const int lang = UiLanguage();
     if (lang == 1)
         return "Macro pin";
     if (lang == 2)
@@ -71,7 +77,7 @@ std::string TBTPin::GetDefaultName() const
 
 std::string TBTPin::GetHintText() const
 {
-    std::string hint = TIOBauteil::GetHintText();
+    std::string hint = TGrundBT::GetHintText();
     if (!PinLabel.empty())
         hint += "\r" + PinLabel;
     return hint;
@@ -79,8 +85,33 @@ std::string TBTPin::GetHintText() const
 
 int TBTPin::EditProperties()
 {
-    // The label dialog belongs to the property dialog framework.
-    return 0;
+    std::string label = PinLabel;
+    TPropRequest req;
+    req.caption = GetDefaultName();
+    req.helpContext = 18520;
+    TPropRequestRow row;
+    row.kind = TPropRequestRow::Text;
+    row.caption = Tr("Bezeichnung");
+    row.text = &label;
+    row.editWidth = 64;
+    row.maxLength = 5;
+    req.rows.push_back(row);
+    const int result = ShowPropertyRequest(req);
+    SetPinLabel(label);
+    return result;
+}
+
+void TBTPin::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Height = 26;
+    canvas.Font.Style = 0;
+    canvas.Font.Color = Selected ? kSelectedColor : Colour;
+    canvas.Brush.Style = bsClear;
+    const int32_t cx = (Body.left + Body.right) / 2;
+    const int32_t cy = (Body.top + Body.bottom) / 2;
+    canvas.TextOut(cx - canvas.TextWidth(PinLabel) / 2, cy - 24, PinLabel);
 }
 
 } // namespace vk

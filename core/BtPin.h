@@ -1,14 +1,14 @@
 #pragma once
 // A macro pin component: inside a macro's sheet, its one input's stub is
 // where the inside net meets the macro pin with the same number.
-#include "core/Iobt.h"
+#include "core/GrundBT.h"
 
 #include <functional>
 #include <string>
 
 namespace vk {
 
-class TBTPin : public TIOBauteil {
+class TBTPin : public TGrundBT {
     VK_CLASS(TBTPin)
 public:
     TBTPin();
@@ -20,6 +20,9 @@ public:
     std::string GetHintText() const override;
     int EditProperties() override;
     void NameInputs() override;
+    void Paint(TCanvas& canvas) override;
+    // Shows no live states: its one pin has no driver of its own.
+    void DrawPinStates(TCanvas& canvas) override {}
 
     // Cut to 5 characters; tells OnLabelChanged.
     void SetPinLabel(const std::string& s);

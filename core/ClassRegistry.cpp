@@ -1,6 +1,9 @@
 #include "core/ClassRegistry.h"
 
+#include "core/BT_Jump.h"
+#include "core/BT_Textlabel.h"
 #include "core/BtPin.h"
+#include "core/GrundBT.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
 #include "core/Segment.h"
@@ -100,6 +103,9 @@ void RegisterCoreClasses()
     RegisterClass<TBauteil>();
     RegisterClass<TIOBauteil>();
     RegisterClass<TSegment>();
+    RegisterClass<TGrundBT>();
+    RegisterClass<TBTJump>();
+    RegisterClass<TText>();
     RegisterClass<TMakro>();
     RegisterClass<TBTPin>();
 }

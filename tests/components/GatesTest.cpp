@@ -111,3 +111,45 @@ TEST(Gates, ClassValues)
     EXPECT_EQ(MakeObject<TBTInverter>()->Label, "Inverseur");
     SetUiLanguage(0);
 }
+
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// Paints a gate at (100, 100) with one sheet unit per pixel.
+QImage paintGate(TIOBauteil& g)
+{
+    QImage img(400, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    TCanvas canvas(&painter);
+    g.MoveBy(100 - g.X, 100 - g.Y);
+    g.Paint(canvas);
+    return img;
+}
+
+bool dark(const QImage& img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 100;
+}
+
+} // namespace
+
+TEST(Gates, NegationFlagOnTheOutputSide)
+{
+    for (bool mirrored : {false, true}) {
+        auto nand = MakeObject<TBTNand>();
+        auto andg = MakeObject<TBTAnd>();
+        nand->SetMirrored(mirrored);
+        andg->SetMirrored(mirrored);
+        QImage a = paintGate(*nand), b = paintGate(*andg);
+        const int cy = nand->Body.top + (nand->Body.bottom - nand->Body.top) / 2;
+        // the middle of the flag's slanted line, outside the body
+        const int x = mirrored ? nand->Body.left - 9 : nand->Body.right + 8;
+        EXPECT_TRUE(dark(a, x, cy - 8)) << "NAND mirrored=" << mirrored;
+        EXPECT_FALSE(dark(b, x, cy - 8)) << "AND mirrored=" << mirrored;
+    }
+}
