@@ -1,6 +1,7 @@
 #include "app/Frontpl.h"
 
 #include "app/ElementRegistry.h"
+#include "app/Hintbox.h"
 #include "app/FP_Designer.h"
 #include "app/FP_Element.h"
 #include "app/PanelGlobals.h"
@@ -262,6 +263,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     LocalizeTexts();
     g.PanelColor = 14215660;
     setAutoFillBackground(true);
+    ApplyPanelColor();
 
     root_ = new TDesign(nullptr);
     root_->SetRoot(TabControl1);
@@ -280,10 +282,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
             FPopup->popup(TabControl1->mapToGlobal(p));
     });
 
-    hintBox_ = new QLabel(ScrollBox);
+    hintBox_ = new THintBox(ScrollBox);
     hintBox_->setObjectName("HintBox");
-    hintBox_->setFrameShape(QFrame::Box);
-    hintBox_->setAutoFillBackground(true);
     hintBox_->hide();
 
     resize(600, 400);
@@ -758,6 +758,16 @@ void TFrontplatte::SetWindowStateCode(int state)
         setWindowState(Qt::WindowNoState);
 }
 
+void TFrontplatte::ApplyPanelColor()
+{
+    const TColor c = PanelGlobals().PanelColor;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    setPalette(p);
+    if (root_)
+        root_->update();
+}
+
 void TFrontplatte::SetRunMode(bool run)
 {
     if (!run && root_)
@@ -1083,10 +1093,10 @@ void TFrontplatte::ShowHintText(const std::string& text, TPoint mouse)
         hintBox_->hide();
         return;
     }
-    if (hintBox_->text().toStdString() != text) {
+    if (hintBox_->Text() != text) {
         hintBox_->hide();
-        hintBox_->setText(QString::fromStdString(text));
-        hintBox_->adjustSize();
+        hintBox_->SetText(text);
+        hintBox_->update();
     }
     int x = mouse.x;
     if (hintBox_->width() + x > width() - 10)
@@ -1332,6 +1342,7 @@ void TFrontplatte::ReadProjectSection(TReader& r, int version)
     Opt = o;
     Print = p;
     PanelGlobals().PanelColor = color;
+    ApplyPanelColor();
     HintBtn->setChecked(Opt.ShowHint);
     SetIcon(icon);
     if (readWeb) {
@@ -1407,6 +1418,7 @@ void TFrontplatte::ReadOptions(TIniFile& ini)
     SetIcon(ini.ReadString(kSection, "IconFile", ""));
     Opt.HWBtn = ini.ReadBool(kSection, "HWBtn", false);
     PanelGlobals().PanelColor = TColor(ini.ReadInteger(kSection, "Color", 14215660));
+    ApplyPanelColor();
     HintBtn->setChecked(Opt.ShowHint);
     if (!KeepPanelGeometry()) {
         Opt.FullScreen = ini.ReadBool(kSection, "FullScreen", false);
@@ -1617,6 +1629,7 @@ void TFrontplatte::FillOptionsDialog()
 void TFrontplatte::ApplyOptionsDialog()
 {
     Opt.ToolbarMode = g_copies.ToolbarMode;
+    ApplyPanelColor();
     if (TabIndex() >= 0)
         TabControl1->setTabText(TabIndex(), QString::fromStdString(g_copies.TabName));
     Opt.ShowHint = g_copies.ShowHint;

@@ -25,6 +25,7 @@ namespace vk {
 
 class TDesign;
 class TFP_Element;
+class THintBox;
 class THotkey;
 class TIniFile;
 class TReader;
@@ -100,6 +101,8 @@ public:
     TBorderStyle BorderStyle() const { return border_.Style; }
     bool HasMinMaxIcons() const { return border_.MinMaxIcons; }
     void SetTitle(const std::string& title);
+    // Colours the window with the panel colour.
+    void ApplyPanelColor();
     void SetIcon(const std::string& file);
     // 0 normal, 1 minimised, 2 maximised.
     int WindowStateCode() const { return windowState_; }
@@ -156,7 +159,7 @@ public:
     void wm_FPActivate(int32_t lParam);
     // 1040: show the text above the mouse, or hide the box for an empty text.
     void ShowHintText(const std::string& text, TPoint mouse);
-    QLabel* HintBox() const { return hintBox_; }
+    THintBox* HintBox() const { return hintBox_; }
     // Listens for the messages of other programs; false when the name is taken.
     bool StartMessageServer(const std::string& name = {});
     void StopMessageServer();
@@ -248,7 +251,7 @@ private:
     TDesign* shown_ = nullptr;
     TDesign* shownParent_ = nullptr;
     TRect shownBounds_;
-    QLabel* hintBox_ = nullptr;
+    THintBox* hintBox_ = nullptr;
     QLocalServer* server_ = nullptr;
     class QTimer* toolbarTimer_ = nullptr;
     bool runMode_ = false;

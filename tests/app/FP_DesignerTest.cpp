@@ -5,6 +5,7 @@
 #include "app/PanelGlobals.h"
 #include "app/Sizer.h"
 #include "PanelTestParts.h"
+#include "core/Default_Dlg.h"
 #include "core/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -336,7 +338,11 @@ TEST_F(DesignerTest, CopyingPropertiesKeepsEachElementsPlaceInTheOrder)
     d->Select(0);
     d->Select(1);
     // The property dialog of the first answers OK.
-    DialogHooks().RunModal = [](QDialog&) { return 1; };
+    DialogHooks().RunModal = [](QDialog& d) {
+        auto& dlg = static_cast<TDefault_Dlg&>(d);
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
     d->EditSelection();
     DialogHooks().RunModal = nullptr;
     ASSERT_EQ(boxes.size(), 1u);

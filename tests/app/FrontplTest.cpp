@@ -1,6 +1,7 @@
 // The panel window: its project section, modes, tabs, keys and messages.
 #include "app/FP_Designer.h"
 #include "app/Frontpl.h"
+#include "app/Hintbox.h"
 #include "app/PanelGlobals.h"
 #include "PanelTestParts.h"
 #include "core/Default_Dlg.h"
@@ -386,7 +387,7 @@ TEST_F(PanelWindowTest, HintNearTheRightEdgeEndsTenPixelsInside)
 {
     win->resize(400, 300);
     win->ShowHintText("A hint text", {390, 100});
-    QLabel* box = win->HintBox();
+    THintBox* box = win->HintBox();
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(box->x() + box->width(), 400 - 10);
     EXPECT_EQ(box->y(), 100 - box->height() - 5);
@@ -598,7 +599,7 @@ TEST_F(PanelWindowTest, DesignerHintsReachTheHintBox)
     win->resize(400, 300);
     ASSERT_TRUE(TDesign::HintHandler());
     TDesign::HintHandler()("Pump LMP1", {100, 100});
-    EXPECT_EQ(win->HintBox()->text().toStdString(), "Pump LMP1");
+    EXPECT_EQ(win->HintBox()->Text(), "Pump LMP1");
     EXPECT_FALSE(win->HintBox()->isHidden());
     win->RootDesign()->RefreshTransparency();
     EXPECT_TRUE(win->HintBox()->isHidden());
