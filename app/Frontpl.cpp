@@ -318,10 +318,10 @@ TFrontplatte::~TFrontplatte()
     if (g.HiddenPanel == HiddenPanel)
         g.HiddenPanel = nullptr;
     // Elements live on the designer tree; free it before the panels vanish.
-    if (shown_ && shown_ != root_ && shown_->parentWidget() == ScrollBox->widget())
+    if (ScrollBox->widget())
         ScrollBox->takeWidget();
-    if (ScrollBox->widget() == root_)
-        ScrollBox->takeWidget();
+    if (shown_ && shown_ != root_ && shownParent_)
+        shown_->setParent(shownParent_);
     delete root_;
     root_ = nullptr;
     if (g_window == this)
@@ -557,6 +557,9 @@ void TFrontplatte::ShowDesign(TDesign* d)
             shown_->setGeometry(shownBounds_.left, shownBounds_.top, shownBounds_.right - shownBounds_.left,
                                 shownBounds_.bottom - shownBounds_.top);
             shown_->show();
+        } else {
+            // The root designer waits out of sight while a macro panel is shown.
+            shown_->setParent(HiddenPanel);
         }
     }
     if (shown_ != d) {

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,33 @@ TEST_F(DesignerTest, CopyingPropertiesKeepsEachElementsPlaceInTheOrder)
     EXPECT_EQ(b->Hint, "shared");
     EXPECT_EQ(b->pos(), QPoint(60, 10));
     EXPECT_EQ(b->ElementId, 2);
+    EXPECT_TRUE(d->SelectionList.empty());
+}
+
+TEST_F(DesignerTest, WebSortRenumbersThePublishedElements)
+{
+    TFP_Element* a = Add("TTestLamp", 10, 10, 30, 20);
+    TFP_Element* b = Add("TTestLamp", 50, 10, 30, 20);
+    TFP_Element* c = Add("TTestLamp", 90, 10, 30, 20);
+    TFP_Element* hidden = Add("TTestLamp", 130, 10, 30, 20);
+    a->WebSort = 1;
+    b->WebSort = 2;
+    c->WebSort = 3;
+    hidden->WebPublished = false;
+    hidden->WebSort = 40;
+    d->Select(2);
+    DialogHooks().RunModal = [](QDialog& dlg0) {
+        auto& dlg = static_cast<TDefault_Dlg&>(dlg0);
+        static_cast<TSpinPropEditor*>(dlg.PropScrollbox->Rows[3]->Editor)->Spin->setValue(1);
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    d->EditSelectionWeb();
+    DialogHooks().RunModal = nullptr;
+    EXPECT_EQ(c->WebSort, 1);
+    EXPECT_EQ(a->WebSort, 2);
+    EXPECT_EQ(b->WebSort, 3);
+    EXPECT_EQ(hidden->WebSort, 41); // moved up, not renumbered
     EXPECT_TRUE(d->SelectionList.empty());
 }
 

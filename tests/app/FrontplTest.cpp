@@ -562,7 +562,10 @@ TEST_F(PanelWindowTest, MacroPanelShownInTheWindowAndBack)
     EXPECT_EQ(win->windowTitle().toStdString(), "VALVE");
     EXPECT_EQ(win->TabIndex(), 1);
     EXPECT_TRUE(win->TabControl1->isHidden());
+    EXPECT_FALSE(win->RootDesign()->isWindow());
+    EXPECT_FALSE(win->RootDesign()->isVisibleTo(win.get()));
     win->ShowDesign(win->RootDesign());
+    EXPECT_TRUE(win->RootDesign()->isVisibleTo(win.get()));
     EXPECT_EQ(macro->parentWidget(), win->RootDesign());
     EXPECT_EQ(macro->geometry(), QRect(40, 50, 120, 80));
     EXPECT_EQ(win->windowTitle().toStdString(), "Front panel");
