@@ -829,7 +829,9 @@ void TDesign::SetisEditing(bool on)
 void TDesign::SetisVisible(bool on)
 {
     isVisible = on;
-    setVisible(on);
+    // A designer without a place yet must not open as a window of its own.
+    if (parentWidget() || !on)
+        setVisible(on);
     for (auto& e : ElementList)
         if (auto* d = dynamic_cast<TDesign*>(e.get()))
             d->SetisVisible(on && !d->HasOnlyDesigners());

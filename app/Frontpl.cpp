@@ -1012,10 +1012,23 @@ void TFrontplatte::FormKeyUp(int qtKey, Qt::KeyboardModifiers mods)
         h->KeyUp(code);
 }
 
-void TFrontplatte::keyPressEvent(QKeyEvent* e) { FormKeyDown(e->key(), e->modifiers()); }
+// A key reaches the focus widget first; the filter below has seen it there.
+// Only keys that the window received itself are handled here.
+static bool KeyIsOwn(const QWidget* window)
+{
+    const QWidget* f = QApplication::focusWidget();
+    return !f || f == window || !window->isAncestorOf(f);
+}
+
+void TFrontplatte::keyPressEvent(QKeyEvent* e)
+{
+    if (KeyIsOwn(this))
+        FormKeyDown(e->key(), e->modifiers());
+}
+
 void TFrontplatte::keyReleaseEvent(QKeyEvent* e)
 {
-    if (!e->isAutoRepeat())
+    if (KeyIsOwn(this) && !e->isAutoRepeat())
         FormKeyUp(e->key(), e->modifiers());
 }
 
@@ -1056,7 +1069,9 @@ bool TFrontplatte::eventFilter(QObject* o, QEvent* e)
     // Key preview: keys meant for a child of this window reach the window first.
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o != this && o->isWidgetType()) {
         auto* w = static_cast<QWidget*>(o);
-        if (w->window() == this && isAncestorOf(w)) {
+        // Only at the focus widget: the same event passes the filter again for
+        // every parent it propagates to.
+        if (w->window() == this && isAncestorOf(w) && w == QApplication::focusWidget()) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (e->type() == QEvent::KeyPress)
                 FormKeyDown(k->key(), k->modifiers());
@@ -1156,6 +1171,8 @@ void TFrontplatte::resizeEvent(QResizeEvent* e)
 void TFrontplatte::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    if (windowState_ == 2 && !isMaximized())
+        setWindowState(Qt::WindowMaximized);
     if (current_ == root_)
         TabControl1Change();
     shownOnce_ = true;

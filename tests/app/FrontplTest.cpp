@@ -14,7 +14,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -424,6 +426,28 @@ TEST_F(PanelWindowTest, KeysInARunReachHotkeysAndReceivers)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(starts, 1);
     HotkeyReceivers().clear();
+}
+
+TEST_F(PanelWindowTest, KeysOfAFocusedChildReachTheHotkeysOnce)
+{
+    auto* lamp = static_cast<test::TTestLamp*>(AddLamp(0, "L1"));
+    win->SetRunMode(true);
+    win->show();
+    win->activateWindow();
+    win->HelpBtn->setFocusPolicy(Qt::StrongFocus);
+    win->HelpBtn->setFocus();
+    QApplication::setActiveWindow(win.get());
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : win.get();
+    EXPECT_TRUE(win->isAncestorOf(target)); // the key starts at a child
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+    EXPECT_EQ(lamp->Downs, 1);
+    EXPECT_EQ(lamp->Ups, 1);
+    QApplication::sendEvent(target, &down);
+    EXPECT_EQ(lamp->Downs, 2);
+    win->hide();
 }
 
 TEST_F(PanelWindowTest, ArrowKeysMoveTheSelectionByTheGrid)
