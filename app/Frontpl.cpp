@@ -293,6 +293,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     g.ActivatePanel = [this](int32_t word) { wm_FPActivate(word); };
     PanelSettingsLoader() = [this](const std::string& f) { return LoadSettingsFile(f); };
     installMacroHooks();
+    installSheetHooks();
     TDesign::HintHandler() = [this](const std::string& text, TPoint p) { ShowHintText(text, p); };
     Opt.ToolbarMode = 0;
     toolbarTimer_ = new QTimer(this);
@@ -315,6 +316,8 @@ TFrontplatte::~TFrontplatte()
     PanelSettingsLoader() = nullptr;
     TDesign::HintHandler() = nullptr;
     MacroDesignHooks() = TMacroDesignHooks();
+    SheetHooks().SetElementName = nullptr;
+    SheetHooks().SelectPanelPart = nullptr;
     if (g.HiddenPanel == HiddenPanel)
         g.HiddenPanel = nullptr;
     // Elements live on the designer tree; free it before the panels vanish.
@@ -1777,6 +1780,27 @@ void TFrontplatte::AttachSheet(TPlatine& sheet)
     sheet.OnComponentRead = [this](TPlatine& s, TIOBauteil& c, int v, TReader& r) { ComponentRead(s, c, v, r); };
     sheet.OnWriteElement = [this](TPlatine& s, TIOBauteil& c, TWriter& w) { WriteElement(s, c, w); };
     sheet.OnComponentRemoved = [this](TPlatine& s, TIOBauteil& c) { ComponentRemoved(s, c); };
+}
+
+void TFrontplatte::installSheetHooks()
+{
+    auto& h = SheetHooks();
+    h.SetElementName = [](TIOBauteil& c, const std::string& name) {
+        if (c.FrontElement)
+            c.FrontElement->ElementName = name;
+    };
+    h.SelectPanelPart = [](TIOBauteil& c, bool selected) {
+        TFP_Element* e = c.FrontElement;
+        if (auto* m = dynamic_cast<TMakro*>(&c); m && !e)
+            e = m->Design;
+        TDesign* d = e ? e->Designer : nullptr;
+        if (!d || !d->isEditing)
+            return;
+        if (selected)
+            d->Select(d->IndexOfElement(e));
+        else
+            d->UnselectElement(e);
+    };
 }
 
 void TFrontplatte::installMacroHooks()

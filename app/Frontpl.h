@@ -245,6 +245,7 @@ private:
     void applyBorder();
     void onMessage(uint32_t msg, int32_t lParam);
     void installMacroHooks();
+    void installSheetHooks();
 
     TDesign* root_ = nullptr;
     TDesign* current_ = nullptr;

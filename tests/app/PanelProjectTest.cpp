@@ -127,6 +127,21 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
     sheet.Objects.clear();
 }
 
+TEST_F(PanelProjectTest, SelectingOnTheSheetSelectsThePanelPart)
+{
+    TFrontplatte win;
+    TPlatine sheet;
+    win.AttachSheet(sheet);
+    TIOBauteil& c = AddLampComponent(win, sheet, 0);
+    sheet.SelectObject(&c, true);
+    EXPECT_TRUE(win.RootDesign()->IsSelected(c.FrontElement));
+    sheet.SelectObject(&c, false);
+    EXPECT_FALSE(win.RootDesign()->IsSelected(c.FrontElement));
+    sheet.RenumberClass("TTestLampBT");
+    EXPECT_EQ(c.FrontElement->ElementName, c.Name());
+    sheet.Objects.clear();
+}
+
 TEST_F(PanelProjectTest, ElementOfAComponentFromAHandBuiltStream)
 {
     TFrontplatte win;
