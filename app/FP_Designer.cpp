@@ -738,21 +738,23 @@ void TDesign::SetAktiveFrontplatte(int32_t n)
     if (nested)
         return;
     QWidget* hidden = PanelGlobals().HiddenPanel;
+    auto moveTo = [](TFP_Element* e, QWidget* parent) {
+        const QPoint at = e->pos();
+        e->setParent(parent);
+        e->move(at);
+        // A nested designer keeps its own visibility (empty ones stay hidden).
+        auto* d = dynamic_cast<TDesign*>(e);
+        e->setVisible(!d || d->isVisible);
+    };
     for (auto& e : ElementList) {
         if (e->FrontplattenNR != n) {
             if (hidden && e->parentWidget() != hidden) {
                 UnselectElement(e.get());
-                const QPoint at = e->pos();
-                e->setParent(hidden);
-                e->move(at);
-                e->show();
+                moveTo(e.get(), hidden);
             }
         } else if (e->parentWidget() != this) {
             UnselectElement(e.get());
-            const QPoint at = e->pos();
-            e->setParent(this);
-            e->move(at);
-            e->show();
+            moveTo(e.get(), this);
         }
     }
     RestoreZOrder();

@@ -1590,7 +1590,6 @@ struct OptionsCopies {
     bool ShowHint = true;
     int ToolbarMode = 0;
     int PublishMode = 0;
-    int Refresh = 5;
 };
 OptionsCopies g_copies;
 
@@ -1607,7 +1606,6 @@ void TFrontplatte::FillOptionsDialog()
     g_copies.ShowHint = Opt.ShowHint;
     g_copies.ToolbarMode = Opt.ToolbarMode;
     g_copies.PublishMode = Web.PublishMode;
-    g_copies.Refresh = Web.RefreshInterval;
     box->AddCaption(Translate("Optionen"));
     box->AddEdit(Translate("Titel"), Opt.Title, 0, 180);
     box->AddEdit(Translate("Name"), g_copies.TabName, 0, 180);

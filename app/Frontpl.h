@@ -259,8 +259,6 @@ private:
     bool shownOnce_ = false;
     int windowState_ = 0;
     TBorderChoice border_;
-    int savedGrid_ = 0;
-    bool hintPressed_ = false;
 };
 
 // The panel window of the program (set by its constructor).

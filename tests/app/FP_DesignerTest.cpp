@@ -499,6 +499,19 @@ TEST_F(DesignerTest, StateAndNamesGoThroughNestedDesigners)
     EXPECT_EQ(lamp->State, 0);
 }
 
+TEST_F(DesignerTest, GridOffsetContinuesAcrossNestedDesigners)
+{
+    auto* macro = static_cast<TDesign*>(d->CreateElement("TDesign"));
+    macro->setGeometry(37, 20, 100, 100);
+    TFP_Element* e = macro->CreateElement("TTestLamp");
+    e->setGeometry(5, 18, 10, 10);
+    d->move(0, 0);
+    EXPECT_EQ(TDesign::GridOffset(macro), (TPoint{-5, -4}));
+    EXPECT_EQ(TDesign::GridOffset(e), (TPoint{-5 - 5, -2 - 4}));
+    PanelGlobals().GridStep = 0;
+    EXPECT_EQ(TDesign::GridOffset(e), (TPoint{0, 0}));
+}
+
 TEST_F(DesignerTest, ElementsBoundsOfAMacroPanel)
 {
     auto* macro = static_cast<TDesign*>(d->CreateElement("TDesign"));
