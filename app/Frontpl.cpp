@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -1476,6 +1477,16 @@ void TFrontplatte::SaveSettingsFile(const std::string& file)
     }
 }
 
+namespace {
+
+// "Einstellungen (*.EST)|*.EST" and its translations, as a file-dialog filter.
+QString SettingsFilter()
+{
+    return QString::fromUtf8(L3("Einstellungen (*.EST)", "Settings (*.EST)", "Réglages (*.EST)"));
+}
+
+} // namespace
+
 void TFrontplatte::SaveBtnClick()
 {
     if (!buttonShown(SaveBtn))
@@ -1485,7 +1496,16 @@ void TFrontplatte::SaveBtnClick()
         proposed = (ProjectFileName.empty() ? std::string(L3("Neues_Projekt", "New_project", "Nouveau_projet"))
                                             : ProjectBase(ProjectFileName)) +
                    ".EST";
-    const std::string file = OnChooseSaveFile ? OnChooseSaveFile(proposed) : std::string();
+    std::string file;
+    if (OnChooseSaveFile) {
+        file = OnChooseSaveFile(proposed);
+    } else {
+        QFileDialog dlg(this, QString(), QString::fromStdString(ToLocalPath(proposed)), SettingsFilter());
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix("EST");
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            file = dlg.selectedFiles().front().toStdString();
+    }
     if (!file.empty())
         SaveSettingsFile(file);
 }
@@ -1494,7 +1514,11 @@ void TFrontplatte::OpenBtnClick()
 {
     if (!buttonShown(OpenBtn))
         return;
-    const std::string file = OnChooseOpenFile ? OnChooseOpenFile() : std::string();
+    std::string file;
+    if (OnChooseOpenFile)
+        file = OnChooseOpenFile();
+    else
+        file = QFileDialog::getOpenFileName(this, QString(), QString(), SettingsFilter()).toStdString();
     if (file.empty())
         return;
     LastSettingsFile = file;
