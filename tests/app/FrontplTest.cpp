@@ -608,6 +608,31 @@ TEST_F(PanelWindowTest, AutoHidingToolBarOpensUnderTheMouse)
     EXPECT_EQ(win->Statusbar->maximumHeight(), 24);
 }
 
+TEST_F(PanelWindowTest, NestedDesignersFollowTheMode)
+{
+    auto* full = static_cast<TDesign*>(win->RootDesign()->CreateElement("TDesign"));
+    full->CreateElement("TTestLamp");
+    auto* empty = static_cast<TDesign*>(win->RootDesign()->CreateElement("TDesign"));
+    win->ShowDesign(win->RootDesign());
+    EXPECT_FALSE(full->isEnabled()); // design mode: picked by the root
+    EXPECT_TRUE(full->isVisibleTo(win->RootDesign()));
+    EXPECT_FALSE(empty->isVisibleTo(win->RootDesign()));
+    EXPECT_EQ(win->TabControl1->contextMenuPolicy(), Qt::CustomContextMenu);
+    win->SetRunMode(true);
+    EXPECT_TRUE(full->isEnabled());
+    EXPECT_EQ(win->TabControl1->contextMenuPolicy(), Qt::NoContextMenu);
+    // A stand-alone program never shows design-mode controls.
+    win->SetRunMode(false);
+    Program().RunOnly = true;
+    win->SetRunMode(false);
+    win->ShowDesign(win->RootDesign());
+    EXPECT_TRUE(win->Statusbar->isHidden());
+    EXPECT_EQ(win->TabControl1->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(win->RootDesign()->isEditing);
+    EXPECT_FALSE(empty->isVisibleTo(win->RootDesign()));
+    Program().RunOnly = false;
+}
+
 TEST_F(PanelWindowTest, TabsAreAddedForElementsOfLaterPanels)
 {
     AddLamp(3, "L1");
