@@ -244,6 +244,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     Web.ServerPath = ProgramFolder() + "VKWebServer\\VKWebServer10.exe";
 
     auto* lay = new QVBoxLayout(this);
+    // Stored window sizes come back as they were, however small.
+    lay->setSizeConstraint(QLayout::SetNoConstraint);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     buildToolBar();

@@ -108,7 +108,7 @@ TEST_F(PanelWindowTest, ProjectSectionBytesOfAFreshPanel)
 
 TEST_F(PanelWindowTest, ProjectSectionRoundTrip)
 {
-    win->setGeometry(-20, 30, 640, 480);
+    win->setGeometry(-20, 30, 200, 150);
     win->SetTitle(std::string(60, 'T'));
     win->TabControl1->addTab(QString::fromStdString(std::string(300, 'n')));
     win->TabControl1->setCurrentIndex(1);
@@ -128,7 +128,7 @@ TEST_F(PanelWindowTest, ProjectSectionRoundTrip)
     EXPECT_EQ(s.remaining(), 0u);
     EXPECT_EQ(other.Opt.Title, std::string(50, 'T'));
     EXPECT_EQ(PanelGlobals().RootPanelName, std::string(50, 'T'));
-    EXPECT_EQ(other.x(), -20);
+    EXPECT_EQ(other.geometry(), QRect(-20, 30, 200, 150));
     ASSERT_EQ(other.TabNames().size(), 2u);
     EXPECT_EQ(other.TabNames()[1], std::string(300, 'n'));
     EXPECT_EQ(other.TabIndex(), 1);
