@@ -602,8 +602,29 @@ void TFrontplatte::ShowDesign(TDesign* d)
     d->RefreshTransparency();
 }
 
+namespace {
+
+// Components still alive must not point at elements that are freed.
+void UnlinkOwners(TDesign& d)
+{
+    for (auto& e : d.ElementList) {
+        if (TIOBauteil* c = e->OwnerComponent) {
+            if (c->FrontElement == e.get())
+                c->SetFrontElement(nullptr);
+            e->OwnerComponent = nullptr;
+        }
+        if (auto* n = dynamic_cast<TDesign*>(e.get()))
+            UnlinkOwners(*n);
+    }
+}
+
+} // namespace
+
 void TFrontplatte::ClearElements()
 {
+    if (shown_ != root_)
+        ShowDesign(root_);
+    UnlinkOwners(*root_);
     while (!root_->ElementList.empty()) {
         TFP_Element* e = root_->ElementList.front().get();
         if (root_->IsSelected(e))

@@ -139,6 +139,10 @@ TEST_F(PanelProjectTest, SelectingOnTheSheetSelectsThePanelPart)
     EXPECT_FALSE(win.RootDesign()->IsSelected(c.FrontElement));
     sheet.RenumberClass("TTestLampBT");
     EXPECT_EQ(c.FrontElement->ElementName, c.Name());
+    // Clearing the panel leaves no component pointing at a freed element.
+    win.ClearElements();
+    EXPECT_TRUE(win.RootDesign()->ElementList.empty());
+    EXPECT_EQ(c.FrontElement, nullptr);
     sheet.Objects.clear();
 }
 
