@@ -1,0 +1,278 @@
+#pragma once
+// The front-panel window: the panels of the root designer as tabs, design and
+// run mode, the run-time options and permissions, the window's section of
+// project files, panel settings files and the panel part of the
+// default-settings file, keys to element hotkeys and the messages that other
+// programs send (select and print a panel).
+#include "core/Schaltung.h"
+#include "platform/Types.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTabBar;
+class QToolButton;
+class QLocalServer;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace vk {
+
+class TDesign;
+class TFP_Element;
+class THintBox;
+class THotkey;
+class TIniFile;
+class TReader;
+class TWriter;
+
+enum class TBorderStyle { None, Single, Sizeable, ToolWindow, SizeToolWin };
+
+struct TBorderChoice {
+    TBorderStyle Style = TBorderStyle::Sizeable;
+    bool MinMaxIcons = false;
+};
+
+// The border a window with these options gets. designMode: the window is in
+// design mode and the program is not a stand-alone program.
+TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, bool skalierbar,
+                                bool toolTitel, bool fullScreen);
+
+// Window messages the panel window understands.
+enum : uint32_t {
+    WM_FPActivate = 0x400 + 123, // LParam: panel number from 1 (bits 0-11), 0x1000: print at once
+    WM_FPHint = 0x400 + 16,
+};
+
+// The local socket other programs reach the panel window through. A message
+// is 8 bytes: message number and long parameter, 32 bits each, little-endian.
+std::string PanelWindowServerName();
+// Sends one message to the panel window of this user; false when none listens.
+bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName = {});
+
+// Hotkeys of the hotkey receiver components: they enter their hotkey when
+// created and leave when freed; a run passes every key to them.
+std::vector<THotkey*>& HotkeyReceivers();
+
+// The window's options that its settings files and project section carry.
+struct TPanelWindowOptions {
+    std::string Title;
+    std::string IconFile;
+    std::string HelpFile;
+    bool OpenBtn = true, SaveBtn = true, DlgBtn = true, PrintBtn = true, CopyBtn = true;
+    bool HelpBtn = false, HWBtn = false, HintBtn = false, InternalBtn = false;
+    bool ToolTitel = false;
+    bool Skalierbar = false;
+    bool AutoSave = false;
+    bool FullScreen = false;
+    bool ShowHint = true;
+    int32_t ToolbarMode = 0; // 0 open, 1 auto, 2 closed
+};
+
+struct TPanelWebSettings {
+    std::string ServerPath;
+    int32_t PublishMode = 0; // 0 never, 1 while running, 2 always
+    int32_t RefreshInterval = 5;
+    int32_t AckCounter = 0;
+};
+
+class TFrontplatte : public QWidget {
+public:
+    explicit TFrontplatte(QWidget* parent = nullptr);
+    ~TFrontplatte() override;
+
+    // ---- designers ----
+    TDesign* RootDesign() const { return root_; }
+    TDesign* CurrentDesign() const { return current_; }
+    void ShowDesign(TDesign* d);
+    void ClearElements();
+    void CheckeFrontplattenNummern();
+
+    // ---- modes and options ----
+    void SetRunMode(bool run);
+    bool RunMode() const { return runMode_; }
+    void ApplyWindowOptions();
+    void SetDesignEditing(bool flag, TDesign* d);
+    TBorderStyle BorderStyle() const { return border_.Style; }
+    bool HasMinMaxIcons() const { return border_.MinMaxIcons; }
+    void SetTitle(const std::string& title);
+    // Colours the window with the panel colour.
+    void ApplyPanelColor();
+    void SetIcon(const std::string& file);
+    // 0 normal, 1 minimised, 2 maximised.
+    int WindowStateCode() const { return windowState_; }
+    void SetWindowStateCode(int state);
+    TRect NormalBounds;
+    TPanelWindowOptions Opt;
+    TPrintSettings Print;
+    TPanelWebSettings Web;
+
+    // ---- tabs ----
+    QTabBar* TabControl1 = nullptr;
+    std::vector<std::string> TabNames() const;
+    int TabIndex() const;
+    void TabControl1Change();
+    void NeueFrontplatte1Click();
+    void Lschen1Click();
+    void Nachlinks1Click();
+    void Nachrechts1Click();
+    void MovePanel(int from, int to);
+
+    // ---- tool bar (each handler does nothing while its button is hidden) ----
+    QToolButton *HelpBtn, *SaveBtn, *OpenBtn, *CopyBtn, *PrintBtn, *HWBtn, *DlgBtn, *HintBtn,
+        *InternalBtn;
+    QWidget* NewToolPanel = nullptr;
+    QWidget* Statusbar = nullptr;
+    QWidget* Splitter = nullptr;
+    QWidget* HiddenPanel = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    QMenu* FPopup = nullptr;
+    void SetupBtnClick();
+    void CopyBtnClick();
+    void PrintBtnClick();
+    void HelpBtnClick();
+    void HintBtnClick();
+    void HWBtnClick();
+    void InternalBtnClick();
+    void SaveBtnClick();
+    void OpenBtnClick();
+
+    // ---- grid and moves in design mode ----
+    void SetRaster(int step);
+    void SB_CursorClick(int tag);
+
+    // The auto-hiding tool bar, once a second: the mouse in window
+    // coordinates decides whether the tool panel and status bar open.
+    void ToolbarTick(QPoint mouse);
+
+    // ---- keys: Qt key code and modifiers ----
+    void FormKeyDown(int qtKey, Qt::KeyboardModifiers mods);
+    void FormKeyUp(int qtKey, Qt::KeyboardModifiers mods);
+
+    // ---- messages ----
+    // 1147: select a panel (from 1) and, with 0x1000, print it at once.
+    void wm_FPActivate(int32_t lParam);
+    // 1040: show the text above the mouse, or hide the box for an empty text.
+    void ShowHintText(const std::string& text, TPoint mouse);
+    THintBox* HintBox() const { return hintBox_; }
+    // Listens for the messages of other programs; false when the name is taken.
+    bool StartMessageServer(const std::string& name = {});
+    void StopMessageServer();
+
+    // ---- project section ----
+    void WriteProjectSection(TWriter& w);
+    void ReadProjectSection(TReader& r, int version);
+
+    // ---- settings files ----
+    void WriteOptions(TIniFile& ini);
+    void ReadOptions(TIniFile& ini);
+    // Writes a settings file for the project (the file's old sections go).
+    void SaveSettingsFile(const std::string& file);
+    bool LoadSettingsFile(const std::string& file);
+    void SaveDefaultSettings(const std::string& projectFile);
+    void WriteDefaultOptions(const std::string& projectFile);
+    void LoadDefaultSettings(const std::string& projectFile);
+    static std::string DefaultSettingsFile(const std::string& projectFile);
+    std::string ProjectFileName; // current project; empty = never saved
+    std::string LastSettingsFile;
+
+    // ---- options dialog ----
+    // Fills the shared property dialog; ApplyOptionsDialog runs after OK.
+    void FillOptionsDialog();
+    void ApplyOptionsDialog();
+
+    // ---- close ----
+    bool FormCloseQuery();
+    void FormClose();
+
+    // ---- callbacks of the main window (each may stay empty) ----
+    std::function<void()> OnStop, OnStart, OnCloseApplication, OnHardware, OnConfiguration;
+    // Printing (preview = false prints at once without a dialog).
+    std::function<void(TFrontplatte&, bool preview)> OnPrint;
+    // The web link follows the publish mode.
+    std::function<void(int mode)> OnPublishMode;
+    // Opens a document or help file (the desktop's viewer).
+    std::function<void(const std::string& file)> OnOpenDocument;
+    // File dialogs of the settings files; an empty answer cancels.
+    std::function<std::string(const std::string& proposed)> OnChooseSaveFile;
+    std::function<std::string()> OnChooseOpenFile;
+
+    // ---- the owner side of the sheet's element events ----
+    // Reads the element Boolean and, when set, creates the component's element
+    // on the current designer by its class name, links both and reads it.
+    void ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r);
+    void WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w);
+    // Hands them and the removal event to a sheet (and through it to the
+    // sheets of its macros).
+    void AttachSheet(TPlatine& sheet);
+    // The designer that holds the elements of a sheet's components: the
+    // root designer for the top sheet, the macro's own designer for a macro.
+    TDesign* DesignerOf(TPlatine& sheet);
+    // The macro's designer, created on the designer of the sheet that holds
+    // the macro when it has none yet.
+    TDesign* EnsureMacroDesign(TMakro& m, TPlatine* parentSheet);
+    // Creates the component's element by its class name on the designer,
+    // names it after the component and links both ways.
+    TFP_Element* CreateComponentElement(TIOBauteil& c, TDesign& d);
+    // Before a component is freed: its element (a macro: its designer) goes.
+    void ComponentRemoved(TPlatine& sheet, TIOBauteil& c);
+
+    void SetPublishMode(int mode);
+    static std::string DefaultPanelCaption(int number);
+    std::string DefaultPanelCaptionNext() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void LocalizeTexts();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildPopup();
+    void setButtonShown(QToolButton* b, bool on);
+    bool buttonShown(QToolButton* b) const;
+    void applyBorder();
+    void onMessage(uint32_t msg, int32_t lParam);
+    void installMacroHooks();
+    void installSheetHooks();
+
+    TDesign* root_ = nullptr;
+    TDesign* current_ = nullptr;
+    TDesign* shown_ = nullptr;
+    TDesign* shownParent_ = nullptr;
+    TRect shownBounds_;
+    THintBox* hintBox_ = nullptr;
+    QLocalServer* server_ = nullptr;
+    class QTimer* toolbarTimer_ = nullptr;
+    bool runMode_ = false;
+    bool shownOnce_ = false;
+    int windowState_ = 0;
+    TBorderChoice border_;
+};
+
+// The panel window of the program (set by its constructor).
+TFrontplatte* PanelWindow();
+
+// While set, loading a settings file leaves the window's position, size,
+// state and full-screen option alone (a settings-list element loads one).
+bool& KeepPanelGeometry();
+// The panel window's settings-file loader, for elements that load one;
+// empty while no panel window exists.
+std::function<bool(const std::string& file)>& PanelSettingsLoader();
+
+// The element classes this area creates by name: the designer and the free
+// decorations. The controls and instruments register theirs in their areas.
+void RegisterPanelElementClasses();
+
+} // namespace vk
