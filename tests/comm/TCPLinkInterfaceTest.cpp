@@ -12,6 +12,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QThread>
+#include "core/DialogHooks.h"
+
+#include "platform/EventPump.h"
+
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -24,6 +29,12 @@ struct LinkPair : ::testing::Test {
     TNetLinks links;
     FakeClock clock;
     ScopedClock useClock{clock};
+    // A driver's wait runs on the program clock: let each pass of the
+    // message queue take a millisecond of it, so that waits end.
+    ScopedEventPump pump{[this] {
+        clock.AdvanceMs(1);
+        QCoreApplication::processEvents();
+    }};
     uint16_t port = FreeTcpPort();
     TTCP server, client;
 
@@ -263,14 +274,14 @@ TEST(TCPLinkInterface, SettingsPageChangesPinsAtOnceAndCancelRestores)
         type->setCurrentIndex(1);
         qobject_cast<QLineEdit*>(d->RowEditor(1))->setText(result == 1 ? "31000" : "1");
         qobject_cast<QLineEdit*>(d->RowEditor(4))->setText("12");
-        HardwareHooks().ExecDialog = [&](QDialog*) {
+        DialogHooks().RunModal = [&](QDialog&) {
             if (result == 1)
                 d->OkClick();
             return result;
         };
         if (t.RunConfigDialog() == 1)
             t.ApplyConfig();
-        HardwareHooks().ExecDialog = nullptr;
+        DialogHooks().RunModal = nullptr;
         delete t.ConfigDialog;
         t.ConfigDialog = nullptr;
         if (result == 2) {
