@@ -5,6 +5,7 @@
 
 namespace vk {
 
+// The program folder itself is ProgramFolder() of platform/Paths.h.
 struct ProgramState {
     bool Running = false;          // a run is on
     bool RunOnly = false;          // stand-alone program
@@ -13,7 +14,6 @@ struct ProgramState {
     bool ComponentHints = true;
     bool Gradients = true;         // component boxes get a gradient; black-and-white printing clears it
     int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
-    std::string ProgramFolder;     // with a trailing separator
     std::string ProjectsFolder;
 };
 

@@ -1,9 +1,10 @@
 #include "core/PropertyRequest.h"
 
+#include "core/Translation.h"
+
 namespace vk {
 
 std::function<int(TPropRequest&)> PropertyDialogHook;
-std::function<std::string(const std::string&)> TranslateHook;
 
 int ShowPropertyRequest(TPropRequest& request)
 {
@@ -12,7 +13,7 @@ int ShowPropertyRequest(TPropRequest& request)
 
 std::string Tr(const std::string& german)
 {
-    return TranslateHook ? TranslateHook(german) : german;
+    return Translate(german);
 }
 
 } // namespace vk

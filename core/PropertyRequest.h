@@ -33,8 +33,7 @@ struct TPropRequest {
 extern std::function<int(TPropRequest&)> PropertyDialogHook;
 int ShowPropertyRequest(TPropRequest& request);
 
-// The UI-language text of a German word; the translation table fills it.
-extern std::function<std::string(const std::string&)> TranslateHook;
+// The UI-language text of a German word.
 std::string Tr(const std::string& german);
 
 } // namespace vk

@@ -1,6 +1,8 @@
 #include "core/Publics.h"
 
 #include "core/Globals.h"
+#include "core/NumberFormat.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -193,11 +194,7 @@ std::string FloatToText(Extended x)
         if (neg)
             out.insert(0, "-");
     }
-    const char sep = Locale().DecimalSeparator;
-    for (char& c : out)
-        if (c == '.' || c == ',')
-            c = sep;
-    return out;
+    return LocalizeDecimalPoint(std::move(out));
 }
 
 // ---- locale ----
@@ -212,8 +209,6 @@ void LoadSystemLocale()
 {
     QLocale loc = QLocale::system();
     LocaleFormats& f = Locale();
-    QString dp = loc.decimalPoint();
-    f.DecimalSeparator = dp.isEmpty() ? '.' : char(dp.at(0).toLatin1() ? dp.at(0).toLatin1() : '.');
     QString tf = loc.timeFormat(QLocale::LongFormat);
     tf.remove(QLatin1String(" t")).remove(QLatin1Char('t'));   // no time-zone names
     f.LongTimeFormat = tf.trimmed().toStdString();
@@ -359,25 +354,10 @@ std::string fileNamePart(std::string_view name)
     return std::string(p == std::string_view::npos ? name : name.substr(p + 1));
 }
 
-// Finds name in folder whatever its letter case.
-std::string findNoCase(const std::string& folder, const std::string& name)
-{
-    std::error_code ec;
-    fs::path exact = fs::path(folder) / name;
-    if (fs::exists(exact, ec))
-        return exact.string();
-    QString want = QString::fromStdString(name).toCaseFolded();
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (QString::fromStdString(e.path().filename().string()).toCaseFolded() == want)
-            return e.path().string();
-    }
-    return {};
-}
-
 std::string dataFolder()
 {
-    const std::string& prog = Program().ProgramFolder;
-    std::string found = findNoCase(prog.empty() ? "." : prog, "Data");
+    const std::string prog = ProgramFolder();
+    std::string found = FindFileNoCase(prog, "Data");
     return found.empty() ? prog + "Data" : found;
 }
 
@@ -386,7 +366,7 @@ std::string dataFolder()
 std::string GetWebServerFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    std::string folder = base.isEmpty() ? Program().ProgramFolder : base.toStdString() + "/";
+    std::string folder = base.isEmpty() ? ProgramFolder() : base.toStdString() + "/";
     return folder + "VKWebServer10/";
 }
 
@@ -401,11 +381,11 @@ std::string FindDataFile(std::string_view name)
     std::error_code ec;
     if (!file.empty()) {
         if (!Program().ProjectsFolder.empty()) {
-            std::string p = findNoCase(Program().ProjectsFolder, file);
+            std::string p = FindFileNoCase(Program().ProjectsFolder, file);
             if (!p.empty())
                 result = p;
         }
-        std::string d = findNoCase(dataFolder(), file);
+        std::string d = FindFileNoCase(dataFolder(), file);
         if (!d.empty())
             result = d;
     }
@@ -416,16 +396,7 @@ std::string FindDataFile(std::string_view name)
 
 std::string GetTempFolder()
 {
-    static std::once_flag once;
-    static std::string folder;
-    std::call_once(once, [] {
-        std::string tmpl = QDir::tempPath().toStdString() + "/velmarok-XXXXXX";
-        if (char* made = ::mkdtemp(tmpl.data()))
-            folder = std::string(made) + "/";
-    });
-    if (folder.empty())
-        throw std::runtime_error("no temporary folder could be created");
-    return folder;
+    return ProgramTempFolder();
 }
 
 void CopyToTempFolder(const std::string& path)
@@ -447,7 +418,7 @@ void ShowHelpContext(int context)
 {
     if (Program().RunOnly)
         return;
-    std::string help = Program().ProgramFolder + "Velmarok40.CHM";
+    std::string help = ProgramFolder() + "Velmarok40.CHM";
     try {
         CopyToTempFolder(help);
         if (OpenHelpHook)

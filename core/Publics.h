@@ -15,10 +15,10 @@ Extended TextToValue(std::string_view text);
 // General format with 8 significant digits and the user's decimal separator.
 std::string FloatToText(Extended x);
 
-// The user's number and time conventions; taken from the locale at start,
-// settable so that tests and settings can pin them.
+// The user's time and date conventions; taken from the locale at start,
+// settable so that tests and settings can pin them. The decimal separator
+// is DecimalSeparator() of the number format.
 struct LocaleFormats {
-    char DecimalSeparator = '.';
     std::string LongTimeFormat = "HH:mm:ss";    // Qt date-time format syntax
     std::string ShortDateFormat = "dd.MM.yyyy";
 };

@@ -205,9 +205,19 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 TIniFile::TIniFile(std::string path)
     : path_(ToLocalPath(path)), d_(std::make_unique<Data>())
 {
-    // Stored names may differ in case from the file on disk ("Settings\Hardware.ini").
+    // Stored names may differ in case from the file on disk
+    // ("Settings\Hardware.ini"); a new file goes into the existing folder
+    // of whatever case rather than a second folder.
     if (!path_.empty() && !FileExists(path_) && !DirectoryExists(path_)) {
         std::string found = FindFileNoCase(std::string(), path_);
+        if (found.empty()) {
+            std::string folder = ExtractFilePath(path_);
+            if (folder.size() > 1 && !DirectoryExists(folder)) {
+                std::string realFolder = FindFileNoCase(std::string(), folder);
+                if (!realFolder.empty())
+                    found = IncludeTrailingPathDelimiter(realFolder) + ExtractFileName(path_);
+            }
+        }
         if (!found.empty())
             path_ = found;
     }
@@ -240,6 +250,10 @@ TIniFile::TIniFile(std::string path)
         bytes.append(buf, size_t(n));
     }
     ::close(fd);
+    // A file saved by a Unicode editor says so with a byte-order mark; its
+    // text is taken over into the file's code page.
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes = Utf8ToCp1252(std::string_view(bytes).substr(3));
     parse(*d_, bytes);
 }
 

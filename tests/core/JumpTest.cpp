@@ -1,5 +1,7 @@
 #include "core/BT_Jump.h"
 #include "core/Globals.h"
+#include "core/NumberFormat.h"
+#include "core/Translation.h"
 #include "core/PropertyRequest.h"
 #include "core/Publics.h"
 #include "platform/Filer.h"
@@ -33,9 +35,9 @@ TEST(JumpLabel, Construction)
     EXPECT_EQ(j->FrontElement, nullptr);
     EXPECT_EQ(j->FrontElementClass, "");
 
-    TranslateHook = [](const std::string& g) { return g == "Sprung" ? std::string("Jump") : g; };
+    SetUiLanguage(1);
     auto en = MakeObject<TBTJump>();
-    TranslateHook = nullptr;
+    SetUiLanguage(0);
     EXPECT_EQ(en->Label, "Jump");
 }
 
@@ -48,9 +50,9 @@ TEST(JumpLabel, ValueIsTheInputTextAfterAStep)
 
     Fed num;
     num.driver.Value = 2.5L;
-    Locale().DecimalSeparator = ',';
+    SetDecimalSeparator(",");
     num.jump->Calculate();
-    Locale().DecimalSeparator = '.';
+    SetDecimalSeparator(".");
     EXPECT_EQ(num.jump->Value, "2,5");
 
     Fed str;

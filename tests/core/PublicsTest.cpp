@@ -1,5 +1,7 @@
 #include "core/Globals.h"
+#include "core/NumberFormat.h"
 #include "core/Publics.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ TEST(TextToNumber, Table)
 
 TEST(FloatToText, GeneralFormatWithEightDigits)
 {
-    Locale().DecimalSeparator = '.';
+    SetDecimalSeparator(".");
     struct Case { Extended v; const char* text; } cases[] = {
         {0, "0"}, {1, "1"}, {-2.5L, "-2.5"}, {0.25L, "0.25"}, {1E20L, "1E0020"},
         {0.00001L, "1E-0005"}, {0.0001L, "0.0001"}, {12345678, "12345678"},
@@ -37,9 +39,9 @@ TEST(FloatToText, GeneralFormatWithEightDigits)
     };
     for (auto c : cases)
         EXPECT_EQ(FloatToText(c.v), c.text) << double(c.v);
-    Locale().DecimalSeparator = ',';
+    SetDecimalSeparator(",");
     EXPECT_EQ(FloatToText(2.5L), "2,5");
-    Locale().DecimalSeparator = '.';
+    SetDecimalSeparator(".");
 }
 
 TEST(TimeTexts, DurationsAndTimes)
@@ -81,7 +83,7 @@ TEST(Helpers, FindDataFilePrefersTheDataFolder)
     touch(root / "prog" / "DATA" / "both.txt");
     touch(root / "proj" / "both.txt");
     touch(root / "proj" / "Only.TXT");
-    Program().ProgramFolder = (root / "prog").string() + "/";
+    SetProgramFolder((root / "prog").string() + "/");
     Program().ProjectsFolder = (root / "proj").string();
 
     EXPECT_EQ(FindDataFile("C:\\Messungen\\both.txt"), (root / "prog" / "DATA" / "both.txt").string());
@@ -89,7 +91,7 @@ TEST(Helpers, FindDataFilePrefersTheDataFolder)
     EXPECT_EQ(FindDataFile("D:\\nowhere\\new.csv"), (root / "prog" / "DATA").string() + "/new.csv");
     EXPECT_EQ(FindDataFile(""), "");
 
-    Program().ProgramFolder.clear();
+    SetProgramFolder("");
     Program().ProjectsFolder.clear();
     fs::remove_all(root);
 }

@@ -358,3 +358,36 @@ TEST(Canvas, ClippingAndPainterStateAreRestored)
     EXPECT_EQ(p.worldTransform(), QTransform::fromTranslate(5, 5));
     EXPECT_FALSE(p.hasClipping());
 }
+
+TEST(Canvas, TextStaysUprightInAFlippedMapping)
+{
+    Surface s(100, 100);
+    {
+        QPainter p(&s.img);
+        TCanvas c(&p);
+        c.SetMapMode(MM_ANISOTROPIC);
+        c.SetWindowExt(1000, 1000);
+        c.SetViewportExt(100, -100);   // y upwards
+        c.SetViewportOrg(0, 100);
+        c.Font.Height = -200;          // 20 device pixels
+        c.Font.Name = "Arial";
+        c.Brush.Style = bsClear;
+        EXPECT_NEAR(c.TextHeight("L"), 230, 10);
+        c.TextOut(100, 900, "L");      // device (10, 10)
+    }
+    auto b = s.inkBounds();
+    ASSERT_TRUE(b);
+    // The glyph hangs below its anchor as usual, about 14 pixels of cap height.
+    EXPECT_GE(b->top(), 10);
+    EXPECT_LE(b->top(), 16);
+    EXPECT_NEAR(b->height(), 14, 2);
+    EXPECT_GE(b->left(), 10);
+    // Upright "L": the bar is at the bottom, not mirrored to the top.
+    int top = 0, bottom = 0;
+    for (int x = b->left(); x <= b->right(); ++x) {
+        top += s.ink(x, b->top());
+        bottom += s.ink(x, b->bottom());
+    }
+    EXPECT_LT(top, b->width() / 2);
+    EXPECT_GT(bottom, b->width() * 3 / 4);
+}

@@ -233,6 +233,29 @@ TEST(IniFile, FileIsFoundWhateverTheCaseOfItsName)
     TIniFile ini(stored);
     EXPECT_EQ(ini.FileName(), dir.path() + "Settings/HARDWARE.INI");
     EXPECT_EQ(ini.ReadInteger("card", "port", 0), 3);
+
+    // A new file goes into the folder that exists, whatever its case.
+    {
+        TIniFile fresh(dir.path() + "settings\\NEW.ini");
+        EXPECT_EQ(fresh.FileName(), dir.path() + "Settings/NEW.ini");
+        fresh.WriteString("a", "b", "c");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "Settings/NEW.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "settings"));
+}
+
+TEST(IniFile, Utf8FileWithByteOrderMarkIsRead)
+{
+    TempDir dir;
+    std::string path = dir.write("u.ini", "\xEF\xBB\xBF[Größe]\r\nName=Müller €\r\n");
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("GRÖSSE", "name", "?"), "?");
+        EXPECT_EQ(ini.ReadString("größe", "name", "?"), "Müller €");
+        ini.WriteString("Größe", "x", "1");
+    }
+    // Written back in the file's own code page.
+    EXPECT_EQ(TempDir::read(path), "[Gr\xF6\xDF" "e]\r\nName=M\xFC" "ller \x80\r\nx=1\r\n");
 }
 
 TEST(IniFile, UnreadableFileIsNeverOverwritten)

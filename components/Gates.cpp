@@ -1,0 +1,164 @@
+#include "components/Gates.h"
+
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+
+namespace vk {
+
+void TGateBase::Setup(const char* prefix, int inputs, int32_t helpContext)
+{
+    SetInputCount(inputs);
+    SetOutputCount(1);
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = true;
+    WantsTicks = false;
+    HelpContext = helpContext;
+}
+
+void TGateBase::NameInputs()
+{
+    for (auto& p : Inputs)
+        p->Name.clear();
+}
+
+void TGateBase::NameOutputs()
+{
+    for (auto& p : Outputs)
+        p->Name.clear();
+}
+
+int TGateBase::HighInputs() const
+{
+    int n = 0;
+    for (int i = 0; i < InputCount; ++i)
+        n += InputHigh(i) ? 1 : 0;
+    return n;
+}
+
+void TGateBase::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    const TColor c = Selected ? kSelectedColor : Colour;
+    canvas.Pen.Color = c;
+    canvas.Font.Color = c;
+    canvas.Brush.Style = bsClear;
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    PaintGlyph(canvas, cx, cy);
+}
+
+void TGateBase::Glyph(TCanvas& canvas, int height, int32_t x, int32_t y, const char* text)
+{
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Style = 0;
+    canvas.Font.Height = height;
+    canvas.TextOut(x, y, text);
+}
+
+void TGateBase::PaintNegation(TCanvas& canvas, int32_t cy)
+{
+    canvas.Pen.Width = 3;
+    if (Mirrored) {
+        canvas.MoveTo(Body.left - 17, cy);
+        canvas.LineTo(Body.left, cy - 16);
+    } else {
+        canvas.MoveTo(Body.right + 16, cy);
+        canvas.LineTo(Body.right, cy - 16);
+    }
+}
+
+void TBTInverter::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    Glyph(canvas, 48, cx - 10, cy - 34, "1");
+    PaintNegation(canvas, cy);
+}
+
+void TBTAnd::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    Glyph(canvas, 60, cx - 20, cy - 30, "&");
+}
+
+void TBTNand::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    Glyph(canvas, 60, cx - 20, cy - 30, "&");
+    PaintNegation(canvas, cy);
+}
+
+// "1" with a greater-or-equal sign made of ">" over "=".
+static void orGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Style = 0;
+    canvas.Font.Height = 60;
+    canvas.TextOut(cx - 5, cy - 30, "1");
+    canvas.Font.Height = 40;
+    canvas.TextOut(cx - 28, cy - 28, ">");
+    canvas.TextOut(cx - 28, cy - 10, "=");
+}
+
+void TBTOr::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    orGlyph(canvas, cx, cy);
+}
+
+void TBTNor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    orGlyph(canvas, cx, cy);
+    PaintNegation(canvas, cy);
+}
+
+void TBTExor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
+{
+    Glyph(canvas, 60, cx - 5, cy - 30, "1");
+    Glyph(canvas, 40, cx - 28, cy - 20, "=");
+}
+
+int TGateBase::EditProperties()
+{
+    return 0;
+}
+
+void TBTInverter::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("INV", 1, 18230);
+    HasDialog = false;
+}
+
+std::string TBTInverter::GetDefaultName() const
+{
+    return UiLanguage() == 2 ? "Inverseur" : "Inverter";
+}
+
+void TBTAnd::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("AND", 2, 18235);
+}
+
+void TBTNand::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("NAND", 2, 18240);
+}
+
+void TBTOr::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("OR", 2, 18245);
+}
+
+void TBTNor::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("NOR", 2, 18250);
+}
+
+void TBTExor::AfterConstruction()
+{
+    TGateBase::AfterConstruction();
+    Setup("EXOR", 2, 18255);
+}
+
+} // namespace vk
