@@ -2,6 +2,7 @@
 
 #include "core/PropertyRequest.h"
 #include "core/Schaltung.h"
+#include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
@@ -66,7 +67,7 @@ void TBTPin::LoadFromStream(TReader& r, int version)
 
 std::string TBTPin::GetDefaultName() const
 {
-    const int lang = SheetHooks().Language ? SheetHooks().Language() : 0;
+    const int lang = UiLanguage();
     if (lang == 1)
         return "Macro pin";
     if (lang == 2)

@@ -1,38 +1,12 @@
 #include "core/GrundBT.h"
 
 #include "core/Globals.h"
+#include "core/Gradient_Fill.h"
 #include "platform/Canvas.h"
 
+#include <QPainter>
+
 namespace vk {
-
-namespace {
-
-// Top to bottom in bands of one logical unit, each channel interpolated.
-void PlainVerticalGradient(TCanvas& canvas, const TRect& r, TColor c1, bool on, TColor c2)
-{
-    const TBrush saved = canvas.Brush;
-    canvas.Brush.Style = bsSolid;
-    const int32_t n = r.height();
-    if (!on || c1 == c2 || n <= 1) {
-        canvas.Brush.Color = c1;
-        canvas.FillRect(r);
-    } else {
-        for (int32_t i = 0; i < n; ++i) {
-            TColor c = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int32_t a = int32_t(c1 >> shift & 0xFF), b = int32_t(c2 >> shift & 0xFF);
-                c |= TColor(a + (b - a) * i / (n - 1)) << shift;
-            }
-            canvas.Brush.Color = c;
-            canvas.FillRect({r.left, r.top + i, r.right, r.top + i + 1});
-        }
-    }
-    canvas.Brush = saved;
-}
-
-} // namespace
-
-std::function<void(TCanvas&, const TRect&, TColor, bool, TColor)> BodyGradientHook = PlainVerticalGradient;
 
 // ---- the symbol ----
 
@@ -55,8 +29,12 @@ void TGrundBT::Paint(TCanvas& canvas)
 
     canvas.Pen.Width = 3;
     canvas.Pen.Color = Selected ? kSelectedColor : clGray;
-    if (BodyGradientHook)
-        BodyGradientHook(canvas, Body, TopColour, Program().Gradients, BottomColour);
+    if (QPainter* p = canvas.Painter()) {
+        TRect d = canvas.LPtoDP(Body);
+        if (d.left > d.right) std::swap(d.left, d.right);
+        if (d.top > d.bottom) std::swap(d.top, d.bottom);
+        GradientRect(*p, d, TopColour, Program().Gradients, false, BottomColour);
+    }
     if (Monochrome)
         canvas.Pen.Color = clBlack;
     canvas.Pen.Style = psSolid;

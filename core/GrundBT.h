@@ -44,8 +44,4 @@ protected:
     bool MacroPinStates = false;
 };
 
-// Fills a rectangle with a two-colour gradient, top to bottom (or solid c1
-// when `on` is false); the gradient unit replaces the plain default.
-extern std::function<void(TCanvas&, const TRect&, TColor c1, bool on, TColor c2)> BodyGradientHook;
-
 } // namespace vk

@@ -1,16 +1,12 @@
 #include "core/Makro.h"
 
 #include "core/Schaltung.h"
+#include "core/Translation.h"
 #include "platform/Filer.h"
 
 namespace vk {
 
 namespace {
-
-int language()
-{
-    return SheetHooks().Language ? SheetHooks().Language() : 0;
-}
 
 // Cuts a UTF-8 text to n characters (the stream stores one byte each).
 std::string cutChars(const std::string& s, size_t n)
@@ -169,7 +165,7 @@ std::string TMakro::GetDefaultName() const
 {
     if (!MacroName.empty())
         return MacroName;
-    return language() == 1 || language() == 2 ? "Macro" : "Makro";
+    return UiLanguage() == LangEnglish || UiLanguage() == LangFrench ? "Macro" : "Makro";
 }
 
 std::string TMakro::GetHintText() const

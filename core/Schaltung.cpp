@@ -7,7 +7,9 @@
 #include "core/Iobt.h"
 #include "core/Makro.h"
 #include "core/Segment.h"
+#include "core/Translation.h"
 #include "platform/Filer.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,16 +29,6 @@ TStream& SharedClipboardStream()
 }
 
 namespace {
-
-int language()
-{
-    return SheetHooks().Language ? SheetHooks().Language() : 0;
-}
-
-std::string translate(const std::string& german)
-{
-    return SheetHooks().Translate ? SheetHooks().Translate(german) : german;
-}
 
 TIOBauteil* asComponent(TBauteil* o)
 {
@@ -265,7 +257,12 @@ void TPlatine::DeleteSelected()
 
 void TPlatine::BringToFront()
 {
-    std::stable_partition(Objects.begin(), Objects.end(), [](const auto& o) { return !o->GetSelected(); });
+    std::vector<std::unique_ptr<TBauteil>> rest, front;
+    for (auto& o : Objects)
+        (o->GetSelected() ? front : rest).push_back(std::move(o));
+    Objects = std::move(rest);
+    for (auto& o : front)
+        Objects.push_back(std::move(o));
     for (auto& o : Objects)
         if (o->GetSelected())
             Invalidate(o.get());
@@ -350,7 +347,7 @@ void TPlatine::LoadObjects(TReader& r, int version)
     const bool onMacro = OwnerMacro != nullptr;
     auto& hooks = SheetHooks();
     static const char* const kCaption[] = {"Öffnen... ", "Reading... ", "Lecture... "};
-    const int lang = language();
+    const int lang = UiLanguage();
     std::string caption = kCaption[lang >= 0 && lang <= 2 ? lang : 0];
     if (onMacro)
         caption += OwnerMacro->MacroName;
@@ -524,9 +521,9 @@ void TPlatine::EditSelection()
         for (auto& o : Objects)
             if (o->GetSelected() && !asWire(o.get()))
                 ++nonWires;
-        if (result == 1 && nonWires > 1 && SheetHooks().AskYesNo &&
-            SheetHooks().AskYesNo(translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
-                                  translate("Eigenschaften"))) {
+        if (result == 1 && nonWires > 1 &&
+            MessageBox(Translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
+                       Translate("Eigenschaften"), MB_YESNO, MB_ICONQUESTION) == IDYES) {
             TStream copy(false);
             TWriter w(copy);
             edited->SaveToStream(w);

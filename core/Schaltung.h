@@ -40,12 +40,6 @@ struct TPrintSettings {
 
 // Services of the units above the sheet. Every hook may stay empty.
 struct TSheetHooks {
-    // UI language index (0 German, 1 English, 2 French).
-    std::function<int()> Language;
-    // German text -> current language.
-    std::function<std::string(const std::string&)> Translate;
-    // A Yes/No question; true for Yes.
-    std::function<bool(const std::string& text, const std::string& caption)> AskYesNo;
     // The progress window of reading: begin (caption, shown), step (percent), end.
     std::function<void(const std::string& caption, bool show)> ProgressBegin;
     std::function<void(int percent)> ProgressStep;

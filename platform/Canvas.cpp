@@ -58,7 +58,8 @@ long roundHalfUp(double v) { return long(std::floor(v + 0.5)); }
 
 TColor ColorToRGB(TColor c)
 {
-    if ((c & 0xFF000000u) == clSystemColor) {
+    // System colours: 0xFF0000nn, and 0x800000nn as older files store them.
+    if ((c & 0xFF000000u) == clSystemColor || (c & 0xFF000000u) == 0x80000000u) {
         uint32_t i = c & 0xFFu;
         return i < std::size(kSystemColors) ? kSystemColors[i] : clBlack;
     }

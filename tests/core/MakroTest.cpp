@@ -3,7 +3,9 @@
 #include "core/BtPin.h"
 #include "core/Makro.h"
 #include "core/ProjectHeader.h"
+#include "core/PropertyRequest.h"
 #include "core/Segment.h"
+#include "core/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ TEST_F(Macro, ConstructionAndNames)
     EXPECT_EQ(macro.HelpContext, 13010);
     EXPECT_TRUE(macro.HasDialog);
     EXPECT_EQ(macro.GetDefaultName(), "Makro");
-    SheetHooks().Language = [] { return 2; };
+    SetUiLanguage(LangFrench);
     EXPECT_EQ(macro.GetDefaultName(), "Macro");
     macro.SetName("ABCDEFGHIJKL");
     EXPECT_EQ(macro.MacroName, "ABCDEFGHIJ");
@@ -87,6 +89,7 @@ TEST_F(Macro, ConstructionAndNames)
     EXPECT_EQ(pin.GetDefaultName(), "Broche macro");
     pin.SetPinLabel("ABCDEFG");
     EXPECT_EQ(pin.PinLabel, "ABCDE");
+    SetUiLanguage(LangGerman);
 }
 
 TEST_F(Macro, PinComponentsDefineThePinsInDrawingOrder)
@@ -269,4 +272,28 @@ TEST_F(Macro, PinLabelIsCutWhenRead)
     TPlatine back;
     Load(back, bytes, false);
     EXPECT_EQ(All<TBTPin>(back)[0]->PinLabel, "ABCDE");
+}
+
+TEST_F(Macro, NameAndLabelDialogsCutAndNotify)
+{
+    TPlatine sheet;
+    TMakro& m = addMacro(sheet);
+    TBTPin& pin = addPin(m, 0, "a");
+    std::vector<std::string> asked;
+    PropertyDialogHook = [&](TPropRequest& req) {
+        asked.push_back(req.caption + "/" + std::to_string(req.helpContext) + "/" + req.rows.at(0).caption + "/" +
+                        std::to_string(req.rows.at(0).maxLength));
+        *req.rows.at(0).text = "ABCDEFGHIJKLMN";
+        return 1;
+    };
+    int renamed = 0;
+    m.OnNameChanged = [&](TMakro&) { ++renamed; };
+    EXPECT_EQ(m.EditProperties(), 1);
+    EXPECT_EQ(pin.EditProperties(), 1);
+    PropertyDialogHook = nullptr;
+    EXPECT_EQ(m.MacroName, "ABCDEFGHIJ");
+    EXPECT_EQ(renamed, 1);
+    EXPECT_EQ(pin.PinLabel, "ABCDE");
+    EXPECT_EQ(m.In(0).Name, "ABCDE");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Makro/13010/Bezeichnung/10", "Pin (Makros)/18520/Bezeichnung/5"}));
 }

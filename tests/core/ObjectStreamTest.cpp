@@ -1,6 +1,7 @@
 #include "SheetTestParts.h"
 
 #include "core/Segment.h"
+#include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -174,12 +175,12 @@ TEST_F(ObjectStream, CopyingSettingsToSelectedComponentsKeepsPositions)
     sheet.SelectObject(&lamp, false);
 
     std::string asked;
-    SheetHooks().AskYesNo = [&](const std::string& text, const std::string& caption) {
-        asked = caption + ": " + text;
-        return true;
-    };
+    SetMessageBoxHandler([&](const MessageRequest& m) {
+        asked = m.caption + ": " + m.text + (m.buttons == MB_YESNO && m.icon == MB_ICONQUESTION ? " (yes/no)" : "");
+        return IDYES;
+    });
     sheet.EditSelection();
-    EXPECT_EQ(asked, "Eigenschaften: Sämtliche Eigenschaften für gewählte Objekte übernehmen?");
+    EXPECT_EQ(asked, "Eigenschaften: Sämtliche Eigenschaften für gewählte Objekte übernehmen? (yes/no)");
     for (TTestGate* g : {&g1, &g2, &g3}) {
         EXPECT_EQ(g->Label, "Edited");
         EXPECT_TRUE(g->In(0).Inverted);
@@ -193,8 +194,9 @@ TEST_F(ObjectStream, CopyingSettingsToSelectedComponentsKeepsPositions)
 
     // Answering No copies nothing.
     g2.SetLabel("Own");
-    SheetHooks().AskYesNo = [](const std::string&, const std::string&) { return false; };
+    SetMessageBoxHandler([](const MessageRequest&) { return IDNO; });
     sheet.EditSelection();
+    SetMessageBoxHandler(nullptr);
     EXPECT_EQ(g2.Label, "Own");
 }
 

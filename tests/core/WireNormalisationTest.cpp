@@ -52,7 +52,7 @@ void put(TPlatine& sheet, const Piece& p)
 
 TEST(WireNormalisation, DrawingAndNormalisingCases)
 {
-    enum Op { AddWire, NormalizeSelection };
+    enum Op { AddWire, NormalizeSelection, NormalizeAll };
     struct Case {
         const char* what;
         std::vector<Piece> before;
@@ -76,6 +76,9 @@ TEST(WireNormalisation, DrawingAndNormalisingCases)
         {"a vertical wire drawn upwards is oriented top to bottom",
          {}, AddWire, {0, 100}, {0, 0},
          {{{0, 0}, {0, 100}}}},
+        {"cleaning a loaded sheet splits at a T and dots the point made by the split",
+         {{{0, 0}, {0, 200}}, {{-100, 100}, {0, 100}}, {{0, 200}, {0, 300}}}, NormalizeAll, {}, {},
+         {{{-100, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 300}, true, false}}},
         {"two selected pieces are not split against each other",
          {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
          {{{-100, 100}, {0, 100}}, {{0, 0}, {0, 200}}}},
@@ -90,8 +93,10 @@ TEST(WireNormalisation, DrawingAndNormalisingCases)
             put(sheet, p);
         if (c.op == AddWire)
             sheet.AddWire(c.from, c.to);
-        else
+        else if (c.op == NormalizeSelection)
             sheet.NormalizeAroundSelection();
+        else
+            sheet.NormalizeWires();
         std::vector<Piece> want = c.after;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(wires(sheet), want);
