@@ -1,5 +1,7 @@
 #include "components/Gates.h"
 
+#include "core/Default_Dlg.h"
+#include "core/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 
@@ -116,7 +118,17 @@ void TBTExor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 int TGateBase::EditProperties()
 {
-    return 0;
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetDefaultName());
+    dlg.HelpContext = HelpContext;
+    int index = InputCount - kMinInputs;
+    TStringList counts;
+    for (int n = kMinInputs; n <= kMaxInputs; ++n)
+        counts.push_back(std::to_string(n));
+    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
+    const int result = dlg.ShowModal();
+    SetInputCount(index + kMinInputs);
+    return result;
 }
 
 void TBTInverter::AfterConstruction()
@@ -159,6 +171,22 @@ void TBTExor::AfterConstruction()
 {
     TGateBase::AfterConstruction();
     Setup("EXOR", 2, 18255);
+}
+
+} // namespace vk
+
+#include "core/ClassRegistry.h"
+
+namespace vk {
+
+void RegisterComponentClasses()
+{
+    RegisterClass<TBTInverter>();
+    RegisterClass<TBTAnd>();
+    RegisterClass<TBTNand>();
+    RegisterClass<TBTOr>();
+    RegisterClass<TBTNor>();
+    RegisterClass<TBTExor>();
 }
 
 } // namespace vk

@@ -82,3 +82,8 @@ public:
 };
 
 } // namespace vk
+
+namespace vk {
+// Registers the component classes of the library with the class registry.
+void RegisterComponentClasses();
+} // namespace vk

@@ -18,6 +18,7 @@ class TIOBauteil;
 class TMakro;
 class TSegment;
 class TStream;
+class TIniFile;
 
 // The sheet's print settings, stored at the end of its file stream.
 struct TPrintSettings {
@@ -62,6 +63,49 @@ struct TSheetHooks {
     std::function<void(TPlatine&)> CopyAsMetafile;
 };
 TSheetHooks& SheetHooks();
+
+// What a run needs of the units above the sheet. Every hook may stay empty.
+struct TRunHooks {
+    // Hardware components: the top sheet's step becomes the wait callback of
+    // the interface and its ports (an empty function clears it); the hook
+    // ignores components that are no hardware component.
+    std::function<void(TIOBauteil&, std::function<void()> step)> HardwareWait;
+    std::function<void(TIOBauteil&)> DetectDevice;
+    // DDE client links of a sheet at the start, and their release at the stop.
+    std::function<void(TPlatine&)> LinkDdeClients;
+    std::function<void()> FreeDdeConversations;
+    // Redraws of the sheet shown in the editor.
+    std::function<void(TPlatine&)> LineStateRedraw;
+    std::function<void(TPlatine&)> LiveStateRedraw;
+    // A component with a front-panel element: the caption of its panel tab,
+    // the element's hint text and whether the element is adjustable during a
+    // run; false when the component has no element.
+    std::function<bool(TIOBauteil&, std::string& tab, std::string& hint, bool& runtimeAdjustable)> ElementInfo;
+};
+TRunHooks& RunHooks();
+
+// One line of the object tree: a macro, a component or a component's element.
+struct TObjectTreeNode {
+    std::string Text;
+    TBauteil* Object = nullptr;     // the macro or component
+    bool IsElement = false;         // the node stands for the component's element
+    std::vector<TObjectTreeNode> Children;
+};
+
+// A line that keeps a wire attached while a selection is dragged.
+struct TGummibandPoint {
+    int32_t StartX = 0, StartY = 0, EndX = 0, EndY = 0;
+    void MoveBy(int32_t dx, int32_t dy) { EndX += dx; EndY += dy; }
+    bool IsStraight() const
+    {
+        return (StartX != EndX || StartY != EndY) && (StartX == EndX || StartY == EndY);
+    }
+};
+
+// The retained-state file of a project: its folder, its upper-cased base
+// name and "_Default.set"; UNSAVED_Default.set in the program folder for a
+// project never saved.
+std::string StateFileName(const std::string& projectFile);
 
 // The memory stream shared by all sheets for copy and paste.
 TStream& SharedClipboardStream();
@@ -134,6 +178,53 @@ public:
     // (less `removing`) and names them after their labels.
     void UpdateOwnerMacroPins(int removing = 0);
 
+    // ---- run ----
+    // Numbers the nets, gives every input its driving output and every output
+    // the outputs of its net, then starts every component.
+    void PrepareSimulation();
+    // One step: every component in drawing order, then the macro sheets depth
+    // first. Re-entrant: hardware waits call it from inside a component.
+    void SimStep();
+    void TimerTickAll();
+    void SimStopAll();
+    void SimStartAll();
+    void SetShowLineStates(bool v);
+    void SetShowLiveStates(bool v);
+    // Wire pieces whose logic state changed are handed to paintPiece; then
+    // components with a changed pin stub to paintStubs.
+    void UpdateLineStates(const std::function<void(TSegment&)>& paintPiece,
+                          const std::function<void(TIOBauteil&)>& paintStubs);
+    std::string MacroPinLabel(int32_t n) const;
+    int32_t MacroPinCount() const;
+    TPlatine* TopSheet();
+    // True while the top sheet is inside a step (also a nested one).
+    bool InStep();
+
+    // ---- sheet services ----
+    void SaveStates(TIniFile& ini);
+    void LoadStates(TIniFile& ini, int mode = 0);
+    // ofClass: which objects are listed (default: every component).
+    void FillObjectTree(std::vector<TObjectTreeNode>& parent,
+                        const std::function<bool(TBauteil&)>& ofClass = {});
+    int SelectedCount() const;
+    TBauteil* SelectedObject() const;
+    bool SelectLooseWire();
+    void CollectJumps();
+    void CollectRubberBandPoints();
+    void ClearRubberBandPoints() { RubberBands.clear(); }
+
+    std::vector<TIOBauteil*> Components;
+    std::vector<TBauteil*> TickObjects;
+    std::vector<TMakro*> Macros;
+    std::vector<TSegment*> Wires;
+    int32_t StepCount = 0;
+    bool ShowLineStates = false;
+    bool ShowLiveStates = false;
+    // This sheet is the one shown in the editor (set by the editor view).
+    bool Visible = false;
+    std::vector<TBauteil*> JumpList;
+    std::vector<TGummibandPoint> RubberBands;
+
     std::vector<std::unique_ptr<TBauteil>> Objects;
     std::vector<TSegment*> WireWorkList;
     TStream* ClipboardStream;
@@ -182,6 +273,14 @@ private:
     void junctionDots();
     void connectedMarks(bool connect);
     void repaint();
+
+    // Run preparation, per sheet.
+    void collect(TPlatine& top);
+    void resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet);
+    void flatComponents(std::vector<TIOBauteil*>& out) const;
+    std::vector<TPlatine*> macroSheets_;   // the sheets of Macros, for the step
+    TPlatine* top_ = nullptr;
+    int stepDepth_ = 0;
 };
 
 } // namespace vk

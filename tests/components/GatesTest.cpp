@@ -153,3 +153,36 @@ TEST(Gates, NegationFlagOnTheOutputSide)
         EXPECT_FALSE(dark(b, x, cy - 8)) << "AND mirrored=" << mirrored;
     }
 }
+
+#include "core/DialogHooks.h"
+#include "core/Default_Dlg.h"
+#include "core/Props.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QDialog>
+
+TEST(Gates, InputCountDialog)
+{
+    struct Case { int pick; bool ok; int expected; } cases[] = {{3, true, 5}, {14, true, 16}, {3, false, 2}, {0, true, 2}};
+    for (auto c : cases) {
+        auto g = MakeObject<TBTNor>();
+        std::string caption;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = static_cast<TDefault_Dlg&>(d);
+            caption = dlg.Caption();
+            auto* combo = dynamic_cast<TComboPropEditor*>(dlg.PropScrollbox->Rows.at(0)->Editor);
+            EXPECT_EQ(combo->Combo->count(), 15);
+            EXPECT_EQ(combo->Combo->currentIndex(), 0);
+            combo->Combo->setCurrentIndex(c.pick);
+            (c.ok ? dlg.OKBtn : dlg.CancelBtn)->click();
+            return dlg.result();
+        };
+        EXPECT_EQ(g->EditProperties(), c.ok ? 1 : 2);
+        EXPECT_EQ(caption, "NOR");
+        EXPECT_EQ(g->InputCount, c.expected);
+        for (int i = 0; i < g->InputCount; ++i)
+            EXPECT_EQ(g->In(i).Name, "");
+    }
+    DialogHooks() = TDialogHooks{};
+}

@@ -1,0 +1,313 @@
+#include "SheetTestParts.h"
+
+#include "core/BtPin.h"
+#include "core/Makro.h"
+#include "core/Segment.h"
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vk;
+using namespace vktest;
+
+namespace {
+
+// Drives its one output with Level in every step.
+class TSrc : public TIOBauteil {
+    VK_CLASS(TSrc)
+public:
+    void AfterConstruction() override
+    {
+        TIOBauteil::AfterConstruction();
+        SetOutputCount(1);
+        Prefix = "S";
+    }
+    void Calculate() override { SetOutputValue(0, Level); }
+    Extended Level = 0;
+};
+
+// Records what its input reads in every step.
+class TProbe : public TIOBauteil {
+    VK_CLASS(TProbe)
+public:
+    void AfterConstruction() override
+    {
+        TIOBauteil::AfterConstruction();
+        SetInputCount(1);
+        Prefix = "P";
+    }
+    void Calculate() override { Seen.push_back(InputValue(0)); }
+    std::vector<Extended> Seen;
+};
+
+// Copies its input to its output.
+class TCopy : public TIOBauteil {
+    VK_CLASS(TCopy)
+public:
+    void AfterConstruction() override
+    {
+        TIOBauteil::AfterConstruction();
+        SetInputCount(1);
+        SetOutputCount(1);
+        Prefix = "C";
+    }
+    void Calculate() override { SetOutputValue(0, InputValue(0)); }
+};
+
+// Keeps a counter across runs through the state file.
+class TCounter : public TIOBauteil {
+    VK_CLASS(TCounter)
+public:
+    void AfterConstruction() override
+    {
+        TIOBauteil::AfterConstruction();
+        Prefix = "CNT";
+    }
+    void SimStart() override { Count = 0; }
+    void Calculate() override
+    {
+        ++Count;
+        if (NestOnce) {   // a driver waiting inside its step keeps the circuit running
+            NestOnce = false;
+            NestedInStep = Sheet->InStep();
+            Sheet->TopSheet()->SimStep();
+        }
+    }
+    void SaveState(TIniFile& ini, const std::string& path) override
+    {
+        ini.WriteInteger(path + "." + Prefix + std::to_string(Number), "Value", Count);
+    }
+    void LoadState(TIniFile& ini, const std::string& path, int) override
+    {
+        Count = ini.ReadInteger(path + "." + Prefix + std::to_string(Number), "Value", 0);
+    }
+    int Count = 0;
+    bool NestOnce = false;
+    bool NestedInStep = false;
+};
+
+TPoint wp(const TBauteilPin& p) { return {p.X, p.Y}; }
+
+} // namespace
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterTestClasses();
+        Program().MeasuredStepRate = 0;
+    }
+    void TearDown() override
+    {
+        RunHooks() = {};
+        Program().MeasuredStepRate = 0;
+    }
+    TPlatine sheet;
+};
+
+TEST_F(Engine, TwoOutputsOnOneNetShareItAndTheFirstDrives)
+{
+    auto& a = Add<TSrc>(sheet, 100, 100);
+    auto& b = Add<TSrc>(sheet, 100, 300);
+    auto& p = Add<TProbe>(sheet, 600, 100);
+    // a's output to the probe; b's output joins the same wire from below
+    sheet.AddWire(wp(a.Out(0)), wp(p.In(0)));
+    sheet.AddWire(wp(b.Out(0)), {b.Out(0).X, a.Out(0).Y});
+    sheet.PrepareSimulation();
+
+    EXPECT_EQ(a.Out(0).NetOutputs, (std::vector<TBauteilPin*>{&a.Out(0), &b.Out(0)}));
+    EXPECT_EQ(b.Out(0).NetOutputs, a.Out(0).NetOutputs);
+    EXPECT_EQ(p.In(0).Driver, &a.Out(0));
+
+    a.Level = 5;
+    b.Level = 5;
+    sheet.SimStep();
+    EXPECT_EQ(p.Seen.back(), 10.0L);   // values on a shared net add up
+
+    // drawing order decides which output drives
+    sheet.SelectAll(false);
+    sheet.SelectObject(&b, true);
+    sheet.SendToBack();
+    sheet.SelectAll(false);
+    sheet.PrepareSimulation();
+    EXPECT_EQ(p.In(0).Driver, &b.Out(0));
+    EXPECT_EQ(a.Out(0).NetOutputs, (std::vector<TBauteilPin*>{&b.Out(0), &a.Out(0)}));
+}
+
+TEST_F(Engine, AWireThatOnlyCrossesAPinDoesNotConnect)
+{
+    auto& s = Add<TSrc>(sheet, 100, 100);
+    auto& p = Add<TProbe>(sheet, 600, 100);
+    const TPoint in = wp(p.In(0));
+    // Pieces laid without the editor's normalisation (which would split the
+    // vertical piece at the pin): a vertical piece through the probe's wiring
+    // point, and the source's wire to its upper end.
+    sheet.AddWirePiece({in.x, in.y - 100}, {in.x, in.y + 100});
+    sheet.AddWirePiece(wp(s.Out(0)), {s.Out(0).X, in.y - 100});
+    sheet.AddWirePiece({s.Out(0).X, in.y - 100}, {in.x, in.y - 100});
+    sheet.PrepareSimulation();
+    EXPECT_EQ(p.In(0).Driver, nullptr);
+    for (TSegment* w : sheet.Wires)
+        EXPECT_GT(w->NetNumber, 0);
+}
+
+TEST_F(Engine, MacroInputReachesTheInsideInTheSameStep)
+{
+    auto& src = Add<TSrc>(sheet, 100, 100);
+    auto& m = static_cast<TMakro&>(sheet.AddObject(MakeObject<TMakro>()));
+    TPlatine& inner = *m.OwnSheet();
+    auto& pinIn = Add<TBTPin>(inner, 100, 100);
+    auto& pinOut = Add<TBTPin>(inner, 100, 400);
+    inner.UpdateOwnerMacroPins();
+    ASSERT_EQ(m.InputCount, 1);
+    ASSERT_EQ(m.OutputCount, 1);
+    auto& copy = Add<TCopy>(inner, 400, 100);
+    auto& innerProbe = Add<TProbe>(inner, 700, 400);
+    // pin 1 (the macro's input) -> copy -> pin 2 (the macro's output); probe on the way
+    sheet.AddWire(wp(src.Out(0)), {m.In(0).X, src.Out(0).Y});
+    sheet.AddWire({m.In(0).X, src.Out(0).Y}, wp(m.In(0)));
+    inner.AddWire(wp(pinIn.In(0)), {copy.In(0).X, pinIn.In(0).Y});
+    inner.AddWire({copy.In(0).X, pinIn.In(0).Y}, wp(copy.In(0)));
+    inner.AddWire(wp(copy.Out(0)), {copy.Out(0).X, pinOut.In(0).Y});
+    inner.AddWire({copy.Out(0).X, pinOut.In(0).Y}, wp(pinOut.In(0)));
+    inner.AddWire({copy.Out(0).X, pinOut.In(0).Y}, wp(innerProbe.In(0)));
+    // outside, a probe on the macro's output
+    auto& outerProbe = Add<TProbe>(sheet, 900, 500);
+    sheet.AddWire(wp(m.Out(0)), {m.Out(0).X, outerProbe.In(0).Y});
+    sheet.AddWire({m.Out(0).X, outerProbe.In(0).Y}, wp(outerProbe.In(0)));
+
+    sheet.PrepareSimulation();
+    EXPECT_EQ(copy.In(0).Driver, &src.Out(0));
+    EXPECT_EQ(innerProbe.In(0).Driver, &copy.Out(0));
+    EXPECT_EQ(outerProbe.In(0).Driver, &copy.Out(0));
+    EXPECT_EQ(m.InputDrivers, (std::vector<TBauteilPin*>{&src.Out(0)}));
+    EXPECT_EQ(m.OutputDrivers, (std::vector<TBauteilPin*>{&copy.Out(0)}));
+    EXPECT_EQ(pinIn.In(0).Driver, nullptr);
+
+    src.Level = 3;
+    sheet.SimStep();
+    // the macro sheet runs after the enclosing sheet: the copy sees 3 now
+    EXPECT_EQ(innerProbe.Seen.back(), 3.0L);
+    // the outer probe was calculated before the macro: one step later
+    EXPECT_EQ(outerProbe.Seen.back(), 0.0L);
+    sheet.SimStep();
+    EXPECT_EQ(outerProbe.Seen.back(), 3.0L);
+}
+
+TEST_F(Engine, RestartNumbersTheNetsFromOne)
+{
+    auto& s = Add<TSrc>(sheet, 100, 100);
+    auto& p = Add<TProbe>(sheet, 600, 100);
+    sheet.AddWire(wp(s.Out(0)), wp(p.In(0)));
+    sheet.PrepareSimulation();
+    std::vector<int32_t> first;
+    for (TSegment* w : sheet.Wires)
+        first.push_back(w->NetNumber);
+    sheet.SimStopAll();
+    EXPECT_EQ(p.In(0).Driver, &s.Out(0));   // kept after a stop
+    sheet.PrepareSimulation();
+    std::vector<int32_t> second;
+    for (TSegment* w : sheet.Wires)
+        second.push_back(w->NetNumber);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(*std::min_element(second.begin(), second.end()), 1);
+    // one net: the wire and both stubs
+    EXPECT_EQ(*std::max_element(second.begin(), second.end()), 1);
+}
+
+TEST_F(Engine, LiveRedrawIsPacedByTheStepRate)
+{
+    Add<TSrc>(sheet, 100, 100);
+    int redraws = 0;
+    RunHooks().LineStateRedraw = [&](TPlatine&) { ++redraws; };
+    sheet.Visible = true;
+    sheet.ShowLineStates = true;
+    sheet.PrepareSimulation();
+    struct Case { int rate; int steps; int expected; } cases[] = {
+        {0, 10, 0}, {60, 10, 0}, {114, 10, 5}, {171, 9, 3}, {1000, 34, 2}};
+    for (auto c : cases) {
+        Program().MeasuredStepRate = c.rate;
+        sheet.StepCount = 0;
+        redraws = 0;
+        for (int i = 0; i < c.steps; ++i)
+            sheet.SimStep();
+        EXPECT_EQ(redraws, c.expected) << "rate " << c.rate;
+    }
+    sheet.Visible = false;
+    Program().MeasuredStepRate = 114;
+    redraws = 0;
+    sheet.SimStep();
+    sheet.SimStep();
+    EXPECT_EQ(redraws, 0);   // only the sheet shown in the editor redraws
+}
+
+TEST_F(Engine, NestedStepFromInsideAComponent)
+{
+    auto& c = Add<TCounter>(sheet, 100, 100);
+    sheet.PrepareSimulation();
+    EXPECT_FALSE(sheet.InStep());
+    c.NestOnce = true;
+    sheet.SimStep();
+    EXPECT_TRUE(c.NestedInStep);
+    EXPECT_EQ(c.Count, 2);
+    EXPECT_EQ(sheet.StepCount, 2);
+    EXPECT_FALSE(sheet.InStep());
+}
+
+TEST_F(Engine, RetainedStateSurvivesARun)
+{
+    vk::test::TempDir dir;
+    const std::string file = dir.path() + "/DEMO_Default.set";
+    auto& m = static_cast<TMakro&>(sheet.AddObject(MakeObject<TMakro>()));
+    auto& inside = Add<TCounter>(*m.OwnSheet(), 100, 100);
+    auto& outside = Add<TCounter>(sheet, 100, 500);
+    sheet.PrepareSimulation();
+    for (int i = 0; i < 3; ++i)
+        sheet.SimStep();
+    {
+        TIniFile ini(file);
+        sheet.SaveStates(ini);
+        ini.UpdateFile();
+        EXPECT_EQ(ini.ReadInteger("MAIN_MCR1.CNT1", "Value", -1), 3);
+        EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Value", -1), 3);
+    }
+    sheet.SimStopAll();
+    sheet.PrepareSimulation();
+    EXPECT_EQ(inside.Count, 0);
+    TIniFile ini(file);
+    sheet.LoadStates(ini);
+    EXPECT_EQ(inside.Count, 3);
+    EXPECT_EQ(outside.Count, 3);
+}
+
+TEST_F(Engine, StateFileNames)
+{
+    EXPECT_EQ(StateFileName("/p/demo.prj"), "/p/DEMO_Default.set");
+    EXPECT_EQ(StateFileName("C:\\P\\demo.prj"), "C:\\P\\DEMO_Default.set");
+    EXPECT_EQ(StateFileName(""), ProgramFolder() + "UNSAVED_Default.set");
+}
+
+TEST_F(Engine, LooseWiresAreSelectedChainByChain)
+{
+    auto& p = Add<TProbe>(sheet, 600, 100);
+    const TPoint pin = wp(p.In(0));
+    // an L from the pin to a free end
+    sheet.AddWire(pin, {pin.x - 200, pin.y});
+    sheet.AddWire({pin.x - 200, pin.y}, {pin.x - 200, pin.y + 200});
+    sheet.SelectAll(false);
+    auto selectedWires = [&] {
+        std::vector<TSegment*> out;
+        for (auto& o : sheet.Objects)
+            if (auto* w = dynamic_cast<TSegment*>(o.get()); w && w->Selected)
+                out.push_back(w);
+        return out;
+    };
+    ASSERT_TRUE(sheet.SelectLooseWire());
+    auto first = selectedWires();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->Y2, pin.y + 200);   // the piece with the free end
+    ASSERT_TRUE(sheet.SelectLooseWire());
+    EXPECT_EQ(selectedWires().size(), 2u);
+    EXPECT_FALSE(sheet.SelectLooseWire());
+}
