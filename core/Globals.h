@@ -8,6 +8,7 @@ namespace vk {
 // The program folder itself is ProgramFolder() of platform/Paths.h.
 struct ProgramState {
     bool Running = false;          // a run is on
+    bool StopRequested = false;    // the run is to stop when the outermost step returns
     bool RunOnly = false;          // stand-alone program
     bool FastMode = true;
     bool LibraryLoadMode = false;  // the palette reads a part: labels are not read

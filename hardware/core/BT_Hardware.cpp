@@ -155,16 +155,36 @@ void RegisterHardwareClasses()
         if (auto* h = dynamic_cast<TBTHardware*>(&o))
             h->Interface.reset();
     };
+    // A run: the top sheet's step is every hardware wait's callback; each
+    // interface then looks for its device.
+    RunHooks().HardwareWait = [](TIOBauteil& c, std::function<void()> step) {
+        if (auto* h = dynamic_cast<TBTHardware*>(&c)) {
+            if (step)
+                SetHardwareWait(*h, std::move(step));
+            else
+                ClearHardwareWait(*h);
+        }
+    };
+    RunHooks().DetectDevice = [](TIOBauteil& c) {
+        if (auto* h = dynamic_cast<TBTHardware*>(&c); h && h->Interface)
+            h->Interface->DetectDevice();
+    };
 }
 
-void PrepareHardwareRun(TBTHardware& c, std::function<void()> step)
+void SetHardwareWait(TBTHardware& c, std::function<void()> step)
 {
     if (!c.Interface)
         return;
     c.Interface->OnWait = step;
     for (auto& p : c.Interface->Ports)
         p->OnWait = step;
-    c.Interface->DetectDevice();
+}
+
+void PrepareHardwareRun(TBTHardware& c, std::function<void()> step)
+{
+    SetHardwareWait(c, std::move(step));
+    if (c.Interface)
+        c.Interface->DetectDevice();
 }
 
 void ClearHardwareWait(TBTHardware& c)

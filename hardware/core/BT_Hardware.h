@@ -68,6 +68,7 @@ std::unique_ptr<TBTHardware> NewHardwareComponent(std::string_view storedClassNa
 // becomes the wait callback of its interface and of each port, then the
 // interface looks for its device. The interface's SimStop clears the callbacks.
 void PrepareHardwareRun(TBTHardware& c, std::function<void()> step);
+void SetHardwareWait(TBTHardware& c, std::function<void()> step);
 void ClearHardwareWait(TBTHardware& c);
 
 // Registers the hardware interface classes of this folder and the component

@@ -463,7 +463,8 @@ void TIOPort::Wait(double ms)
     const int64_t start = PerformanceCounter();
     for (;;) {
         double elapsed = freq > 0 ? double(PerformanceCounter() - start) / double(freq) * 1000.0 : span;
-        if (elapsed >= span || !Running || (h.RunStopped && h.RunStopped()))
+        const bool stopped = h.RunStopped ? h.RunStopped() : Program().StopRequested;
+        if (elapsed >= span || !Running || stopped)
             break;
         if (ms > 0) {
             if (OnWait)
