@@ -1,0 +1,1251 @@
+#include "app/Main.h"
+
+#include "app/FP_Designer.h"
+#include "app/Frontpl.h"
+#include "app/Hintbox.h"
+#include "app/PanelGlobals.h"
+#include "core/DialogHooks.h"
+#include "core/Globals.h"
+#include "core/Iobt.h"
+#include "core/Makro.h"
+#include "core/Publics.h"
+#include "core/SBEx.h"
+#include "core/Schaltung.h"
+#include "core/Segment.h"
+#include "core/Translation.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace vk {
+
+namespace {
+
+TForm1* g_main = nullptr;
+
+const char* L3(const char* de, const char* en, const char* fr)
+{
+    switch (UiLanguage()) {
+    case LangEnglish: return en;
+    case LangFrench: return fr;
+    default: return de;
+    }
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Until the editor view is plugged in, the sheet area is an empty surface.
+class TSheetPlaceholder : public QWidget {
+public:
+    explicit TSheetPlaceholder(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("SheetPlaceholder");
+        setMinimumSize(400, 300);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(230, 240, 248));
+        setPalette(p);
+    }
+};
+
+const char* const kSettingsFile = "Settings/VINDAR.INI";
+const char* const kSpeedFile = "Settings/SPEED.INI";
+const char* const kProgramName = "velmarok40";
+
+} // namespace
+
+TForm1* MainWindow() { return g_main; }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    g_main = this;
+    setObjectName("Form1");
+    setWindowTitle("Velmarok Tessar 4.0");
+    CloseTimer = new QTimer(this);
+    CloseTimer->setObjectName("CloseTimer");
+    CloseTimer->setInterval(1000);
+    CloseTimer->setSingleShot(true);
+    QObject::connect(CloseTimer, &QTimer::timeout, this, [this] { CloseTimerTimer(); });
+
+    buildMenus();
+    buildToolBars();
+
+    auto* centre = new QWidget(this);
+    auto* lay = new QVBoxLayout(centre);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    PlatineScrollbox = new TScrollBoxEx(centre);
+    PlatineScrollbox->setObjectName("PlatineScrollbox");
+    SheetArea = new TSheetPlaceholder(PlatineScrollbox);
+    PlatineScrollbox->setWidget(SheetArea);
+    PlatineScrollbox->setWidgetResizable(true);
+    lay->addWidget(PlatineScrollbox, 1);
+    TabSet = new QTabBar(centre);
+    TabSet->setObjectName("TabSet");
+    TabSet->setShape(QTabBar::RoundedSouth);
+    lay->addWidget(TabSet);
+    QObject::connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
+    setCentralWidget(centre);
+}
+
+TForm1::~TForm1()
+{
+    // The sheets go before the panel window: freeing a component frees its
+    // element on the panel window's designers.
+    if (root_) {
+        openSheets_.clear();
+        current_ = nullptr;
+        root_.reset();
+    }
+    panel_.reset();
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+void TForm1::buildMenus()
+{
+    auto act = [this](QMenu* m, const char* name, auto handler) {
+        auto* a = m->addAction(QString());
+        a->setObjectName(name);
+        QObject::connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    QMenuBar* bar = menuBar();
+    Datei1 = bar->addMenu(QString());
+    Datei1->setObjectName("Datei1");
+    DateiNeuBtn = act(Datei1, "DateiNeuBtn", [this] {
+        if (!ProjectOps.QuerySave || ProjectOps.QuerySave())
+            if (ProjectOps.ClearProject)
+                ProjectOps.ClearProject();
+    });
+    DateiNeuBtn->setShortcut(QKeySequence("Ctrl+N"));
+    ffnen2 = act(Datei1, "ffnen2", [] {});
+    ffnen2->setShortcut(QKeySequence("Ctrl+L"));
+    Speichern1 = act(Datei1, "Speichern1", [] {});
+    Speichern1->setShortcut(QKeySequence("Ctrl+S"));
+    Speichernals1 = act(Datei1, "Speichernals1", [] {});
+    Datei1->addSeparator();
+    for (int i = 0; i < 4; ++i) {
+        const int tag = i + 1;
+        HistoryItems[i] = act(Datei1, ("History" + std::to_string(tag)).c_str(), [this, tag] { HistoryClick(tag); });
+        HistoryItems[i]->setVisible(false);
+    }
+    HistoryTrenner = Datei1->addSeparator();
+    HistoryTrenner->setObjectName("HistoryTrenner");
+    HistoryTrenner->setVisible(false);
+    Beenden1 = act(Datei1, "Beenden1", [this] { close(); });
+
+    Bearbeiten1 = bar->addMenu(QString());
+    Bearbeiten1->setObjectName("Bearbeiten1");
+    QObject::connect(Bearbeiten1, &QMenu::aboutToShow, this, [this] { Bearbeiten1Click(); });
+    Ausschneiden1 = act(Bearbeiten1, "Ausschneiden1", [this] { Ausschneiden1Click(); });
+    Ausschneiden1->setShortcut(QKeySequence("Ctrl+X"));
+    Kopieren1 = act(Bearbeiten1, "Kopieren1", [this] { Kopieren1Click(); });
+    Kopieren1->setShortcut(QKeySequence("Ctrl+C"));
+    Einfgen1 = act(Bearbeiten1, "Einfgen1", [this] { Einfgen1Click(); });
+    Einfgen1->setShortcut(QKeySequence("Ctrl+V"));
+    Duplizieren1 = act(Bearbeiten1, "Duplizieren1", [this] { Duplizieren1Click(); });
+    Duplizieren1->setShortcut(QKeySequence("Ctrl+D"));
+    Bearbeiten1->addSeparator();
+    Allesauswhlen1 = act(Bearbeiten1, "Allesauswhlen1", [this] { Allesauswhlen1Click(); });
+    Allesauswhlen1->setShortcut(QKeySequence("Ctrl+A"));
+    Aufrumen1 = act(Bearbeiten1, "Aufrumen1", [this] { Aufrumen1Click(); });
+    Aufrumen1->setShortcut(QKeySequence("Ctrl+Del"));
+    Lschen1 = act(Bearbeiten1, "Lschen1", [this] { Lschen1Click(); });
+    Lschen1->setShortcut(QKeySequence(Qt::Key_Delete));
+    Bearbeiten1->addSeparator();
+    Nachvornesetzen1 = act(Bearbeiten1, "Nachvornesetzen1", [this] { NachVornClick(); });
+    Nachvornesetzen1->setShortcut(QKeySequence("Shift+PgUp"));
+    Nachhintensetzen1 = act(Bearbeiten1, "Nachhintensetzen1", [this] { NachHintenClick(); });
+    Nachhintensetzen1->setShortcut(QKeySequence("Shift+PgDown"));
+
+    Option = bar->addMenu(QString());
+    Option->setObjectName("Option");
+    Raster = act(Option, "Raster", [this] { SB_RasterClick(); });
+    Raster->setCheckable(true);
+    Raster->setShortcut(QKeySequence("Ctrl+G"));
+    Hinweistexte = act(Option, "Hinweistexte", [this] { HintsOn = !HintsOn; Hinweistexte->setChecked(HintsOn); });
+    Hinweistexte->setCheckable(true);
+    QObject::connect(Option, &QMenu::aboutToShow, this, [this] {
+        Raster->setChecked(RootGrid);
+        Hinweistexte->setChecked(HintsOn);
+    });
+
+    Fenster1 = bar->addMenu(QString());
+    Fenster1->setObjectName("Fenster1");
+    QObject::connect(Fenster1, &QMenu::aboutToShow, this, [this] { Fenster1Click(); });
+    naechstes1 = act(Fenster1, "naechstes1", [this] { naechstes1Click(); });
+    Makrofensterschliessen1 = act(Fenster1, "Makrofensterschliessen1", [this] { Makrofensterschliessen1Click(); });
+    Makrofensterschliessen1->setShortcut(QKeySequence("Ctrl+F4"));
+
+    Hilfe1 = bar->addMenu("&?");
+    Hilfe1->setObjectName("Hilfe1");
+
+    BauteilMenu = new QMenu(this);
+    BauteilMenu->setObjectName("BauteilMenu");
+    Eigenschaften2 = act(BauteilMenu, "Eigenschaften", [this] { EigenschaftenClick(); });
+    Hilfe2 = act(BauteilMenu, "Hilfe2", [this] { Hilfe2Click(); });
+    HerstellerDatenblattVertrieb1 =
+        act(BauteilMenu, "HerstellerDatenblattVertrieb1", [this] { HerstellerDatenblattVertrieb1Click(); });
+    BauteilMenu->addSeparator();
+    Ausschneiden2 = act(BauteilMenu, "Ausschneiden2", [this] { Ausschneiden1Click(); });
+    Kopieren2 = act(BauteilMenu, "Kopieren2", [this] { Kopieren1Click(); });
+    Einfgen2 = act(BauteilMenu, "Einfgen2", [this] { Einfgen1Click(); });
+    Duplizieren2 = act(BauteilMenu, "Duplizieren2", [this] { Duplizieren1Click(); });
+    Lschen2 = act(BauteilMenu, "Lschen2", [this] { Lschen1Click(); });
+    BauteilMenu->addSeparator();
+    NachVorn = act(BauteilMenu, "NachVorn", [this] { NachVornClick(); });
+    NachHinten = act(BauteilMenu, "NachHinten", [this] { NachHintenClick(); });
+    Tauschen = act(BauteilMenu, "Tauschen", [this] { TauschenClick(); });
+    Bearbeiten2 = act(BauteilMenu, "Bearbeiten2", [this] { Bearbeiten2Click(); });
+}
+
+void TForm1::buildToolBars()
+{
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    auto btn = [this](QToolBar* bar, const char* name, auto handler) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(name);
+        bar->addWidget(b);
+        QObject::connect(b, &QToolButton::clicked, this, handler);
+        return b;
+    };
+    ToolButton3 = btn(ToolBar1, "ToolButton3", [this] { Speichern1->trigger(); });
+    ToolBar1->addSeparator();
+    ToolButton6 = btn(ToolBar1, "ToolButton6", [this] { Ausschneiden1Click(); });
+    ToolButton7 = btn(ToolBar1, "ToolButton7", [this] { Kopieren1Click(); });
+    ToolButton8 = btn(ToolBar1, "ToolButton8", [this] { Einfgen1Click(); });
+    ToolButton12 = btn(ToolBar1, "ToolButton12", [this] { Duplizieren1Click(); });
+    ToolButton9 = btn(ToolBar1, "ToolButton9", [this] { Lschen1Click(); });
+    ToolBar1->addSeparator();
+    SB_Raster = btn(ToolBar1, "SB_Raster", [this] { SB_RasterClick(); });
+    SB_Raster->setCheckable(true);
+    ToolBar1->addSeparator();
+    tb_ZoomPlus = btn(ToolBar1, "tb_ZoomPlus", [this] { tb_ZoomPlusClick(); });
+    tb_ZoomMinus = btn(ToolBar1, "tb_ZoomMinus", [this] { tb_ZoomMinusClick(); });
+    tb_ZoomAll = btn(ToolBar1, "tb_ZoomAll", [this] { tb_ZoomAllClick(); });
+    tb_ZoomObjects = btn(ToolBar1, "tb_ZoomObjects", [this] { tb_ZoomObjectsClick(); });
+    tb_ZoomMarked = btn(ToolBar1, "tb_ZoomMarked", [this] { tb_ZoomMarkedClick(); });
+    ToolBar1->addSeparator();
+    Status = new QLabel("---", ToolBar1);
+    Status->setObjectName("Status");
+    Status->setToolTip("Freq.");
+    ToolBar1->addWidget(Status);
+    cbSpeed = new QComboBox(ToolBar1);
+    cbSpeed->setObjectName("cbSpeed");
+    cbSpeed->addItems({"Fast", "Slow"});
+    ToolBar1->addWidget(cbSpeed);
+    QObject::connect(cbSpeed, &QComboBox::activated, this, [this](int index) {
+        Program().FastMode = index == 0;
+        TIniFile speed(ProgramFolder() + kSpeedFile);
+        speed.WriteBool("Speed", "Fast", Program().FastMode);
+        try {
+            speed.UpdateFile();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    });
+
+    // The left tool column: the run controls stay usable during a run.
+    auto* column = new QToolBar("Panel7", this);
+    column->setObjectName("Panel7");
+    column->setMovable(false);
+    addToolBar(Qt::LeftToolBarArea, column);
+    SB_Start = btn(column, "SB_Start", [this] {
+        if (ProjectOps.StartRun)
+            ProjectOps.StartRun();
+    });
+    SB_Stop = btn(column, "SB_Stop", [this] {
+        if (ProjectOps.StopRun)
+            ProjectOps.StopRun();
+    });
+    SB_Start->setCheckable(true);
+    SB_Stop->setCheckable(true);
+    SB_Stop->setChecked(true);
+    StandardBtn = btn(column, "StandardBtn", [this] { SpeedBtnClick(1); });
+    LineBtn = btn(column, "LineBtn", [this] { SpeedBtnClick(3); });
+    ZoomBtn = btn(column, "ZoomBtn", [this] { SpeedBtnClick(2); });
+    for (auto* b : {StandardBtn, LineBtn, ZoomBtn})
+        b->setCheckable(true);
+    HintBtn = btn(column, "HintBtn", [this] { Program().ComponentHints = HintBtn->isChecked(); });
+    HintBtn->setCheckable(true);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void TForm1::TranslateMenus()
+{
+    auto t = [](QAction* a, const char* de, const char* en, const char* fr) { a->setText(L3(de, en, fr)); };
+    Datei1->setTitle(L3("&Datei", "&File", "&Fichier"));
+    t(DateiNeuBtn, "&Neu", "&New", "&Nouveau");
+    t(ffnen2, "Ö&ffnen...", "&Open...", "&Ouvrir...");
+    t(Speichern1, "&Speichern", "&Save", "&Sauvegarder");
+    t(Speichernals1, "Speichern &unter..", "Save &as...", "Sauvegarder &comme...");
+    t(Beenden1, "&Beenden", "&Quit", "&Quitter");
+    Bearbeiten1->setTitle(L3("&Bearbeiten", "&Edit", "&Editer"));
+    t(Ausschneiden1, "A&usschneiden", "&Cut", "&Couper");
+    t(Kopieren1, "Kopieren", "&Copy", "&Copier");
+    t(Einfgen1, "&Einfügen", "&Paste", "&Coller");
+    t(Duplizieren1, "&Duplizieren", "&Duplicate", "&Dupliquer");
+    t(Allesauswhlen1, "&Alles auswählen", "&Select all", "&Tout sélectionner");
+    t(Aufrumen1, "Aufräumen", "&Clean up", "&Éclaircir");
+    t(Lschen1, "&Löschen", "&Delete", "&Effacer");
+    t(Nachvornesetzen1, "Nach &vorne setzen", "&To front", "&Vers l\u00B4avant");
+    t(Nachhintensetzen1, "Nach &hinten setzen", "To &back", "Vers &l\u00B4arrière");
+    Option->setTitle(L3("&Optionen", "&Options", "&Options"));
+    t(Raster, "&Raster", "&Grid", "&Grille");
+    t(Hinweistexte, "&Hinweistexte", "&Show hints", "&Montrer commentaires");
+    Fenster1->setTitle(L3("&Fenster", "&Window", "&Fenêtre"));
+    t(naechstes1, "&Nächstes", "&Next", "&Suivant");
+    t(Makrofensterschliessen1, "Makro&fenster schliessen", "&Close macro", "&Fermer macro");
+
+    t(Eigenschaften2, "Eigenschaften", "Properties...", "Propriétés...");
+    t(Hilfe2, "Hilfe...", "Help...", "Aide...");
+    t(HerstellerDatenblattVertrieb1, "Weitere Informationen...", "More information...", "Plus d\u00B4information...");
+    t(Ausschneiden2, "Ausschneiden", "Cut", "Couper");
+    t(Kopieren2, "Kopieren", "Copy", "Copier");
+    t(Einfgen2, "Einfügen", "Paste", "Coller");
+    t(Duplizieren2, "Duplizieren", "Duplicate", "Dupliquer");
+    t(Lschen2, "Löschen", "Delete", "Effacer");
+    t(NachVorn, "Nach vorne setzen", "To front", "Vers l\u00B4avant");
+    t(NachHinten, "Nach hinten setzen", "To back", "Vers l\u00B4arrière");
+    t(Tauschen, "Drehen", "Flip", "Rotation");
+    t(Bearbeiten2, "Makro bearbeiten", "Edit macro", "Editer macro");
+
+    auto hint = [](QToolButton* b, const char* de, const char* en, const char* fr) {
+        b->setToolTip(L3(de, en, fr));
+        b->setText(L3(de, en, fr));
+    };
+    hint(ToolButton3, "Speichern", "Save", "Sauvegarder");
+    hint(ToolButton6, "Ausschneiden", "Cut", "Couper");
+    hint(ToolButton7, "Kopieren", "Copy", "Copier");
+    hint(ToolButton8, "Einfügen", "Paste", "Coller");
+    hint(ToolButton12, "Duplizieren", "Duplicate", "Dupliquer");
+    hint(ToolButton9, "Löschen", "Delete", "Effacer");
+    hint(SB_Raster, "Raster", "Grid", "Grille");
+    hint(tb_ZoomPlus, "Zoom (plus)", "Zoom (plus)", "Zoom (plus)");
+    hint(tb_ZoomMinus, "Zoom (minus)", "Zoom (minus)", "Zoom (minus)");
+    hint(tb_ZoomAll, "Zoom (ganzer Arbeitsbereich)", "Zoom (page)", "Zoom (page)");
+    hint(tb_ZoomObjects, "Zoom (alle Objekte)", "Zoom (objects)", "Zoom (objets)");
+    hint(tb_ZoomMarked, "Zoom (alle markierten Objekte)", "Zoom (marked objects)", "Zoom (Objets sélectionnés)");
+    hint(SB_Start, "Start (F9)", "Start (F9)", "Début (F9)");
+    hint(SB_Stop, "Stop (ESC)", "Stop (ESC)", "Fin (ESC)");
+    hint(StandardBtn, "Standard", "Edit", "Editer");
+    hint(LineBtn, "Verbindungen", "Connect", "Connecter");
+    hint(ZoomBtn, "Zoom", "Zoom", "Zoom");
+    hint(HintBtn, "Bauteilhinweise anzeigen", "Show component hints", "Montrer commentaire composant");
+    if (UiLanguage() == LangFrench) {
+        cbSpeed->setItemText(0, "Rapide");
+        cbSpeed->setItemText(1, "Lente");
+    }
+    if (TabSet->count() > 0)
+        TabSet->setTabText(0, TabText(0).c_str());
+}
+
+std::string TForm1::TabText(int index) const
+{
+    if (index == 0)
+        return L3(" Hauptschaltung ", " Main circuit ", " Circuit principal ");
+    if (index < 0 || index >= int(openSheets_.size()) || !openSheets_[index]->OwnerMacro)
+        return " ";
+    return " " + openSheets_[index]->OwnerMacro->MacroName + " ";
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+bool TForm1::IsRunOnlyName(std::string_view programFile)
+{
+    return Lower(ExtractFileName(programFile)) != kProgramName;
+}
+
+TCommandLine TForm1::ParseCommandLine(const std::vector<std::string>& params)
+{
+    TCommandLine cl;
+    if (params.empty())
+        return cl;
+    std::string text;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i)
+            text += ' ';
+        text += params[i];
+    }
+    const size_t pos = Upper(text).find(" /RUN");
+    if (pos != std::string::npos) {
+        cl.StartAfterLoad = true;
+        text.erase(pos, 5);
+    }
+    cl.Project = text;
+    return cl;
+}
+
+std::string TForm1::DefaultMacroFolder(const std::string& programFolder)
+{
+    const std::string ttl = FindFileNoCase(programFolder, "MAKROS/TTL");
+    if (!ttl.empty() && DirectoryExists(ttl))
+        return IncludeTrailingPathDelimiter(ttl);
+    return programFolder;
+}
+
+void TForm1::FormCreate(const std::string& programFile)
+{
+    Program().Gradients = true;
+    if (Services.ClearSerialPorts)
+        Services.ClearSerialPorts();
+    Edition = 2;
+    SetUiLanguage(ReadLanguageIndex(ProgramFolder()));
+    TranslateMenus();
+
+    Program().RunOnly = IsRunOnlyName(programFile);
+    if (Program().RunOnly) {
+        // The icon of a stand-alone program lies beside it, like its other files.
+        const std::string icon = FindFileNoCase(ProgramFolder(), "ICON.ICO");
+        if (!icon.empty())
+            QApplication::setWindowIcon(QIcon(QString::fromStdString(icon)));
+    }
+
+    settings_ = std::make_unique<TIniFile>(ProgramFolder() + kSettingsFile);
+    if (Services.RegisterClasses)
+        Services.RegisterClasses();
+
+    root_ = std::make_unique<TPlatine>();
+    current_ = root_.get();
+    current_->Visible = true;
+    openSheets_ = {root_.get()};
+    CreateRootSheet(*root_);
+    {
+        QSignalBlocker block(TabSet);
+        TabSet->addTab(TabText(0).c_str());
+    }
+    LibraryFolder = ProgramFolder() + "Bibo/";
+    setWindowTitle("Velmarok Tessar 4.0");
+    Program().Running = false;
+    naechstes1->setShortcut(QKeySequence("Ctrl+Tab"));
+    ReadHistory();
+    pressToolButton(1);
+    SB_Stop->setChecked(true);
+    SB_Start->setChecked(false);
+    Program().ProjectsFolder = ProgramFolder();
+    Program().LibraryLoadMode = false;
+    if (Services.RemovePortDriver)
+        Services.RemovePortDriver();
+    if (Services.InstallPortDriver)
+        Services.InstallPortDriver();
+    UpdateEditButtons();
+    HintBox = new THintBox(this);
+    HintBox->setObjectName("HintBox");
+    HintBox->hide();
+    if (Services.CreateNetLists)
+        Services.CreateNetLists();
+
+    TIniFile speed(ProgramFolder() + kSpeedFile);
+    Program().FastMode = speed.ReadBool("Speed", "Fast", true);
+    cbSpeed->setCurrentIndex(Program().FastMode ? 0 : 1);
+    created_ = true;
+}
+
+void TForm1::CreatePanelWindow()
+{
+    if (panel_)
+        return;
+    panel_ = std::make_unique<TFrontplatte>();
+    panel_->Web.ServerPath = ProgramFolder() + "VKWebServer/VKWebServer10";
+    panel_->Web.RefreshInterval = 5;
+    if (root_)
+        CreateRootSheet(*root_);
+}
+
+void TForm1::FormShow(const std::vector<std::string>& params)
+{
+    if (panel_) {
+        panel_->hide();
+        panel_->OnStop = [this] {
+            if (ProjectOps.StopRun)
+                ProjectOps.StopRun();
+        };
+        panel_->OnStart = [this] {
+            if (ProjectOps.StartRun)
+                ProjectOps.StartRun();
+        };
+        rootDesign_ = panel_->RootDesign();
+        currentDesign_ = rootDesign_;
+    }
+
+    MacroFolder = settings_->ReadString("DIRECTORIES", "MACROS", DefaultMacroFolder(ProgramFolder()));
+    Program().ProjectsFolder = settings_->ReadString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
+
+    if (Program().RunOnly) {
+        const std::string mod = FindFileNoCase(ProgramFolder(), "comp.mod");
+        bool ok = false;
+        if (!mod.empty() && ProjectOps.LoadCompMod) {
+            try {
+                ok = ProjectOps.LoadCompMod(mod);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "comp.mod: %s\n", e.what());
+                ok = false;
+            }
+        }
+        CompModLoaded = ok;
+        if (!ok) {
+            quietClose_ = true;
+            close();
+            closeNow();
+            return;
+        }
+        if (panel_)
+            panel_->OnCloseApplication = [this] { close(); };
+        setWindowState(Qt::WindowNoState);
+        move(-4000, y());
+        if (ProjectOps.StartSimulation)
+            ProjectOps.StartSimulation();
+        return;
+    }
+
+    applyOptions();
+    applyPlacement();
+
+    const TCommandLine cl = ParseCommandLine(params);
+    bool loaded = true;
+    if (!cl.Project.empty() && ProjectOps.LoadProject)
+        loaded = ProjectOps.LoadProject(cl.Project);
+    // After a failed load the editor stays usable: sheet and panel window
+    // come back and the remaining steps run, but no run starts.
+    if (PlatineScrollbox)
+        PlatineScrollbox->show();
+    if (panel_) {
+        panel_->show();
+        if (currentDesign_)
+            currentDesign_->RefreshTransparency();
+    }
+    if (cl.StartAfterLoad && loaded && ProjectOps.StartRun)
+        ProjectOps.StartRun();
+}
+
+void TForm1::applyOptions()
+{
+    TIniFile& s = *settings_;
+    RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
+    SB_Raster->setChecked(RootGrid);
+    Raster->setChecked(RootGrid);
+
+    auto& g = PanelGlobals();
+    g.GridShown = s.ReadBool("OPTIONS", "FPGridVisible", false);
+    g.GridColor = TColor(s.ReadInteger("OPTIONS", "FPGridColor", 12632256));
+    fpGrid_ = s.ReadInteger("OPTIONS", "FPGrid", 16);
+    if (panel_) {
+        if (auto* b = panel_->findChild<QToolButton*>("SB_ZeichneRaster"))
+            b->setChecked(g.GridShown);
+        if (auto* b = panel_->findChild<QToolButton*>("GridColorBtn")) {
+            const TColor c = g.GridColor;
+            b->setStyleSheet(QString("background-color: rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
+        }
+        const int steps[] = {4, 8, 16, 32};
+        const char* names[] = {"SB_R4", "SB_R8", "SB_R16", "SB_R32"};
+        bool matched = false;
+        for (int i = 0; i < 4; ++i) {
+            auto* b = panel_->findChild<QToolButton*>(names[i]);
+            if (!b)
+                continue;
+            const bool on = steps[i] == fpGrid_;
+            matched |= on;
+            b->setAutoExclusive(false);
+            b->setChecked(on);
+            b->setAutoExclusive(true);
+        }
+        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"))
+            r->setChecked(matched);
+        panel_->SetRaster(matched ? fpGrid_ : 1);
+    } else {
+        g.GridStep = fpGrid_;
+    }
+
+    UpdateInfo = s.ReadBool("OPTIONS", "UpdateInfo", false);
+    TextOnly = s.ReadBool("OPTIONS", "TextOnly", false);
+    Program().ComponentHints = s.ReadBool("OPTIONS", "COMPONENTHINT", true);
+    HintBtn->setChecked(Program().ComponentHints);
+    HintsOn = s.ReadBool("OPTIONS", "HINT", true);
+    Hinweistexte->setChecked(HintsOn);
+}
+
+void TForm1::applyPlacement()
+{
+    TIniFile& s = *settings_;
+    StartMaximized = s.ReadBool("HAUPTFENSTER", "MAX", true);
+    if (StartMaximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QRect r = geometry();
+    setGeometry(s.ReadInteger("HAUPTFENSTER", "X", r.x()), s.ReadInteger("HAUPTFENSTER", "Y", r.y()),
+                s.ReadInteger("HAUPTFENSTER", "W", r.width()), s.ReadInteger("HAUPTFENSTER", "H", r.height()));
+}
+
+// ---------------------------------------------------------------------------
+// Recent files
+
+void TForm1::ReadHistory()
+{
+    for (int i = 0; i < 4; ++i)
+        History[i] = settings_->ReadString("History", "D" + std::to_string(i + 1), "");
+    ShowHistory();
+}
+
+void TForm1::ShowHistory()
+{
+    for (int i = 0; i < 4; ++i) {
+        HistoryItems[i]->setText(QString::fromStdString("&" + std::to_string(i + 1) + " " + Lower(History[i])));
+        HistoryItems[i]->setVisible(History[i].size() >= 2);
+    }
+    HistoryTrenner->setVisible(History[0].size() >= 2);
+    if (!Program().RunOnly && settings_)
+        for (int i = 0; i < 4; ++i)
+            settings_->WriteString("History", "D" + std::to_string(i + 1), History[i]);
+}
+
+void TForm1::AddToHistory(const std::string& file)
+{
+    if (Program().RunOnly || Lower(ExtractFileExt(file)) != ".prj")
+        return;
+    // The run backup is no project of the user's.
+    if (ExtractFilePath(file) == ProgramFolder() && Lower(ExtractFileName(file)) == "backup.prj")
+        return;
+    // Paths are compared exactly: on this file system two spellings are two files.
+    if (std::find(History.begin(), History.end(), file) != History.end())
+        return;
+    History.insert(History.begin(), file);
+    History.resize(4);
+    ShowHistory();
+}
+
+void TForm1::HistoryClick(int tag)
+{
+    if (tag < 1 || tag > 4 || History[tag - 1].empty() || !ProjectOps.LoadProject)
+        return;
+    ProjectOps.LoadProject(History[tag - 1]);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+bool TForm1::ClosePending() const { return CloseTimer->isActive(); }
+
+void TForm1::RequestQuietClose()
+{
+    quietClose_ = true;
+    close();
+}
+
+void TForm1::CloseTimerTimer()
+{
+    CloseTimer->stop();
+    close();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (closed_)
+        return true;
+    // A close that is already on its way asks for itself once the run has
+    // stopped; a second request must not skip that question.
+    if (ClosePending())
+        return false;
+    if (!Program().Running && !quietClose_ && ProjectOps.QuerySave && !ProjectOps.QuerySave())
+        return false;
+    currentDesign_ = rootDesign_;
+    if (Program().Running) {
+        if (ProjectOps.StopRun)
+            ProjectOps.StopRun();
+        Program().Running = false;
+        CloseTimer->start();
+        return false;
+    }
+    closeNow();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    if (FormCloseQuery()) {
+        e->accept();
+        if (panel_)
+            panel_->hide();
+    } else {
+        e->ignore();
+    }
+}
+
+void TForm1::closeNow()
+{
+    if (closed_ || !created_)
+        return;
+    closed_ = true;
+    Program().Running = false;
+    if (ProjectOps.StopSlowTimer)
+        ProjectOps.StopSlowTimer();
+    if (Program().RunOnly && CompModLoaded) {
+        // Only a module that was read whole is written back: after a failed
+        // load the circuit in memory is empty or partial.
+        if (panel_ && panel_->Opt.AutoSave && ProjectOps.SaveCompMod) {
+            Program().RunOnly = false;
+            try {
+                ProjectOps.SaveCompMod(ProgramFolder() + "comp.mod");
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "comp.mod: %s\n", e.what());
+            }
+            Program().RunOnly = true;
+        }
+        if (ProjectOps.WriteHardwareIni)
+            ProjectOps.WriteHardwareIni();
+    }
+    if (Services.RemovePortDriver)
+        Services.RemovePortDriver();
+    currentDesign_ = rootDesign_;
+    if (!Program().RunOnly) {
+        if (ProjectOps.ClearProject)
+            ProjectOps.ClearProject();
+        writeSettings();
+    }
+    settings_.reset();
+    clipboard_.clear();
+    if (Services.ClearSerialPorts)
+        Services.ClearSerialPorts();
+    if (Services.FreeNetLists)
+        Services.FreeNetLists();
+    openSheets_.clear();
+    current_ = nullptr;
+    root_.reset();
+    if (OnClosed)
+        OnClosed();
+}
+
+void TForm1::writeSettings()
+{
+    TIniFile& s = *settings_;
+    const auto& g = PanelGlobals();
+    s.WriteInteger("OPTIONS", "FPGridColor", int32_t(g.GridColor));
+    s.WriteBool("OPTIONS", "FPGridVisible", g.GridShown);
+    int grid = fpGrid_;
+    if (panel_)
+        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"); r && r->isChecked())
+            grid = g.GridStep;
+    s.WriteInteger("OPTIONS", "FPGrid", grid);
+    s.WriteBool("OPTIONS", "UpdateInfo", UpdateInfo);
+    s.WriteBool("OPTIONS", "RASTER", RootGrid);
+    s.WriteBool("OPTIONS", "TextOnly", TextOnly);
+    s.WriteBool("OPTIONS", "HINT", HintsOn);
+    s.WriteBool("OPTIONS", "COMPONENTHINT", Program().ComponentHints);
+    if (panel_) {
+        const QRect r = panel_->normalGeometry().isValid() ? panel_->normalGeometry() : panel_->geometry();
+        s.WriteBool("OPTIONS", "FPMAX", panel_->isMaximized());
+        s.WriteInteger("OPTIONS", "FPX", r.x());
+        s.WriteInteger("OPTIONS", "FPY", r.y());
+        s.WriteInteger("OPTIONS", "FPW", r.width());
+        s.WriteInteger("OPTIONS", "FPH", r.height());
+    }
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.WriteBool("HAUPTFENSTER", "MAX", isMaximized());
+    s.WriteInteger("HAUPTFENSTER", "X", r.x());
+    s.WriteInteger("HAUPTFENSTER", "Y", r.y());
+    s.WriteInteger("HAUPTFENSTER", "W", r.width());
+    s.WriteInteger("HAUPTFENSTER", "H", r.height());
+    s.WriteString("DIRECTORIES", "MACROS", MacroFolder);
+    s.WriteString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
+    try {
+        s.UpdateFile();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void TForm1::FormDestroy()
+{
+    if (Services.UnloadLibraries)
+        Services.UnloadLibraries();
+}
+
+void TForm1::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F9 && e->modifiers() == Qt::NoModifier) {
+        if (ProjectOps.StartRun)
+            ProjectOps.StartRun();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        if (ProjectOps.StopRun)
+            ProjectOps.StopRun();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// Sheets and tabs
+
+void TForm1::CreateRootSheet(TPlatine& sheet)
+{
+    sheet.ClipboardStream = &clipboard_;
+    if (panel_)
+        panel_->AttachSheet(sheet);
+    sheet.OnSelectionChanged = [this](TPlatine&) { UpdateEditButtons(); };
+    // Deleting a macro takes its open tab (and those of its nested macros) along.
+    auto removed = sheet.OnComponentRemoved;
+    sheet.OnComponentRemoved = [this, removed](TPlatine& s, TIOBauteil& c) {
+        if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+            CloseSheetTab(m->OwnSheet());
+        if (removed)
+            removed(s, c);
+    };
+    wireMacros(sheet);
+    sheet.ToolMode = 1;
+    sheet.PreviousToolMode = 1;
+    if (View.ZoomObjects)
+        View.ZoomObjects(sheet, false);
+}
+
+void TForm1::wireMacros(TPlatine& sheet)
+{
+    for (TMakro* m : sheet.Macros)
+        m->OnOpenSheet = [this](TMakro& mm) { OpenMacroSheet(mm); };
+}
+
+void TForm1::CloseSheetTab(TPlatine* sheet)
+{
+    if (!sheet)
+        return;
+    for (TMakro* m : sheet->Macros)
+        if (m->OwnSheet())
+            CloseSheetTab(m->OwnSheet());
+    auto it = std::find(openSheets_.begin(), openSheets_.end(), sheet);
+    if (it == openSheets_.end() || it == openSheets_.begin())
+        return;
+    const int index = int(it - openSheets_.begin());
+    if (current_ == sheet) {
+        const int next = index + 1 < int(openSheets_.size()) ? index + 1 : index - 1;
+        ShowSheet(next);
+    }
+    openSheets_.erase(openSheets_.begin() + index);
+    QSignalBlocker block(TabSet);
+    TabSet->removeTab(index);
+    TabSet->setCurrentIndex(int(std::find(openSheets_.begin(), openSheets_.end(), current_) - openSheets_.begin()));
+    setSaveEnabled();
+}
+
+void TForm1::OpenMacroSheet(TMakro& m)
+{
+    TPlatine* sheet = m.OwnSheet();
+    if (!sheet) {
+        if (ProjectOps.EnsureMacroSheet)
+            ProjectOps.EnsureMacroSheet(m);
+        else if (m.Sheet)
+            m.EnsureSheet(*m.Sheet);
+        sheet = m.OwnSheet();
+        if (!sheet)
+            return;
+    }
+    auto it = std::find(openSheets_.begin(), openSheets_.end(), sheet);
+    if (it != openSheets_.end()) {
+        TabSet->setCurrentIndex(int(it - openSheets_.begin()));
+        return;
+    }
+    if (sheet->ClipboardStream != &clipboard_)
+        CreateRootSheet(*sheet);
+    wireMacros(*sheet);
+    sheet->SelectAll(false);
+    if (View.ZoomObjects)
+        View.ZoomObjects(*sheet, false);
+    openSheets_.push_back(sheet);
+    {
+        QSignalBlocker block(TabSet);
+        TabSet->addTab(TabText(int(openSheets_.size()) - 1).c_str());
+    }
+    TabSet->setCurrentIndex(int(openSheets_.size()) - 1);
+}
+
+void TForm1::TabSetChange(int index) { ShowSheet(index); }
+
+void TForm1::ShowSheet(int index)
+{
+    if (index < 0 || index >= int(openSheets_.size()))
+        return;
+    TPlatine* next = openSheets_[index];
+    if (current_ && current_ != next)
+        current_->Visible = false;
+    current_ = next;
+    current_->Visible = true;
+    if (TabSet->currentIndex() != index) {
+        QSignalBlocker block(TabSet);
+        TabSet->setCurrentIndex(index);
+    }
+    if (View.Show)
+        View.Show(current_);
+    TDesign* d = rootDesign_;
+    if (index > 0 && current_->OwnerMacro && current_->OwnerMacro->Design)
+        d = current_->OwnerMacro->Design;
+    currentDesign_ = d;
+    if (panel_ && d) {
+        panel_->ShowDesign(d);
+        if (panel_->NewToolPanel)
+            panel_->NewToolPanel->setVisible(d == rootDesign_);
+        if (Program().Running && rootDesign_)
+            panel_->SetDesignEditing(false, rootDesign_);
+    }
+    UpdateEditButtons();
+    setSaveEnabled();
+}
+
+void TForm1::setSaveEnabled()
+{
+    const bool first = current_ == root_.get();
+    ToolButton3->setEnabled(first && !Program().Running);
+    Speichern1->setEnabled(first);
+    Speichernals1->setEnabled(first);
+}
+
+void TForm1::naechstes1Click()
+{
+    const int n = int(openSheets_.size());
+    if (n < 2)
+        return;
+    TabSet->setCurrentIndex((TabSet->currentIndex() + 1) % n);
+}
+
+void TForm1::Makrofensterschliessen1Click()
+{
+    if (current_ == root_.get())
+        return;
+    CloseSheetTab(current_);
+}
+
+// ---------------------------------------------------------------------------
+// Tool modes
+
+void TForm1::pressToolButton(int tag)
+{
+    StandardBtn->setChecked(tag == 1);
+    ZoomBtn->setChecked(tag == 2);
+    LineBtn->setChecked(tag == 3);
+}
+
+int TForm1::PressedToolTag() const
+{
+    if (StandardBtn->isChecked())
+        return 1;
+    if (ZoomBtn->isChecked())
+        return 2;
+    if (LineBtn->isChecked())
+        return 3;
+    return 0;
+}
+
+void TForm1::SpeedBtnClick(int tag)
+{
+    int mode;
+    switch (tag) {
+    case 1: mode = 1; break;
+    case 2: mode = 0; break;
+    case 3: mode = 2; break;
+    default: return;
+    }
+    pressToolButton(tag);
+    for (TPlatine* s : openSheets_) {
+        s->ToolMode = uint8_t(mode);
+        s->PreviousToolMode = uint8_t(mode);
+        if (View.ToolModeChanged)
+            View.ToolModeChanged(*s, mode);
+    }
+}
+
+void TForm1::SyncToolButtons()
+{
+    if (!current_)
+        return;
+    switch (current_->ToolMode) {
+    case 0: SpeedBtnClick(1); SpeedBtnClick(2); break;
+    case 1: SpeedBtnClick(2); SpeedBtnClick(1); break;
+    case 2: SpeedBtnClick(1); SpeedBtnClick(3); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing commands
+
+void TForm1::Lschen1Click()
+{
+    const bool active = IsActiveWindow ? IsActiveWindow() : isActiveWindow();
+    if (!active || !current_)
+        return;
+    current_->DeleteSelected();
+    UpdateEditButtons();
+}
+
+void TForm1::Ausschneiden1Click()
+{
+    if (!current_)
+        return;
+    current_->CopySelection();
+    current_->DeleteSelected();
+    UpdateEditButtons();
+}
+
+void TForm1::Kopieren1Click()
+{
+    if (!current_)
+        return;
+    current_->CopySelection();
+    UpdateEditButtons();
+}
+
+void TForm1::Einfgen1Click()
+{
+    if (!current_ || clipboard_.size() == 0)
+        return;
+    clipboard_.seek(0);
+    current_->PasteStream(clipboard_, kCurrentVersion);
+    wireMacros(*current_);
+    if (currentDesign_)
+        currentDesign_->BringSelectionToFront();
+    UpdateEditButtons();
+}
+
+void TForm1::Duplizieren1Click()
+{
+    if (!current_ || !current_->HasSelection())
+        return;
+    const bool live = current_->ShowLiveStates;
+    Kopieren1Click();
+    Einfgen1Click();
+    current_->SetShowLiveStates(live);
+}
+
+void TForm1::Allesauswhlen1Click()
+{
+    if (current_)
+        current_->SelectAll(true);
+}
+
+void TForm1::Aufrumen1Click()
+{
+    if (!current_)
+        return;
+    current_->SelectAll(false);
+    while (current_->SelectLooseWire()) {
+    }
+    if (View.Repaint)
+        View.Repaint();
+}
+
+void TForm1::NachVornClick()
+{
+    if (current_)
+        current_->BringToFront();
+}
+
+void TForm1::NachHintenClick()
+{
+    if (current_)
+        current_->SendToBack();
+}
+
+void TForm1::EigenschaftenClick()
+{
+    if (current_)
+        current_->EditSelection();
+}
+
+void TForm1::TauschenClick()
+{
+    if (current_)
+        current_->MirrorSelected();
+}
+
+void TForm1::Bearbeiten2Click()
+{
+    if (!current_)
+        return;
+    for (auto& o : current_->Objects)
+        if (o->Selected)
+            if (auto* m = dynamic_cast<TMakro*>(o.get())) {
+                OpenMacroSheet(*m);
+                return;
+            }
+}
+
+namespace {
+TIOBauteil* SingleSelectedComponent(TPlatine* sheet)
+{
+    if (!sheet || sheet->SelectedCount() != 1)
+        return nullptr;
+    TBauteil* o = sheet->SelectedObject();
+    if (!o || dynamic_cast<TSegment*>(o))
+        return nullptr;
+    return dynamic_cast<TIOBauteil*>(o);
+}
+} // namespace
+
+void TForm1::Hilfe2Click()
+{
+    if (TIOBauteil* c = SingleSelectedComponent(current_))
+        ShowHelpContext(c->HelpContext);
+}
+
+void TForm1::HerstellerDatenblattVertrieb1Click()
+{
+    if (TIOBauteil* c = SingleSelectedComponent(current_); c && Services.ShowVendorLinks)
+        Services.ShowVendorLinks(*c);
+}
+
+void TForm1::SB_RasterClick()
+{
+    RootGrid = !RootGrid;
+    SB_Raster->setChecked(RootGrid);
+    Raster->setChecked(RootGrid);
+    if (View.Repaint)
+        View.Repaint();
+}
+
+void TForm1::tb_ZoomPlusClick()
+{
+    if (current_ && View.ZoomAt)
+        View.ZoomAt(*current_, 1.4, View.VisibleCentre ? View.VisibleCentre(*current_) : TPoint{});
+}
+
+void TForm1::tb_ZoomMinusClick()
+{
+    if (current_ && View.ZoomAt)
+        View.ZoomAt(*current_, 1.0 / 1.4, View.VisibleCentre ? View.VisibleCentre(*current_) : TPoint{});
+}
+
+void TForm1::tb_ZoomAllClick()
+{
+    if (current_ && View.ZoomPage)
+        View.ZoomPage(*current_);
+}
+
+void TForm1::tb_ZoomObjectsClick()
+{
+    if (current_ && View.ZoomObjects)
+        View.ZoomObjects(*current_, false);
+}
+
+void TForm1::tb_ZoomMarkedClick()
+{
+    if (current_ && View.ZoomObjects)
+        View.ZoomObjects(*current_, true);
+}
+
+void TForm1::Bearbeiten1Click()
+{
+    const bool sel = current_ && current_->HasSelection();
+    const bool any = current_ && !current_->Objects.empty();
+    for (QAction* a : {Ausschneiden1, Duplizieren1, Kopieren1, Lschen1, Nachvornesetzen1, Nachhintensetzen1})
+        a->setEnabled(sel);
+    Einfgen1->setEnabled(clipboard_.size() > 0);
+    Allesauswhlen1->setEnabled(any);
+    Aufrumen1->setEnabled(any);
+}
+
+void TForm1::Fenster1Click()
+{
+    Makrofensterschliessen1->setEnabled(current_ && current_ != root_.get());
+    naechstes1->setEnabled(openSheets_.size() > 1);
+}
+
+void TForm1::UpdateEditButtons()
+{
+    const bool sel = current_ && current_->HasSelection();
+    for (QToolButton* b : {ToolButton6, ToolButton7, ToolButton9, ToolButton12, tb_ZoomMarked})
+        b->setEnabled(sel);
+    ToolButton8->setEnabled(clipboard_.size() > 0);
+    tb_ZoomObjects->setEnabled(current_ && !current_->Objects.empty());
+}
+
+std::string TForm1::HelpCaption(const std::string& defaultName, int language)
+{
+    std::string name = defaultName;
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    const char* head = language == LangEnglish ? "Help for \u00B4"
+                       : language == LangFrench ? "Aide pour \u00B4"
+                                                : "Hilfe zu \u00B4";
+    return head + name + "\u00B4";
+}
+
+void TForm1::ShowComponentMenu(bool pop)
+{
+    const QPoint at = QCursor::pos();
+    const bool sel = current_ && current_->HasSelection();
+    for (QAction* a : {Ausschneiden2, Duplizieren2, Kopieren2, Lschen2, NachVorn, NachHinten})
+        a->setEnabled(sel);
+    Einfgen2->setEnabled(clipboard_.size() > 0);
+    Eigenschaften2->setEnabled(current_ && current_->CanEditSelection());
+    Tauschen->setEnabled(current_ && current_->SingleComponentSelected());
+    Bearbeiten2->setEnabled(current_ && current_->SingleMacroSelected());
+    if (TIOBauteil* c = SingleSelectedComponent(current_)) {
+        Hilfe2->setVisible(true);
+        Hilfe2->setText(QString::fromStdString(HelpCaption(c->GetDefaultName(), UiLanguage())));
+        HerstellerDatenblattVertrieb1->setVisible(Services.IsHardwareComponent && Services.IsHardwareComponent(*c));
+    } else {
+        Hilfe2->setVisible(false);
+        HerstellerDatenblattVertrieb1->setVisible(false);
+    }
+    if (pop)
+        BauteilMenu->popup(at);
+}
+
+void TForm1::LockEditing(bool lock)
+{
+    const bool on = !lock;
+    for (QAction* a : ToolBar1->actions())
+        if (QWidget* w = ToolBar1->widgetForAction(a); w && w != cbSpeed && w != Status)
+            w->setEnabled(on);
+    for (QAction* a : menuBar()->actions())
+        a->setEnabled(on);
+    SheetArea->setEnabled(on);
+    for (QToolButton* b : {StandardBtn, LineBtn, ZoomBtn})
+        b->setEnabled(on);
+}
+
+} // namespace vk
