@@ -4,6 +4,8 @@
 #include "app/Frontpl.h"
 #include "app/Hintbox.h"
 #include "app/PanelGlobals.h"
+#include "app/ProjectFiles.h"
+#include "app/RunDriver.h"
 #include "core/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
@@ -95,11 +97,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     g_main = this;
     setObjectName("Form1");
     setWindowTitle("Velmarok Tessar 4.0");
-    CloseTimer = new QTimer(this);
-    CloseTimer->setObjectName("CloseTimer");
-    CloseTimer->setInterval(1000);
-    CloseTimer->setSingleShot(true);
-    QObject::connect(CloseTimer, &QTimer::timeout, this, [this] { CloseTimerTimer(); });
 
     buildMenus();
     buildToolBars();
@@ -124,8 +121,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    // The sheets go before the panel window: freeing a component frees its
-    // element on the panel window's designers.
+    // The run and the files go first, then the sheets before the panel
+    // window: freeing a component frees its element on the panel's designers.
+    run_.reset();
+    files_.reset();
     if (root_) {
         openSheets_.clear();
         current_ = nullptr;
@@ -273,11 +272,10 @@ void TForm1::buildToolBars()
     cbSpeed->addItems({"Fast", "Slow"});
     ToolBar1->addWidget(cbSpeed);
     QObject::connect(cbSpeed, &QComboBox::activated, this, [this](int index) {
-        Program().FastMode = index == 0;
-        TIniFile speed(ProgramFolder() + kSpeedFile);
-        speed.WriteBool("Speed", "Fast", Program().FastMode);
+        if (!run_)
+            return;
         try {
-            speed.UpdateFile();
+            run_->SetFastMode(index == 0);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
@@ -288,9 +286,19 @@ void TForm1::buildToolBars()
     column->setObjectName("Panel7");
     column->setMovable(false);
     addToolBar(Qt::LeftToolBarArea, column);
+    // A click only marks the start; the run (with its fast loop) begins
+    // once the click has been handled.
     SB_Start = btn(column, "SB_Start", [this] {
-        if (ProjectOps.StartRun)
-            ProjectOps.StartRun();
+        if (!run_) {
+            if (ProjectOps.StartRun)
+                ProjectOps.StartRun();
+            return;
+        }
+        run_->StartButtonClick();
+        QTimer::singleShot(0, this, [this] {
+            if (run_)
+                run_->StartButtonMouseMove();
+        });
     });
     SB_Stop = btn(column, "SB_Stop", [this] {
         if (ProjectOps.StopRun)
@@ -489,8 +497,109 @@ void TForm1::CreatePanelWindow()
     panel_ = std::make_unique<TFrontplatte>();
     panel_->Web.ServerPath = ProgramFolder() + "VKWebServer/VKWebServer10";
     panel_->Web.RefreshInterval = 5;
-    if (root_)
-        CreateRootSheet(*root_);
+    if (!root_)
+        return;
+    // The files attach the panel window to the sheet; the window's own
+    // callbacks go on top of that.
+    files_ = std::make_unique<TProjectFiles>(*root_, *panel_);
+    CreateRootSheet(*root_);
+    files_->MacroFolder = MacroFolder;
+    files_->OnTitleChanged = [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); };
+    files_->OnRecentFile = [this](const std::string& f) { AddToHistory(f); };
+    files_->OnProjectReplaced = [this] { projectReplaced(); };
+    files_->OnMacroFolderChanged = [this] { MacroFolder = files_->MacroFolder; };
+
+    auto timer = [this](int ms) { return TimerFactory ? TimerFactory(ms) : std::unique_ptr<TRunTimer>(); };
+    run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(1000));
+    run_->OnStatusText = [this](const std::string& t) {
+        Status->setText(QString::fromStdString(t));
+        Status->repaint();
+    };
+    run_->OnLockEditing = [this](bool running) {
+        // A stand-alone program stays locked after a stop.
+        LockEditing(running || Program().RunOnly);
+        if (!running) {
+            SB_Start->setChecked(false);
+            SB_Stop->setChecked(true);
+            SyncToolButtons();
+            UpdateEditButtons();
+        } else {
+            SB_Start->setChecked(true);
+            SB_Stop->setChecked(false);
+        }
+        setSaveEnabled();
+    };
+    run_->OnRepaintSheet = [this] {
+        if (View.Repaint)
+            View.Repaint();
+    };
+    run_->OnServers = [this](bool on) {
+        if (Services.NetServers)
+            Services.NetServers(on);
+    };
+    run_->OnReadHardwareIni = [this] {
+        if (Services.ReadHardwareIni)
+            Services.ReadHardwareIni();
+    };
+    run_->OnPinHint = [this](const std::string& text) {
+        if (text.empty()) {
+            HintBox->hide();
+            return;
+        }
+        if (HintBox->Text() != text)
+            HintBox->SetText(text);
+        HintBox->show();
+        HintBox->raise();
+    };
+    // From the event loop, not from inside the timer's own handler: the
+    // close frees the run driver with its timers.
+    run_->OnCloseAgain = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+
+    auto& ops = ProjectOps;
+    if (!ops.LoadProject)
+        ops.LoadProject = [this](const std::string& f) { return files_->LoadProject(f); };
+    if (!ops.LoadCompMod)
+        ops.LoadCompMod = [this](const std::string& f) { return files_->LoadCompMod(f); };
+    if (!ops.SaveCompMod)
+        ops.SaveCompMod = [this](const std::string& f) { files_->SaveCompMod(f); };
+    if (!ops.ClearProject)
+        ops.ClearProject = [this] { files_->ClearProject(); };
+    if (!ops.QuerySave)
+        ops.QuerySave = [this] { return files_->QuerySave(); };
+    if (!ops.StartRun)
+        ops.StartRun = [this] { run_->StartRun(); };
+    if (!ops.StartSimulation)
+        ops.StartSimulation = [this] { run_->StartSimulation(); };
+    if (!ops.StopRun)
+        ops.StopRun = [this] { run_->StopRun(); };
+    if (!ops.StopSlowTimer)
+        ops.StopSlowTimer = [this] { run_->SlowTimer().SetEnabled(false); };
+}
+
+void TForm1::projectReplaced()
+{
+    // Only the root sheet stays open: the macros' sheets went with the project.
+    for (size_t i = 1; i < openSheets_.size(); ++i)
+        openSheets_[i]->Visible = false;
+    openSheets_.assign(1, root_.get());
+    current_ = root_.get();
+    current_->Visible = true;
+    {
+        QSignalBlocker block(TabSet);
+        while (TabSet->count() > 1)
+            TabSet->removeTab(TabSet->count() - 1);
+        TabSet->setCurrentIndex(0);
+    }
+    if (files_)
+        files_->CurrentSheet = nullptr;
+    currentDesign_ = rootDesign_;
+    wireMacros(*root_);
+    if (View.Show)
+        View.Show(current_);
+    if (View.ZoomObjects)
+        View.ZoomObjects(*current_, false);
+    UpdateEditButtons();
+    setSaveEnabled();
 }
 
 void TForm1::FormShow(const std::vector<std::string>& params)
@@ -510,6 +619,8 @@ void TForm1::FormShow(const std::vector<std::string>& params)
     }
 
     MacroFolder = settings_->ReadString("DIRECTORIES", "MACROS", DefaultMacroFolder(ProgramFolder()));
+    if (files_)
+        files_->MacroFolder = MacroFolder;
     Program().ProjectsFolder = settings_->ReadString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
 
     if (Program().RunOnly) {
@@ -665,7 +776,7 @@ void TForm1::HistoryClick(int tag)
 // ---------------------------------------------------------------------------
 // Closing
 
-bool TForm1::ClosePending() const { return CloseTimer->isActive(); }
+bool TForm1::ClosePending() const { return run_ && run_->ClosePending(); }
 
 void TForm1::RequestQuietClose()
 {
@@ -675,7 +786,8 @@ void TForm1::RequestQuietClose()
 
 void TForm1::CloseTimerTimer()
 {
-    CloseTimer->stop();
+    if (run_)
+        run_->CloseTimer().SetEnabled(false);
     close();
 }
 
@@ -691,10 +803,12 @@ bool TForm1::FormCloseQuery()
         return false;
     currentDesign_ = rootDesign_;
     if (Program().Running) {
+        // The close is never done inside the run: the run stops, the loops
+        // return to the event loop and the close comes again 1 s later.
+        if (run_)
+            return run_->CloseQuery();
         if (ProjectOps.StopRun)
             ProjectOps.StopRun();
-        Program().Running = false;
-        CloseTimer->start();
         return false;
     }
     closeNow();
@@ -732,8 +846,8 @@ void TForm1::closeNow()
             }
             Program().RunOnly = true;
         }
-        if (ProjectOps.WriteHardwareIni)
-            ProjectOps.WriteHardwareIni();
+        if (Services.WriteHardwareIni)
+            Services.WriteHardwareIni();
     }
     if (Services.RemovePortDriver)
         Services.RemovePortDriver();
@@ -749,6 +863,8 @@ void TForm1::closeNow()
         Services.ClearSerialPorts();
     if (Services.FreeNetLists)
         Services.FreeNetLists();
+    run_.reset();
+    files_.reset();
     openSheets_.clear();
     current_ = nullptr;
     root_.reset();
@@ -847,16 +963,17 @@ void TForm1::CreateRootSheet(TPlatine& sheet)
 
 void TForm1::wireMacros(TPlatine& sheet)
 {
-    for (TMakro* m : sheet.Macros)
-        m->OnOpenSheet = [this](TMakro& mm) { OpenMacroSheet(mm); };
+    for (auto& o : sheet.Objects)
+        if (auto* m = dynamic_cast<TMakro*>(o.get()))
+            m->OnOpenSheet = [this](TMakro& mm) { OpenMacroSheet(mm); };
 }
 
 void TForm1::CloseSheetTab(TPlatine* sheet)
 {
     if (!sheet)
         return;
-    for (TMakro* m : sheet->Macros)
-        if (m->OwnSheet())
+    for (auto& o : sheet->Objects)
+        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
             CloseSheetTab(m->OwnSheet());
     auto it = std::find(openSheets_.begin(), openSheets_.end(), sheet);
     if (it == openSheets_.end() || it == openSheets_.begin())
@@ -890,7 +1007,7 @@ void TForm1::OpenMacroSheet(TMakro& m)
         TabSet->setCurrentIndex(int(it - openSheets_.begin()));
         return;
     }
-    if (sheet->ClipboardStream != &clipboard_)
+    if (!sheet->OnSelectionChanged)
         CreateRootSheet(*sheet);
     wireMacros(*sheet);
     sheet->SelectAll(false);
@@ -915,6 +1032,8 @@ void TForm1::ShowSheet(int index)
         current_->Visible = false;
     current_ = next;
     current_->Visible = true;
+    if (files_)
+        files_->CurrentSheet = index == 0 ? nullptr : current_;
     if (TabSet->currentIndex() != index) {
         QSignalBlocker block(TabSet);
         TabSet->setCurrentIndex(index);
@@ -1065,6 +1184,7 @@ void TForm1::Allesauswhlen1Click()
 {
     if (current_)
         current_->SelectAll(true);
+    UpdateEditButtons();
 }
 
 void TForm1::Aufrumen1Click()

@@ -38,6 +38,9 @@ class TIniFile;
 class TIOBauteil;
 class TMakro;
 class TPlatine;
+class TProjectFiles;
+class TRunDriver;
+class TRunTimer;
 class TScrollBoxEx;
 
 // Services of the areas above the main window. Every hook may stay empty.
@@ -57,6 +60,12 @@ struct TMainServices {
     // A hardware component (its context menu offers the vendor information).
     std::function<bool(TIOBauteil&)> IsHardwareComponent;
     std::function<void(TIOBauteil&)> ShowVendorLinks;
+    // The TCP link and raw TCP servers start and stop with a run.
+    std::function<void(bool active)> NetServers;
+    // Stand-alone program: the hardware settings file at every run start
+    // and at the close.
+    std::function<void()> ReadHardwareIni;
+    std::function<void()> WriteHardwareIni;
 };
 
 // Project files and the run. Every hook may stay empty.
@@ -68,7 +77,6 @@ struct TMainProjectOps {
     std::function<bool(const std::string& file)> LoadCompMod;
     // Writes the stand-alone module (run-only close, panel keeps its settings).
     std::function<void(const std::string& file)> SaveCompMod;
-    std::function<void()> WriteHardwareIni;
     std::function<void()> ClearProject;
     // False only when the user cancelled.
     std::function<bool()> QuerySave;
@@ -100,8 +108,15 @@ public:
     // ---- life cycle ----
     // programFile: the path of the program file (decides run-only mode).
     void FormCreate(const std::string& programFile);
-    // The front-panel window, created after the main window.
+    // The front-panel window, created after the main window, with the
+    // project files and the run driver on both. Fills every empty hook of
+    // ProjectOps with them.
     void CreatePanelWindow();
+    TProjectFiles* Files() const { return files_.get(); }
+    TRunDriver* Run() const { return run_.get(); }
+    // Makes the run driver's timers (1, 50 and 1000 ms); tests hand in
+    // timers they fire by hand. Empty: precise Qt timers.
+    std::function<std::unique_ptr<TRunTimer>(int intervalMs)> TimerFactory;
     // params: the command-line parameters without the program itself.
     void FormShow(const std::vector<std::string>& params);
     // Asked by every close; true when the window may close.
@@ -223,7 +238,6 @@ public:
     QToolButton *SB_Start, *SB_Stop, *StandardBtn, *LineBtn, *ZoomBtn, *HintBtn;
     QComboBox* cbSpeed = nullptr;
     QLabel* Status = nullptr;
-    QTimer* CloseTimer = nullptr;
     THintBox* HintBox = nullptr;
 
     // The editor view of the shown sheet. Zoom commands and repaints go
@@ -253,6 +267,7 @@ private:
     void wireMacros(TPlatine& sheet);
     void setSaveEnabled();
     void pressToolButton(int tag);
+    void projectReplaced();
 
     std::unique_ptr<TPlatine> root_;
     TPlatine* current_ = nullptr;
@@ -260,6 +275,8 @@ private:
     TDesign* rootDesign_ = nullptr;
     TDesign* currentDesign_ = nullptr;
     std::unique_ptr<TFrontplatte> panel_;
+    std::unique_ptr<TProjectFiles> files_;
+    std::unique_ptr<TRunDriver> run_;
     std::unique_ptr<TIniFile> settings_;
     TStream clipboard_{false};
     bool quietClose_ = false;
