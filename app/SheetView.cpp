@@ -168,9 +168,16 @@ void TSheetView::SetSheet(TPlatine* sheet)
 {
     if (sheet == sheet_)
         return;
+    if (sheet_)
+        remembered_[sheet_] = {zoom_, ScrollX(), ScrollY()};
     detach();
     sheet_ = sheet;
     attach();
+    // Each sheet comes back with the zoom and position it was left with.
+    if (auto it = remembered_.find(sheet); sheet && it != remembered_.end()) {
+        ApplyZoom(it->second.zoom);
+        SetScroll(it->second.scrollX, it->second.scrollY);
+    }
     viewport()->update();
 }
 
@@ -944,10 +951,6 @@ void TSheetView::keyPressEvent(QKeyEvent* e)
 {
     if (sheet_ && e->key() == Qt::Key_Delete && !sheet_->Dragging) {
         DeleteSelected();
-        return;
-    }
-    if (sheet_ && e->key() == Qt::Key_Escape && wireActive_) {
-        wirePress(ScreenToSheet(lastMouse_), Qt::RightButton);
         return;
     }
     QAbstractScrollArea::keyPressEvent(e);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QTimer;
 class QImage;
@@ -47,8 +48,12 @@ public:
 
     // ---- the sheet shown ----
     TPlatine* Sheet() const { return sheet_; }
-    // Shows another sheet (or none); zoom and scroll position stay.
+    // Shows another sheet (or none). A sheet shown before gets back its zoom
+    // and scroll position; a new one keeps the current ones. Call with
+    // nullptr (or another sheet) before the shown sheet is destroyed.
     void SetSheet(TPlatine* sheet);
+    // Drops what is remembered of a sheet that is about to be destroyed.
+    void ForgetSheet(const TPlatine* sheet) { remembered_.erase(sheet); }
 
     // ---- mapping ----
     double Zoom() const { return zoom_; }
@@ -187,6 +192,11 @@ private:
     QString lastHint_;
     QRegion lastOverlay_;
     std::unique_ptr<TCanvas> mapCanvas_;
+    struct Place {
+        double zoom;
+        int scrollX, scrollY;
+    };
+    std::unordered_map<const TPlatine*, Place> remembered_;
     TPoint anchorSheet_;        // start of the wire piece being drawn
     TPoint wireEnd_;
     bool wireActive_ = false;

@@ -495,3 +495,82 @@ TEST_F(SheetViewTest, ScreenshotOfASmallCircuit)
     sheet.PrepareSimulation();
     EXPECT_EQ(inv.In(0).Driver, &and1.Out(0));
 }
+
+TEST_F(SheetViewTest, DoubleClickEditsTheSelectedComponent)
+{
+    TTestGate& a = Add<TTestGate>(sheet, 200, 200);
+    const QPoint at = centre(a);
+    click(at);
+    QEvent::Type types[] = {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    for (QEvent::Type t : types)
+        mouse(t, at, Qt::LeftButton);
+    EXPECT_EQ(a.Label, "Edited");   // the test gate's dialog sets this label
+    EXPECT_FALSE(view->IsDragging());
+}
+
+TEST_F(SheetViewTest, ZoomToPageAndToObjects)
+{
+    // The whole sheet in the view: 15 pixels per 20000 units of the view's size.
+    view->resize(1400, 1100);
+    view->SetScroll(300, 300);
+    view->ZoomPage();
+    const QSize size = vp()->size();
+    EXPECT_DOUBLE_EQ(view->Zoom(), std::min(size.width() * 15.0 / 20000, size.height() * 15.0 / 20000));
+    EXPECT_EQ(view->ScrollX(), 0);
+    EXPECT_EQ(view->ScrollY(), 0);
+    view->resize(800, 600);
+    view->ZoomPage();
+    EXPECT_EQ(view->Zoom(), 0.5);   // a small view meets the lower limit
+
+    // Two gates far apart fill the view less a margin, centred.
+    TTestGate& a = Add<TTestGate>(sheet, 4000, 3000);
+    Add<TTestGate>(sheet, 5000, 3000);
+    view->ZoomObjects(false);
+    const QSize vsize = vp()->size();
+    TRect r = view->SheetToScreen(sheet.GetObjectsBounds(false));
+    EXPECT_NEAR(r.width(), vsize.width() - 30, 4);
+    EXPECT_NEAR((r.left + r.right) / 2, vsize.width() / 2, 3);
+    EXPECT_NEAR((r.top + r.bottom) / 2, vsize.height() / 2, 3);
+    // One gate alone would need more than the largest zoom.
+    sheet.SelectObject(&a, true);
+    view->ZoomObjects(true);
+    EXPECT_EQ(view->Zoom(), 20.0);
+    r = view->SheetToScreen(a.GetBounds());
+    EXPECT_NEAR((r.left + r.right) / 2, vsize.width() / 2, 3);
+}
+
+TEST_F(SheetViewTest, DraggingToTheEdgeScrolls)
+{
+    TTestGate& a = Add<TTestGate>(sheet, 400, 400);
+    QTest::qWait(10);   // events of the window system (pointer position) first
+    press(centre(a));
+    move(QPoint(vp()->width() - 5, centre(a).y()));
+    const int before = view->ScrollX();
+    QTest::qWait(100);
+    EXPECT_GT(view->ScrollX(), before);
+    EXPECT_EQ(view->ScrollY(), 0);
+    release(QPoint(vp()->width() - 5, centre(a).y()));
+    const int after = view->ScrollX();
+    QTest::qWait(60);
+    EXPECT_EQ(view->ScrollX(), after);   // no scrolling without a drag
+}
+
+TEST_F(SheetViewTest, EachSheetKeepsItsZoomAndPosition)
+{
+    TPlatine other;
+    view->ApplyZoom(8);
+    view->SetScroll(500, 400);
+    view->SetSheet(&other);
+    EXPECT_FALSE(sheet.Visible);
+    EXPECT_TRUE(other.Visible);
+    EXPECT_EQ(view->Zoom(), 8.0);   // a sheet not shown before keeps the view's
+    view->ApplyZoom(3);
+    view->SetSheet(&sheet);
+    EXPECT_EQ(view->Zoom(), 8.0);
+    EXPECT_EQ(view->ScrollX(), 500);
+    EXPECT_EQ(view->ScrollY(), 400);
+    view->SetSheet(&other);
+    EXPECT_EQ(view->Zoom(), 3.0);
+    view->SetSheet(nullptr);
+    view->ForgetSheet(&other);
+}
