@@ -814,8 +814,10 @@ void TSheetView::FollowMouse(QPoint viewportPos)
 
 void TSheetView::Drop(Qt::MouseButton button)
 {
-    if (sheet_ && sheet_->Dragging && sheet_->ToolMode == tmPlace)
+    if (sheet_ && sheet_->Dragging && sheet_->ToolMode == tmPlace) {
         endDrag(button);
+        emit SelectionChanged();
+    }
 }
 
 void TSheetView::moveSelectionTo(QPoint pos)

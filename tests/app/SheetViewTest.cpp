@@ -5,6 +5,8 @@
 #include "components/Gates.h"
 #include "core/BT_Textlabel.h"
 #include "core/DialogHooks.h"
+#include "core/BtPin.h"
+#include "core/Makro.h"
 #include "core/Globals.h"
 #include "core/Segment.h"
 #include "platform/Filer.h"
@@ -484,6 +486,15 @@ TEST_F(SheetViewTest, ScreenshotOfASmallCircuit)
     sheet.AddWire(out, {700, out.y});
     sheet.AddWire({700, out.y}, {700, in.y});
     sheet.AddWire({700, in.y}, in);
+    auto label = MakeObject<TText>();
+    label->X = 400;
+    label->Y = 520;
+    label->SetText("Demo circuit");
+    sheet.AddObject(std::move(label));
+    TMakro& macro = Add<TMakro>(sheet, 1000, 300);
+    macro.MacroName = "Filter";
+    TBTPin& pin = Add<TBTPin>(sheet, 300, 620);
+    pin.SetPinLabel("IN1");
     sheet.SelectObject(&inv, true);
     view->ApplyZoom(12);
     view->CentreOn({650, 380});
