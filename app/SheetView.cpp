@@ -42,20 +42,25 @@ std::vector<TSheetView*>& views()
     return v;
 }
 
-// The run engine's redraw hooks reach the view that shows the sheet.
-void installRunHooks()
+// The run engine's redraw hooks reach the view that shows the sheet; the
+// copy command's picture goes to the system clipboard. Hooks an owner has
+// set already stay.
+void installHooks()
 {
-    RunHooks().LineStateRedraw = [](TPlatine& s) {
-        for (TSheetView* v : views())
-            if (v->Sheet() == &s)
-                v->LineStateRedraw();
-    };
-    RunHooks().LiveStateRedraw = [](TPlatine& s) {
-        for (TSheetView* v : views())
-            if (v->Sheet() == &s)
-                v->LiveStateRedraw();
-    };
-    SheetHooks().CopyAsMetafile = [](TPlatine& s) { TSheetView::CopySelectionPicture(s); };
+    if (!RunHooks().LineStateRedraw)
+        RunHooks().LineStateRedraw = [](TPlatine& s) {
+            for (TSheetView* v : views())
+                if (v->Sheet() == &s)
+                    v->LineStateRedraw();
+        };
+    if (!RunHooks().LiveStateRedraw)
+        RunHooks().LiveStateRedraw = [](TPlatine& s) {
+            for (TSheetView* v : views())
+                if (v->Sheet() == &s)
+                    v->LiveStateRedraw();
+        };
+    if (!SheetHooks().CopyAsMetafile)
+        SheetHooks().CopyAsMetafile = [](TPlatine& s) { TSheetView::CopySelectionPicture(s); };
 }
 
 // Small drawn cursors: a wiring point (ring with a cross) and a pin root
@@ -142,7 +147,7 @@ TSheetView::TSheetView(TPlatine* sheet, QWidget* parent)
     : QAbstractScrollArea(parent), mapCanvas_(std::make_unique<TCanvas>(nullptr))
 {
     views().push_back(this);
-    installRunHooks();
+    installHooks();
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -303,6 +308,17 @@ void TSheetView::CentreOn(TPoint s)
     SetScroll(ScrollX() - dx, ScrollY() - dy);
     viewport()->update();
     emit ViewChanged();
+}
+
+void TSheetView::ZoomBy(double factor, TPoint sheetCentre)
+{
+    ApplyZoom(double(Extended(zoom_) * Extended(factor)));
+    CentreOn(sheetCentre);
+}
+
+TPoint TSheetView::VisibleCentre() const
+{
+    return ScreenToSheet(QPoint(viewport()->width() / 2, viewport()->height() / 2));
 }
 
 void TSheetView::ZoomInAt(QPoint p)

@@ -81,8 +81,12 @@ public:
     void ZoomOutAt(QPoint p);
     // Zoom by 1.1 keeping the sheet point under `at` (viewport pixels) in view.
     void WheelZoom(bool in, QPoint at);
+    // Zoom x factor, then the sheet point comes to the centre (zoom buttons).
+    void ZoomBy(double factor, TPoint sheetCentre);
     // Scrolls so that the sheet point comes to the centre of the viewport.
     void CentreOn(TPoint sheetPoint);
+    // The sheet point at the centre of the viewport.
+    TPoint VisibleCentre() const;
 
     // ---- tool modes and editing ----
     uint8_t ToolMode() const;

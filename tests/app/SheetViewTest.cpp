@@ -313,6 +313,12 @@ TEST_F(SheetViewTest, ZoomFactorsAndClamps)
     EXPECT_NEAR(mid.y, target.y, 4);
     view->ZoomOutAt(at);
     EXPECT_NEAR(view->Zoom(), 5.0, 1e-12);
+    // The zoom buttons: by a factor about a sheet point.
+    view->ZoomBy(2.0, {5000, 4000});
+    EXPECT_NEAR(view->Zoom(), 10.0, 1e-12);
+    const TPoint c = view->VisibleCentre();
+    EXPECT_NEAR(c.x, 5000, 2);
+    EXPECT_NEAR(c.y, 4000, 2);
 }
 
 TEST_F(SheetViewTest, WheelZoomsByOnePointOneExceptWhileDrawing)
