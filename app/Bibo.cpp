@@ -341,7 +341,22 @@ void TBibo::paintEvent(QPaintEvent*)
 void TBibo::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
-    PressAt(PixelsToUnits(TPoint{p.x(), p.y()}), e->button());
+    dragging_ = PressAt(PixelsToUnits(TPoint{p.x(), p.y()}), e->button()) && e->button() == Qt::LeftButton;
+}
+
+void TBibo::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ && OnDragMove)
+        OnDragMove(*this, e->globalPosition().toPoint());
+}
+
+void TBibo::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!dragging_ || e->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    if (OnDragEnd)
+        OnDragEnd(*this, e->globalPosition().toPoint());
 }
 
 void TBibo::WritePickStream(TBauteil& part, TStream& s)
@@ -368,14 +383,14 @@ void TBibo::WritePickStream(TBauteil& part, TStream& s)
     s.seek(0);
 }
 
-void TBibo::PressAt(TPoint pt, Qt::MouseButton button)
+bool TBibo::PressAt(TPoint pt, Qt::MouseButton button)
 {
     // A press anywhere forgets the last macro picked, so the palette menu
     // opened over an empty place offers no macro to delete.
     PickedMacro = nullptr;
     const int i = PartIndexAt(pt.y);
     if (i < 0)
-        return;
+        return false;
     TBauteil& part = *Parts[size_t(i)];
     const int32_t bottom = PartBottoms[size_t(i)];
     const bool inColumn = pt.x >= 0 && pt.x < kBox;
@@ -388,16 +403,16 @@ void TBibo::PressAt(TPoint pt, Qt::MouseButton button)
         // Only remembers a macro part for the palette menu.
         if (macro && !inHelp && !(inInfo && kind != TPaletteHardwareKind::None))
             PickedMacro = macro;
-        return;
+        return false;
     }
     if (inHelp) {
         DlgShowHelp(part.HelpContext);
-        return;
+        return false;
     }
     if (inInfo && kind != TPaletteHardwareKind::None) {
         if (kind == TPaletteHardwareKind::Hardware && PaletteHooks().ShowVendorLinks)
             PaletteHooks().ShowVendorLinks(part);
-        return;
+        return false;
     }
 
     DragStream = std::make_unique<TStream>();
@@ -413,6 +428,7 @@ void TBibo::PressAt(TPoint pt, Qt::MouseButton button)
     } else if (OnPartPicked) {
         OnPartPicked(*this);
     }
+    return true;
 }
 
 void PastePickedPart(TBibo& bibo, TPlatine& sheet)

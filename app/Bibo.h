@@ -41,8 +41,8 @@ public:
     int PartIndexAt(int32_t paletteY) const;
 
     // What a press at a palette point does; the mouse handler converts the
-    // pixel position and calls it.
-    void PressAt(TPoint palettePoint, Qt::MouseButton button);
+    // pixel position and calls it. True when a part was picked.
+    bool PressAt(TPoint palettePoint, Qt::MouseButton button);
     // The one-object stream of a part: count 1, class name, data at 0,0 and,
     // for a component, false for "no panel element".
     static void WritePickStream(TBauteil& part, TStream& s);
@@ -70,10 +70,17 @@ public:
     // Reads the library file's header and sets FileVersion. Empty: the
     // palette reads the 5-byte header itself.
     std::function<void(TStream&, TReader&)> OnReadHeader;
+    // After a left-button pick the palette keeps the mouse until the button
+    // is released: the moves and the release (global screen positions) go
+    // here, so the sheet view can let the new part follow and drop it.
+    std::function<void(TBibo&, QPoint globalPos)> OnDragMove;
+    std::function<void(TBibo&, QPoint globalPos)> OnDragEnd;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -82,6 +89,7 @@ private:
     void updateHeight();
     TPaletteHardwareKind hardwareKind(const TBauteil& part) const;
     int32_t widthInUnits() const;
+    bool dragging_ = false;   // a left-button pick holds the mouse
 };
 
 // The main window's answer to a picked part: the sheet pastes the palette's

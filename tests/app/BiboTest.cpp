@@ -385,6 +385,38 @@ TEST_F(BiboTest, MouseDownMapsPixelsToPaletteUnits)
     EXPECT_EQ(picked, 2u);
 }
 
+TEST_F(BiboTest, APickHoldsTheMouseUntilRelease)
+{
+    bibo.LoadLibrary(StandardLibrary());
+    std::vector<std::string> events;
+    bibo.OnPartPicked = [&](TBibo&) { events.push_back("pick"); };
+    bibo.OnDragMove = [&](TBibo&, QPoint g) { events.push_back("move " + std::to_string(g.x())); };
+    bibo.OnDragEnd = [&](TBibo&, QPoint g) { events.push_back("end " + std::to_string(g.x())); };
+    auto send = [&](QEvent::Type type, int x, int y, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, QPointF(x, y), QPointF(x + 1000, y), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&bibo, &e);
+    };
+    const int onGate = bibo.UnitsToPixels(bibo.PartBottoms[0] - 100);
+    const int helpBox = bibo.UnitsToPixels(bibo.PartBottoms[0] - 10);
+
+    send(QEvent::MouseButtonPress, 80, onGate, Qt::LeftButton);
+    send(QEvent::MouseMove, 200, onGate, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 300, onGate, Qt::LeftButton);
+    send(QEvent::MouseMove, 90, onGate, Qt::NoButton);   // after the release: nothing
+    EXPECT_EQ(events, (std::vector<std::string>{"pick", "move 1200", "end 1300"}));
+
+    // A press that picks nothing, or with the right button, holds nothing.
+    events.clear();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        send(QEvent::MouseButtonPress, 5, b == Qt::LeftButton ? helpBox : onGate, b);
+        send(QEvent::MouseMove, 200, onGate, b);
+        send(QEvent::MouseButtonRelease, 300, onGate, b);
+    }
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(BiboTest, MacroPartsAreRememberedAndForgotten)
 {
     auto gate = CreateObjectByName("TBTAnd");
@@ -486,7 +518,11 @@ TEST_F(BiboTest, PaintsSymbolsAndNames)
     auto hw = HardwarePart("TIOInterface");
     auto gate = CreateObjectByName("TBTAnd");
     auto two = CreateObjectByName("TTwoLinePart");
-    bibo.LoadLibrary(WriteLibrary(dir, "paint.bib", {gate.get(), two.get(), hw.get()}));
+    auto jump = CreateObjectByName("TBTJump");
+    auto label = CreateObjectByName("TText");
+    auto pin = CreateObjectByName("TBTPin");
+    bibo.LoadLibrary(WriteLibrary(dir, "paint.bib",
+                                  {gate.get(), two.get(), hw.get(), jump.get(), label.get(), pin.get()}));
     auto paint = [&](bool textMode) {
         bibo.TextMode = textMode;
         bibo.ArrangeParts();
