@@ -498,6 +498,23 @@ TEST_F(BiboTest, PickedPartIsPastedOntoTheSheet)
     EXPECT_EQ(sheet.Objects.size(), objects);
 }
 
+TEST_F(BiboTest, PickedHardwarePartBringsItsInterface)
+{
+    auto hw = HardwarePart("TLPTInterface");
+    bibo.LoadLibrary(WriteLibrary(dir, "lpt.bib", {hw.get()}));
+    TPlatine sheet;
+    bibo.OnPartPicked = [&](TBibo& b) { PastePickedPart(b, sheet); };
+    bibo.PressAt(TPoint{300, bibo.PartBottoms[0] - 100}, Qt::LeftButton);
+    ASSERT_FALSE(sheet.Objects.empty());
+    auto* pasted = dynamic_cast<TBTHardware*>(sheet.Objects[0].get());
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Interface, nullptr);
+    EXPECT_EQ(pasted->Interface->ClassName(), "TLPTInterface");
+    EXPECT_EQ(pasted->Number, 1);
+    EXPECT_EQ(pasted->InputCount, hw->InputCount);
+    EXPECT_EQ(pasted->OutputCount, hw->OutputCount);
+}
+
 TEST_F(BiboTest, StandardLibrariesAreInstalledOnce)
 {
     const std::string folder = dir.file("Library");
