@@ -139,7 +139,7 @@ TEST_F(NetFixture, WritesOnlyChangedLinesAndReadsWhenNothingChanged)
     EXPECT_EQ(f[0], "83 00 00 00 00 00 00 18 00");
     EXPECT_EQ(f[1], "03 FF C0 03 03 00 00 0F 00");
     EXPECT_EQ(sim.WithModel([](auto& m) { return int(m.Latch[0]); }), 0x03);
-    EXPECT_EQ(sim.WithModel([](auto& m) { return int(m.Ddr[2]); }), 0x00);
+    EXPECT_EQ(sim.WithModel([](auto& m) { return int(m.Ddr[2]); }), 0x03) << "D2..D7 inputs";
     EXPECT_EQ(Breno18Port(net, kBrenoRead + 1).GetBits16(), 0x21);
     EXPECT_FALSE(net.DirectionImageValid());
     EXPECT_EQ(net.DirectionImage(2), 0xFC);
