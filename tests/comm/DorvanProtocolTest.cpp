@@ -246,21 +246,25 @@ TEST(DorvanSelection, ListedModulePickedWithOk)
 {
     ProtocolEnv env;
     SetUiLanguage(1);
-    DorvanSim breno, rotan;
+    DorvanSim breno, rotan, marked;
     rotan.TypeCode = 4;
     rotan.Name = "Tor";
+    marked.TypeCode = 0x82; // named BRENO18, but only the filter 6 lets it pass
+    marked.Name = "Alt";
     env.dir.write("DORVAN_CONFIG/ExternalDeviceList.csv",
                   "Lager,127.0.0.1," + std::to_string(breno.Port()) + "\r\n127.0.0.1," +
-                      std::to_string(rotan.Port()) + "\r\n");
+                      std::to_string(rotan.Port()) + "\r\n127.0.0.1," + std::to_string(marked.Port()) + "\r\n");
     std::string address = "0.0.0.0";
     int port = 37155;
     DialogHooks().RunModal = [&](QDialog& d) {
         auto& dlg = static_cast<TSelectDorvanDlg&>(d);
         EXPECT_EQ(dlg.windowTitle(), "Dorvan");
         EXPECT_EQ(dlg.CancelBtn->text(), "&Cancel");
-        EXPECT_EQ(dlg.SelectList->count(), 2);
-        if (dlg.SelectList->count() < 2)
+        EXPECT_EQ(dlg.SelectList->count(), 3);
+        if (dlg.SelectList->count() < 3)
             return 2;
+        EXPECT_EQ(dlg.SelectList->item(2)->text().toStdString(),
+                  "Dorva /BRENO18: Alt (127.0.0.1 - " + std::to_string(marked.Port()) + ")");
         EXPECT_EQ(dlg.SelectList->item(1)->text().toStdString(),
                   "Dorva /ROTAN3: Tor (127.0.0.1 - " + std::to_string(rotan.Port()) + ")");
         EXPECT_FALSE(dlg.OKBtn->isEnabled());
@@ -277,6 +281,8 @@ TEST(DorvanSelection, ListedModulePickedWithOk)
     DialogHooks().RunModal = [&](QDialog& d) {
         auto& dlg = static_cast<TSelectDorvanDlg&>(d);
         EXPECT_EQ(dlg.SelectList->count(), 1);
+        if (dlg.SelectList->count() == 1)
+            EXPECT_EQ(dlg.SelectList->item(0)->text().toStdString().substr(0, 21), "Dorva /BRENO18: Lager");
         return 2;
     };
     SelectModule(2, address, port);
