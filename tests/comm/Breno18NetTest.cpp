@@ -179,6 +179,17 @@ TEST_F(NetFixture, SilentModulePausesTwentySecondsAndALostWriteGoesAgain)
     net.SimStop();
 }
 
+TEST_F(NetFixture, UnknownHostPausesWithoutSending)
+{
+    net.Address = "";
+    net.SimStart();
+    clock.AdvanceMs(200);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    EXPECT_EQ(net.ExtraPause(), 20000);
+    net.SimStop();
+}
+
 TEST_F(NetFixture, AnswerFromAnotherPortIsIgnored)
 {
     sim.SpoofFromOtherPort = true;
@@ -217,6 +228,12 @@ TEST(Breno18Net, StreamPortTextAndSettingsPage)
     EXPECT_FALSE(b.ProhibitWrite);
     EXPECT_EQ(Breno18Adc(b).VRef, 2048);
     EXPECT_EQ(b.Praefix(), "Dorvan");
+
+    // A record cut short fails with a clear error.
+    TStream cut(std::vector<uint8_t>(s.bytes().begin(), s.bytes().end() - 3), false);
+    TReader rc(cut);
+    TSORVEK_BRENO18_NET c;
+    EXPECT_THROW(c.readFromStream(cut, rc), StreamError);
     EXPECT_EQ(b.Name, "Dorvan / BRENO18");
 
     // The page: the select row runs the selection and fills the edit rows.
