@@ -6,12 +6,12 @@
 #include "app/PanelGlobals.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
+#include "app/SheetView.h"
 #include "core/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
 #include "core/Publics.h"
-#include "core/SBEx.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "core/Translation.h"
@@ -67,20 +67,6 @@ std::string Upper(std::string s)
     return s;
 }
 
-// Until the editor view is plugged in, the sheet area is an empty surface.
-class TSheetPlaceholder : public QWidget {
-public:
-    explicit TSheetPlaceholder(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName("SheetPlaceholder");
-        setMinimumSize(400, 300);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(230, 240, 248));
-        setPalette(p);
-    }
-};
-
 const char* const kSettingsFile = "Settings/VINDAR.INI";
 const char* const kSpeedFile = "Settings/SPEED.INI";
 const char* const kProgramName = "velmarok40";
@@ -105,12 +91,56 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     auto* lay = new QVBoxLayout(centre);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    PlatineScrollbox = new TScrollBoxEx(centre);
+    PlatineScrollbox = new TSheetView(nullptr, centre);
     PlatineScrollbox->setObjectName("PlatineScrollbox");
-    SheetArea = new TSheetPlaceholder(PlatineScrollbox);
-    PlatineScrollbox->setWidget(SheetArea);
-    PlatineScrollbox->setWidgetResizable(true);
     lay->addWidget(PlatineScrollbox, 1);
+    TSheetView* v = PlatineScrollbox;
+    View.ZoomAt = [v](TPlatine&, double factor, TPoint) {
+        const QPoint c = v->viewport()->rect().center();
+        if (factor >= 1)
+            v->ZoomInAt(c);
+        else
+            v->ZoomOutAt(c);
+    };
+    View.ZoomPage = [v](TPlatine&) { v->ZoomPage(); };
+    View.ZoomObjects = [v](TPlatine& s, bool selectedOnly) {
+        if (v->Sheet() == &s)
+            v->ZoomObjects(selectedOnly);
+    };
+    View.Show = [v](TPlatine* s) { v->SetSheet(s); };
+    View.ToolModeChanged = [v](TPlatine& s, int mode) {
+        if (v->Sheet() == &s)
+            v->SetToolMode(uint8_t(mode));
+    };
+    View.Repaint = [v] { v->viewport()->update(); };
+    View.GridVisible = [v](bool on) { v->SetGridVisible(on); };
+    View.Forget = [v](const TPlatine* s) {
+        if (v->Sheet() == s)
+            v->SetSheet(nullptr);
+        v->ForgetSheet(s);
+    };
+    QObject::connect(v, &TSheetView::SelectionChanged, this, [this] { UpdateEditButtons(); });
+    QObject::connect(v, &TSheetView::ToolModeChanged, this, [this](int) { SyncToolButtons(); });
+    QObject::connect(v, &TSheetView::ContextMenuRequested, this, [this](const QPoint&) { ShowComponentMenu(true); });
+    QObject::connect(v, &TSheetView::HintText, this, [this](const QString& text) {
+        if (!HintBox)
+            return;
+        if (text.isEmpty()) {
+            HintBox->hide();
+            return;
+        }
+        const std::string t = text.toStdString();
+        if (HintBox->Text() != t) {
+            HintBox->hide();
+            HintBox->SetText(t);
+        }
+        const QPoint c = mapFromGlobal(QCursor::pos());
+        HintBox->adjustSize();
+        const int left = std::min(c.x(), width() - 10 - HintBox->width());
+        HintBox->move(left, c.y() - 5 - HintBox->height());
+        HintBox->show();
+        HintBox->raise();
+    });
     TabSet = new QTabBar(centre);
     TabSet->setObjectName("TabSet");
     TabSet->setShape(QTabBar::RoundedSouth);
@@ -126,6 +156,7 @@ TForm1::~TForm1()
     run_.reset();
     files_.reset();
     if (root_) {
+        forgetSheets(*root_);
         openSheets_.clear();
         current_ = nullptr;
         root_.reset();
@@ -463,6 +494,10 @@ void TForm1::FormCreate(const std::string& programFile)
         QSignalBlocker block(TabSet);
         TabSet->addTab(TabText(0).c_str());
     }
+    if (View.Show)
+        View.Show(root_.get());
+    if (View.GridVisible)
+        View.GridVisible(RootGrid);
     LibraryFolder = ProgramFolder() + "Bibo/";
     setWindowTitle("Velmarok Tessar 4.0");
     Program().Running = false;
@@ -518,6 +553,7 @@ void TForm1::CreatePanelWindow()
     run_->OnLockEditing = [this](bool running) {
         // A stand-alone program stays locked after a stop.
         LockEditing(running || Program().RunOnly);
+        PlatineScrollbox->SetRunMode(running);
         if (!running) {
             SB_Start->setChecked(false);
             SB_Stop->setChecked(true);
@@ -676,6 +712,8 @@ void TForm1::applyOptions()
     RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
     SB_Raster->setChecked(RootGrid);
     Raster->setChecked(RootGrid);
+    if (View.GridVisible)
+        View.GridVisible(RootGrid);
 
     auto& g = PanelGlobals();
     g.GridShown = s.ReadBool("OPTIONS", "FPGridVisible", false);
@@ -865,6 +903,7 @@ void TForm1::closeNow()
         Services.FreeNetLists();
     run_.reset();
     files_.reset();
+    forgetSheets(*root_);
     openSheets_.clear();
     current_ = nullptr;
     root_.reset();
@@ -949,16 +988,16 @@ void TForm1::CreateRootSheet(TPlatine& sheet)
     // Deleting a macro takes its open tab (and those of its nested macros) along.
     auto removed = sheet.OnComponentRemoved;
     sheet.OnComponentRemoved = [this, removed](TPlatine& s, TIOBauteil& c) {
-        if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+        if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet()) {
             CloseSheetTab(m->OwnSheet());
+            forgetSheets(*m->OwnSheet());
+        }
         if (removed)
             removed(s, c);
     };
     wireMacros(sheet);
     sheet.ToolMode = 1;
     sheet.PreviousToolMode = 1;
-    if (View.ZoomObjects)
-        View.ZoomObjects(sheet, false);
 }
 
 void TForm1::wireMacros(TPlatine& sheet)
@@ -1007,18 +1046,29 @@ void TForm1::OpenMacroSheet(TMakro& m)
         TabSet->setCurrentIndex(int(it - openSheets_.begin()));
         return;
     }
-    if (!sheet->OnSelectionChanged)
+    if (sheet->ClipboardStream != &clipboard_)
         CreateRootSheet(*sheet);
     wireMacros(*sheet);
     sheet->SelectAll(false);
-    if (View.ZoomObjects)
-        View.ZoomObjects(*sheet, false);
     openSheets_.push_back(sheet);
     {
         QSignalBlocker block(TabSet);
         TabSet->addTab(TabText(int(openSheets_.size()) - 1).c_str());
     }
     TabSet->setCurrentIndex(int(openSheets_.size()) - 1);
+    if (View.ZoomObjects)
+        View.ZoomObjects(*sheet, false);
+    if (View.ToolModeChanged)
+        View.ToolModeChanged(*sheet, sheet->ToolMode);
+}
+
+void TForm1::forgetSheets(TPlatine& sheet)
+{
+    for (auto& o : sheet.Objects)
+        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
+            forgetSheets(*m->OwnSheet());
+    if (View.Forget)
+        View.Forget(&sheet);
 }
 
 void TForm1::TabSetChange(int index) { ShowSheet(index); }
@@ -1263,8 +1313,8 @@ void TForm1::SB_RasterClick()
     RootGrid = !RootGrid;
     SB_Raster->setChecked(RootGrid);
     Raster->setChecked(RootGrid);
-    if (View.Repaint)
-        View.Repaint();
+    if (View.GridVisible)
+        View.GridVisible(RootGrid);
 }
 
 void TForm1::tb_ZoomPlusClick()
@@ -1363,7 +1413,7 @@ void TForm1::LockEditing(bool lock)
             w->setEnabled(on);
     for (QAction* a : menuBar()->actions())
         a->setEnabled(on);
-    SheetArea->setEnabled(on);
+    PlatineScrollbox->setEnabled(on);
     for (QToolButton* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setEnabled(on);
 }

@@ -41,7 +41,7 @@ class TPlatine;
 class TProjectFiles;
 class TRunDriver;
 class TRunTimer;
-class TScrollBoxEx;
+class TSheetView;
 
 // Services of the areas above the main window. Every hook may stay empty.
 struct TMainServices {
@@ -162,8 +162,8 @@ public:
     TFrontplatte* PanelWindow() const { return panel_.get(); }
     TStream& Clipboard() { return clipboard_; }
     QTabBar* TabSet = nullptr;
-    TScrollBoxEx* PlatineScrollbox = nullptr;
-    QWidget* SheetArea = nullptr;
+    // The editor view; it shows the current sheet.
+    TSheetView* PlatineScrollbox = nullptr;
 
     // Wires a new sheet to the window (root sheet, every macro's sheet).
     void CreateRootSheet(TPlatine& sheet);
@@ -240,9 +240,9 @@ public:
     QLabel* Status = nullptr;
     THintBox* HintBox = nullptr;
 
-    // The editor view of the shown sheet. Zoom commands and repaints go
-    // through these; each may stay empty.
-    struct TSheetView {
+    // What the window asks of the editor view; filled with PlatineScrollbox
+    // at construction, replaceable by tests.
+    struct TViewOps {
         std::function<void(TPlatine&, double factor, TPoint sheetCentre)> ZoomAt;
         std::function<void(TPlatine&)> ZoomPage;
         std::function<void(TPlatine&, bool selectedOnly)> ZoomObjects;
@@ -250,6 +250,8 @@ public:
         std::function<TPoint(TPlatine&)> VisibleCentre;
         std::function<void(TPlatine&, int toolMode)> ToolModeChanged;
         std::function<void()> Repaint;
+        std::function<void(bool)> GridVisible;
+        std::function<void(const TPlatine*)> Forget;   // the sheet is about to go
     } View;
 
 protected:
@@ -268,6 +270,7 @@ private:
     void setSaveEnabled();
     void pressToolButton(int tag);
     void projectReplaced();
+    void forgetSheets(TPlatine& sheet);
 
     std::unique_ptr<TPlatine> root_;
     TPlatine* current_ = nullptr;

@@ -6,7 +6,7 @@
 #include "app/PanelGlobals.h"
 #include "app/RunDriver.h"
 #include "core/BT_Textlabel.h"
-#include "core/SBEx.h"
+#include "app/SheetView.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
@@ -430,6 +430,7 @@ TEST_F(MainWindowTest, MacroTabsOpenSwitchAndClose)
     ASSERT_EQ(form->TabSet->count(), 3);
     EXPECT_EQ(form->TabSet->tabText(1).toStdString(), " FIRST ");
     EXPECT_EQ(form->CurrentSheet(), m2.OwnSheet());
+    EXPECT_EQ(form->PlatineScrollbox->Sheet(), m2.OwnSheet()) << "the view shows the current sheet";
     EXPECT_FALSE(root.Visible);
     EXPECT_TRUE(m2.OwnSheet()->Visible);
     EXPECT_FALSE(form->ToolButton3->isEnabled()) << "save only on the root tab";
@@ -447,6 +448,7 @@ TEST_F(MainWindowTest, MacroTabsOpenSwitchAndClose)
     form->naechstes1Click();  // after the last tab comes the first
     EXPECT_EQ(form->TabSet->currentIndex(), 0);
     EXPECT_EQ(form->CurrentSheet(), &root);
+    EXPECT_EQ(form->PlatineScrollbox->Sheet(), &root);
     EXPECT_TRUE(form->ToolButton3->isEnabled());
     form->Makrofensterschliessen1Click();  // nothing on the root tab
     EXPECT_EQ(form->TabSet->count(), 2);
@@ -582,6 +584,7 @@ TEST_F(MainWindowTest, GridSwitchesTheRootFlagFromAnyTab)
     form->SB_RasterClick();
     EXPECT_TRUE(form->RootGrid);
     EXPECT_TRUE(form->SB_Raster->isChecked());
+    EXPECT_TRUE(form->PlatineScrollbox->GridVisible());
     form->SB_RasterClick();
     EXPECT_FALSE(form->RootGrid);
 }
