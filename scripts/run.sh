@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program on a project.
-# Without a display it runs under a virtual X server (xvfb-run), or on Qt's
-# offscreen platform when xvfb-run is missing.
+# Without a display it runs on Qt's offscreen platform (VK_XVFB=1: under a
+# virtual X server through xvfb-run instead).
 #   bash scripts/run.sh [project.prj] [/RUN]
 # Without a project it opens examples/first-circuit.prj; " /RUN" starts the
 # run right after loading. The program runs until its window is closed (or it
@@ -18,7 +18,7 @@ if [ ${#args[@]} -eq 0 ] || [ "$first" = "/RUN" ]; then
 fi
 prog="$build/bin/velmarok40"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null 2>&1; then
+  if [ "${VK_XVFB:-0}" = "1" ] && command -v xvfb-run >/dev/null 2>&1; then
     exec xvfb-run -a "$prog" "${args[@]}"
   fi
   export QT_QPA_PLATFORM=offscreen
