@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -119,6 +121,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
             v->SetSheet(nullptr);
         v->ForgetSheet(s);
     };
+    // During a run the view edits nothing: the window takes its mouse for
+    // zooming and the pin hint, and its keys.
+    v->viewport()->installEventFilter(this);
+    v->installEventFilter(this);
     QObject::connect(v, &TSheetView::SelectionChanged, this, [this] { UpdateEditButtons(); });
     QObject::connect(v, &TSheetView::ToolModeChanged, this, [this](int) { SyncToolButtons(); });
     QObject::connect(v, &TSheetView::ContextMenuRequested, this, [this](const QPoint&) { ShowComponentMenu(true); });
@@ -615,8 +621,6 @@ void TForm1::CreatePanelWindow()
 void TForm1::projectReplaced()
 {
     // Only the root sheet stays open: the macros' sheets went with the project.
-    for (size_t i = 1; i < openSheets_.size(); ++i)
-        openSheets_[i]->Visible = false;
     openSheets_.assign(1, root_.get());
     current_ = root_.get();
     current_->Visible = true;
@@ -636,6 +640,19 @@ void TForm1::projectReplaced()
         View.ZoomObjects(*current_, false);
     UpdateEditButtons();
     setSaveEnabled();
+    // A loaded project brings the panel window's place: keep the windows on the screen.
+    if (panel_ && panel_->screen()) {
+        const QSize screen = panel_->screen()->size();
+        panel_->setGeometry(FitPanelWindow(panel_->geometry(), screen));
+        const std::vector<QWidget*> forms{this, panel_.get()};
+        std::vector<QRect> rects;
+        for (QWidget* w : forms)
+            rects.push_back(w->geometry());
+        const std::vector<QPoint> places = BringFormsOnScreen(rects, screen);
+        for (size_t i = 0; i < forms.size(); ++i)
+            if (places[i] != rects[i].topLeft())
+                forms[i]->move(places[i]);
+    }
 }
 
 void TForm1::FormShow(const std::vector<std::string>& params)
@@ -974,6 +991,95 @@ void TForm1::keyPressEvent(QKeyEvent* e)
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+bool TForm1::eventFilter(QObject* o, QEvent* e)
+{
+    if (!Program().Running || !PlatineScrollbox || !current_)
+        return QMainWindow::eventFilter(o, e);
+    TSheetView* v = PlatineScrollbox;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint pos = me->position().toPoint();
+        if (me->button() == Qt::RightButton)
+            v->ZoomOutAt(pos);
+        else if (me->button() == Qt::LeftButton)
+            v->ZoomInAt(pos);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // F9 and Esc still reach the window.
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_F9) {
+                keyPressEvent(static_cast<QKeyEvent*>(e));
+                return true;
+            }
+        }
+        return o == v->viewport() || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    case QEvent::MouseMove: {
+        if (o != v->viewport())
+            return false;
+        const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+        const int tolerance = std::max(1, 3 * 254 / std::max(1, v->Scale()));
+        TBauteilPin* pin = PinAt(*current_, v->ScreenToSheet(pos), tolerance);
+        if (run_)
+            run_->PinUnderMouse = pin;
+        if (pin && HintBox) {
+            const QPoint at = v->viewport()->mapTo(this, pos);
+            HintBox->move(at.x() + 22, at.y() - 6 - HintBox->height());
+        }
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(o, e);
+    }
+}
+
+TBauteilPin* TForm1::PinAt(TPlatine& sheet, TPoint p, int tolerance)
+{
+    for (auto& o : sheet.Objects) {
+        auto* w = dynamic_cast<TSegment*>(o.get());
+        if (!w || !w->IsStub())
+            continue;
+        const int x1 = std::min(w->X1, w->X2) - tolerance, x2 = std::max(w->X1, w->X2) + tolerance;
+        const int y1 = std::min(w->Y1, w->Y2) - tolerance, y2 = std::max(w->Y1, w->Y2) + tolerance;
+        if (p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2)
+            return w->Pin();
+    }
+    return nullptr;
+}
+
+QRect TForm1::FitPanelWindow(QRect r, QSize screen)
+{
+    if (r.left() < 0)
+        r.moveLeft(0);
+    if (r.top() < 0)
+        r.moveTop(0);
+    if (r.left() + r.width() > screen.width())
+        r.moveLeft(screen.width() - r.width());
+    if (r.top() + r.height() > screen.height())
+        r.moveTop(screen.height() - r.height());
+    return r;
+}
+
+std::vector<QPoint> TForm1::BringFormsOnScreen(const std::vector<QRect>& windows, QSize screen)
+{
+    std::vector<QPoint> out;
+    int p = 50;
+    for (const QRect& r : windows) {
+        if (r.left() > screen.width() || r.top() > screen.height()) {
+            out.emplace_back(p, p);
+            p += 20;
+        } else {
+            out.push_back(r.topLeft());
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -1413,7 +1519,7 @@ void TForm1::LockEditing(bool lock)
             w->setEnabled(on);
     for (QAction* a : menuBar()->actions())
         a->setEnabled(on);
-    PlatineScrollbox->setEnabled(on);
+    PlatineScrollbox->viewport()->setCursor(lock ? Qt::CrossCursor : Qt::ArrowCursor);
     for (QToolButton* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setEnabled(on);
 }

@@ -211,6 +211,15 @@ public:
     void ShowComponentMenu(bool pop = true);
     static std::string HelpCaption(const std::string& defaultName, int language);
     void LockEditing(bool lock);
+    // The pin whose stub lies at the sheet point (within tolerance sheet
+    // units), or null: the pin shown under the mouse during a run.
+    static class TBauteilPin* PinAt(TPlatine& sheet, TPoint p, int tolerance);
+    // Keeps the front-panel window on the screen (a negative left or top
+    // becomes 0, an edge beyond the screen moves it back).
+    static QRect FitPanelWindow(QRect window, QSize screen);
+    // Windows beyond the screen's right or bottom come to (50, 50), then
+    // (70, 70) and so on; the others keep their place.
+    static std::vector<QPoint> BringFormsOnScreen(const std::vector<QRect>& windows, QSize screen);
     // Delete acts only while the main window is the active window; tests
     // and a headless program say so here.
     std::function<bool()> IsActiveWindow;
@@ -258,6 +267,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildMenus();

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"
+#include "core/Segment.h"
 #include "core/Translation.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -90,6 +92,24 @@ TEST(MainStartup, HelpCaptionTurnsLineBreaksIntoBlanks)
     EXPECT_EQ(TForm1::HelpCaption("Flip\rFlop", LangEnglish), "Help for \u00B4Flip Flop\u00B4");
     EXPECT_EQ(TForm1::HelpCaption("UND", LangGerman), "Hilfe zu \u00B4UND\u00B4");
     EXPECT_EQ(TForm1::HelpCaption("ET", LangFrench), "Aide pour \u00B4ET\u00B4");
+}
+
+TEST(MainStartup, WindowsComeBackOnTheScreen)
+{
+    const QSize screen(1920, 1080);
+    const struct {
+        QRect in, out;
+    } fit[] = {
+        {{-30, -10, 800, 600}, {0, 0, 800, 600}},
+        {{1500, 700, 800, 600}, {1120, 480, 800, 600}},
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},
+        {{0, 0, 2000, 1200}, {-80, -120, 2000, 1200}},  // larger than the screen
+    };
+    for (const auto& c : fit)
+        EXPECT_EQ(TForm1::FitPanelWindow(c.in, screen), c.out);
+    const std::vector<QRect> forms = {{2000, 10, 100, 100}, {10, 10, 100, 100}, {10, 1100, 100, 100}};
+    EXPECT_EQ(TForm1::BringFormsOnScreen(forms, screen),
+              (std::vector<QPoint>{{50, 50}, {10, 10}, {70, 70}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -608,6 +628,42 @@ TEST_F(MainWindowTest, RunLocksEditingButKeepsTheRunControls)
     EXPECT_TRUE(form->Bearbeiten1->menuAction()->isEnabled());
     EXPECT_TRUE(form->StandardBtn->isEnabled());
     EXPECT_EQ(form->Status->text().toStdString(), "---");
+}
+
+} // namespace
+} // namespace vk
+
+namespace vk {
+namespace {
+
+TEST_F(MainWindowTest, DuringARunTheMouseOverAStubNamesItsPin)
+{
+    Program().FastMode = false;
+    dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
+    Create();
+    form->FormShow({});
+    TPlatine& root = form->RootSheet();
+    auto& m = AddMacro(root, "M");  // a macro has pins with stubs
+    TSegment* stub = nullptr;
+    for (auto& o : root.Objects)
+        if (auto* w = dynamic_cast<TSegment*>(o.get()); w && w->IsStub())
+            stub = w;
+    ASSERT_NE(stub, nullptr);
+    const TPoint mid{(stub->X1 + stub->X2) / 2, (stub->Y1 + stub->Y2) / 2};
+    EXPECT_EQ(TForm1::PinAt(root, mid, 2), stub->Pin());
+    EXPECT_EQ(TForm1::PinAt(root, {mid.x, mid.y + 500}, 2), nullptr);
+
+    form->PlatineScrollbox->resize(800, 600);
+    form->PlatineScrollbox->CentreOn(mid);
+    form->Run()->StartRun();
+    ASSERT_TRUE(Program().Running);
+    const QPoint at = form->PlatineScrollbox->SheetToScreen(mid);
+    QMouseEvent move(QEvent::MouseMove, at, form->PlatineScrollbox->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->PlatineScrollbox->viewport(), &move);
+    EXPECT_EQ(form->Run()->PinUnderMouse, stub->Pin());
+    (void)m;
+    form->Run()->StopRun();
 }
 
 } // namespace
