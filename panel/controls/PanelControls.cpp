@@ -2,11 +2,21 @@
 
 #include "app/ElementRegistry.h"
 #include "core/ClassRegistry.h"
+#include "panel/controls/BT_LED.h"
+#include "panel/controls/BT_LED_RGB.h"
+#include "panel/controls/BT_Led_Duo.h"
+#include "panel/controls/FP_PanelLED.h"
 
 namespace vk {
 
 void RegisterPanelControlClasses()
 {
+    RegisterClass<TBTLed>();
+    RegisterClass<TBTDuoLED>();
+    RegisterClass<TBTRGB_LED>();
+    RegisterElementClass<TPLED>();
+    RegisterElementClass<TDuoLED>();
+    RegisterElementClass<TRGBLED>();
 }
 
 } // namespace vk
