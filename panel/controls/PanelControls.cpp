@@ -4,7 +4,9 @@
 #include "core/ClassRegistry.h"
 #include "panel/controls/BT_LED.h"
 #include "panel/controls/BT_LED_RGB.h"
+#include "panel/controls/BT_Lampe.h"
 #include "panel/controls/BT_Led_Duo.h"
+#include "panel/controls/FP_Lampe.h"
 #include "panel/controls/FP_PanelLED.h"
 
 namespace vk {
@@ -14,9 +16,11 @@ void RegisterPanelControlClasses()
     RegisterClass<TBTLed>();
     RegisterClass<TBTDuoLED>();
     RegisterClass<TBTRGB_LED>();
+    RegisterClass<TBTLampe>();
     RegisterElementClass<TPLED>();
     RegisterElementClass<TDuoLED>();
     RegisterElementClass<TRGBLED>();
+    RegisterElementClass<TPLampe>();
 }
 
 } // namespace vk
