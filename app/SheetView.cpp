@@ -902,6 +902,11 @@ void TSheetView::pasteStarted(TRect bounds)
 {
     const QPoint centre = SheetToScreen(TPoint{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
     anchorPx_ = centre + QPoint(ScrollX(), ScrollY());
+    // A wire or a rectangle in progress ends: the click belongs to the placing.
+    wireActive_ = false;
+    crosshairShown_ = false;
+    band_.active = false;
+    updateOverlay();
     sheet_->Dragging = true;
     moved_ = false;
     firstMove_ = true;

@@ -511,6 +511,16 @@ TEST_F(SheetViewTest, ScreenshotOfASmallCircuit)
     EXPECT_EQ(QColor(shot.pixel(px(TPoint{700, (out.y + in.y) / 2}))), QColor(Qt::black));
     sheet.PrepareSimulation();
     EXPECT_EQ(inv.In(0).Driver, &and1.Out(0));
+
+    // Drawing a wire: the piece being drawn and the crosshair lie over the sheet.
+    view->SetToolMode(TSheetView::tmWire);
+    press(px(TPoint{600, 700}));
+    move(px(TPoint{700, 705}));
+    move(px(TPoint{800, 712}));
+    const QImage drawing = vp()->grab().toImage();
+    drawing.save(QString(VK_BINARY_DIR) + "/sheetview_wire.png");
+    EXPECT_EQ(QColor(drawing.pixel(px(TPoint{700, 700}))), QColor(40, 40, 40));
+    EXPECT_EQ(QColor(drawing.pixel(QPoint(5, px(TPoint{0, 720}).y()))), QColor(0x80, 0x80, 0x80));
 }
 
 TEST_F(SheetViewTest, DoubleClickEditsTheSelectedComponent)

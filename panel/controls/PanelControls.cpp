@@ -1,0 +1,26 @@
+#include "panel/controls/PanelControls.h"
+
+#include "app/ElementRegistry.h"
+#include "core/ClassRegistry.h"
+#include "panel/controls/BT_LED.h"
+#include "panel/controls/BT_LED_RGB.h"
+#include "panel/controls/BT_Lampe.h"
+#include "panel/controls/BT_Led_Duo.h"
+#include "panel/controls/FP_Lampe.h"
+#include "panel/controls/FP_PanelLED.h"
+
+namespace vk {
+
+void RegisterPanelControlClasses()
+{
+    RegisterClass<TBTLed>();
+    RegisterClass<TBTDuoLED>();
+    RegisterClass<TBTRGB_LED>();
+    RegisterClass<TBTLampe>();
+    RegisterElementClass<TPLED>();
+    RegisterElementClass<TDuoLED>();
+    RegisterElementClass<TRGBLED>();
+    RegisterElementClass<TPLampe>();
+}
+
+} // namespace vk
