@@ -17,6 +17,7 @@
 #include "hardware/core/PortIO.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/UsbRegister.h"
+#include "panel/controls/PanelControls.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -32,6 +33,7 @@ void RegisterAllClasses()
     RegisterDecorationClasses();
     RegisterFrontComponentClasses();
     RegisterComponentClasses();
+    RegisterPanelControlClasses();
     RegisterHardwareClasses();
     RegisterUsbInterfaceClasses();
     RegisterCommInterfaceClasses();

@@ -35,7 +35,7 @@ TEST(ProgramClasses, EveryAreaRegistersAtStartUp)
     RegisterAllClasses();
     RegisterAllClasses();  // a second call changes nothing
     for (const char* name : {"TBauteil", "TSegment", "TMakro", "TText", "TBTInverter", "TBTExor", "TBTFPActivate",
-                             "TBTHardware"})
+                             "TBTLed", "TBTHardware"})
         EXPECT_TRUE(IsClassRegistered(name)) << name;
     for (const char* name : {"TK8055", "TTCP", "TPureTCP", "TModbus_ReadCoils"})
         EXPECT_TRUE(IsInterfaceClassRegistered(name)) << name;
@@ -95,6 +95,12 @@ TEST_F(ProgramTest, ExampleLoadsAndRuns)
             if (o->ClassName() == "TBTInverter")
                 inverter = static_cast<TIOBauteil*>(o.get());
     ASSERT_NE(inverter, nullptr);
+    TIOBauteil* led = nullptr;
+    for (auto& o : root.Objects)
+        if (o->ClassName() == "TBTLed")
+            led = static_cast<TIOBauteil*>(o.get());
+    ASSERT_NE(led, nullptr);
+    EXPECT_NE(led->FrontElement, nullptr) << "the lamp's element is on the front panel";
 
     p.Main().Run()->StartRun();
     ASSERT_TRUE(Program().Running);
