@@ -23,6 +23,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -189,11 +191,23 @@ void TForm1::buildMenus()
                 ProjectOps.ClearProject();
     });
     DateiNeuBtn->setShortcut(QKeySequence("Ctrl+N"));
-    ffnen2 = act(Datei1, "ffnen2", [] {});
+    ffnen2 = act(Datei1, "ffnen2", [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, QString(), QString::fromStdString(Program().ProjectsFolder),
+            L3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
+        if (!file.isEmpty() && ProjectOps.LoadProject)
+            ProjectOps.LoadProject(file.toStdString());
+    });
     ffnen2->setShortcut(QKeySequence("Ctrl+L"));
-    Speichern1 = act(Datei1, "Speichern1", [] {});
+    Speichern1 = act(Datei1, "Speichern1", [this] {
+        if (files_)
+            files_->Save();
+    });
     Speichern1->setShortcut(QKeySequence("Ctrl+S"));
-    Speichernals1 = act(Datei1, "Speichernals1", [] {});
+    Speichernals1 = act(Datei1, "Speichernals1", [this] {
+        if (files_)
+            files_->SaveAs();
+    });
     Datei1->addSeparator();
     for (int i = 0; i < 4; ++i) {
         const int tag = i + 1;
@@ -549,6 +563,14 @@ void TForm1::CreatePanelWindow()
     files_->OnRecentFile = [this](const std::string& f) { AddToHistory(f); };
     files_->OnProjectReplaced = [this] { projectReplaced(); };
     files_->OnMacroFolderChanged = [this] { MacroFolder = files_->MacroFolder; };
+    files_->OnChooseSaveFile = [this] {
+        QString file = QFileDialog::getSaveFileName(this, L3("Projekt speichern", "Save project", "Sauvegarder projet"),
+                                                    QString::fromStdString(Program().ProjectsFolder),
+                                                    L3("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += ".prj";
+        return file.toStdString();
+    };
 
     auto timer = [this](int ms) { return TimerFactory ? TimerFactory(ms) : std::unique_ptr<TRunTimer>(); };
     run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(1000));
