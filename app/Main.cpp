@@ -16,6 +16,7 @@
 #include "core/Segment.h"
 #include "core/Translation.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -248,7 +249,7 @@ void TForm1::buildMenus()
     Raster = act(Option, "Raster", [this] { SB_RasterClick(); });
     Raster->setCheckable(true);
     Raster->setShortcut(QKeySequence("Ctrl+G"));
-    Hinweistexte = act(Option, "Hinweistexte", [this] { HintsOn = !HintsOn; Hinweistexte->setChecked(HintsOn); });
+    Hinweistexte = act(Option, "Hinweistexte", [this] { SetHints(!HintsOn); });
     Hinweistexte->setCheckable(true);
     QObject::connect(Option, &QMenu::aboutToShow, this, [this] {
         Raster->setChecked(RootGrid);
@@ -358,11 +359,27 @@ void TForm1::buildToolBars()
     SB_Start->setCheckable(true);
     SB_Stop->setCheckable(true);
     SB_Stop->setChecked(true);
+    SB_HILO = btn(column, "SB_HILO", [this] {
+        if (run_)
+            run_->SetLineStates(SB_HILO->isChecked());
+    });
+    SB_HILO->setCheckable(true);
     StandardBtn = btn(column, "StandardBtn", [this] { SpeedBtnClick(1); });
     LineBtn = btn(column, "LineBtn", [this] { SpeedBtnClick(3); });
     ZoomBtn = btn(column, "ZoomBtn", [this] { SpeedBtnClick(2); });
     for (auto* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setCheckable(true);
+    SB_Front = btn(column, "SB_Front", [this] {
+        if (panel_) {
+            panel_->show();
+            panel_->raise();
+        }
+    });
+    SB_Status = btn(column, "SB_Status", [this] {
+        if (run_)
+            run_->SetLiveStates(SB_Status->isChecked());
+    });
+    SB_Status->setCheckable(true);
     HintBtn = btn(column, "HintBtn", [this] { Program().ComponentHints = HintBtn->isChecked(); });
     HintBtn->setCheckable(true);
 }
@@ -410,6 +427,7 @@ void TForm1::TranslateMenus()
     t(Bearbeiten2, "Makro bearbeiten", "Edit macro", "Editer macro");
 
     auto hint = [](QToolButton* b, const char* de, const char* en, const char* fr) {
+        b->setProperty("vkHint", QString(L3(de, en, fr)));
         b->setToolTip(L3(de, en, fr));
         b->setText(L3(de, en, fr));
     };
@@ -427,6 +445,9 @@ void TForm1::TranslateMenus()
     hint(tb_ZoomMarked, "Zoom (alle markierten Objekte)", "Zoom (marked objects)", "Zoom (Objets sélectionnés)");
     hint(SB_Start, "Start (F9)", "Start (F9)", "Début (F9)");
     hint(SB_Stop, "Stop (ESC)", "Stop (ESC)", "Fin (ESC)");
+    hint(SB_HILO, "Leitungszustand anzeigen", "Show wire status", "Montrer état du fil");
+    hint(SB_Front, "Frontplatte anzeigen (F12)", "Show front panel", "Montrer panneau de contrôle");
+    hint(SB_Status, "Bauteilzustand anzeigen", "Show pin status", "Montrer état de la broche");
     hint(StandardBtn, "Standard", "Edit", "Editer");
     hint(LineBtn, "Verbindungen", "Connect", "Connecter");
     hint(ZoomBtn, "Zoom", "Zoom", "Zoom");
@@ -789,8 +810,7 @@ void TForm1::applyOptions()
     TextOnly = s.ReadBool("OPTIONS", "TextOnly", false);
     Program().ComponentHints = s.ReadBool("OPTIONS", "COMPONENTHINT", true);
     HintBtn->setChecked(Program().ComponentHints);
-    HintsOn = s.ReadBool("OPTIONS", "HINT", true);
-    Hinweistexte->setChecked(HintsOn);
+    SetHints(s.ReadBool("OPTIONS", "HINT", true));
 }
 
 void TForm1::applyPlacement()
@@ -1013,6 +1033,15 @@ void TForm1::keyPressEvent(QKeyEvent* e)
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+void TForm1::SetHints(bool on)
+{
+    HintsOn = on;
+    Hinweistexte->setChecked(on);
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (b->property("vkHint").isValid())
+            b->setToolTip(on ? b->property("vkHint").toString() : QString());
 }
 
 bool TForm1::eventFilter(QObject* o, QEvent* e)
@@ -1341,7 +1370,12 @@ void TForm1::Einfgen1Click()
     if (!current_ || clipboard_.size() == 0)
         return;
     clipboard_.seek(0);
-    current_->PasteStream(clipboard_, kCurrentVersion);
+    try {
+        current_->PasteStream(clipboard_, kCurrentVersion);
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
+        return;
+    }
     wireMacros(*current_);
     if (currentDesign_)
         currentDesign_->BringSelectionToFront();
@@ -1352,10 +1386,9 @@ void TForm1::Duplizieren1Click()
 {
     if (!current_ || !current_->HasSelection())
         return;
-    const bool live = current_->ShowLiveStates;
     Kopieren1Click();
     Einfgen1Click();
-    current_->SetShowLiveStates(live);
+    current_->SetShowLiveStates(SB_Status->isChecked());
 }
 
 void TForm1::Allesauswhlen1Click()

@@ -140,7 +140,8 @@ public:
     std::string LibraryFolder;
     bool UpdateInfo = false;
     bool TextOnly = false;
-    bool HintsOn = true;
+    bool HintsOn = true;              // tool tips of the window
+    void SetHints(bool on);
     bool RootGrid = false;            // the root sheet's grid flag counts for all sheets
     bool StartMaximized = true;
     uint8_t Edition = 2;
@@ -244,7 +245,7 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QToolButton *ToolButton6, *ToolButton7, *ToolButton8, *ToolButton12, *ToolButton9, *SB_Raster,
         *tb_ZoomPlus, *tb_ZoomMinus, *tb_ZoomAll, *tb_ZoomObjects, *tb_ZoomMarked, *ToolButton3;
-    QToolButton *SB_Start, *SB_Stop, *StandardBtn, *LineBtn, *ZoomBtn, *HintBtn;
+    QToolButton *SB_Start, *SB_Stop, *SB_HILO, *StandardBtn, *LineBtn, *ZoomBtn, *SB_Front, *SB_Status, *HintBtn;
     QComboBox* cbSpeed = nullptr;
     QLabel* Status = nullptr;
     THintBox* HintBox = nullptr;

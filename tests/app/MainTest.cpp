@@ -241,6 +241,9 @@ TEST_F(MainWindowTest, StoredOptionsAndPlacementAreApplied)
     EXPECT_FALSE(Program().ComponentHints);
     EXPECT_FALSE(form->HintBtn->isChecked());
     EXPECT_FALSE(form->HintsOn);
+    EXPECT_TRUE(form->ToolButton6->toolTip().isEmpty()) << "the window's tool tips are off";
+    form->Hinweistexte->trigger();
+    EXPECT_EQ(form->ToolButton6->toolTip().toStdString(), "Ausschneiden");
     EXPECT_TRUE(form->UpdateInfo);
     EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(form->geometry(), QRect(10, 20, 640, 480));
@@ -578,6 +581,12 @@ TEST_F(MainWindowTest, EditMenuFollowsSelectionAndClipboard)
     form->Einfgen1Click();
     ASSERT_EQ(root.Objects.size(), 1u);
     EXPECT_EQ(static_cast<TText&>(*root.Objects[0]).Text, "Text");
+
+    form->PlatineScrollbox->Drop(Qt::LeftButton);  // placed
+    root.SelectAll(false);
+    root.SelectObject(root.Objects[0].get(), true);
+    form->Duplizieren1Click();
+    EXPECT_EQ(root.Objects.size(), 2u);
 }
 
 TEST_F(MainWindowTest, DeleteActsOnlyWhileTheMainWindowIsActive)
@@ -620,7 +629,8 @@ TEST_F(MainWindowTest, RunLocksEditingButKeepsTheRunControls)
     EXPECT_FALSE(form->ToolButton6->isEnabled());
     EXPECT_FALSE(form->Bearbeiten1->menuAction()->isEnabled());
     EXPECT_FALSE(form->StandardBtn->isEnabled());
-    EXPECT_TRUE(form->SB_Stop->isEnabled());
+    for (QToolButton* b : {form->SB_Start, form->SB_Stop, form->SB_HILO, form->SB_Front, form->SB_Status, form->HintBtn})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(form->cbSpeed->isEnabled());
     EXPECT_TRUE(FileExists(dir.path() + "Backup.prj"));
     EXPECT_TRUE(form->History[0].empty()) << "the backup is not a recent project";
