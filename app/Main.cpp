@@ -1572,8 +1572,14 @@ void TForm1::LockEditing(bool lock)
     for (QAction* a : ToolBar1->actions())
         if (QWidget* w = ToolBar1->widgetForAction(a); w && w != cbSpeed && w != Status)
             w->setEnabled(on);
+    // The items too, not only the menus: their shortcuts would still work.
+    for (QMenu* m : {Datei1, Bearbeiten1, Option, Fenster1})
+        for (QAction* a : m->actions())
+            a->setEnabled(on);
     for (QAction* a : menuBar()->actions())
         a->setEnabled(on);
+    if (on)
+        setSaveEnabled();
     PlatineScrollbox->viewport()->setCursor(lock ? Qt::CrossCursor : Qt::ArrowCursor);
     for (QToolButton* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setEnabled(on);

@@ -385,7 +385,6 @@ TEST_F(MainWindowTest, CloseDuringARunStopsFirstAndAsksOnceAfterTheDelay)
     AddLabel(form->RootSheet());
     form->Run()->StartRun();
     ASSERT_TRUE(Program().Running);
-    boxes.clear();
 
     EXPECT_FALSE(form->close()) << "refused while the run stops";
     EXPECT_FALSE(Program().Running);
@@ -624,8 +623,12 @@ TEST_F(MainWindowTest, RunLocksEditingButKeepsTheRunControls)
     dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
     Create();
     form->FormShow({});
+    AddLabel(form->RootSheet());
+    form->RootSheet().SelectAll(true);
     form->Run()->StartRun();
     ASSERT_TRUE(Program().Running);
+    form->Lschen1->trigger();  // the Del shortcut
+    EXPECT_EQ(form->RootSheet().Objects.size(), 1u) << "nothing is edited during a run";
     EXPECT_FALSE(form->ToolButton6->isEnabled());
     EXPECT_FALSE(form->Bearbeiten1->menuAction()->isEnabled());
     EXPECT_FALSE(form->StandardBtn->isEnabled());
