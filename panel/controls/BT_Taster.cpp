@@ -1,0 +1,39 @@
+#include "panel/controls/BT_Taster.h"
+
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+
+namespace vk {
+
+void TBTTaster::AfterConstruction()
+{
+    TBTSchalter::AfterConstruction();
+    Setup(0, 1, "T", "PB", "BP", 18105);
+}
+
+std::string TBTTaster::GetDefaultName() const
+{
+    switch (UiLanguage()) {
+    case 1: return "Push button";
+    case 2: return "Boutton-poussoir";
+    default: return "Taster\rlogisch";
+    }
+}
+
+void TBTTaster::SetFrontElement(TFP_Element* e)
+{
+    TBTSchalter::SetFrontElement(e);
+    MakePushButton(e);
+}
+
+void TBTTaster::Paint(TCanvas& canvas)
+{
+    TSwitchComponentBase::Paint(canvas);
+    const int32_t y = PaintLever(canvas);
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const int d = DrawnState ? 0 : 18;
+    DrawCap(canvas, cx, cy - 30, y - d / 2, 10);
+}
+
+} // namespace vk
