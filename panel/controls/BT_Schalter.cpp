@@ -20,15 +20,7 @@ bool TSwitchComponentBase::ElementState()
 void TSwitchComponentBase::Setup(int inputs, int outputs, const char* de, const char* en, const char* fr,
                                  int32_t help)
 {
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass = "TSchalter";
-    switch (UiLanguage()) {
-    case 1: Prefix = en; break;
-    case 2: Prefix = fr; break;
-    default: Prefix = de; break;
-    }
-    HelpContext = help;
+    SetupFront(inputs, outputs, "TSchalter", TFrontPrefixes{de, en, fr}, help);
 }
 
 void TSwitchComponentBase::NameInputs()
@@ -43,24 +35,14 @@ void TSwitchComponentBase::NameOutputs()
         p->Name.clear();
 }
 
-void TSwitchComponentBase::DrawPinStates(TCanvas& canvas)
+bool TSwitchComponentBase::SymbolStateChanged()
 {
-    if (TSchalter* s = Switch()) {
-        const uint8_t now = s->IsOn() ? 1 : 0;
-        if (now != DrawnState) {
-            DrawnState = now;
-            Paint(canvas);
-        }
-    }
-    TBTFront::DrawPinStates(canvas);
-}
-
-void TSwitchComponentBase::GlyphPen(TCanvas& canvas, int width) const
-{
-    canvas.Brush.Style = bsClear;
-    canvas.Pen.Style = psSolid;
-    canvas.Pen.Width = width;
-    canvas.Pen.Color = Selected ? kSelectedColor : Colour;
+    TSchalter* s = Switch();
+    const uint8_t now = s && s->IsOn() ? 1 : 0;
+    if (now == DrawnState)
+        return false;
+    DrawnState = now;
+    return true;
 }
 
 void TSwitchComponentBase::Contact(TCanvas& canvas, int32_t x, int32_t y)
@@ -122,7 +104,8 @@ void TBTSchalter::Calculate()
 
 int32_t TBTSchalter::PaintLever(TCanvas& canvas)
 {
-    GlyphPen(canvas, 2);
+    SymbolPen(canvas);
+    canvas.Brush.Style = bsClear;
     const int s = Mirrored ? -1 : 1;
     const int32_t L = Mirrored ? Body.right : Body.left;
     const int32_t R = Mirrored ? Body.left : Body.right;
@@ -140,9 +123,8 @@ int32_t TBTSchalter::PaintLever(TCanvas& canvas)
     return y;
 }
 
-void TBTSchalter::Paint(TCanvas& canvas)
+void TBTSchalter::PaintSymbol(TCanvas& canvas, int32_t, int32_t)
 {
-    TSwitchComponentBase::Paint(canvas);
     PaintLever(canvas);
 }
 

@@ -2,19 +2,19 @@
 // The logic switch component, and what all six switch and push-button
 // components share: the linked switch element, the state last drawn in the
 // symbol and the contact glyph.
-#include "app/Bt_Front.h"
+#include "panel/controls/FrontComponent.h"
 
 namespace vk {
 
 class TSchalter;
 
-class TSwitchComponentBase : public TBTFront {
+class TSwitchComponentBase : public TFrontComponent {
 public:
     // The linked switch element; nullptr while none is attached.
     TSchalter* Switch() const;
     // The element's state as the step reads it (false without an element).
     bool ElementState();
-    void DrawPinStates(TCanvas& canvas) override;
+    bool SymbolStateChanged() override;
     void NameOutputs() override;
     void NameInputs() override;
 
@@ -24,8 +24,6 @@ public:
 protected:
     // Pins, prefix (German, English, French) and help context.
     void Setup(int inputs, int outputs, const char* de, const char* en, const char* fr, int32_t help);
-    // Pen of the glyph: red while selected, else the sheet's pen colour.
-    void GlyphPen(TCanvas& canvas, int width) const;
     // The push-button cap with its plunger down to plungerEnd.
     void DrawCap(TCanvas& canvas, int32_t cx, int32_t capY, int32_t plungerEnd, int halfWidth);
     static void Contact(TCanvas& canvas, int32_t x, int32_t y);
@@ -35,7 +33,7 @@ class TBTSchalter : public TSwitchComponentBase {
     VK_CLASS(TBTSchalter)
 public:
     void AfterConstruction() override;
-    void Paint(TCanvas& canvas) override;
+    void PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override;
     void SimStart() override;
     std::string GetDefaultName() const override;

@@ -42,7 +42,8 @@ void TBTAnalogSchalter2::Calculate()
 
 int32_t TBTAnalogSchalter2::PaintLever(TCanvas& canvas)
 {
-    GlyphPen(canvas, 2);
+    SymbolPen(canvas);
+    canvas.Brush.Style = bsClear;
     const int s = Mirrored ? -1 : 1;
     const int32_t L = Mirrored ? Body.right : Body.left;
     const int32_t R = Mirrored ? Body.left : Body.right;
@@ -61,9 +62,8 @@ int32_t TBTAnalogSchalter2::PaintLever(TCanvas& canvas)
     return e;
 }
 
-void TBTAnalogSchalter2::Paint(TCanvas& canvas)
+void TBTAnalogSchalter2::PaintSymbol(TCanvas& canvas, int32_t, int32_t)
 {
-    TSwitchComponentBase::Paint(canvas);
     PaintLever(canvas);
 }
 

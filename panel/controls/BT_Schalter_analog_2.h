@@ -10,7 +10,7 @@ class TBTAnalogSchalter2 : public TSwitchComponentBase {
     VK_CLASS(TBTAnalogSchalter2)
 public:
     void AfterConstruction() override;
-    void Paint(TCanvas& canvas) override;
+    void PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override;
     void SimStart() override {}
     void NameOutputs() override;

@@ -20,18 +20,14 @@ std::string TBTTaster::GetDefaultName() const
     }
 }
 
-void TBTTaster::SetFrontElement(TFP_Element* e)
+void TBTTaster::ElementAttached()
 {
-    TBTSchalter::SetFrontElement(e);
-    MakePushButton(e);
+    MakePushButton(FrontElement);
 }
 
-void TBTTaster::Paint(TCanvas& canvas)
+void TBTTaster::PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy)
 {
-    TSwitchComponentBase::Paint(canvas);
     const int32_t y = PaintLever(canvas);
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
     const int d = DrawnState ? 0 : 18;
     DrawCap(canvas, cx, cy - 30, y - d / 2, 10);
 }

@@ -8,9 +8,9 @@ class TBTTaster : public TBTSchalter {
     VK_CLASS(TBTTaster)
 public:
     void AfterConstruction() override;
-    void Paint(TCanvas& canvas) override;
+    void PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy) override;
     std::string GetDefaultName() const override;
-    void SetFrontElement(TFP_Element* e) override;
+    void ElementAttached() override;
 };
 
 } // namespace vk

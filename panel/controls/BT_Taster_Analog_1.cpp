@@ -20,18 +20,14 @@ std::string TBTAnalogTaster::GetDefaultName() const
     }
 }
 
-void TBTAnalogTaster::SetFrontElement(TFP_Element* e)
+void TBTAnalogTaster::ElementAttached()
 {
-    TBTAnalogSchalter::SetFrontElement(e);
-    MakePushButton(e);
+    MakePushButton(FrontElement);
 }
 
-void TBTAnalogTaster::Paint(TCanvas& canvas)
+void TBTAnalogTaster::PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy)
 {
-    TSwitchComponentBase::Paint(canvas);
     const int e = PaintLever(canvas);
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
     DrawCap(canvas, cx, cy - 40, Out(0).Y - e / 2, 15);
 }
 

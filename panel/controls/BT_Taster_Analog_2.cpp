@@ -20,18 +20,14 @@ std::string TBTAnalogTaster2::GetDefaultName() const
     }
 }
 
-void TBTAnalogTaster2::SetFrontElement(TFP_Element* e)
+void TBTAnalogTaster2::ElementAttached()
 {
-    TBTAnalogSchalter2::SetFrontElement(e);
-    MakePushButton(e);
+    MakePushButton(FrontElement);
 }
 
-void TBTAnalogTaster2::Paint(TCanvas& canvas)
+void TBTAnalogTaster2::PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy)
 {
-    TSwitchComponentBase::Paint(canvas);
     const int e = PaintLever(canvas);
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
     DrawCap(canvas, cx, cy - 40, In(0).Y - e / 2, 15);
 }
 

@@ -35,7 +35,8 @@ void TBTAnalogSchalter::Calculate()
 
 int32_t TBTAnalogSchalter::PaintLever(TCanvas& canvas)
 {
-    GlyphPen(canvas, 2);
+    SymbolPen(canvas);
+    canvas.Brush.Style = bsClear;
     const int s = Mirrored ? -1 : 1;
     const int32_t L = Mirrored ? Body.right : Body.left;
     const int32_t R = Mirrored ? Body.left : Body.right;
@@ -54,9 +55,8 @@ int32_t TBTAnalogSchalter::PaintLever(TCanvas& canvas)
     return e;
 }
 
-void TBTAnalogSchalter::Paint(TCanvas& canvas)
+void TBTAnalogSchalter::PaintSymbol(TCanvas& canvas, int32_t, int32_t)
 {
-    TSwitchComponentBase::Paint(canvas);
     PaintLever(canvas);
 }
 

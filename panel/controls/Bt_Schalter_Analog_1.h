@@ -9,7 +9,7 @@ class TBTAnalogSchalter : public TSwitchComponentBase {
     VK_CLASS(TBTAnalogSchalter)
 public:
     void AfterConstruction() override;
-    void Paint(TCanvas& canvas) override;
+    void PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override;
     void SimStart() override {}
     void NameInputs() override;
