@@ -59,6 +59,22 @@ protected:
     void SymbolPen(TCanvas& canvas) const;
 };
 
+// A frame component that keeps its element as the element's own class, so
+// that the step reaches it without a cast.
+template <class E>
+class TFrontComponentOf : public TFrontComponent {
+public:
+    void SetFrontElement(TFP_Element* e) override
+    {
+        element_ = dynamic_cast<E*>(e);
+        TFrontComponent::SetFrontElement(e);
+    }
+    E* Element() const { return element_; }
+
+private:
+    E* element_ = nullptr;
+};
+
 // The value a component last passed to its element or outputs.
 template <class T>
 struct TLastPassed {
