@@ -13,6 +13,7 @@
 #include "core/Translation.h"
 #include "platform/Filer.h"
 
+#include <QDialog>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -197,7 +198,7 @@ TEST_F(DisplayComponentsTest, TextDisplayStreamAndDialog)
     EXPECT_EQ(tb.Texts[4], "Grüße");
     EXPECT_EQ(tb.Texts[0].size(), 50u);
 
-    DialogHooks().RunModal = [](QDialog&) { return 1; };
+    DialogHooks().RunModal = [](QDialog& d) { d.done(1); return 1; };
     EXPECT_EQ(td.EditProperties(), 1);
     DialogHooks().RunModal = nullptr;
     EXPECT_EQ(td.Texts[4], "Grüße");

@@ -8,6 +8,7 @@
 #include "platform/Filer.h"
 
 #include <QImage>
+#include <QDialog>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -235,7 +236,7 @@ TEST_F(NumDisplayTest, DamagedLengthBytesStayInsideTheirFields)
 TEST_F(NumDisplayTest, DialogKeepsTheUnitAndAlignment)
 {
     TTDisplay t;
-    DialogHooks().RunModal = [](QDialog&) { return 1; };
+    DialogHooks().RunModal = [](QDialog& d) { d.done(1); return 1; };
     EXPECT_EQ(t.EditProperties(), 1);
     EXPECT_EQ(t.Alignment, TNumDisplay::AlignCenter);
     TNumDisplay n;
