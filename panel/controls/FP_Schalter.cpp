@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 #include <cstring>
 #include <map>
@@ -277,6 +276,86 @@ TSchalter::TSchalter()
     }
     HotkeyActions = std::make_unique<TStringList>();
     SetTaster(false);
+
+    LampCtl = new TIAgaloLED(this);
+    LampCtl->setObjectName("Lamp");
+    LampCtl->setEnabled(false);   // mouse input goes to the element
+    LampCtl->setCursor(Qt::PointingHandCursor);
+    LampCtl->hide();
+    ButtonCtl = new TGradBtn(this);
+    ButtonCtl->setObjectName("Button");
+    ButtonCtl->SetBeginColor(0xC0C0C0);
+    ButtonCtl->SetEndColor(0x808080);
+    ButtonCtl->SetGradientStyle(gsHorizontal);
+    ButtonCtl->SetSwapColors(false);
+    ButtonCtl->SetShowFocus(false);
+    ButtonCtl->SetBisteKnopf(true);
+    ButtonCtl->SetCaption("Click");
+    ButtonCtl->setCursor(Qt::PointingHandCursor);
+    ButtonCtl->hide();
+    // The button leaves its mouse events unhandled: they reach the element's
+    // own handlers, which act on the left button only.
+    ButtonCtl->installEventFilter(this);
+    Button.TextStyle = uint8_t(ButtonCtl->TextStyle());
+}
+
+void TSchalter::SyncChildren()
+{
+    if (!ButtonCtl || !LampCtl)
+        return;
+    const bool button = DisplayMode == 1, lamp = DisplayMode == 3;
+    if (button) {
+        // The model keeps the released colours; the control exchanges them while down.
+        ButtonCtl->SetDown(false);
+        ButtonCtl->SetCaption(Button.Caption);
+        ButtonCtl->SetBeginColor(Button.BeginColor);
+        ButtonCtl->SetEndColor(Button.EndColor);
+        ButtonCtl->SetTxtHiliteClr(Button.BeginColor);
+        ButtonCtl->SetTxtShadowClr(Button.EndColor);
+        ButtonCtl->SetGradientStyle(TGradientStyle(std::min<int>(Button.GradientStyle, gsHorizCenter)));
+        ButtonCtl->SetTextStyle(TTextStyle(std::min<int>(Button.TextStyle, tsInset)));
+        TFont f;
+        f.Name = Button.FontName;
+        f.Height = Button.FontHeight;
+        f.Style = Button.FontStyle;
+        f.Color = Button.FontColor;
+        ButtonCtl->SetFont(f);
+        ButtonCtl->SetDown(Eingeschaltet);
+        ButtonCtl->setGeometry(rect());
+    }
+    ButtonCtl->setVisible(button);
+    if (lamp) {
+        LampCtl->SetLedPlasticColor(Lamp.PlasticColor);
+        LampCtl->SetLedClass(TIALedClass(std::min<int>(Lamp.LedClass, ialcTrapezium)));
+        LampCtl->SetAngle(Lamp.Angle);
+        LampCtl->SetOuterBorderDepth(Lamp.OuterBorderDepth);
+        LampCtl->SetLedOn(Eingeschaltet);
+        LampCtl->SetOuterBorderStyle(Eingeschaltet ? iablsDown : iablsUp);
+        LampCtl->move(0, 0);
+        LampCtl->RequestSize(width(), height());
+    }
+    LampCtl->setVisible(lamp);
+}
+
+void TSchalter::resizeEvent(QResizeEvent* e)
+{
+    TFP_Element::resizeEvent(e);
+    if (ButtonCtl && DisplayMode == 1)
+        ButtonCtl->setGeometry(rect());
+    if (LampCtl && DisplayMode == 3) {
+        LampCtl->move(0, 0);
+        LampCtl->RequestSize(width(), height());
+    }
+}
+
+bool TSchalter::eventFilter(QObject* o, QEvent* e)
+{
+    // A double click on the button opens the element's dialog.
+    if (o == ButtonCtl && e->type() == QEvent::MouseButtonDblClick) {
+        DoDblClick();
+        return true;
+    }
+    return TFP_Element::eventFilter(o, e);
 }
 
 TSchalter::~TSchalter() = default;
@@ -313,6 +392,12 @@ void TSchalter::SetEingeschaltet(bool on)
     if (on == Eingeschaltet)
         return;
     Eingeschaltet = on;
+    if (DisplayMode == 1 && ButtonCtl)
+        ButtonCtl->SetDown(on);
+    if (DisplayMode == 3 && LampCtl) {
+        LampCtl->SetLedOn(on);
+        LampCtl->SetOuterBorderStyle(on ? iablsDown : iablsUp);
+    }
     repaintElement();
 }
 
@@ -346,6 +431,7 @@ void TSchalter::SetTyp(uint8_t t)
 void TSchalter::SetDisplayMode(int16_t mode)
 {
     DisplayMode = mode;
+    SyncChildren();
     repaintElement();
 }
 
@@ -586,112 +672,21 @@ void TSchalter::Paint(TCanvas& canvas)
             canvas.Draw(fw, fw, shown);
         break;
     }
-    case 1: paintButton(canvas, inner); break;
+    case 1: break;   // the child button draws itself
     case 2: {
         const QImage& img = Eingeschaltet ? OnBitmap : OffBitmap;
         if (!img.isNull())
             canvas.StretchDraw(inner, bitmapsTransparent_ ? Masked(img) : img);
         break;
     }
-    case 3: paintLamp(canvas, inner); break;
+    case 3:
+        if (LampCtl)
+            LampCtl->SetBackground(&BackgroundCapture);
+        break;
     default: break;
     }
     if (hasFocus())
         DrawFocusMark(canvas);
-}
-
-void TSchalter::paintButton(TCanvas& canvas, const TRect& inner)
-{
-    QPainter& p = *canvas.Painter();
-    const QRect r(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top);
-    if (r.isEmpty())
-        return;
-    // Down shows the colours exchanged and a sunken edge.
-    const TColor a = Eingeschaltet ? Button.EndColor : Button.BeginColor;
-    const TColor b = Eingeschaltet ? Button.BeginColor : Button.EndColor;
-    QLinearGradient g(r.topLeft(), Button.GradientStyle == gsVertical ? r.bottomLeft() : r.topRight());
-    g.setColorAt(0, TColorToQColor(a));
-    g.setColorAt(1, TColorToQColor(b));
-    p.fillRect(r, g);
-    p.setPen(Eingeschaltet ? Qt::darkGray : Qt::white);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(Eingeschaltet ? Qt::white : Qt::darkGray);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    QFont f(QString::fromStdString(TCanvas::MapFontName(Button.FontName)));
-    if (Button.FontHeight < 0)
-        f.setPixelSize(-Button.FontHeight);
-    else if (Button.FontHeight > 0)
-        f.setPixelSize(Button.FontHeight);
-    f.setBold(Button.FontStyle & fsBold);
-    f.setItalic(Button.FontStyle & fsItalic);
-    f.setUnderline(Button.FontStyle & fsUnderline);
-    f.setStrikeOut(Button.FontStyle & fsStrikeOut);
-    p.setFont(f);
-    const QString text = QString::fromStdString(Button.Caption);
-    const QRect tr = Eingeschaltet ? r.translated(1, 1) : r;
-    if (Button.TextStyle == tsRaised || Button.TextStyle == tsInset) {
-        p.setPen(TColorToQColor(Button.TextStyle == tsRaised ? a : b));
-        p.drawText(tr.translated(-1, -1), Qt::AlignCenter, text);
-        p.setPen(TColorToQColor(Button.TextStyle == tsRaised ? b : a));
-        p.drawText(tr.translated(1, 1), Qt::AlignCenter, text);
-    }
-    p.setPen(TColorToQColor(Button.FontColor));
-    p.drawText(tr, Qt::AlignCenter, text);
-}
-
-void TSchalter::paintLamp(TCanvas& canvas, const TRect& inner)
-{
-    QPainter& p = *canvas.Painter();
-    const int d = std::max(0, Lamp.OuterBorderDepth);
-    QRectF r(inner.left + d, inner.top + d, inner.right - inner.left - 2 * d, inner.bottom - inner.top - 2 * d);
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.translate(r.center());
-    p.rotate(-Lamp.Angle / 10.0);
-    p.translate(-r.center());
-    QColor cap = TColorToQColor(Lamp.PlasticColor);
-    if (!Eingeschaltet)
-        cap = cap.darker(250);
-    QPainterPath path;
-    const double x = r.left(), y = r.top(), w = r.width(), h = r.height();
-    switch (Lamp.LedClass) {
-    case ialcRound: path.addEllipse(r); break;
-    case ialcRomb:
-        path.moveTo(x + w / 2, y);
-        path.lineTo(x + w, y + h / 2);
-        path.lineTo(x + w / 2, y + h);
-        path.lineTo(x, y + h / 2);
-        break;
-    case ialcHalfCircle:
-        path.moveTo(x, y);
-        path.arcTo(QRectF(x - w, y, 2 * w, h), 90, -180);
-        break;
-    case ialcTriangle:
-        path.moveTo(x + w / 2, y);
-        path.lineTo(x + w, y + h);
-        path.lineTo(x, y + h);
-        break;
-    case ialcTrapezium:
-        path.moveTo(x + w / 4, y);
-        path.lineTo(x + 3 * w / 4, y);
-        path.lineTo(x + w, y + h);
-        path.lineTo(x, y + h);
-        break;
-    default: path.addRect(r); break;
-    }
-    path.closeSubpath();
-    QRadialGradient g(r.center(), std::max(w, h) / 2);
-    g.setColorAt(0, Eingeschaltet ? cap.lighter(140) : cap);
-    g.setColorAt(1, cap);
-    p.fillPath(path, g);
-    // Sunken while on, raised while off.
-    p.setPen(QPen(Eingeschaltet ? QColor(90, 90, 90) : QColor(230, 230, 230), d));
-    p.drawPath(path);
-    p.restore();
 }
 
 // ---- stream ----
@@ -810,6 +805,7 @@ void TSchalter::ReadData(TReader& r, int version)
             Lamp.OuterBorderDepth = std::max(0, r.ReadInteger());
         }
     }
+    SyncChildren();
     repaintElement();
 }
 

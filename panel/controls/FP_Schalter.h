@@ -5,6 +5,8 @@
 // picture, a gradient button, two pictures of the user's own (stored inside
 // the project) and a plastic lamp.
 #include "app/FP_Element.h"
+#include "panel/controls/GradBtn.h"
+#include "panel/controls/IAgaloLED.h"
 
 #include <QImage>
 #include <cstdint>
@@ -31,12 +33,6 @@ enum TSchalterTyp : uint8_t {
 };
 constexpr int kSwitchTypeCount = 11;
 constexpr int kSwitchColourCount = 5;
-
-// Gradient directions and caption reliefs of the button look.
-enum : uint8_t { gsHorizontal = 0, gsVertical = 1 };
-enum : uint8_t { tsNormal = 0, tsRaised = 1, tsInset = 2 };
-// Shapes of the plastic lamp look.
-enum : uint8_t { ialcRect = 0, ialcRound, ialcRomb, ialcHalfCircle, ialcTriangle, ialcTrapezium };
 
 // Whether the pictures of a switch type are drawn with a transparent colour
 // (the colour of their top-left pixel).
@@ -133,6 +129,11 @@ public:
     TSwitchLampLook Lamp;
     // Repaints of the element, counted for tests of "nothing changed".
     int RepaintCount = 0;
+    // The child controls of looks 1 and 3; they show Button and Lamp.
+    TGradBtn* ButtonCtl = nullptr;
+    TIAgaloLED* LampCtl = nullptr;
+    // Shows the child of the current look with the current state.
+    void SyncChildren();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -140,12 +141,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void repaintElement();
     void applyUserBitmapTransparency();
-    void paintButton(TCanvas& canvas, const TRect& inner);
-    void paintLamp(TCanvas& canvas, const TRect& inner);
     bool readEmbeddedBitmap(TReader& r, QImage& into);
 
     bool Eingeschaltet = false;

@@ -413,6 +413,7 @@ void TSchalterDlg::ApplyTo(TSchalter& e)
     case 3: e.Lamp = Lampe; break;
     default: break;
     }
+    e.SyncChildren();
     e.DefaultOn = RB_DefOn->isChecked() && !e.GetTaster();
     e.SetEingeschaltet(e.DefaultOn);
     e.update();

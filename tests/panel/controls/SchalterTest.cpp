@@ -123,6 +123,42 @@ TEST_F(SchalterTest, WidgetEventsReachTheHandlers)
     EXPECT_TRUE(s.IsOn());
 }
 
+TEST_F(SchalterTest, ChildControlsOfTheButtonAndLampLooks)
+{
+    TSchalter s;
+    s.resize(80, 30);
+    s.SetDisplayMode(1);
+    s.show();
+    ASSERT_TRUE(s.ButtonCtl->isVisible());
+    EXPECT_FALSE(s.LampCtl->isVisible());
+    EXPECT_EQ(s.ButtonCtl->geometry(), s.rect());
+    // A click on the button goes to the element; only the left button counts.
+    const QPointF c(5, 5);
+    QMouseEvent right(QEvent::MouseButtonPress, c, s.ButtonCtl->mapToGlobal(c), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(s.ButtonCtl, &right);
+    EXPECT_FALSE(s.IsOn());
+    QMouseEvent left(QEvent::MouseButtonPress, c, s.ButtonCtl->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(s.ButtonCtl, &left);
+    EXPECT_TRUE(s.IsOn());
+    EXPECT_TRUE(s.ButtonCtl->OwnerDown);
+    // While down the control shows the colours exchanged; the model keeps the released ones.
+    EXPECT_EQ(s.ButtonCtl->BeginColor(), 0x808080u);
+    EXPECT_EQ(s.Button.BeginColor, 0xC0C0C0u);
+    s.SetEingeschaltet(false);
+    EXPECT_FALSE(s.ButtonCtl->OwnerDown);
+
+    s.SetDisplayMode(3);
+    EXPECT_FALSE(s.ButtonCtl->isVisible());
+    ASSERT_TRUE(s.LampCtl->isVisible());
+    s.SetEingeschaltet(true);
+    EXPECT_TRUE(s.LampCtl->LedOn());
+    EXPECT_EQ(s.LampCtl->OuterBorderStyle(), iablsDown);
+    s.SetEingeschaltet(false);
+    EXPECT_EQ(s.LampCtl->OuterBorderStyle(), iablsUp);
+}
+
 TEST_F(SchalterTest, SettingTheSameStateRepaintsNothing)
 {
     TSchalter s;
