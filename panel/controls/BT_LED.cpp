@@ -21,6 +21,13 @@ void TBTLed::AfterConstruction()
     HasDialog = true;
 }
 
+void TBTLed::NameInputs()
+{
+    // The one input has no name.
+    for (auto& p : Inputs)
+        p->Name.clear();
+}
+
 std::string TBTLed::GetDefaultName() const
 {
     return UiLanguage() == 2 ? "Led" : "LED";

@@ -12,6 +12,7 @@ class TBTLed : public TFrontComponentOf<TPLED> {
 public:
     void AfterConstruction() override;
     std::string GetDefaultName() const override;
+    void NameInputs() override;
     void NameOutputs() override;
     int EditProperties() override;
     void SimStart() override;

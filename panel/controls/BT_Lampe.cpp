@@ -12,6 +12,13 @@ void TBTLampe::AfterConstruction()
     SetupFront(1, 0, "TPLampe", "LA", 18015);
 }
 
+void TBTLampe::NameInputs()
+{
+    // The one input has no name.
+    for (auto& p : Inputs)
+        p->Name.clear();
+}
+
 std::string TBTLampe::GetDefaultName() const
 {
     switch (UiLanguage()) {

@@ -11,6 +11,7 @@ class TBTLampe : public TFrontComponentOf<TPLampe> {
 public:
     void AfterConstruction() override;
     std::string GetDefaultName() const override;
+    void NameInputs() override;
     void Calculate() override;
 
 protected:

@@ -17,7 +17,12 @@
 #include "core/Translation.h"
 #include "platform/Filer.h"
 
+#include "platform/Canvas.h"
+
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 using namespace vk;
 
@@ -188,5 +193,50 @@ TEST(PanelCircuit, WebPagesEscapeTheHint)
             all += l + "\n";
         EXPECT_EQ(all.find("<hoch>"), std::string::npos) << all;
         EXPECT_EQ(all.find("<script>"), std::string::npos) << all;
+    }
+}
+
+TEST(PanelCircuit, SymbolsShowTheLiveState)
+{
+    Program().Running = false;
+    struct Case {
+        const char* cls;
+        const char* inputName;
+        QRgb live, still;
+    };
+    TPLED led;
+    led.SetEingeschaltet(true);
+    TDuoLED duo;
+    duo.SetDuoLEDStatus(2);
+    TRGBLED rgb;
+    rgb.SetRGBFarbe(0x00FF00);
+    TPLampe lamp;
+    lamp.BaseColor = 0x00FF0000;
+    lamp.SetNennSpannung(5);
+    TFP_Element* elements[] = {&led, &duo, &rgb, &lamp};
+    const Case cases[] = {{"TBTLed", "", qRgb(0, 255, 0), qRgb(128, 128, 128)},
+                          {"TBTDuoLED", "L1", qRgb(255, 0, 0), qRgb(128, 128, 128)},
+                          {"TBTRGB_LED", "R", qRgb(128, 0, 0), qRgb(128, 0, 0)},
+                          {"TBTLampe", "", qRgb(0, 0, 255), qRgb(128, 128, 128)}};
+    RegisterPanelControlClasses();
+    for (size_t i = 0; i < 4; ++i) {
+        auto o = CreateObjectByName(cases[i].cls);
+        auto* c = dynamic_cast<TFrontComponent*>(o.get());
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->In(0).Name, cases[i].inputName);
+        c->MoveBy(200 - c->X, 200 - c->Y);
+        LinkFrontElement(*c, *elements[i]);
+        for (bool live : {true, false}) {
+            c->ShowLiveStates = live;
+            QImage img(600, 600, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            c->Paint(canvas);
+            p.end();
+            EXPECT_EQ(img.pixel(c->CenterX(), c->CenterY() - 11), live ? cases[i].live : cases[i].still)
+                << cases[i].cls << " live " << live;
+        }
+        c->SetFrontElement(nullptr);
     }
 }

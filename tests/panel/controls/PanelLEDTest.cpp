@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QPainter>
@@ -443,4 +445,43 @@ TEST_F(PanelLED, ShapesAreDrawnInTheLedColour)
         }
     EXPECT_TRUE(green);
     EXPECT_FALSE(black);
+}
+
+TEST_F(PanelLED, PropertyDialogRows)
+{
+    struct Case {
+        bool duo, transparent, ok;
+        std::vector<std::string> labels;
+    };
+    const std::vector<std::string> tail = {"Stil", "Text", "Text", "Schriftart", "Stil", "Farbe", "Optionen",
+                                           "Hinweistext"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    for (const Case& k : {Case{false, true, true, with({"Farbe"})},
+                          Case{false, false, false, with({"Farbe", "Hintergrund"})},
+                          Case{true, true, true, with({"Farbe [LED1]", "Farbe [LED2]", "Farbe [LED1 + LED2]"})}}) {
+        std::unique_ptr<TPLED> e = k.duo ? std::make_unique<TDuoLED>() : std::make_unique<TPLED>();
+        e->SetBisteTransparent(k.transparent);
+        std::vector<std::string> labels;
+        int help = 0;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = dynamic_cast<TDefault_Dlg&>(d);
+            dlg.show();
+            help = dlg.HelpContext;
+            for (auto& row : dlg.PropScrollbox->Rows)
+                labels.push_back(row->Label);
+            const size_t styleRow = k.labels.size() - tail.size();
+            static_cast<TComboPropEditor*>(dlg.PropScrollbox->Rows[styleRow]->Editor)->Combo->setCurrentIndex(6);
+            static_cast<TEditPropEditor*>(dlg.PropScrollbox->Rows[styleRow + 2]->Editor)->Edit->setText("AN");
+            (k.ok ? dlg.OKBtn : dlg.CancelBtn)->click();
+            return k.ok ? 1 : 2;
+        };
+        EXPECT_EQ(e->EditProperties(), k.ok ? 1 : 2);
+        EXPECT_EQ(labels, k.labels);
+        EXPECT_EQ(help, k.duo ? 18010 : 18005);
+        EXPECT_EQ(e->Shape, k.ok ? 6 : 0);
+        EXPECT_EQ(e->Text, k.ok ? "AN" : "");
+    }
 }
