@@ -297,7 +297,7 @@ bool TProjectFiles::LoadProject(const std::string& file, bool askSave)
     Program().ProjectsFolder = folder;
     try {
         TReader r(s);
-        ReadDocument(r, file.find_first_of("/\\") == std::string::npos ? full : file);
+        ReadDocument(r, full);
     } catch (const std::exception& e) {
         restoreAfterFailure(snapshot, oldName, oldProjects, oldDir.dir.toStdString());
         if (!Program().RunOnly)

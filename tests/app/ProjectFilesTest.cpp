@@ -3,6 +3,7 @@
 // project as it was, saves that never leave a half-written file.
 #include "app/FP_Designer.h"
 #include "app/Frontpl.h"
+#include "app/ElementSetup.h"
 #include "app/ProjectFiles.h"
 #include "PanelTestParts.h"
 #include "components/Gates.h"
@@ -43,6 +44,14 @@ const std::string EMPTY_DESIGN_AND_WINDOW =
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 01 06 0D 46 72 6F 6E 74 20 70 61 6E 65 6C 20 31 02 00 09 09 09 "
     "08 08 08 09 06 00 09 08 09 09 06 00 08 EC E9 D8 00 08 02 00 02 00 02 00 02 00 02 64 05 00 00 00 00 00 00 00 80 "
     "FF 3F 06 00 08 09 08 02 FF 02 00 02 00 02 00 06 ";
+
+// Components whose elements get per-class settings; the subclass must not.
+class TSetupLampBT : public test::TTestLampBT {
+    VK_CLASS(TSetupLampBT)
+};
+class TSetupLampSubBT : public TSetupLampBT {
+    VK_CLASS(TSetupLampSubBT)
+};
 
 std::string Hex(const std::string& bytes, size_t from, size_t n)
 {
@@ -105,6 +114,8 @@ protected:
         RegisterPanelElementClasses();
         test::RegisterTestPanelClasses();
         RegisterClass<TFailingWriteBT>();
+        RegisterClass<TSetupLampBT>();
+        RegisterClass<TSetupLampSubBT>();
         SetUiLanguage(1);
         SetProgramFolder(dir.path());
         Program().RunOnly = false;
@@ -435,6 +446,36 @@ TEST_F(ProjectFilesTest, ModuleAndBackupFiles)
     EXPECT_TRUE(SameBytes(test::TempDir::read(dir.file("Backup.prj")), plain));
     EXPECT_EQ(q.files.ProjectFileName(), dir.file("back.prj"));
     EXPECT_TRUE(recent.empty());
+}
+
+TEST_F(ProjectFilesTest, ElementsOfSomeClassesGetTheirSettingsByExactClassName)
+{
+    std::vector<std::string> log;
+    RegisterElementSetup("TSetupLampBT", [&](TIOBauteil& c, TFP_Element& e) {
+        log.push_back("setup " + c.Name() + (e.OwnerComponent == &c ? " linked" : ""));
+        e.SetHint("Push button");
+    });
+    RegisterElementReady("TSetupLampBT", [&](TIOBauteil& c, TFP_Element& e) {
+        log.push_back("ready " + c.Name() + " at " + std::to_string(e.x()));
+    });
+    const std::string file = dir.file("lamps.prj");
+    {
+        Project p;
+        for (const char* cls : {"TSetupLampBT", "TSetupLampSubBT"}) {
+            auto& c = p.Add(cls, p.sheet, 10, 10);
+            p.win.CreateComponentElement(c, *p.win.RootDesign())->move(30, 40);
+        }
+        p.files.SaveProject(file);
+    }
+    log.clear();
+    Project p;
+    ASSERT_TRUE(p.files.LoadProject(file, false));
+    EXPECT_EQ(log, (std::vector<std::string>{"setup LMP1 linked", "ready LMP1 at 30"}));
+    auto* sub = Project::Find<TSetupLampSubBT>(p.sheet);
+    ASSERT_TRUE(sub && sub->FrontElement);
+    EXPECT_EQ(sub->FrontElement->GetHint(), "");
+    RegisterElementSetup("TSetupLampBT", {});
+    RegisterElementReady("TSetupLampBT", {});
 }
 
 } // namespace
