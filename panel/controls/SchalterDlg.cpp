@@ -116,7 +116,8 @@ TSchalterDlg::TSchalterDlg(QWidget* parent)
     VonColShape = make<QToolButton>(g2, "VonColShape", {8, 22, 40, 22});
     cbVerlauf = make<QComboBox>(g2, "cbVerlauf", {54, 22, 90, 22});
     bisColShape = make<QToolButton>(g2, "bisColShape", {150, 22, 40, 22});
-    group(GB_Button, "GroupBox5", "Vorschau", {214, 112, 129, 96});
+    auto* g5 = group(GB_Button, "GroupBox5", "Vorschau", {214, 112, 129, 96});
+    GradBtnPreview = make<TGradBtn>(g5, "GradBtn1", {10, 30, 109, 41});
 
     GB_Btmap3 = group(this, "GB_Btmap3", "", look);
     BitBtn3 = make<QPushButton>(GB_Btmap3, "BitBtn3", {8, 12, 200, 26});
@@ -150,7 +151,14 @@ TSchalterDlg::TSchalterDlg(QWidget* parent)
     SE_Rand = make<QSpinBox>(g6, "SE_Rand", {90, 112, 60, 22});
     SE_Rand->setRange(0, 8);
     SE_Rand->setValue(2);
-    group(GB_Plastik, "GroupBox8", "Vorschau", {196, 8, 147, 150});
+    auto* g8 = group(GB_Plastik, "GroupBox8", "Vorschau", {196, 8, 147, 150});
+    LampePreview = make<TIAgaloLED>(g8, "Lampe", {26, 44, 95, 61});
+    LampePreview->SetGap(1);
+    LampePreview->SetGapColor(0);
+    LampePreview->SetOuterBorderStyle(iablsUp);
+    LampePreview->SetLedOn(true);
+    LampePreview->SetLedWidth(89);
+    LampePreview->SetLedHeight(55);
 
     GB_Hint = group(this, "GB_Hint", "Hinweistext", {15, 288, 350, 47});
     HintEdit = make<QLineEdit>(GB_Hint, "HintEdit", {8, 18, 334, 21});
@@ -225,6 +233,18 @@ TSchalterDlg::TSchalterDlg(QWidget* parent)
         Lampe.PlasticColor = swatch(PlastikColShape);
     });
     connect(HotBtn, &QPushButton::clicked, this, [this] { HotBtnClick(); });
+    // After the handlers above have updated the preview models.
+    auto refresh = [this] { RefreshPreviews(); };
+    for (QComboBox* c : {cbVerlauf, cbFontFX, CB_Form, cbWinkel})
+        connect(c, &QComboBox::currentIndexChanged, this, refresh);
+    connect(Text, &QLineEdit::textChanged, this, refresh);
+    connect(cbFontName, &QFontComboBox::currentFontChanged, this, refresh);
+    connect(cbFontSize, &QSpinBox::valueChanged, this, refresh);
+    connect(SE_Rand, &QSpinBox::valueChanged, this, refresh);
+    for (QToolButton* b : {BoldBtn, ItalicBtn, UnderlineBtn, StrikeoutBtn})
+        connect(b, &QToolButton::toggled, this, refresh);
+    for (QToolButton* b : {VonColShape, bisColShape, FontColShape, PlastikColShape})
+        connect(b, &QToolButton::clicked, this, refresh);
     connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -378,6 +398,30 @@ void TSchalterDlg::FillFrom(TSchalter& e)
     cb_Editierbar->hide();
     Hotkeys = &e.HotkeyList;
     ActionNames = e.HotkeyActions.get();
+    RefreshPreviews();
+}
+
+void TSchalterDlg::RefreshPreviews()
+{
+    GradBtnPreview->SetCaption(GradBtn1.Caption);
+    GradBtnPreview->SetBeginColor(GradBtn1.BeginColor);
+    GradBtnPreview->SetEndColor(GradBtn1.EndColor);
+    GradBtnPreview->SetTxtHiliteClr(GradBtn1.BeginColor);
+    GradBtnPreview->SetTxtShadowClr(GradBtn1.EndColor);
+    GradBtnPreview->SetGradientStyle(TGradientStyle(std::min<int>(GradBtn1.GradientStyle, gsHorizCenter)));
+    GradBtnPreview->SetTextStyle(TTextStyle(std::min<int>(GradBtn1.TextStyle, tsInset)));
+    TFont f;
+    f.Name = GradBtn1.FontName;
+    f.Height = GradBtn1.FontHeight;
+    f.Style = GradBtn1.FontStyle;
+    f.Color = GradBtn1.FontColor;
+    GradBtnPreview->SetFont(f);
+    LampePreview->SetLedPlasticColor(Lampe.PlasticColor);
+    LampePreview->SetLedClass(TIALedClass(std::min<int>(Lampe.LedClass, ialcTrapezium)));
+    LampePreview->SetAngle(Lampe.Angle);
+    LampePreview->SetOuterBorderDepth(Lampe.OuterBorderDepth);
+    LampePreview->SetLedOn(LampeOn);
+    LampePreview->SetOuterBorderStyle(LampeOn ? iablsDown : iablsUp);
 }
 
 void TSchalterDlg::ApplyTo(TSchalter& e)
@@ -442,7 +486,10 @@ void TSchalterDlg::VorschauTimerTimer()
     switch (TypCombo->currentIndex()) {
     case 0: UpdateSwitchPreview(); break;
     case 2: UpdateUserBitmapPreview(); break;
-    case 3: LampeOn = PreviewOn; break;
+    case 3:
+        LampeOn = PreviewOn;
+        RefreshPreviews();
+        break;
     default: break;
     }
 }

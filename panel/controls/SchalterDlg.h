@@ -88,6 +88,10 @@ public:
     TSwitchButtonLook GradBtn1;
     TSwitchLampLook Lampe;
     bool LampeOn = true;
+    // The preview controls that show GradBtn1 and Lampe.
+    TGradBtn* GradBtnPreview = nullptr;
+    TIAgaloLED* LampePreview = nullptr;
+    void RefreshPreviews();
     std::vector<std::unique_ptr<THotkey>>* Hotkeys = nullptr;
     TStringList* ActionNames = nullptr;
 

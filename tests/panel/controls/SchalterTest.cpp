@@ -534,6 +534,8 @@ TEST_F(SchalterDlgTest, OkAppliesLookDefaultAndHint)
         dlg.TypCombo->setCurrentIndex(3);
         dlg.CB_Form->setCurrentIndex(5);   // "Raute"
         dlg.cbWinkel->setCurrentIndex(3);  // "270°"
+        EXPECT_EQ(dlg.LampePreview->LedClass(), ialcRomb);
+        EXPECT_EQ(dlg.LampePreview->Angle(), -900);
         return 1;
     };
     s.EditProperties();
