@@ -247,42 +247,26 @@ void TNumDisplay::SetHintergrundFarbe(TColor c)
 
 void TNumDisplay::ApplyAutoRange()
 {
+    // Each test that holds overrides the one before; runs every step, so
+    // the unit text reuses its buffer.
     const double v = NDValue;
     const double a = std::fabs(v);
-    ScaledValue = v / 1e-12;
-    RangedUnit = "p" + NDEinheit;
-    if (a >= 1e-9) {
-        ScaledValue = v / 1e-9;
-        RangedUnit = "n" + NDEinheit;
-    }
-    if (a >= 1e-6) {
-        ScaledValue = v / 1e-6;
-        RangedUnit = "\xC2\xB5" + NDEinheit;
-    }
-    if (a >= 0.001) {
-        ScaledValue = v / 0.001;
-        RangedUnit = "m" + NDEinheit;
-    }
-    if (a >= 1) {
-        ScaledValue = v;
-        RangedUnit = NDEinheit;
-    }
-    if (a >= 1000) {
-        ScaledValue = v / 1000;
-        RangedUnit = "k" + NDEinheit;
-    }
-    if (a >= 1e6) {
-        ScaledValue = v / 1e6;
-        RangedUnit = "M" + NDEinheit;
-    }
-    if (a >= 1e9) {
-        ScaledValue = v / 1e9;
-        RangedUnit = "G" + NDEinheit;
-    }
+    double factor = 1e-12;
+    const char* prefix = "p";
+    if (a >= 1e-9) factor = 1e-9, prefix = "n";
+    if (a >= 1e-6) factor = 1e-6, prefix = "\xC2\xB5";
+    if (a >= 0.001) factor = 0.001, prefix = "m";
+    if (a >= 1) factor = 1, prefix = "";
+    if (a >= 1000) factor = 1000, prefix = "k";
+    if (a >= 1e6) factor = 1e6, prefix = "M";
+    if (a >= 1e9) factor = 1e9, prefix = "G";
+    ScaledValue = factor == 1 ? v : v / factor;
     if (a <= 1e-12) {
         ScaledValue = 0;
-        RangedUnit = NDEinheit;
+        prefix = "";
     }
+    RangedUnit.assign(prefix);
+    RangedUnit.append(NDEinheit);
 }
 
 void TNumDisplay::UpdateDisplay()

@@ -9,11 +9,15 @@
 #include "app/Bt_Front.h"
 #include "core/ClassRegistry.h"
 #include "core/DialogHooks.h"
+#include "core/Globals.h"
+#include "platform/Canvas.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -202,6 +206,26 @@ TEST_F(DisplayComponentsTest, TextDisplayStreamAndDialog)
     EXPECT_EQ(td.EditProperties(), 1);
     DialogHooks().RunModal = nullptr;
     EXPECT_EQ(td.Texts[4], "Grüße");
+}
+
+TEST_F(DisplayComponentsTest, NumericSymbolFollowsTheShownText)
+{
+    Rig<TNumDisplay> rig("TBTNumDisplay", {0});
+    auto& nd = static_cast<TBTNumDisplay&>(*rig.comp);
+    rig.sources[0]->Value = 12.5;
+    rig.sheet.SimStep();
+    QImage img(2000, 2000, QImage::Format_RGB32);
+    QPainter p(&img);
+    TCanvas canvas(&p);
+    Program().Running = true;
+    nd.DrawPinStates(canvas);
+    EXPECT_EQ(nd.DrawnText, rig.element->NumberText());
+    const std::string before = nd.DrawnText;
+    rig.sheet.SimStep();   // same value: nothing to redraw
+    EXPECT_FALSE(nd.SymbolStateChanged());
+    Program().Running = false;
+    for (auto& o : rig.sheet.Objects)
+        o->Paint(canvas);
 }
 
 TEST_F(DisplayComponentsTest, StringDisplay)
