@@ -1,6 +1,8 @@
 #include "comm/CommRegister.h"
 
 #include "comm/IO_ModbusTCP.h"
+#include "comm/IO_SORVEK_BRENO18_NET.h"
+#include "comm/io_SORVEK_Multi.h"
 #include "comm/io_TCP.h"
 
 namespace vk {
@@ -18,6 +20,8 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbus_WriteSingleReg>();
     RegisterInterfaceClass<TModbus_WriteCoils>();
     RegisterInterfaceClass<TModbus_WriteRegs>();
+    RegisterInterfaceClass<TSORVEK_Multi>();
+    RegisterInterfaceClass<TSORVEK_BRENO18_NET>();
 }
 
 } // namespace vk

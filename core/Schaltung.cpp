@@ -100,9 +100,17 @@ TPlatine::TPlatine() : ClipboardStream(&SharedClipboardStream())
 
 TPlatine::~TPlatine()
 {
+    // Everything goes at once: the owner lets go of each component's panel
+    // part, then the objects are freed last first. Deleting them one by one
+    // would search the list for each component's stubs every time.
     Destroying = true;
+    if (OnComponentRemoved)
+        for (auto& o : Objects)
+            if (auto* c = asComponent(o.get()))
+                OnComponentRemoved(*this, *c);
+    WireWorkList.clear();
     while (!Objects.empty())
-        DeleteObject(Objects.back().get());
+        Objects.pop_back();
 }
 
 // ---- objects ----

@@ -1,5 +1,6 @@
 #include "hardware/core/BT_Hardware.h"
 
+#include "app/BiboHooks.h"
 #include "core/ClassRegistry.h"
 #include "core/Default_Dlg.h"
 #include "core/DialogHooks.h"
@@ -137,6 +138,14 @@ void RegisterHardwareClasses()
     RegisterClass<TBTHardware>();
     CreateHardwareComponent = [](std::string_view name) -> std::unique_ptr<TBauteil> {
         return NewHardwareComponent(name);
+    };
+    // The palette lists the older device models last, greyed, without info box.
+    PaletteHooks().HardwareKind = [](const TBauteil& o) {
+        auto* h = dynamic_cast<const TBTHardware*>(&o);
+        if (!h)
+            return TPaletteHardwareKind::None;
+        return h->Interface && h->Interface->Legacy ? TPaletteHardwareKind::Legacy
+                                                    : TPaletteHardwareKind::Hardware;
     };
     // The property dialog's pins button and its clean-up reach the pin dialog.
     DialogHooks().ShowPinPortDlg = [](const std::string& caption) {

@@ -311,3 +311,83 @@ TEST_F(Engine, LooseWiresAreSelectedChainByChain)
     EXPECT_EQ(selectedWires().size(), 2u);
     EXPECT_FALSE(sheet.SelectLooseWire());
 }
+
+#include "core/BT_Jump.h"
+
+namespace {
+
+// A component with a dialog, adjustable during a run or not.
+class TDialogPart : public TIOBauteil {
+    VK_CLASS(TDialogPart)
+public:
+    void AfterConstruction() override
+    {
+        TIOBauteil::AfterConstruction();
+        Prefix = "DP";
+        HasDialog = true;
+    }
+    std::string GetDefaultName() const override { return "Teil"; }
+};
+
+std::vector<std::string> texts(const std::vector<TObjectTreeNode>& nodes)
+{
+    std::vector<std::string> out;
+    for (auto& n : nodes)
+        out.push_back(n.Text);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Engine, ObjectTreeGroupsByMacroAndFollowsTheRunRules)
+{
+    auto& b = Add<TDialogPart>(sheet, 100, 100);
+    auto& a = Add<TDialogPart>(sheet, 100, 400);
+    b.SetLabel("Beta");
+    a.SetLabel("Alpha");
+    a.RuntimeAdjustable = true;
+    auto& m = static_cast<TMakro&>(sheet.AddObject(MakeObject<TMakro>()));
+    m.SetName("Regler");
+    Add<TDialogPart>(*m.OwnSheet(), 100, 100).SetLabel("Innen");
+    auto& empty = static_cast<TMakro&>(sheet.AddObject(MakeObject<TMakro>()));
+    empty.SetName("Leer");
+
+    std::vector<TObjectTreeNode> tree;
+    sheet.FillObjectTree(tree);
+    EXPECT_EQ(texts(tree), (std::vector<std::string>{"Alpha (DP2)", "Beta (DP1)", "Regler (MCR1)"}));
+    ASSERT_EQ(tree[2].Children.size(), 1u);
+    EXPECT_EQ(tree[2].Children[0].Text, "Innen (DP1)");
+
+    // during a run only what may be adjusted then
+    Program().Running = true;
+    tree.clear();
+    sheet.FillObjectTree(tree);
+    Program().Running = false;
+    EXPECT_EQ(texts(tree), (std::vector<std::string>{"Alpha (DP2)"}));
+}
+
+TEST_F(Engine, JumpListAndRubberBands)
+{
+    auto& j1 = Add<TBTJump>(sheet, 100, 100);
+    Add<TSrc>(sheet, 100, 300);
+    auto& j2 = Add<TBTJump>(sheet, 100, 500);
+    sheet.CollectJumps();
+    EXPECT_EQ(sheet.JumpList, (std::vector<TBauteil*>{&j1, &j2}));
+
+    // one selected wire joined to an unselected one: one line from the joint
+    sheet.AddWire({1000, 1000}, {1200, 1000});
+    sheet.AddWire({1200, 1000}, {1200, 1200});
+    sheet.SelectAll(false);
+    for (auto& o : sheet.Objects)
+        if (auto* w = dynamic_cast<TSegment*>(o.get()); w && w->X1 == 1000 && w->Y1 == 1000)
+            sheet.SelectObject(w, true);
+    sheet.CollectRubberBandPoints();
+    ASSERT_EQ(sheet.RubberBands.size(), 1u);
+    TGummibandPoint& line = sheet.RubberBands[0];
+    EXPECT_EQ((TPoint{line.StartX, line.StartY}), (TPoint{1200, 1000}));
+    EXPECT_FALSE(line.IsStraight());   // not moved yet
+    line.MoveBy(0, 60);
+    EXPECT_TRUE(line.IsStraight());
+    line.MoveBy(20, 0);
+    EXPECT_FALSE(line.IsStraight());
+}

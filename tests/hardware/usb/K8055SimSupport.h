@@ -10,7 +10,7 @@
 
 namespace k8055test {
 
-inline std::string ProgramFolder() { return VK_BINARY_DIR "/bin"; }
+inline std::string ProgramFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D"; }
 inline std::string IncompleteFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D-incomplete"; }
 
 // The control entries of one loaded copy, typed by the control header.

@@ -1,0 +1,260 @@
+#include "comm/IO_SORVEK_BRENO18_NET.h"
+
+#include "comm/CommTexts.h"
+#include "comm/Dlg_SelectDorvan.h"
+#include "comm/NetConfig.h"
+#include "comm/UdpClient.h"
+#include "core/Props.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/PinEdit.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <chrono>
+#include <thread>
+
+namespace vk {
+
+namespace {
+
+// The port text as a UDP port; false when it is no number of 0..65535.
+bool portOfText(const std::string& text, int32_t& port)
+{
+    size_t a = text.find_first_not_of(' ');
+    size_t b = text.find_last_not_of(' ');
+    if (a == std::string::npos)
+        return false;
+    long v = 0;
+    for (size_t i = a; i <= b; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 65535)
+            return false;
+    }
+    port = int32_t(v);
+    return true;
+}
+
+bool pinHigh(TIOPort& p, int j) { return j < p.PinCount() && p.Pins[size_t(j)]->IsHigh(); }
+
+} // namespace
+
+TSORVEK_BRENO18_NET::TSORVEK_BRENO18_NET() : client_(std::make_unique<TUdpClient>())
+{
+    Name = "Dorvan / BRENO18";
+    client_->ReceiveTimeout = 3000;
+    AddBreno18Ports<TSORVEK_BRENO18_NET_DIO, TSORVEK_BRENO18_NET_AIN>(*this);
+    CopyAddressToPorts();
+    // Kept at the built count, so that a new component gets its 36 inputs.
+    BuildPinList();
+}
+
+TSORVEK_BRENO18_NET::~TSORVEK_BRENO18_NET() = default;
+
+void TSORVEK_BRENO18_NET::SimStart()
+{
+    client_->Host = Address;
+    client_->Port = uint16_t(UdpPort);
+    TIOInterface::SimStart();
+    awaiting_ = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void TSORVEK_BRENO18_NET::MachEsJetzt()
+{
+    if (!Running)
+        return;
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return;
+    if (!awaiting_)
+        RequestPhase();
+    else
+        AnswerPhase();
+}
+
+void TSORVEK_BRENO18_NET::RequestPhase()
+{
+    const uint32_t now = GetClock().TickCountMs();
+    if (now < lastRequest_)
+        lastRequest_ = now;
+    if (int64_t(now) < int64_t(lastRequest_) + RequestDelay + extraPause_)
+        return;
+    lastRequest_ = now;
+    uint8_t req[kBreno18RequestSize] = {};
+    req[0] = Breno18ReferenceCode(Breno18Adc(*this).RefSource);
+    idle_ = true;
+
+    uint8_t changedDir[3], changedOut[3];
+    for (int i = 0; i < 3; ++i) {
+        TSORVEK_MultiDigitalPort& dir = Breno18Port(*this, kBrenoDir + i);
+        TSORVEK_MultiDigitalPort& wr = Breno18Port(*this, kBrenoWrite + i);
+        const int sh = dir.Shift();
+        uint8_t cd = uint8_t(dir.TakeChangedBits16() & 0x3F);
+        if (imageValid_)
+            for (int j = 0; j < 6; ++j)
+                if (pinHigh(dir, j) != bool((image_[i] >> (j + sh)) & 1))
+                    cd |= uint8_t(1u << j);
+        cd |= unconfirmedDir_[i];
+        uint8_t co = uint8_t((wr.TakeChangedBits16() & 0x3F) | cd | unconfirmedOut_[i]);
+        if (cd || co)
+            idle_ = false;
+        changedDir[i] = cd;
+        changedOut[i] = co;
+    }
+    imageValid_ = false;
+
+    if (ProhibitWrite || idle_) {
+        req[0] = uint8_t(req[0] + 128);
+        expected_ = 24;
+        for (int i = 0; i < 3; ++i)
+            unconfirmedDir_[i] = unconfirmedOut_[i] = sentDir_[i] = sentOut_[i] = 0;
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            TSORVEK_MultiDigitalPort& dir = Breno18Port(*this, kBrenoDir + i);
+            TSORVEK_MultiDigitalPort& wr = Breno18Port(*this, kBrenoWrite + i);
+            TSORVEK_MultiDigitalPort& rd = Breno18Port(*this, kBrenoRead + i);
+            const int sh = dir.Shift();
+            uint8_t inputs = 0, out = 0;
+            for (int j = 0; j < 6; ++j) {
+                const bool isInput = (changedDir[i] >> j) & 1 ? pinHigh(dir, j)
+                                                              : bool((image_[i] >> (j + sh)) & 1);
+                if (isInput)
+                    inputs |= uint8_t(1u << j);
+                const bool fromCircuit = ((changedOut[i] >> j) & 1) || pinHigh(dir, j);
+                if (fromCircuit ? pinHigh(wr, j) : pinHigh(rd, j))
+                    out |= uint8_t(1u << j);
+            }
+            image_[i] = uint8_t(inputs << sh);
+            req[1 + i] = uint8_t(~(inputs << sh));
+            req[4 + i] = uint8_t(out << sh);
+            sentDir_[i] = changedDir[i];
+            sentOut_[i] = changedOut[i];
+            unconfirmedDir_[i] = unconfirmedOut_[i] = 0;
+        }
+        expected_ = kBreno18AnswerSize;
+    }
+    if (SendTXDATA(*client_, req, kBreno18RequestSize, expected_)) {
+        awaiting_ = true;
+    } else {
+        extraPause_ = kFailurePauseMs;
+        for (int i = 0; i < 3; ++i) {
+            unconfirmedDir_[i] |= sentDir_[i];
+            unconfirmedOut_[i] |= sentOut_[i];
+        }
+    }
+}
+
+void TSORVEK_BRENO18_NET::AnswerPhase()
+{
+    uint8_t a[24];
+    if (ReceiveAnswer(*client_, a, expected_)) {
+        ApplyBreno18Answer(*this, a);
+        if (expected_ == 24) {
+            image_[0] = uint8_t(~a[15] & 0x3F);
+            image_[1] = uint8_t(~a[16] & 0x3F);
+            image_[2] = uint8_t(~a[17] & 0xFC);
+            imageValid_ = true;
+        }
+        extraPause_ = 0;
+        for (int i = 0; i < 3; ++i)
+            sentDir_[i] = sentOut_[i] = 0;
+    } else {
+        // The module may not have taken the write: its lines go out again
+        // with the next one.
+        extraPause_ = kFailurePauseMs;
+        for (int i = 0; i < 3; ++i) {
+            unconfirmedDir_[i] |= sentDir_[i];
+            unconfirmedOut_[i] |= sentOut_[i];
+        }
+    }
+    awaiting_ = false;
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+void TSORVEK_BRENO18_NET::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
+    hostEdit_ = portEdit_ = nullptr;
+    if (!d)
+        return;
+    PortText = std::to_string(UdpPort);
+    d->AddCaption("UDP");
+    hostEdit_ = d->AddEdit("IP / Host", Address, 220, 0);
+    portEdit_ = d->AddEdit("Port", PortText, 220, 0);
+    selectResult_ = 0;
+    TDialogProp* row = d->PropScrollbox->AddDialog(d->windowTitle().toStdString(), selectResult_,
+                                                   SelectDorvanDlg());
+    if (auto* ed = dynamic_cast<TDialogPropEditor*>(row->Editor)) {
+        ed->Link->setText(QString::fromUtf8(ByLanguage("Auswählen", "Select", "Select")));
+        ed->Link->adjustSize();
+        ed->OnChangeClick = [this] { SelectModuleClick(); };
+        ed->PropPanel->OnClick = [this] { SelectModuleClick(); };
+    }
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    d->AddCaption("ADC VREF");
+    d->AddCombo("SOURCE", adc.RefSource, 120, Breno18SourceList());
+    d->AddSpin("VREF [mV] ", adc.VRef, 0, 5300, 120);
+    d->AddCaption(CommTranslate("Optionen"));
+    d->AddSpin("Request Delay [ms] ", RequestDelay, 0, 5300, 120);
+    d->AddCheck(ByLanguage("Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"),
+                ProhibitWrite);
+}
+
+void TSORVEK_BRENO18_NET::SelectModuleClick()
+{
+    auto* host = qobject_cast<QLineEdit*>(hostEdit_);
+    auto* port = qobject_cast<QLineEdit*>(portEdit_);
+    std::string address = host ? host->text().toStdString() : Address;
+    int32_t p = UdpPort;
+    if (port)
+        portOfText(port->text().toStdString(), p);
+    int chosen = p;
+    SelectModule(2, address, chosen);
+    if (host)
+        host->setText(QString::fromStdString(address));
+    if (port)
+        port->setText(QString::number(chosen));
+}
+
+void TSORVEK_BRENO18_NET::ApplyConfig()
+{
+    TIOInterface::ApplyConfig();
+    if (!portOfText(PortText, UdpPort))
+        UdpPort = kDorvanPort;
+    hostEdit_ = portEdit_ = nullptr;
+}
+
+void TSORVEK_BRENO18_NET::writeToStream(TStream& s, TWriter& w)
+{
+    TIOInterface::writeToStream(s, w);
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    w.WriteString(Address);
+    w.WriteInteger(UdpPort);
+    w.WriteInteger(adc.RefSource);
+    w.WriteInteger(adc.VRef);
+    w.WriteInteger(RequestDelay);
+    w.WriteBoolean(ProhibitWrite);
+}
+
+void TSORVEK_BRENO18_NET::readFromStream(TStream& s, TReader& r)
+{
+    TIOInterface::readFromStream(s, r);
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    Address = r.ReadString();
+    UdpPort = r.ReadInteger();
+    adc.RefSource = r.ReadInteger();
+    adc.VRef = r.ReadInteger();
+    RequestDelay = r.ReadInteger();
+    ProhibitWrite = r.ReadBoolean();
+    PortText = std::to_string(UdpPort);
+}
+
+} // namespace vk

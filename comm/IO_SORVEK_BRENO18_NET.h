@@ -1,0 +1,92 @@
+#pragma once
+// The BRENO18 module on the network: the serial form's request inside a data
+// frame of the module-family protocol. Writing is off unless the user allows
+// it; then only the lines whose pins changed are driven from the circuit, the
+// others keep what the module reports. A read request (reference code + 128)
+// asks for 24 bytes: the 15 of the serial answer and the module's direction
+// registers of B, C and D (set bit = output), which refresh the direction
+// image the writes are built on.
+//
+// A request goes out when the delay has passed and its answer is taken in the
+// next step. After a failed send or a missing answer the interface pauses
+// 20000 ms; the pins keep their last values.
+#include "comm/io_SORVEK_Multi.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace vk {
+
+class TUdpClient;
+
+class TSORVEK_BRENO18_NET_DIO : public TSORVEK_MultiDigitalPort {
+public:
+    std::string ClassName() const override { return "TSORVEK_BRENO18_NET_DIO"; }
+};
+
+class TSORVEK_BRENO18_NET_AIN : public TSORVEK_MultiAInPort {
+public:
+    std::string ClassName() const override { return "TSORVEK_BRENO18_NET_AIN"; }
+};
+
+class TSORVEK_BRENO18_NET : public TIOInterface {
+public:
+    TSORVEK_BRENO18_NET();
+    ~TSORVEK_BRENO18_NET() override;
+    std::string ClassName() const override { return "TSORVEK_BRENO18_NET"; }
+    std::string Praefix() override { return "Dorvan"; }
+    std::string BiboName() override { return "Dorvan / BRENO18"; }
+    std::string Beschriftung() override { return "Dorvan / BRENO18"; }
+
+    void MachEsJetzt() override;
+    void ApplyConfig() override;
+    void getKonfigData() override;
+    void writeToStream(TStream& s, TWriter& w) override;
+    void readFromStream(TStream& s, TReader& r) override;
+    void SimStart() override;
+
+    // The settings page's selection: finds the modules, and the chosen one's
+    // address and port go into the page's edit rows.
+    void SelectModuleClick();
+
+    static constexpr int32_t kFailurePauseMs = 20000;
+
+    std::string Address = "0.0.0.0";
+    int32_t UdpPort = 37155;
+    std::string PortText = "37155"; // the port as the settings page edits it
+    int32_t RequestDelay = 200;
+    bool ProhibitWrite = true;
+
+    TUdpClient& Client() { return *client_; }
+    bool Awaiting() const { return awaiting_; }
+    int32_t ExtraPause() const { return extraPause_; }
+    bool DirectionImageValid() const { return imageValid_; }
+    // Per port B, C, D: a set bit for every line the module reports as input
+    // (port D in bits 2..7).
+    uint8_t DirectionImage(int i) const { return image_[i]; }
+
+private:
+    void RequestPhase();
+    void AnswerPhase();
+
+    std::unique_ptr<TUdpClient> client_;
+    bool awaiting_ = false;
+    uint32_t lastRequest_ = 0;
+    int32_t extraPause_ = 0;
+    bool idle_ = true;
+    int expected_ = 24;
+    uint8_t image_[3] = {0, 0, 0};
+    bool imageValid_ = false;
+    // Lines of a write that was not answered: sent again with the next write.
+    uint8_t unconfirmedDir_[3] = {0, 0, 0};
+    uint8_t unconfirmedOut_[3] = {0, 0, 0};
+    uint8_t sentDir_[3] = {0, 0, 0};
+    uint8_t sentOut_[3] = {0, 0, 0};
+    // The page's edit rows while it is open.
+    QWidget* hostEdit_ = nullptr;
+    QWidget* portEdit_ = nullptr;
+    int selectResult_ = 0;
+};
+
+} // namespace vk

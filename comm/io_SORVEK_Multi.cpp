@@ -1,0 +1,238 @@
+#include "comm/io_SORVEK_Multi.h"
+
+#include "comm/CommTexts.h"
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/PinEdit.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vk {
+
+// ---- ports ---------------------------------------------------------------------------
+
+TSORVEK_MultiDigitalPort::TSORVEK_MultiDigitalPort() { InitPort('B'); }
+
+void TSORVEK_MultiDigitalPort::InitPort(char code)
+{
+    FreePins();
+    enum { Read, Write, Direction } kind;
+    if (code >= 'B' && code <= 'D') {
+        kind = Read;
+        Letter = code;
+    } else if (code >= 'H' && code <= 'J') {
+        kind = Write;
+        Letter = char('B' + (code - 'H'));
+    } else if (code >= 'K' && code <= 'M') {
+        kind = Direction;
+        Letter = char('B' + (code - 'K'));
+    } else {
+        kind = Read;
+        Letter = 'B';
+    }
+    const std::string L(1, Letter);
+    switch (kind) {
+    case Read: Name = "Port " + L + " (read) "; break;
+    case Write: Name = "Port " + L + " (write) "; break;
+    case Direction: Name = "Data Direction " + L; break;
+    }
+    const int first = Shift();
+    for (int j = 0; j < 6; ++j) {
+        const std::string n = std::to_string(first + j);
+        TPin* p = AddPin(Name + n, (kind == Direction ? "DR" + L : L) + n, 0, 5, false);
+        p->DirectionSelectable = 1;
+    }
+    SetInputPort(kind == Read);
+    if (kind == Direction)
+        Name += " (HI=INPUT)";
+}
+
+uint8_t TSORVEK_MultiDigitalPort::WireBits()
+{
+    return uint8_t((GetBits16() & 0x3F) << Shift());
+}
+
+void TSORVEK_MultiDigitalPort::SetWireBits(uint8_t bits) { SetBits16(uint16_t(bits >> Shift())); }
+
+TSORVEK_MultiAInPort::TSORVEK_MultiAInPort()
+{
+    Name = "ADC";
+    for (int i = 0; i < 6; ++i) {
+        TPin* p = AddPin("ADC " + std::to_string(i), "ADC" + std::to_string(i), 0, 5, false);
+        p->RawMin = 0;
+        p->RawMax = 1023;
+    }
+    SetInputPort(true);
+}
+
+const std::vector<std::string>& Breno18SourceList()
+{
+    static const std::vector<std::string> items = {"EXTERNAL", "VCC", "INTERNAL 1.1 V"};
+    return items;
+}
+
+uint8_t Breno18ReferenceCode(int32_t source)
+{
+    switch (source) {
+    case 0: return 0;
+    case 1: return 1;
+    default: return 3;
+    }
+}
+
+TSORVEK_MultiDigitalPort& Breno18Port(TIOInterface& itf, int index)
+{
+    return static_cast<TSORVEK_MultiDigitalPort&>(*itf.Ports[size_t(index)]);
+}
+
+TSORVEK_MultiAInPort& Breno18Adc(TIOInterface& itf)
+{
+    return static_cast<TSORVEK_MultiAInPort&>(*itf.Ports[kBrenoAdc]);
+}
+
+void BuildBreno18Request(TIOInterface& itf, uint8_t req[kBreno18RequestSize])
+{
+    req[0] = Breno18ReferenceCode(Breno18Adc(itf).RefSource);
+    for (int i = 0; i < 3; ++i) {
+        req[1 + i] = uint8_t(~Breno18Port(itf, kBrenoDir + i).WireBits());
+        req[4 + i] = Breno18Port(itf, kBrenoWrite + i).WireBits();
+    }
+}
+
+void ApplyBreno18Answer(TIOInterface& itf, const uint8_t* a)
+{
+    TSORVEK_MultiAInPort& adc = Breno18Adc(itf);
+    const Extended max = Extended(adc.VRef) / 1000;
+    for (int i = 0; i < 6 && i < adc.PinCount(); ++i) {
+        TPin& p = *adc.Pins[size_t(i)];
+        p.Max = max;
+        p.SetRaw(uint16_t(a[3 + 2 * i] * 256 + a[4 + 2 * i]));
+    }
+    for (int i = 0; i < 3; ++i)
+        Breno18Port(itf, kBrenoRead + i).SetWireBits(a[i]);
+}
+
+// ---- the serial form -------------------------------------------------------------------
+
+TSORVEK_Multi::TSORVEK_Multi()
+{
+    Name = "µKelt / BRENO18";
+    AddBreno18Ports<TSORVEK_MultiDigitalPort, TSORVEK_MultiAInPort>(*this);
+    CopyAddressToPorts();
+    // The merged list gives the component its 36 inputs and 24 outputs from
+    // the start; a count of 0 here would leave a new component without inputs.
+    BuildPinList();
+}
+
+void TSORVEK_Multi::SetComDefaults()
+{
+    TSerialInterface::SetComDefaults();
+    TCate* c = GetComm();
+    c->SetBaudRate(TBaudRate::__57600);
+    c->SetDatabits(TDataBits::_8);
+    c->SetParity(TParity::None);
+    c->SetStopbits(TStopBits::_1);
+    c->SetMultimeter(false);
+}
+
+void TSORVEK_Multi::SimStart()
+{
+    answer_.clear();
+    TSerialInterface::SimStart();
+    TCate* c = GetComm();
+    if (c->IsOpen()) {
+        c->PurgeIn();
+        c->PurgeOut();
+    }
+    awaiting_ = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void TSORVEK_Multi::MachEsJetzt()
+{
+    if (!Running)
+        return;
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return;
+    TCate* c = GetComm();
+    if (!c->IsOpen())
+        return;
+    const uint32_t now = GetClock().TickCountMs();
+    if (!awaiting_) {
+        if (now < lastRequest_)
+            lastRequest_ = now;
+        if (int64_t(now) < int64_t(lastRequest_) + RequestDelay)
+            return;
+        lastRequest_ = now;
+        uint8_t req[kBreno18RequestSize];
+        BuildBreno18Request(*this, req);
+        // The module speaks only when asked: whatever waits now is left over
+        // from an answer given up, and would shift every later answer.
+        c->PurgeIn();
+        c->Write(req, kBreno18RequestSize);
+        awaiting_ = true;
+        answer_.clear();
+        lastByte_ = now;
+    } else if (c->InQueCount() >= 1) {
+        uint8_t b;
+        if (c->Read(&b, 1) == 1) {
+            answer_.push_back(char(b));
+            lastByte_ = now;
+        }
+    } else if (now < lastByte_) {
+        lastByte_ = now; // the tick count wrapped
+    } else if (now - lastByte_ > kAnswerTimeoutMs) {
+        // The answer stopped coming (a byte lost on the line): start over.
+        answer_.clear();
+        awaiting_ = false;
+        return;
+    }
+    if (answer_.size() >= size_t(kBreno18AnswerSize)) {
+        ApplyBreno18Answer(*this, reinterpret_cast<const uint8_t*>(answer_.data()));
+        answer_.clear();
+        awaiting_ = false;
+    }
+}
+
+void TSORVEK_Multi::getKonfigData()
+{
+    TSerialInterface::getKonfigData();
+    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
+    if (!d)
+        return;
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    d->AddCaption("ADC VREF");
+    d->AddCombo("SOURCE", adc.RefSource, 120, Breno18SourceList());
+    d->AddSpin("VREF [mV] ", adc.VRef, 0, 5300, 120);
+    d->AddCaption(CommTranslate("Optionen"));
+    d->AddSpin("Request Delay [ms] ", RequestDelay, 0, 5300, 120);
+}
+
+void TSORVEK_Multi::writeToStream(TStream& s, TWriter& w)
+{
+    TIOInterface::writeToStream(s, w);
+    uint8_t com = uint8_t(ComNumber());
+    w.Write(&com, 1);
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    w.WriteInteger(adc.RefSource);
+    w.WriteInteger(adc.VRef);
+    w.WriteInteger(RequestDelay);
+}
+
+void TSORVEK_Multi::readFromStream(TStream& s, TReader& r)
+{
+    TIOInterface::readFromStream(s, r);
+    uint8_t com = 0;
+    r.Read(&com, 1);
+    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
+    adc.RefSource = r.ReadInteger();
+    adc.VRef = r.ReadInteger();
+    RequestDelay = r.ReadInteger();
+    SetComNumber(com);
+}
+
+} // namespace vk

@@ -1,0 +1,143 @@
+#include "DorvanSim.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vk::test {
+
+std::string Breno18Model::Handle(const uint8_t* req, int length)
+{
+    LastReference = uint8_t(req[0] & 0x7F);
+    if (!(req[0] & 0x80)) {
+        for (int i = 0; i < 3; ++i) {
+            Ddr[i] = req[1 + i];
+            Latch[i] = req[4 + i];
+        }
+        ++Writes;
+    }
+    std::string a;
+    for (int i = 0; i < 3; ++i)
+        a.push_back(char(Level(i)));
+    for (uint16_t v : Adc) {
+        a.push_back(char(v >> 8));
+        a.push_back(char(v & 0xFF));
+    }
+    for (int i = 0; i < 3; ++i)
+        a.push_back(char(Ddr[i]));
+    a.resize(size_t(length), '\0');
+    return a;
+}
+
+DorvanSim::DorvanSim(const std::string& bindAddress, uint16_t port)
+{
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    spoofFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    thread_ = std::thread([this] { Run(); });
+}
+
+DorvanSim::~DorvanSim()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (spoofFd_ >= 0)
+        ::close(spoofFd_);
+}
+
+std::vector<std::string> DorvanSim::Received()
+{
+    std::lock_guard<std::mutex> g(m_);
+    return received_;
+}
+
+void DorvanSim::ClearReceived()
+{
+    std::lock_guard<std::mutex> g(m_);
+    received_.clear();
+}
+
+void DorvanSim::Run()
+{
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[512];
+        char ctrl[256];
+        sockaddr_in from{};
+        iovec iov{buf, sizeof buf};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = ctrl;
+        msg.msg_controllen = sizeof ctrl;
+        ssize_t n = ::recvmsg(fd_, &msg, 0);
+        if (n < 0)
+            continue;
+        bool broadcast = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                broadcast = info.ipi_addr.s_addr == htonl(INADDR_BROADCAST);
+            }
+        std::string d(buf, size_t(n));
+        std::string answer;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            received_.push_back(d);
+            if (Silent)
+                continue;
+            if (d == "Dorvan?") {
+                answer = "Dorvan!";
+                if (broadcast)
+                    answer.append(reinterpret_cast<const char*>(Ip), 4);
+            } else if (d == "GETCONFIG") {
+                answer.assign(40, '\0');
+                answer[0] = char(port_ & 0xFF);
+                answer[1] = char(port_ >> 8);
+                std::memcpy(&answer[2], Ip, 4);
+                for (size_t i = 0; i < Name.size() && i < 18; ++i)
+                    answer[22 + i] = Name[i];
+            } else if (d == "VERSINFO") {
+                answer = std::string("\x01", 1) + char(TypeCode) + std::string("\x10\x20\x30\x40\x50\x60", 6);
+            } else if (d.size() >= 8 && d.compare(0, 6, "TXDATA") == 0) {
+                int length = uint8_t(d[d.size() - 2]);
+                if (d.size() - 8 == 7)
+                    answer = model_.Handle(reinterpret_cast<const uint8_t*>(d.data() + 6), length);
+            }
+        }
+        if (answer.empty())
+            continue;
+        if (SpoofFromOtherPort && d.compare(0, 6, "TXDATA") == 0) {
+            std::string fake(answer.size(), '\xEE');
+            ::sendto(spoofFd_, fake.data(), fake.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+            ::usleep(2000); // the forgery arrives first
+        }
+        ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
+}
+
+} // namespace vk::test
