@@ -70,6 +70,13 @@ double getReal48(TReader& r)
     return Real48ToDouble(b);
 }
 
+// Labels that the word table lacks keep their German text instead of "???".
+std::string Label(const char* german)
+{
+    const std::string t = Translate(german);
+    return t == "???" ? std::string(german) : t;
+}
+
 void colorLabel(QLabel* l, TColor c)
 {
     QPalette pal = l->palette();
@@ -619,36 +626,36 @@ int TFPGraf::EditProperties()
     dlg.SetCaption(Hint);
     dlg.HelpContext = 0;
     TPropScrollbox& box = *dlg.PropScrollbox;
-    box.AddCaption(Translate("Bereich"));
-    box.AddRange(Translate("Bereich"), low, high);
-    box.AddEdit(Translate("Einheit"), unit, 10, 64);
-    box.AddCaption(Translate("Zeitbasis"));
-    box.AddCombo(Translate("Abtastrate"), tb, TimebaseTexts, 120);
-    box.AddCombo(Translate("Anzeige"), mode, {Translate("Relativ"), Translate("Absolut")}, 120);
-    box.AddEdit(Translate("Zeitfenster") + " [s]", window, 10, 64);
-    box.AddCaption(Translate("Farbe"));
+    box.AddCaption(Label("Bereich"));
+    box.AddRange(Label("Bereich"), low, high);
+    box.AddEdit(Label("Einheit"), unit, 10, 64);
+    box.AddCaption(Label("Zeitbasis"));
+    box.AddCombo(Label("Abtastrate"), tb, TimebaseTexts, 120);
+    box.AddCombo(Label("Anzeige"), mode, {Label("Relativ"), Label("Absolut")}, 120);
+    box.AddEdit(Label("Zeitfenster") + " [s]", window, 10, 64);
+    box.AddCaption(Label("Farbe"));
     for (int i = 0; i < 4; ++i)
-        box.AddColor(Translate("Kanal") + " " + std::to_string(i + 1), colors[i]);
-    box.AddCaption(Translate("Stiftbreite"));
+        box.AddColor(Label("Kanal") + " " + std::to_string(i + 1), colors[i]);
+    box.AddCaption(Label("Stiftbreite"));
     for (int i = 0; i < 4; ++i)
-        box.AddSpin(Translate("Kanal") + " " + std::to_string(i + 1), pens[i], 0, 10, 64);
-    box.AddCaption(Translate("Farbe"));
-    box.AddColor(Translate("Hintergrund"), bk);
-    box.AddColor(Translate("Raster"), grid);
-    box.AddColor(Translate("Nulllinien"), zero);
-    box.AddColor(Translate("Text"), text);
-    box.AddCaption(Translate("Export"));
-    box.AddEdit(Translate("Dateipräfix"), prefix, 0, 120);
-    box.AddCheck(Translate("Datei überschreiben"), overwrite);
-    box.AddCaption(Translate("Import"));
-    box.AddFile(Translate("Datei"), import, 0, 200, "Graph (*.GRF)|*.GRF", "GRF");
-    box.AddCaption(Translate("Hotkeys"));
+        box.AddSpin(Label("Kanal") + " " + std::to_string(i + 1), pens[i], 0, 10, 64);
+    box.AddCaption(Label("Farbe"));
+    box.AddColor(Label("Hintergrund"), bk);
+    box.AddColor(Label("Raster"), grid);
+    box.AddColor(Label("Nulllinien"), zero);
+    box.AddColor(Label("Text"), text);
+    box.AddCaption(Label("Export"));
+    box.AddEdit(Label("Dateipräfix"), prefix, 0, 120);
+    box.AddCheck(Label("Datei überschreiben"), overwrite);
+    box.AddCaption(Label("Import"));
+    box.AddFile(Label("Datei"), import, 0, 200, "Graph (*.GRF)|*.GRF", "GRF");
+    box.AddCaption(Label("Hotkeys"));
     for (size_t i = 0; i < HotkeyList.size(); ++i)
-        box.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *HotkeyList[i], HotkeyActions.get());
-    box.AddCaption(Translate("Optionen"));
-    box.AddCheck(Translate("Soft-Scrolling"), soft);
-    box.AddCheck(Translate("Auto-Zoom"), autoZoom);
-    box.AddEdit(Translate("Hinweistext"), hint, 0, 200);
+        box.AddHotkey(Label("Hotkey") + " " + std::to_string(i + 1), *HotkeyList[i], HotkeyActions.get());
+    box.AddCaption(Label("Optionen"));
+    box.AddCheck(Label("Soft-Scrolling"), soft);
+    box.AddCheck(Label("Auto-Zoom"), autoZoom);
+    box.AddEdit(Label("Hinweistext"), hint, 0, 200);
     const int result = dlg.ShowModal();
     if (result != 1)
         return result;
