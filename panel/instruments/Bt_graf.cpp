@@ -171,7 +171,9 @@ std::string TBTGraf::ExportFileName(const std::string& prefix, bool overwrite, T
             c = '.';
     if (name == "." || name == "..")
         name = "_.GRF";
-    return ProgramFolder() + "Data/" + name;
+    // An existing data folder is found whatever the case of its name.
+    const std::string found = FindFileNoCase(ProgramFolder(), "Data");
+    return (found.empty() ? ProgramFolder() + "Data" : found) + "/" + name;
 }
 
 void TBTGraf::TimebaseChanged(TFPGraf* e)
