@@ -350,4 +350,7 @@ TEST_F(YtComponent, SineRecordedSavedReloadedAndPlayedBack)
     for (size_t i = 0; i < 51; ++i)
         EXPECT_NEAR(played[i], TSine::At(0.5 + 0.01 * double(i)), 1e-12) << i;
     EXPECT_EQ(p.e->StatusText(), "STOP");
+    // A run that began by importing keeps the file's points at its end.
+    p.sheet.SimStopAll();
+    EXPECT_EQ(p.e->Channels[0].size(), 150u);
 }
