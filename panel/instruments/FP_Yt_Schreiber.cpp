@@ -175,6 +175,7 @@ void TFPGraf::layoutParts()
     Control->setGeometry(fw, fw + h - 45, w, 45);
     Control->setVisible(BedienteilSichtbar);
     Graf->setGeometry(fw, fw, w, std::max(h - barH, 1));
+    Graf->Relayout();
     CornerButton->move(fw + 1, Graf->geometry().bottom() - 15);
     CornerButton->setText(BedienteilSichtbar ? "v" : "^");
     CornerButton->raise();
@@ -753,6 +754,7 @@ void TFPGraf::ReadData(TReader& r, int version)
         TimebaseIndex = int16_t(TimebaseIndex + 6);
     ApplyTimebase();
     resize(std::max(w, 1), std::max(h, 1));
+    layoutParts();
     if (version >= 40) {
         Graf->AutoZoom = r.ReadBoolean();
         for (TKurve* k : Graf->Curves)

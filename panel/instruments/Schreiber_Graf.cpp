@@ -72,7 +72,7 @@ TGraf::TGraf(QWidget* parent)
     setWidgetColor(Cursor, 0x008000);
     Cursor->hide();
     SetTimeMode(tmZeit);
-    layoutChildren();
+    Relayout();
 }
 
 TGraf::~TGraf() = default;
@@ -95,7 +95,7 @@ void TGraf::SetFrameWidth(int w)
 {
     frameWidth_ = w;
     setFrameStyle(w > 0 ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
-    layoutChildren();
+    Relayout();
 }
 
 void TGraf::SetPlotColor(TColor c)
@@ -122,7 +122,7 @@ void TGraf::applyUnitLabels()
     XUnitLabel->move(Raster->width() - XUnitLabel->width() - 5, Raster->height() - XUnitLabel->height() - 5);
 }
 
-void TGraf::layoutChildren()
+void TGraf::Relayout()
 {
     const int fw = frameWidth_;
     const int w = std::max(width() - 2 * fw, 1), h = std::max(height() - 2 * fw, 1);
@@ -149,7 +149,7 @@ void TGraf::layoutChildren()
 void TGraf::resizeEvent(QResizeEvent* e)
 {
     QFrame::resizeEvent(e);
-    layoutChildren();
+    Relayout();
 }
 
 void TGraf::SetRange(double yHigh, double yLow, double xHigh, double xLow)

@@ -48,6 +48,9 @@ public:
     void RepaintXScale();
     void RepaintYScale();
     void SetFrameWidth(int w);
+    // Lays the parts out for the current size. A hidden widget gets its
+    // resize event only when shown, so owners call this after resizing it.
+    void Relayout();
     void SetPlotColor(TColor c);
 
     // Axis drags (the scales hand their mouse here).
@@ -111,7 +114,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void layoutChildren();
     void applyUnitLabels();
     void drawUnitLabel(TCanvas& canvas, QLabel* label, int x, int y, double s, bool bw, bool bg);
     bool copying_ = false;

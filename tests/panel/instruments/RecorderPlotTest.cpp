@@ -74,7 +74,7 @@ protected:
     {
         g = std::make_unique<TGraf>();
         g->resize(430, 300);
-        g->SetFrameWidth(0);
+        g->SetFrameWidth(0);   // lays the parts out
     }
     void TearDown() override { DialogHooks().RunModal = nullptr; }
     std::unique_ptr<TGraf> g;
