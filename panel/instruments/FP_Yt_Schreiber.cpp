@@ -208,8 +208,16 @@ void TFPGraf::SetSampleTime(double seconds)
     // A running recording is stopped (and so saved) before the new time base
     // clears it; then it starts anew with the new sample time.
     const bool wasRunning = Running, wasPlayback = Playback;
-    if (wasRunning && OnStop)
+    if (wasRunning && OnStop) {
+        // The file saved at the stop names the time base its points were
+        // taken with, not the one about to apply.
+        const int16_t wanted = TimebaseIndex;
+        for (int i = 0; i < kTimebaseCount; ++i)
+            if (kTimebases[i].Seconds == SampleTime)
+                TimebaseIndex = int16_t(i);
         OnStop(this);
+        TimebaseIndex = wanted;
+    }
     SampleTime = seconds;
     if (OnTimebaseChanged)
         OnTimebaseChanged(this);

@@ -12,6 +12,7 @@
 #include "panel/instruments/Schreiber_Graf.h"
 #include "panel/instruments/Schreiber_Xscale.h"
 #include "platform/Clock.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <cmath>
@@ -353,4 +356,53 @@ TEST_F(YtComponent, SineRecordedSavedReloadedAndPlayedBack)
     // A run that began by importing keeps the file's points at its end.
     p.sheet.SimStopAll();
     EXPECT_EQ(p.e->Channels[0].size(), 150u);
+}
+
+TEST_F(YtComponent, SymbolDrawsItsPicture)
+{
+    auto c = MakeObject<TBTGraf>();
+    QImage img(600, 600, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        TCanvas canvas(&p);
+        c->Paint(canvas);
+    }
+    int red = 0, blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            red += img.pixel(x, y) == qRgb(255, 0, 0);
+            blue += img.pixel(x, y) == qRgb(0, 0, 255);
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(blue, 20);
+}
+
+TEST_F(YtComponent, NewTimeBaseDuringARecordingSavesItFirst)
+{
+    Recorder r;
+    TLevel& rec = r.source<TLevel>(0);
+    r.source<TLevel>(2).Value = 3;
+    r.e->ExportPrefix = "TB";
+    r.e->Overwrite = true;
+    r.e->TimebaseIndex = 6;
+    r.sheet.PrepareSimulation();
+    r.sheet.SimStep();
+    r.fall(rec);
+    for (int i = 0; i < 8; ++i)
+        r.c->TimerTick();
+    // What the property dialog does on OK with another time base.
+    r.e->TimebaseIndex = 9;
+    r.e->ApplyTimebase();
+    EXPECT_TRUE(r.c->Running);
+    EXPECT_EQ(r.e->SampleTimer->interval(), 1000);
+    EXPECT_TRUE(r.e->Channels[0].empty());
+    TFPGraf saved;
+    saved.ReadGRF(dir.path() + "Data/TB.GRF");
+    EXPECT_EQ(saved.Channels[0].size(), 8u);
+    // The file names the time base its points were taken with.
+    EXPECT_EQ(saved.TimebaseIndex, 6);
+    EXPECT_DOUBLE_EQ(saved.SampleTime, 0.1);
+    EXPECT_DOUBLE_EQ(saved.Channels[0][7].X, 0.7);
+    r.c->StopRecording();
 }

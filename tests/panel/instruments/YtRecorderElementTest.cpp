@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -363,4 +364,36 @@ TEST_F(YtElement, WebRequestsRunOnTheInterfaceThread)
     for (const auto& l : lines)
         select |= l.find("<option VALUE=\"T0\"") != std::string::npos;
     EXPECT_TRUE(select);
+}
+
+TEST_F(YtElement, SaveAndLoadButtonsReportWhatFails)
+{
+    test::TempDir dir;
+    std::vector<std::string> messages;
+    SetMessageBoxHandler([&](const MessageRequest& m) {
+        messages.push_back(m.text);
+        return m.defaultResult;
+    });
+    std::string answer = dir.file("b.GRF");
+    auto savedHook = TFPGraf::ChooseFileHook;
+    TFPGraf::ChooseFileHook = [&](bool, QWidget*) { return answer; };
+    for (int i = 0; i < 5; ++i)
+        e->AddPoint(0, 0.1 * i, i);
+    e->ButtonClick(7);
+    EXPECT_TRUE(messages.empty());
+    TFPGraf other;
+    other.ButtonClick(8);
+    EXPECT_EQ(other.Channels[0].size(), 5u);
+    // A file cut in the middle: the valid part is loaded and the rest reported.
+    std::string text = test::TempDir::read(answer);
+    answer = dir.write("cut.GRF", text.substr(0, text.size() / 2));
+    other.ButtonClick(8);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cut.GRF"), std::string::npos);
+    // Cancelled dialogs do nothing.
+    answer.clear();
+    other.ButtonClick(8);
+    EXPECT_EQ(messages.size(), 1u);
+    TFPGraf::ChooseFileHook = savedHook;
+    SetMessageBoxHandler(nullptr);
 }
