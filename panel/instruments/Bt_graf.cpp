@@ -140,7 +140,7 @@ int TBTGraf::EditProperties()
 
 int TBTGraf::TimerInterval(double sampleTime)
 {
-    return sampleTime > 60 ? 60000 : int(RoundHalfEven(sampleTime * 1000));
+    return sampleTime > 60 ? 60000 : std::max(1, int(RoundHalfEven(sampleTime * 1000)));
 }
 
 int TBTGraf::FollowDivider(double sampleTime)

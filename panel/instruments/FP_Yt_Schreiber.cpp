@@ -751,6 +751,9 @@ void TFPGraf::ReadData(TReader& r, int version)
     TFP_Element::ReadData(r, version);
     const int w = ReadRaw16(r), h = ReadRaw16(r);
     SampleTime = getReal48(r);
+    // A damaged record must not leave a sample time the timer cannot use.
+    if (!(SampleTime >= kTimebases[0].Seconds && SampleTime <= kTimebases[kTimebaseCount - 1].Seconds))
+        SampleTime = 0.1;
     YRangeLow = getReal48(r);
     YRangeHigh = getReal48(r);
     Unit = ReadTextBlock(r, 10);

@@ -124,7 +124,7 @@ void TRaster::SetRange(Extended yA, Extended yB, Extended xA, Extended xB)
     const Extended xl = std::min(xA, xB), xh = std::max(xA, xB);
     const Extended yh = std::max(yA, yB), yl = std::min(yA, yB);
     const Extended wx = xh - xl, wy = yh - yl;
-    if (wx < 1e-15L || wx > 1e15L || wy < 1e-15L || wy > 1e15L)
+    if (!(wx >= 1e-15L && wx <= 1e15L && wy >= 1e-15L && wy <= 1e15L))
         return;
     XLow = xl;
     XHigh = std::max(xh, xl + std::fabs(xl / 1000));
