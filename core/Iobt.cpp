@@ -23,9 +23,9 @@ void TBauteilPin::SetName(std::string_view name)
     Name.assign(name.substr(0, 10));
 }
 
-Extended TBauteilPin::Number() const
+Extended TBauteilPin::TextNumber() const
 {
-    return IsStringPin() ? TextToValue(Text) : Value;
+    return TextToValue(Text);
 }
 
 // ---- construction ----
@@ -255,21 +255,6 @@ void TIOBauteil::LoadFromStream(TReader& r, int version)
 
 // ---- pin access ----
 
-bool TIOBauteil::InputHigh(int i) const
-{
-    const TBauteilPin& p = *Inputs[size_t(i)];
-    if (!p.Driver)
-        return !p.Inverted;
-    return (p.Driver->Number() >= kThreshold) != p.Inverted;
-}
-
-Extended TIOBauteil::InputValue(int i) const
-{
-    const TBauteilPin& p = *Inputs[size_t(i)];
-    Extended v = p.Driver ? p.Driver->Number() : 0.0L;
-    return p.Inverted ? -v : v;
-}
-
 int32_t TIOBauteil::InputWord(int i) const
 {
     const TBauteilPin& p = *Inputs[size_t(i)];
@@ -283,17 +268,6 @@ int32_t TIOBauteil::InputWord(int i) const
     return int32_t(RoundHalfEven(v));
 }
 
-Extended TIOBauteil::InputLevel(int i) const
-{
-    const TBauteilPin& p = *Inputs[size_t(i)];
-    if (!p.Driver)
-        return p.Inverted ? kLow : kHigh;
-    Extended v = p.Driver->Number();
-    if (!p.Inverted)
-        return v;
-    return v > kThreshold ? kLow : kHigh;
-}
-
 std::string TIOBauteil::InputText(int i) const
 {
     const TBauteilPin& p = *Inputs[size_t(i)];
@@ -304,12 +278,8 @@ std::string TIOBauteil::InputText(int i) const
     return FloatToText(p.Driver->Value);
 }
 
-void TIOBauteil::DriveNet(TBauteilPin& p, Extended v)
+void TIOBauteil::DriveSharedSum(TBauteilPin& p, Extended v)
 {
-    if (p.NetOutputs.size() < 2) {
-        p.Value = v;
-        return;
-    }
     p.OwnValue = v;
     Extended sum = 0.0L;
     for (const TBauteilPin* o : p.NetOutputs)
@@ -318,16 +288,8 @@ void TIOBauteil::DriveNet(TBauteilPin& p, Extended v)
         o->Value = sum;
 }
 
-void TIOBauteil::SetOutputHigh(int i, bool h)
+void TIOBauteil::DriveSharedLevel(TBauteilPin& p, Extended v)
 {
-    TBauteilPin& p = *Outputs[size_t(i)];
-    if (p.Inverted)
-        h = !h;
-    const Extended v = h ? kHigh : kLow;
-    if (p.NetOutputs.size() < 2) {
-        p.Value = v;
-        return;
-    }
     p.OwnValue = v;
     bool any = false;
     for (const TBauteilPin* o : p.NetOutputs)
@@ -338,12 +300,6 @@ void TIOBauteil::SetOutputHigh(int i, bool h)
     const Extended net = any ? kHigh : kLow;
     for (TBauteilPin* o : p.NetOutputs)
         o->Value = net;
-}
-
-void TIOBauteil::SetOutputValue(int i, Extended x)
-{
-    TBauteilPin& p = *Outputs[size_t(i)];
-    DriveNet(p, p.Inverted ? -x : x);
 }
 
 void TIOBauteil::SetOutputLevel(int i, Extended x)

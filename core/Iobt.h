@@ -30,20 +30,22 @@ public:
     // "$" string pin, "/" active low, "|" edge input.
     bool IsStringPin() const { return !Name.empty() && Name[0] == '$'; }
     // The number this pin drives: string pins convert their text.
-    Extended Number() const;
+    Extended Number() const { return IsStringPin() ? TextNumber() : Value; }
+    Extended TextNumber() const;
 
-    std::string Text;
-    int32_t X = 0, Y = 0;          // wiring point: the outer end of the stub
-    std::string Name;
-    bool Connected = false;
-    TBauteil* Stub = nullptr;      // the zero-length wire piece at the wiring point
-    std::vector<TBauteilPin*> NetOutputs;   // outputs: every output on the net, itself included
+    // What a step reads and writes comes first, in one cache line.
+    Extended Value = 0;
     Extended OwnValue = 0;         // outputs: the value this output drives by itself
     TBauteilPin* Driver = nullptr; // inputs: the output driving the net
+    std::vector<TBauteilPin*> NetOutputs;   // outputs: every output on the net, itself included
     bool Inverted = false;
-    Extended Value = 0;
-    int32_t StubLength = kStubLength;
     const bool IsOutput;
+    bool Connected = false;
+    std::string Name;
+    int32_t X = 0, Y = 0;          // wiring point: the outer end of its stub
+    int32_t StubLength = kStubLength;
+    TBauteil* Stub = nullptr;      // the zero-length wire piece at the wiring point
+    std::string Text;
 };
 
 class TIOBauteil : public TBauteil {
@@ -88,14 +90,49 @@ public:
     void UpdateLayout();
     void DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor colour) const;
 
-    // Pin access; i is a 0-based index into the inputs or outputs.
-    bool InputHigh(int i) const;
-    Extended InputValue(int i) const;
+    // Pin access; i is a 0-based index into the inputs or outputs. The
+    // number paths are inline: every component calls them in every step.
+    bool InputHigh(int i) const
+    {
+        const TBauteilPin& p = *Inputs[size_t(i)];
+        if (!p.Driver)
+            return !p.Inverted;
+        return (p.Driver->Number() >= kThreshold) != p.Inverted;
+    }
+    Extended InputValue(int i) const
+    {
+        const TBauteilPin& p = *Inputs[size_t(i)];
+        Extended v = p.Driver ? p.Driver->Number() : 0.0L;
+        return p.Inverted ? -v : v;
+    }
     int32_t InputWord(int i) const;
-    Extended InputLevel(int i) const;
+    Extended InputLevel(int i) const
+    {
+        const TBauteilPin& p = *Inputs[size_t(i)];
+        if (!p.Driver)
+            return p.Inverted ? kLow : kHigh;
+        Extended v = p.Driver->Number();
+        if (!p.Inverted)
+            return v;
+        return v > kThreshold ? kLow : kHigh;
+    }
     std::string InputText(int i) const;
-    void SetOutputHigh(int i, bool h);
-    void SetOutputValue(int i, Extended x);
+    void SetOutputHigh(int i, bool h)
+    {
+        TBauteilPin& p = *Outputs[size_t(i)];
+        if (p.Inverted)
+            h = !h;
+        const Extended v = h ? kHigh : kLow;
+        if (p.NetOutputs.size() < 2)
+            p.Value = v;
+        else
+            DriveSharedLevel(p, v);
+    }
+    void SetOutputValue(int i, Extended x)
+    {
+        TBauteilPin& p = *Outputs[size_t(i)];
+        DriveNet(p, p.Inverted ? -x : x);
+    }
     void SetOutputLevel(int i, Extended x);
     void SetOutputText(int i, const std::string& s);
 
@@ -121,8 +158,17 @@ public:
     bool RuntimeAdjustable = false;
 
 protected:
-    // Writes a value to a possibly shared net.
-    static void DriveNet(TBauteilPin& p, Extended v);
+    // Writes a value to a possibly shared net (a sum when shared).
+    static void DriveNet(TBauteilPin& p, Extended v)
+    {
+        if (p.NetOutputs.size() < 2)
+            p.Value = v;
+        else
+            DriveSharedSum(p, v);
+    }
+    static void DriveSharedSum(TBauteilPin& p, Extended v);
+    // A logic level on a shared net: wired OR.
+    static void DriveSharedLevel(TBauteilPin& p, Extended v);
 };
 
 // Largest pin count a stream may ask for; anything above is a damaged record.
