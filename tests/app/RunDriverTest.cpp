@@ -371,6 +371,24 @@ TEST_F(RunDriverTest, CloseFromInsideAStepStopsAfterTheStep)
     EXPECT_TRUE(driver->ClosePending());
 }
 
+TEST_F(RunDriverTest, LineStatesEndWithTheRunAndComeBackWithTheNext)
+{
+    MakeDriver();
+    Program().FastMode = false;
+    driver->SetLineStates(true); // no run: only the setting
+    EXPECT_FALSE(counter->ShowLineStates);
+    driver->StartRun();
+    EXPECT_TRUE(counter->ShowLineStates);
+    driver->StopRun();
+    EXPECT_FALSE(counter->ShowLineStates);
+    EXPECT_TRUE(sheet.ShowLineStates);
+    driver->StartRun();
+    EXPECT_TRUE(counter->ShowLineStates);
+    driver->SetLineStates(false);
+    EXPECT_FALSE(counter->ShowLineStates);
+    driver->StopRun();
+}
+
 // With the panel window and the project files: the backup before the run,
 // the states saved before anything stops, the order of the stop.
 TEST_F(RunDriverTest, StartAndStopOrder)
