@@ -1,0 +1,28 @@
+#include "panel/controls/PanelControls.h"
+
+#include "app/ElementRegistry.h"
+#include "core/ClassRegistry.h"
+#include "panel/controls/BT_LED.h"
+#include "panel/controls/BT_LED_RGB.h"
+#include "panel/controls/BT_Lampe.h"
+#include "panel/controls/BT_Led_Duo.h"
+#include "panel/controls/FP_Lampe.h"
+#include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/SwitchDisplayClasses.h"
+
+namespace vk {
+
+void RegisterPanelControlClasses()
+{
+    RegisterClass<TBTLed>();
+    RegisterClass<TBTDuoLED>();
+    RegisterClass<TBTRGB_LED>();
+    RegisterClass<TBTLampe>();
+    RegisterElementClass<TPLED>();
+    RegisterElementClass<TDuoLED>();
+    RegisterElementClass<TRGBLED>();
+    RegisterElementClass<TPLampe>();
+    RegisterSwitchDisplayClasses();
+}
+
+} // namespace vk
