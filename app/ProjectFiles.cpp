@@ -263,9 +263,7 @@ bool TProjectFiles::LoadProject(const std::string& file, bool askSave)
     }
     try {
         TReader probe(s);
-        const bool was = CompModMode;
         ReadHeader(probe);
-        CompModMode = was;
         s.seek(0);
     } catch (const std::exception& e) {
         MessageBox(DamagedText(file, e.what()), "Velmarok", MB_OK, MB_ICONERROR);

@@ -313,7 +313,9 @@ bool TRunDriver::CloseQuery()
 {
     if (!Program().Running)
         return true;
-    Stop();
+    // From inside a step (a wait pumped the close) the stop follows when the
+    // step has returned, before the second close comes.
+    StopRun();
     close_->SetEnabled(true);
     return false;
 }

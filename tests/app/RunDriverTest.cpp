@@ -351,6 +351,44 @@ TEST_F(RunDriverTest, CloseDuringARunStopsAndClosesAgainLater)
     EXPECT_FALSE(driver->ClosePending());
 }
 
+TEST_F(RunDriverTest, CloseFromInsideAStepStopsAfterTheStep)
+{
+    MakeDriver();
+    bool allowed = true;
+    int stopsAtClose = -1;
+    counter->OnCalc = [&](TCountBT& c) {
+        if (c.Steps == 2) {
+            allowed = driver->CloseQuery();
+            stopsAtClose = c.Stops;
+        }
+    };
+    Program().FastMode = true;
+    driver->StartRun();
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(stopsAtClose, 0);
+    EXPECT_EQ(counter->Steps, 2);
+    EXPECT_EQ(counter->Stops, 1);
+    EXPECT_TRUE(driver->ClosePending());
+}
+
+TEST_F(RunDriverTest, LineStatesEndWithTheRunAndComeBackWithTheNext)
+{
+    MakeDriver();
+    Program().FastMode = false;
+    driver->SetLineStates(true); // no run: only the setting
+    EXPECT_FALSE(counter->ShowLineStates);
+    driver->StartRun();
+    EXPECT_TRUE(counter->ShowLineStates);
+    driver->StopRun();
+    EXPECT_FALSE(counter->ShowLineStates);
+    EXPECT_TRUE(sheet.ShowLineStates);
+    driver->StartRun();
+    EXPECT_TRUE(counter->ShowLineStates);
+    driver->SetLineStates(false);
+    EXPECT_FALSE(counter->ShowLineStates);
+    driver->StopRun();
+}
+
 // With the panel window and the project files: the backup before the run,
 // the states saved before anything stops, the order of the stop.
 TEST_F(RunDriverTest, StartAndStopOrder)

@@ -105,11 +105,8 @@ TEST_F(ProgramTest, ExampleLoadsAndRuns)
     p.Main().Run()->StartRun();
     ASSERT_TRUE(Program().Running);
     EXPECT_TRUE(FileExists(dir.path() + "Backup.prj"));
-    // Its output drives its own input: it toggles with every step.
     root.SimStep();
-    const bool first = inverter->Out(0).Value >= 2.5L;
-    root.SimStep();
-    EXPECT_NE(inverter->Out(0).Value >= 2.5L, first);
+    EXPECT_EQ(inverter->Out(0).Value, 5.0L) << "the released push button leaves the inverter high";
     p.Main().Run()->StopRun();
     EXPECT_FALSE(Program().Running);
     ASSERT_TRUE(p.Main().close());
