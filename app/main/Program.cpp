@@ -18,6 +18,7 @@
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/UsbRegister.h"
 #include "panel/controls/PanelControls.h"
+#include "panel/instruments/InstrumentRegister.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -34,6 +35,7 @@ void RegisterAllClasses()
     RegisterFrontComponentClasses();
     RegisterComponentClasses();
     RegisterPanelControlClasses();
+    RegisterInstrumentClasses();
     RegisterHardwareClasses();
     RegisterUsbInterfaceClasses();
     RegisterCommInterfaceClasses();

@@ -35,7 +35,7 @@ TEST(ProgramClasses, EveryAreaRegistersAtStartUp)
     RegisterAllClasses();
     RegisterAllClasses();  // a second call changes nothing
     for (const char* name : {"TBauteil", "TSegment", "TMakro", "TText", "TBTInverter", "TBTExor", "TBTFPActivate",
-                             "TBTLed", "TBTHardware"})
+                             "TBTLed", "TBTSchalter", "TBTGraf", "TBTHardware"})
         EXPECT_TRUE(IsClassRegistered(name)) << name;
     for (const char* name : {"TK8055", "TTCP", "TPureTCP", "TModbus_ReadCoils"})
         EXPECT_TRUE(IsInterfaceClassRegistered(name)) << name;
