@@ -1015,11 +1015,6 @@ void TForm1::FormDestroy()
         Services.UnloadLibraries();
 }
 
-void TForm1::resizeEvent(QResizeEvent* e)
-{
-    QMainWindow::resizeEvent(e);
-}
-
 void TForm1::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_F9 && e->modifiers() == Qt::NoModifier) {
