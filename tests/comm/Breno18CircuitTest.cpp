@@ -12,6 +12,8 @@
 #include "platform/Clock.h"
 #include "support/PtyDevice.h"
 
+#include "support/CircuitParts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,40 +24,14 @@ using namespace vk::test;
 
 namespace {
 
-class TLevel : public TIOBauteil {
-    VK_CLASS(TLevel)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetOutputCount(1);
-        Prefix = "LV";
-    }
-    void Calculate() override { SetOutputHigh(0, High); }
-    bool High = false;
-};
-
-class TProbe : public TIOBauteil {
-    VK_CLASS(TProbe)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetInputCount(1);
-        Prefix = "PR";
-    }
-    void Calculate() override { Seen = InputLevel(0); }
-    Extended Seen = -1;
-};
-
 // Hardware inputs: write B0 is 0, direction B0 18. Outputs carry the
 // interface's 24 inputs in reverse order: read B0 is 23, read C0 17, ADC0 5.
 struct BrenoCircuit {
     TPlatine sheet;
     TBTHardware* hw;
-    TLevel* b0;
-    TLevel* drb0;
-    TProbe *readB0, *readC0, *adc0;
+    TTestSource* b0;
+    TTestSource* drb0;
+    TTestProbe *readB0, *readC0, *adc0;
 
     template <class T> T& placeAt(std::unique_ptr<T> o, const TBauteilPin& p, TPoint target)
     {
@@ -68,9 +44,9 @@ struct BrenoCircuit {
         auto dev = MakeObject<TBTHardware>("TBTHardware");
         dev->SetInterface(std::move(itf));
         dev->MoveBy(2000 - dev->X, 1000 - dev->Y);
-        auto source = [&](int input) -> TLevel& {
-            auto lv = MakeObject<TLevel>();
-            TLevel* raw = lv.get();
+        auto source = [&](int input) -> TTestSource& {
+            auto lv = MakeObject<TTestSource>();
+            TTestSource* raw = lv.get();
             return placeAt(std::move(lv), raw->Out(0), {dev->In(input).X - 200, dev->In(input).Y});
         };
         b0 = &source(0);
@@ -79,10 +55,10 @@ struct BrenoCircuit {
             {{b0->Out(0).X, b0->Out(0).Y}, {dev->In(0).X, dev->In(0).Y}},
             {{drb0->Out(0).X, drb0->Out(0).Y}, {dev->In(18).X, dev->In(18).Y}}};
         hw = &static_cast<TBTHardware&>(sheet.AddObject(std::move(dev)));
-        auto probe = [&](int output) -> TProbe& {
-            auto pr = MakeObject<TProbe>();
-            TProbe* raw = pr.get();
-            TProbe& p = placeAt(std::move(pr), raw->In(0), {hw->Out(output).X + 200, hw->Out(output).Y});
+        auto probe = [&](int output) -> TTestProbe& {
+            auto pr = MakeObject<TTestProbe>();
+            TTestProbe* raw = pr.get();
+            TTestProbe& p = placeAt(std::move(pr), raw->In(0), {hw->Out(output).X + 200, hw->Out(output).Y});
             wires.push_back({{hw->Out(output).X, hw->Out(output).Y}, {p.In(0).X, p.In(0).Y}});
             return p;
         };
@@ -101,8 +77,8 @@ struct CircuitTest : ::testing::Test {
         RegisterCoreClasses();
         RegisterHardwareClasses();
         RegisterCommInterfaceClasses();
-        RegisterClass<TLevel>();
-        RegisterClass<TProbe>();
+        RegisterClass<TTestSource>();
+        RegisterClass<TTestProbe>();
     }
 };
 
@@ -136,21 +112,21 @@ TEST_F(CircuitTest, OverTheNetwork)
         c.sheet.SimStep(); // the request
         c.sheet.SimStep(); // its answer
     };
-    c.b0->High = true;
+    c.b0->SetHigh(true);
     exchange();
     exchange();
     auto model = [&](auto f) { return sim.WithModel(f); };
     EXPECT_EQ(model([](Breno18Model& m) { return m.Ddr[0] & 0x3F; }), 0x01) << "B0 an output, B1..B5 inputs";
     EXPECT_EQ(model([](Breno18Model& m) { return m.Latch[0] & 1; }), 1);
-    EXPECT_EQ(c.readB0->Seen, 5.0L);
-    EXPECT_EQ(c.readC0->Seen, 5.0L);
-    EXPECT_NEAR(double(c.adc0->Seen), 1.1 * 512 / 1023, 1e-9);
+    EXPECT_EQ(c.readB0->Level, 5.0L);
+    EXPECT_EQ(c.readC0->Level, 5.0L);
+    EXPECT_NEAR(double(c.adc0->Level), 1.1 * 512 / 1023, 1e-9);
 
-    c.b0->High = false;
+    c.b0->SetHigh(false);
     exchange();
     exchange();
     EXPECT_EQ(model([](Breno18Model& m) { return m.Latch[0] & 1; }), 0);
-    EXPECT_EQ(c.readB0->Seen, 0.0L);
+    EXPECT_EQ(c.readB0->Level, 0.0L);
     c.sheet.SimStopAll();
 }
 
@@ -187,16 +163,16 @@ TEST_F(CircuitTest, OverTheSerialPort)
         }
         return false;
     };
-    c.b0->High = true;
-    EXPECT_TRUE(stepUntil([&] { return c.readB0->Seen == 5.0L; }));
-    EXPECT_EQ(c.readC0->Seen, 5.0L);
-    EXPECT_NEAR(double(c.adc0->Seen), 1.1, 1e-9);
+    c.b0->SetHigh(true);
+    EXPECT_TRUE(stepUntil([&] { return c.readB0->Level == 5.0L; }));
+    EXPECT_EQ(c.readC0->Level, 5.0L);
+    EXPECT_NEAR(double(c.adc0->Level), 1.1, 1e-9);
     {
         std::lock_guard<std::mutex> g(m);
         EXPECT_EQ(model.Ddr[0], 0xC1) << "B0 an output";
         EXPECT_EQ(model.Latch[0] & 1, 1);
     }
-    c.b0->High = false;
-    EXPECT_TRUE(stepUntil([&] { return c.readB0->Seen == 0.0L; }));
+    c.b0->SetHigh(false);
+    EXPECT_TRUE(stepUntil([&] { return c.readB0->Level == 0.0L; }));
     c.sheet.SimStopAll();
 }

@@ -6,65 +6,24 @@
 #include "core/Globals.h"
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"
+#include "support/CircuitParts.h"
 #include "support/NetPeers.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
-
-class TLevelSource : public TIOBauteil {
-    VK_CLASS(TLevelSource)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetOutputCount(1);
-        Prefix = "SRC";
-    }
-    void Calculate() override { SetOutputValue(0, Level); }
-    Extended Level = 0;
-};
-
-class TReadout : public TIOBauteil {
-    VK_CLASS(TReadout)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetInputCount(1);
-        Prefix = "RD";
-    }
-    void Calculate() override { Value = InputValue(0); }
-    Extended Value = 0;
-};
-
-template <class T>
-T& place(TPlatine& sheet, std::unique_ptr<T> o, int x, int y)
-{
-    o->MoveBy(x - o->X, y - o->Y);
-    return static_cast<T&>(sheet.AddObject(std::move(o)));
-}
-
-TPoint wp(const TBauteilPin& p) { return {p.X, p.Y}; }
-
-TBauteilPin& pinNamed(TIOBauteil& c, const std::string& name)
-{
-    for (auto& p : c.Outputs)
-        if (p->Name == name)
-            return *p;
-    throw std::runtime_error("no output " + name);
-}
 
 // A circuit: value and enable sources into the link's TX and EN, its RX into
 // a readout.
 struct LinkCircuit {
     TPlatine sheet;
     TBTHardware* hw = nullptr;
-    TLevelSource* value = nullptr;
-    TLevelSource* enable = nullptr;
-    TReadout* readout = nullptr;
+    TTestSource* value = nullptr;
+    TTestSource* enable = nullptr;
+    TTestProbe* readout = nullptr;
 
     LinkCircuit(int mode, uint16_t port)
     {
@@ -76,18 +35,18 @@ struct LinkCircuit {
         comp->SetInterface(std::move(link));
         comp->MoveBy(1000 - comp->X, 1000 - comp->Y);
         // sources first: the link sends this step's values
-        value = &place(sheet, MakeObject<TLevelSource>(), 300, comp->In(0).Y - 40);
-        enable = &place(sheet, MakeObject<TLevelSource>(), 300, comp->In(1).Y - 40 + 400);
+        value = &Place(sheet, MakeObject<TTestSource>(), 300, comp->In(0).Y - 40);
+        enable = &Place(sheet, MakeObject<TTestSource>(), 300, comp->In(1).Y - 40 + 400);
         hw = &static_cast<TBTHardware&>(sheet.AddObject(std::move(comp)));
-        TBauteilPin& rx = pinNamed(*hw, "RX");
-        readout = &place(sheet, MakeObject<TReadout>(), 1600, rx.Y - 40);
-        sheet.AddWire(wp(value->Out(0)), wp(hw->In(0)));
-        sheet.AddWire(wp(enable->Out(0)), {enable->Out(0).X + 100, enable->Out(0).Y});
+        TBauteilPin& rx = PinNamed(hw->Outputs, "RX");
+        readout = &Place(sheet, MakeObject<TTestProbe>(), 1600, rx.Y - 40);
+        sheet.AddWire(WiringPoint(value->Out(0)), WiringPoint(hw->In(0)));
+        sheet.AddWire(WiringPoint(enable->Out(0)), {enable->Out(0).X + 100, enable->Out(0).Y});
         sheet.AddWire({enable->Out(0).X + 100, enable->Out(0).Y}, {enable->Out(0).X + 100, hw->In(1).Y});
-        sheet.AddWire({enable->Out(0).X + 100, hw->In(1).Y}, wp(hw->In(1)));
-        sheet.AddWire(wp(rx), wp(readout->In(0)));
+        sheet.AddWire({enable->Out(0).X + 100, hw->In(1).Y}, WiringPoint(hw->In(1)));
+        sheet.AddWire(WiringPoint(rx), WiringPoint(readout->In(0)));
         sheet.SelectAll(false);
-        enable->Level = 5;
+        enable->Value = 5;
     }
 };
 
@@ -108,8 +67,8 @@ TEST(LinkCircuits, ServerAndClientCircuitsExchangeAValue)
     client.sheet.PrepareSimulation();
     EXPECT_EQ(client.hw->In(0).Driver, &client.value->Out(0));
 
-    client.value->Level = 3.25L;
-    server.value->Level = -7;
+    client.value->Value = 3.25L;
+    server.value->Value = -7;
     const bool arrived = vk::test::WaitUntil([&] {
         client.sheet.SimStep();
         server.sheet.SimStep();

@@ -2,54 +2,22 @@
 #include "components/Gates.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
+#include "support/CircuitParts.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
-
-class TLevel : public TIOBauteil {
-    VK_CLASS(TLevel)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetOutputCount(1);
-        Prefix = "LV";
-    }
-    void Calculate() override { SetOutputHigh(0, High); }
-    bool High = false;
-};
-
-class TLamp : public TIOBauteil {
-    VK_CLASS(TLamp)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetInputCount(1);
-        Prefix = "LA";
-    }
-    void Calculate() override { Lit = InputHigh(0); }
-    bool Lit = false;
-};
-
-template <class T>
-T& place(TPlatine& sheet, int x, int y)
-{
-    auto o = MakeObject<T>();
-    o->MoveBy(x - o->X, y - o->Y);
-    return static_cast<T&>(sheet.AddObject(std::move(o)));
-}
 
 // A gate with n inputs, each driven by a level source wired straight to it
 // (except those left open), and a lamp on its output.
 struct GateCircuit {
     TPlatine sheet;
     TIOBauteil* gate;
-    std::vector<TLevel*> levels;
-    TLamp* lamp;
+    std::vector<TTestSource*> levels;
+    TTestProbe* lamp;
 
     GateCircuit(const char* cls, int n, const std::vector<bool>& open = {})
     {
@@ -64,7 +32,7 @@ struct GateCircuit {
             if (i < int(open.size()) && open[size_t(i)])
                 continue;
             const TBauteilPin& in = gate->In(i);
-            auto& lv = place<TLevel>(sheet, 400, in.Y - 40);
+            auto& lv = Place(sheet, MakeObject<TTestSource>(), 400, in.Y - 40);
             wires.push_back({{lv.Out(0).X, lv.Out(0).Y}, {in.X, in.Y}});
             levels.push_back(&lv);
         }
@@ -72,7 +40,7 @@ struct GateCircuit {
         for (auto [a, b] : wires)
             sheet.AddWire(a, b);
         const TBauteilPin& out = gate->Out(0);
-        lamp = &place<TLamp>(sheet, out.X + 200, out.Y - 40);
+        lamp = &Place(sheet, MakeObject<TTestProbe>(), out.X + 200, out.Y - 40);
         sheet.AddWire({out.X, out.Y}, {lamp->In(0).X, lamp->In(0).Y});
         sheet.SelectAll(false);
         sheet.PrepareSimulation();
@@ -80,9 +48,9 @@ struct GateCircuit {
     bool run(unsigned bits)
     {
         for (size_t i = 0; i < levels.size(); ++i)
-            levels[i]->High = (bits >> i) & 1;
+            levels[i]->SetHigh((bits >> i) & 1);
         sheet.SimStep();   // sources and gate in drawing order, the lamp after them
-        return lamp->Lit;
+        return lamp->High;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/PanelControls.h"
 #include "HwTestEnv.h"
+#include "support/CircuitParts.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
@@ -40,31 +42,10 @@ public:
     void Out16(uint16_t, uint16_t) override {}
 };
 
-class TReadout : public TIOBauteil {
-    VK_CLASS(TReadout)
-public:
-    void AfterConstruction() override
-    {
-        TIOBauteil::AfterConstruction();
-        SetInputCount(1);
-        Prefix = "RD";
-    }
-    void Calculate() override { Value = InputValue(0); }
-    Extended Value = -1;
-};
-
 template <class F>
 F sym(void* h, const char* name)
 {
     return reinterpret_cast<F>(dlsym(h, name));
-}
-
-TBauteilPin& pinNamed(std::vector<std::unique_ptr<TBauteilPin>>& pins, const std::string& name)
-{
-    for (auto& p : pins)
-        if (p->Name == name)
-            return *p;
-    throw std::runtime_error("no pin " + name);
 }
 
 void click(QWidget& w)
@@ -77,8 +58,6 @@ void click(QWidget& w)
                         Qt::NoModifier);
     QApplication::sendEvent(&w, &release);
 }
-
-TPoint wp(const TBauteilPin& p) { return {p.X, p.Y}; }
 
 } // namespace
 
@@ -142,17 +121,17 @@ TEST(PanelSwitchPort, SwitchTogglesDataBitAndStatusReachesTheCircuit)
         hw->SetInterface(std::move(lpt));
         hw->MoveBy(800 - hw->X, 100 - hw->Y);
         auto& hwc = static_cast<TBTHardware&>(sheet.AddObject(std::move(hw)));
-        auto rd = MakeObject<TReadout>();
-        TBauteilPin& ack = pinNamed(hwc.Outputs, "ACK");
+        auto rd = MakeObject<TTestProbe>();
+        TBauteilPin& ack = PinNamed(hwc.Outputs, "ACK");
         rd->MoveBy(1400 - rd->X, ack.Y - 40 - rd->Y);
-        auto& readout = static_cast<TReadout&>(sheet.AddObject(std::move(rd)));
+        auto& readout = static_cast<TTestProbe&>(sheet.AddObject(std::move(rd)));
 
-        TBauteilPin& d0 = pinNamed(hwc.Inputs, "D0");
-        const TPoint from = wp(swc.Out(0)), to = wp(d0);
+        TBauteilPin& d0 = PinNamed(hwc.Inputs, "D0");
+        const TPoint from = WiringPoint(swc.Out(0)), to = WiringPoint(d0);
         sheet.AddWire(from, {from.x + 100, from.y});
         sheet.AddWire({from.x + 100, from.y}, {from.x + 100, to.y});
         sheet.AddWire({from.x + 100, to.y}, to);
-        sheet.AddWire(wp(ack), wp(readout.In(0)));
+        sheet.AddWire(WiringPoint(ack), WiringPoint(readout.In(0)));
         sheet.SelectAll(false);
 
         Program().Running = true;
