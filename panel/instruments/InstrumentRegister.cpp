@@ -1,0 +1,16 @@
+#include "panel/instruments/InstrumentRegister.h"
+
+#include "app/ElementRegistry.h"
+#include "core/ClassRegistry.h"
+#include "panel/instruments/Bt_graf.h"
+#include "panel/instruments/FP_Yt_Schreiber.h"
+
+namespace vk {
+
+void RegisterInstrumentClasses()
+{
+    RegisterClass<TBTGraf>();
+    RegisterElementClass<TFPGraf>();
+}
+
+} // namespace vk
