@@ -364,7 +364,7 @@ void TOscillograph::DrawScreen(TCanvas& canvas, const TRect& r, bool withGrid)
     QPainter* p = canvas.Painter();
     if (p) {
         p->save();
-        p->setClipRect(QRect(r.left, r.top, r.width(), r.height()), Qt::IntersectClip);
+        canvas.IntersectClipRect(r);
     }
     const TScopeColours& col = ScopeColours(farbStil_);
     canvas.Pen.Color = col.Background;
@@ -585,9 +585,11 @@ void TOscillograph::Print()
     QPainter painter;
     if (!painter.begin(printer.get()))
         return;
-    TCanvas canvas(&painter);
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    DrawTo(canvas, BlackWhite, Background, page.width(), page.height(), nullptr);
+    {
+        TCanvas canvas(&painter);
+        const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+        DrawTo(canvas, BlackWhite, Background, page.width(), page.height(), nullptr);
+    }
     painter.end();
 }
 
