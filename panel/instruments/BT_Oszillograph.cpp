@@ -171,6 +171,7 @@ void TBT_Scope::SimStart()
     for (int i = 0; i <= 100; ++i)
         for (int c = 0; c < 2; ++c)
             w->AddSample(i, c, false, 0);
+    w->RepaintDisplay();
 }
 
 // ---- symbol ----

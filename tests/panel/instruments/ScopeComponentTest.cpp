@@ -10,12 +10,15 @@
 #include "panel/instruments/InstrumentRegister.h"
 #include "panel/instruments/Oszillograph.h"
 #include "app/ElementRegistry.h"
+#include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QFrame>
 #include <QToolButton>
 
@@ -441,4 +444,36 @@ TEST_F(ScopeComponent, WindowSettingsRoundTrip)
     EXPECT_EQ(v.Orientation, 1);
     EXPECT_EQ(v.Comments, (std::vector<std::string>{"eins", "zwei"}));
     EXPECT_EQ(Record(*d.scope), bytes);
+}
+
+// The symbol: a grey screen with a white zero line; during a run the
+// window's display is drawn into it.
+TEST_F(ScopeComponent, SymbolAndLiveThumbnail)
+{
+    ScopeCircuit c;
+    TBT_Scope& s = *c.scope;
+    QImage img(1400, 1400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int cx = s.CenterX(), cy = s.CenterY() - 14;
+    ASSERT_LT(cx + 40, 1400);
+    ASSERT_LT(cy + 40, 1400);
+    {
+        QPainter p(&img);
+        TCanvas canvas(&p);
+        s.Paint(canvas);
+    }
+    EXPECT_EQ(QColorToTColor(img.pixelColor(cx + 20, cy - 20)), 0x808080u);
+    EXPECT_EQ(QColorToTColor(img.pixelColor(cx + 20, cy)), 0xFFFFFFu);
+    EXPECT_EQ(QColorToTColor(img.pixelColor(cx - 38, cy - 20)), 0x000000u);
+
+    c.win().SetFarbStil(fsGreen);
+    c.scope->SimStart();
+    {
+        QPainter p(&img);
+        TCanvas canvas(&p);
+        s.DrawPinStates(canvas);
+    }
+    EXPECT_EQ(QColorToTColor(img.pixelColor(cx + 20, cy - 20)), 0x646400u);
+    // Outside the thumbnail the symbol stays as it was.
+    EXPECT_EQ(QColorToTColor(img.pixelColor(cx + 36, cy - 20)), 0x808080u);
 }
