@@ -425,14 +425,33 @@ TEST_F(ScopeWindow, WebSubmissions)
 
 TEST_F(ScopeWindow, WebFormPage)
 {
+    test::TempDir dir;
+    PanelGlobals().WebRootFolder = dir.path();
     element->SetFrontplattenNR(2);
     PanelGlobals().WebClientNo = 3;
-    TStringList plain;
     element->RuntimeAdjustable = false;
     w->Threshold = 0.25;
-    element->WebPageSnapshot(plain);
-    for (const auto& l : plain)
-        EXPECT_EQ(l.find("<form"), std::string::npos);
+    // Without the run-time flag: the plain page with the snapshot and its
+    // image map (trigger slope and fold buttons, the manual trigger only
+    // for "MAN", the whole element).
+    for (int trigger : {0, 1}) {
+        w->SetTriggerIndex(trigger);
+        TStringList plain;
+        element->WebPageSnapshot(plain);
+        int areas = 0;
+        bool map = false;
+        for (const auto& l : plain) {
+            EXPECT_EQ(l.find("<form"), std::string::npos);
+            areas += l.find("<area") != std::string::npos || l.find("<AREA") != std::string::npos;
+            map |= l.find("</map>") != std::string::npos;
+        }
+        EXPECT_TRUE(map);
+        EXPECT_EQ(areas, trigger == 1 ? 4 : 3);
+    }
+    const std::string jpg = test::TempDir::read(element->SnapshotPath());
+    ASSERT_GE(jpg.size(), 3u);
+    EXPECT_EQ(uint8_t(jpg[0]), 0xFF);
+    EXPECT_EQ(uint8_t(jpg[1]), 0xD8);
 
     element->RuntimeAdjustable = true;
     TStringList lines;
@@ -449,6 +468,7 @@ TEST_F(ScopeWindow, WebFormPage)
     EXPECT_NE(page.find("Absenden"), std::string::npos);
     EXPECT_NE(page.find("</form>"), std::string::npos);
     PanelGlobals().WebClientNo = 0;
+    PanelGlobals().WebRootFolder.clear();
 }
 
 TEST_F(ScopeWindow, PreviewStoresItsSettingsAndPrintsToPdf)
