@@ -130,8 +130,10 @@ void TBT_Scope::Calculate()
             w->SetAufnahme(true);
             w->ManualTrigger = false;
             SampleCounter = 0;
-            w->ChannelShown[0] = Inputs[kInA]->Connected;
-            w->ChannelShown[1] = Inputs[kInB]->Connected;
+            // A pin read from a file has no connected mark until the sheet
+            // renormalises its wires; one with a driver is wired all the same.
+            w->ChannelShown[0] = Inputs[kInA]->Connected || Inputs[kInA]->Driver;
+            w->ChannelShown[1] = Inputs[kInB]->Connected || Inputs[kInB]->Driver;
         }
     }
     const IClock& clock = GetClock();
