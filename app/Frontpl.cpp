@@ -1,4 +1,5 @@
 #include "app/Frontpl.h"
+#include "app/ElementSetup.h"
 
 #include "app/ElementRegistry.h"
 #include "app/Hintbox.h"
@@ -1745,6 +1746,7 @@ TFP_Element* TFrontplatte::CreateComponentElement(TIOBauteil& c, TDesign& d)
         return nullptr;
     LinkFrontElement(c, *e);
     e->ElementName = c.Name();
+    ApplyElementSetup(c, *e);
     return e;
 }
 
@@ -1763,6 +1765,7 @@ void TFrontplatte::ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TR
     r.setContext(c.FrontElementClass);
     d->ReadElement(*e, r, version);
     r.setContext(outer);
+    ApplyElementReady(c, *e);
 }
 
 void TFrontplatte::WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w)

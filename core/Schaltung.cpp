@@ -687,6 +687,15 @@ void TPlatine::WriteMacroData(const TMakro& m, TWriter& w)
 
 void TPlatine::ReadMacroData(TMakro& m, TReader& r, int version, TPlatine* parent)
 {
+    // Macros inside macros are read recursively: a damaged or crafted file
+    // must not nest deeper than the stack allows.
+    static thread_local int depth = 0;
+    if (depth >= kMaxMacroNesting)
+        r.fail("macros nested deeper than " + std::to_string(kMaxMacroNesting), r.stream().position());
+    struct Nest {
+        Nest() { ++depth; }
+        ~Nest() { --depth; }
+    } nest;
     const TMacroPanelRecord rec = TMacroPanelRecord::Read(r);
     if (parent && parent->OnMacroRead)
         parent->OnMacroRead(m, r, *parent, version);

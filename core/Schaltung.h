@@ -107,6 +107,9 @@ struct TGummibandPoint {
 // project never saved.
 std::string StateFileName(const std::string& projectFile);
 
+// How deep macros may nest in a stream that is read.
+constexpr int kMaxMacroNesting = 100;
+
 // The memory stream shared by all sheets for copy and paste.
 TStream& SharedClipboardStream();
 

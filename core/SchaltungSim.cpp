@@ -333,16 +333,21 @@ void TPlatine::SimStartAll()
 void TPlatine::SimStep()
 {
     const bool top = ParentSheet == nullptr;
-    if (top) {
-        ++StepCount;
-        ++stepDepth_;
-    }
-    for (TIOBauteil* c : Components)
-        c->Calculate();
-    for (TPlatine* s : macroSheets_)
-        s->SimStep();
     if (top)
-        --stepDepth_;
+        ++StepCount;
+    {
+        // A component's error may leave the step; the depth must follow it.
+        struct Depth {
+            int* d;
+            ~Depth() { if (d) --*d; }
+        } depth{top ? &stepDepth_ : nullptr};
+        if (top)
+            ++stepDepth_;
+        for (TIOBauteil* c : Components)
+            c->Calculate();
+        for (TPlatine* s : macroSheets_)
+            s->SimStep();
+    }
     if (Visible) {
         const int32_t rate = Program().MeasuredStepRate;
         if (rate > 60 && top_ && top_->StepCount % (rate / 57) == 0) {

@@ -1,8 +1,62 @@
 // Program entry of "velmarok40".
+#include "app/Main.h"
+#include "app/main/Program.h"
+
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName("Velmarok 4.0");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i)
+        params.emplace_back(argv[i]);
+
+    vk::TProgram program;
+    program.Create(QCoreApplication::applicationFilePath().toStdString());
+    program.Main().OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+
+    // A terminate or interrupt signal closes the window as a close request
+    // from outside: the run stops first, nothing is asked.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&program] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            program.Main().RequestQuietClose();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = OnTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+
+    // Shown from inside the event loop, as the window's show event would:
+    // a run started by " /RUN" then pumps a running loop.
+    QTimer::singleShot(0, &app, [&program, params] { program.Show(params); });
+    const int rc = app.exec();
+    program.Main().FormDestroy();
+    return rc;
 }

@@ -8,6 +8,7 @@
 #include "panel/controls/BT_Led_Duo.h"
 #include "panel/controls/FP_Lampe.h"
 #include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/SwitchDisplayClasses.h"
 
 namespace vk {
 
@@ -21,6 +22,7 @@ void RegisterPanelControlClasses()
     RegisterElementClass<TDuoLED>();
     RegisterElementClass<TRGBLED>();
     RegisterElementClass<TPLampe>();
+    RegisterSwitchDisplayClasses();
 }
 
 } // namespace vk

@@ -297,3 +297,31 @@ TEST_F(Macro, NameAndLabelDialogsCutAndNotify)
     EXPECT_EQ(m.In(0).Name, "ABCDE");
     EXPECT_EQ(asked, (std::vector<std::string>{"Makro/13010/Bezeichnung/10", "Pin (Makros)/18520/Bezeichnung/5"}));
 }
+
+TEST(MacroNesting, TooDeepAStreamIsRefusedWithoutCrashing)
+{
+    RegisterTestClasses();
+    // Macros inside macros, deeper than a reader accepts.
+    TPlatine top;
+    TPlatine* sheet = &top;
+    for (int i = 0; i < kMaxMacroNesting + 5; ++i) {
+        auto& m = static_cast<TMakro&>(sheet->AddObject(MakeObject<TMakro>()));
+        sheet = m.OwnSheet();
+    }
+    const Bytes bytes = Save(top, false);
+    TPlatine target;
+    try {
+        Load(target, bytes, false);
+        ADD_FAILURE() << "accepted";
+    } catch (const StreamError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested"), std::string::npos) << e.what();
+    }
+    // a nesting within the limit still reads
+    TPlatine ok;
+    TPlatine* s2 = &ok;
+    for (int i = 0; i < 10; ++i)
+        s2 = static_cast<TMakro&>(s2->AddObject(MakeObject<TMakro>())).OwnSheet();
+    TPlatine back;
+    EXPECT_NO_THROW(Load(back, Save(ok, false), false));
+    EXPECT_EQ(back.Objects.size(), 1u);
+}

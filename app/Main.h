@@ -1,0 +1,304 @@
+#pragma once
+// The main window: the shell of the schematic editor. It starts and closes
+// the program with its settings files, owns the top circuit sheet, the sheets
+// of opened macros (one tab each), the internal clipboard and the front-panel
+// window, and carries the editing commands of the sheets.
+//
+// The window sits below the hardware and network areas, so what it needs of
+// them (class registration, the serial-port table, the net links, the port
+// driver, the vendor libraries) reaches it through TMainServices, filled by
+// the program's composition root. Project files and the run driver plug in
+// through TMainProjectOps.
+#include "platform/Filer.h"
+#include "platform/Types.h"
+
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace vk {
+
+class TDesign;
+class TFrontplatte;
+class THintBox;
+class TIniFile;
+class TIOBauteil;
+class TMakro;
+class TPlatine;
+class TProjectFiles;
+class TRunDriver;
+class TRunTimer;
+class TSheetView;
+
+// Services of the areas above the main window. Every hook may stay empty.
+struct TMainServices {
+    // Registers every class that files, macros and the clipboard name.
+    std::function<void()> RegisterClasses;
+    // Frees every shared serial-port object (start-up and close).
+    std::function<void()> ClearSerialPorts;
+    // Creates and frees the TCP link and raw TCP lists.
+    std::function<void()> CreateNetLists;
+    std::function<void()> FreeNetLists;
+    // The port-I/O driver: removed and installed at start, removed at close.
+    std::function<void()> RemovePortDriver;
+    std::function<void()> InstallPortDriver;
+    // Unloads every run-time loaded library that has an unload routine.
+    std::function<void()> UnloadLibraries;
+    // A hardware component (its context menu offers the vendor information).
+    std::function<bool(TIOBauteil&)> IsHardwareComponent;
+    std::function<void(TIOBauteil&)> ShowVendorLinks;
+    // The TCP link and raw TCP servers start and stop with a run.
+    std::function<void(bool active)> NetServers;
+    // Stand-alone program: the hardware settings file at every run start
+    // and at the close.
+    std::function<void()> ReadHardwareIni;
+    std::function<void()> WriteHardwareIni;
+};
+
+// Project files and the run. Every hook may stay empty.
+struct TMainProjectOps {
+    // Replaces the project by the file (asks to save first); false when it
+    // was not loaded. Errors are reported by the loader.
+    std::function<bool(const std::string& file)> LoadProject;
+    // Loads the stand-alone module; throws or returns false when it fails.
+    std::function<bool(const std::string& file)> LoadCompMod;
+    // Writes the stand-alone module (run-only close, panel keeps its settings).
+    std::function<void(const std::string& file)> SaveCompMod;
+    std::function<void()> ClearProject;
+    // False only when the user cancelled.
+    std::function<bool()> QuerySave;
+    // Start (F9, " /RUN") and the run-only start; stop (Esc, the stop button).
+    std::function<void()> StartRun;
+    std::function<void()> StartSimulation;
+    std::function<void()> StopRun;
+    // The 1 ms timer is stopped (close).
+    std::function<void()> StopSlowTimer;
+    // Macro sheets: builds a macro's sheet when it has none yet.
+    std::function<void(TMakro&)> EnsureMacroSheet;
+};
+
+// The command line: all parameters joined by single blanks; the first
+// " /RUN" (any case) is removed and asks for a run after the load.
+struct TCommandLine {
+    std::string Project;
+    bool StartAfterLoad = false;
+};
+
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TMainServices Services;
+    TMainProjectOps ProjectOps;
+
+    // ---- life cycle ----
+    // programFile: the path of the program file (decides run-only mode).
+    void FormCreate(const std::string& programFile);
+    // The front-panel window, created after the main window, with the
+    // project files and the run driver on both. Fills every empty hook of
+    // ProjectOps with them.
+    void CreatePanelWindow();
+    TProjectFiles* Files() const { return files_.get(); }
+    TRunDriver* Run() const { return run_.get(); }
+    // Makes the run driver's timers (1, 50 and 1000 ms); tests hand in
+    // timers they fire by hand. Empty: precise Qt timers.
+    std::function<std::unique_ptr<TRunTimer>(int intervalMs)> TimerFactory;
+    // params: the command-line parameters without the program itself.
+    void FormShow(const std::vector<std::string>& params);
+    // Asked by every close; true when the window may close.
+    bool FormCloseQuery();
+    void FormDestroy();
+    void CloseTimerTimer();
+    bool ClosePending() const;
+    // A close requested from outside (a terminate signal): no save question.
+    void RequestQuietClose();
+    // Runs once the window has closed (the program body ends its loop).
+    std::function<void()> OnClosed;
+
+    static bool IsRunOnlyName(std::string_view programFile);
+    static TCommandLine ParseCommandLine(const std::vector<std::string>& params);
+    // The macro folder when the settings name none.
+    static std::string DefaultMacroFolder(const std::string& programFolder);
+
+    // ---- settings ----
+    TIniFile* Settings() const { return settings_.get(); }
+    std::string MacroFolder;
+    std::string LibraryFolder;
+    bool UpdateInfo = false;
+    bool TextOnly = false;
+    bool HintsOn = true;              // tool tips of the window
+    void SetHints(bool on);
+    bool RootGrid = false;            // the root sheet's grid flag counts for all sheets
+    bool StartMaximized = true;
+    uint8_t Edition = 2;
+    bool CompModLoaded = false;       // run-only: "comp.mod" was read whole
+
+    // ---- recent files ----
+    std::vector<std::string> History{4};
+    void ReadHistory();
+    void ShowHistory();
+    void AddToHistory(const std::string& file);
+    void HistoryClick(int tag);
+
+    // ---- sheets and tabs ----
+    TPlatine& RootSheet() const { return *root_; }
+    TPlatine* CurrentSheet() const { return current_; }
+    const std::vector<TPlatine*>& OpenSheets() const { return openSheets_; }
+    TDesign* RootDesign() const { return rootDesign_; }
+    TDesign* CurrentDesign() const { return currentDesign_; }
+    TFrontplatte* PanelWindow() const { return panel_.get(); }
+    TStream& Clipboard() { return clipboard_; }
+    QTabBar* TabSet = nullptr;
+    // The editor view; it shows the current sheet.
+    TSheetView* PlatineScrollbox = nullptr;
+
+    // Wires a new sheet to the window (root sheet, every macro's sheet).
+    void CreateRootSheet(TPlatine& sheet);
+    void OpenMacroSheet(TMakro& m);
+    void ShowSheet(int index);
+    void TabSetChange(int index);
+    void naechstes1Click();
+    void Makrofensterschliessen1Click();
+    // A macro's sheet leaves the tabs (its macro is deleted).
+    void CloseSheetTab(TPlatine* sheet);
+    std::string TabText(int index) const;
+
+    // ---- tool modes ----
+    // tag 1 "Standard" (select), 2 "Zoom", 3 "Verbindungen" (wire).
+    void SpeedBtnClick(int tag);
+    void SyncToolButtons();
+    int PressedToolTag() const;
+
+    // ---- editing commands ----
+    void Lschen1Click();
+    void Ausschneiden1Click();
+    void Kopieren1Click();
+    void Einfgen1Click();
+    void Duplizieren1Click();
+    void Allesauswhlen1Click();
+    void Aufrumen1Click();
+    void NachVornClick();
+    void NachHintenClick();
+    void EigenschaftenClick();
+    void TauschenClick();
+    void Bearbeiten2Click();
+    void Hilfe2Click();
+    void HerstellerDatenblattVertrieb1Click();
+    void SB_RasterClick();
+    void tb_ZoomPlusClick();
+    void tb_ZoomMinusClick();
+    void tb_ZoomAllClick();
+    void tb_ZoomObjectsClick();
+    void tb_ZoomMarkedClick();
+    // Enabled states when the menus open, and of the tool buttons.
+    void Bearbeiten1Click();
+    void Fenster1Click();
+    void UpdateEditButtons();
+    // The component context menu: enabling and the help caption. pop: show it.
+    void ShowComponentMenu(bool pop = true);
+    static std::string HelpCaption(const std::string& defaultName, int language);
+    void LockEditing(bool lock);
+    // The pin whose stub lies at the sheet point (within tolerance sheet
+    // units), or null: the pin shown under the mouse during a run.
+    static class TBauteilPin* PinAt(TPlatine& sheet, TPoint p, int tolerance);
+    // Keeps the front-panel window on the screen (a negative left or top
+    // becomes 0, an edge beyond the screen moves it back).
+    static QRect FitPanelWindow(QRect window, QSize screen);
+    // Windows beyond the screen's right or bottom come to (50, 50), then
+    // (70, 70) and so on; the others keep their place.
+    static std::vector<QPoint> BringFormsOnScreen(const std::vector<QRect>& windows, QSize screen);
+    // Delete acts only while the main window is the active window; tests
+    // and a headless program say so here.
+    std::function<bool()> IsActiveWindow;
+
+    // ---- texts ----
+    void TranslateMenus();
+
+    // Menu items, tool buttons and the context menu (object names as the
+    // commands are called).
+    QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Option = nullptr, *Fenster1 = nullptr,
+          *Hilfe1 = nullptr, *BauteilMenu = nullptr;
+    QAction *DateiNeuBtn, *ffnen2, *Speichern1, *Speichernals1, *Beenden1;
+    QAction* HistoryItems[4] = {};
+    QAction* HistoryTrenner = nullptr;
+    QAction *Ausschneiden1, *Kopieren1, *Einfgen1, *Duplizieren1, *Allesauswhlen1, *Aufrumen1,
+        *Lschen1, *Nachvornesetzen1, *Nachhintensetzen1;
+    QAction *Raster, *Hinweistexte;
+    QAction *naechstes1, *Makrofensterschliessen1;
+    // Context menu items.
+    QAction *Eigenschaften2, *Hilfe2, *HerstellerDatenblattVertrieb1, *Ausschneiden2, *Kopieren2,
+        *Einfgen2, *Duplizieren2, *Lschen2, *NachVorn, *NachHinten, *Tauschen, *Bearbeiten2;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton *ToolButton6, *ToolButton7, *ToolButton8, *ToolButton12, *ToolButton9, *SB_Raster,
+        *tb_ZoomPlus, *tb_ZoomMinus, *tb_ZoomAll, *tb_ZoomObjects, *tb_ZoomMarked, *ToolButton3;
+    QToolButton *SB_Start, *SB_Stop, *SB_HILO, *StandardBtn, *LineBtn, *ZoomBtn, *SB_Front, *SB_Status, *HintBtn;
+    QComboBox* cbSpeed = nullptr;
+    QLabel* Status = nullptr;
+    THintBox* HintBox = nullptr;
+
+    // What the window asks of the editor view; filled with PlatineScrollbox
+    // at construction, replaceable by tests.
+    struct TViewOps {
+        std::function<void(TPlatine&, double factor, TPoint sheetCentre)> ZoomAt;
+        std::function<void(TPlatine&)> ZoomPage;
+        std::function<void(TPlatine&, bool selectedOnly)> ZoomObjects;
+        std::function<void(TPlatine*)> Show;   // the sheet shown (null: none)
+        std::function<TPoint(TPlatine&)> VisibleCentre;
+        std::function<void(TPlatine&, int toolMode)> ToolModeChanged;
+        std::function<void()> Repaint;
+        std::function<void(bool)> GridVisible;
+        std::function<void(const TPlatine*)> Forget;   // the sheet is about to go
+    } View;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void applyOptions();
+    void applyPlacement();
+    void writeSettings();
+    void closeNow();
+    void wireMacros(TPlatine& sheet);
+    void setSaveEnabled();
+    void pressToolButton(int tag);
+    void projectReplaced();
+    void forgetSheets(TPlatine& sheet);
+
+    std::unique_ptr<TPlatine> root_;
+    TPlatine* current_ = nullptr;
+    std::vector<TPlatine*> openSheets_;
+    TDesign* rootDesign_ = nullptr;
+    TDesign* currentDesign_ = nullptr;
+    std::unique_ptr<TFrontplatte> panel_;
+    std::unique_ptr<TProjectFiles> files_;
+    std::unique_ptr<TRunDriver> run_;
+    std::unique_ptr<TIniFile> settings_;
+    TStream clipboard_{false};
+    bool quietClose_ = false;
+    bool closed_ = false;
+    bool created_ = false;
+    int fpGrid_ = 16;
+};
+
+// The main window of the program while it lives; null otherwise.
+TForm1* MainWindow();
+
+} // namespace vk

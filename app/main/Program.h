@@ -1,0 +1,41 @@
+#pragma once
+// The program's composition root: the one place that sees every area. It
+// registers all classes by name, owns the serial-port table and the net
+// links, and plugs the hardware and network services into the main window.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+class TForm1;
+class TNetLinks;
+class TSerialPortTable;
+
+// Registers the classes of every area, in layer order. Safe to call twice.
+void RegisterAllClasses();
+
+class TProgram {
+public:
+    TProgram();
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // Creates the main window (its start-up steps) and then the front-panel
+    // window. programFile decides run-only mode.
+    void Create(const std::string& programFile);
+    // Shows the main window: settings, the command-line project, the run.
+    void Show(const std::vector<std::string>& params);
+
+    TForm1& Main() const { return *form_; }
+    TSerialPortTable* SerialPorts() const { return serial_.get(); }
+    TNetLinks* NetLinks() const { return links_.get(); }
+
+private:
+    std::unique_ptr<TSerialPortTable> serial_;
+    std::unique_ptr<TNetLinks> links_;
+    std::unique_ptr<TForm1> form_;
+};
+
+} // namespace vk

@@ -1,0 +1,19 @@
+#pragma once
+// The string display component: shows the text of its "$" input.
+#include "panel/controls/FrontComponent.h"
+
+namespace vk {
+
+class TBTStrDisplay : public TFrontComponent {
+    VK_CLASS(TBTStrDisplay)
+public:
+    void AfterConstruction() override;
+    void Calculate() override;
+    void SimStart() override;
+    void NameInputs() override;
+    void NameOutputs() override {}
+    std::string GetDefaultName() const override;
+    void PaintSymbol(TCanvas& canvas, int32_t cx, int32_t cy) override;
+};
+
+} // namespace vk

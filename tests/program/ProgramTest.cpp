@@ -1,0 +1,226 @@
+// The program as a whole: every area's classes registered at start-up, the
+// shipped example, and the built program started headless on it.
+#include "app/Main.h"
+#include "app/ProjectFiles.h"
+#include "app/RunDriver.h"
+#include "app/main/Program.h"
+#include "comm/NetLinks.h"
+#include "core/ClassRegistry.h"
+#include "core/Globals.h"
+#include "core/Iobt.h"
+#include "core/Schaltung.h"
+#include "hardware/core/IO_srial.h"
+#include "hardware/core/Io_ports.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace vk {
+namespace {
+
+const std::string kExample = std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj";
+
+TEST(ProgramClasses, EveryAreaRegistersAtStartUp)
+{
+    RegisterAllClasses();
+    RegisterAllClasses();  // a second call changes nothing
+    for (const char* name : {"TBauteil", "TSegment", "TMakro", "TText", "TBTInverter", "TBTExor", "TBTFPActivate",
+                             "TBTLed", "TBTSchalter", "TBTGraf", "TBTHardware"})
+        EXPECT_TRUE(IsClassRegistered(name)) << name;
+    for (const char* name : {"TK8055", "TTCP", "TPureTCP", "TModbus_ReadCoils"})
+        EXPECT_TRUE(IsInterfaceClassRegistered(name)) << name;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(dir.path());
+        Program() = ProgramState{};
+        SetMessageBoxHandler([this](const MessageRequest& r) {
+            boxes.push_back(r.text);
+            return IDNO;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+    }
+    test::TempDir dir;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(ProgramTest, OwnsTheSerialPortsAndTheNetLinksForItsLifetime)
+{
+    auto p = std::make_unique<TProgram>();
+    p->Create(dir.path() + "velmarok40");
+    EXPECT_EQ(&TSerialPortTable::Current(), p->SerialPorts());
+    ASSERT_NE(p->NetLinks(), nullptr);
+    EXPECT_EQ(&NetLinks(), p->NetLinks());
+    TSerialPortTable::Current().Create(3);
+    p->Main().FormShow({});
+    ASSERT_TRUE(p->Main().close());
+    EXPECT_EQ(p->NetLinks(), nullptr) << "the lists go with the close";
+    EXPECT_EQ(p->SerialPorts()->Find(3), nullptr) << "the port objects are freed";
+}
+
+TEST_F(ProgramTest, ExampleLoadsAndRuns)
+{
+    TProgram p;
+    p.Create(dir.path() + "velmarok40");
+    p.Main().FormShow({});
+    Program().FastMode = false;  // the steps below are driven by hand
+    const std::string project = dir.write("first-circuit.prj", test::TempDir::read(kExample));
+    ASSERT_TRUE(p.Main().Files()->LoadProject(project));
+    EXPECT_TRUE(boxes.empty());
+    TPlatine& root = p.Main().RootSheet();
+    TIOBauteil* inverter = nullptr;
+    for (TIOBauteil* c : root.Components)
+        if (c->ClassName() == "TBTInverter")
+            inverter = c;
+    if (!inverter)
+        for (auto& o : root.Objects)
+            if (o->ClassName() == "TBTInverter")
+                inverter = static_cast<TIOBauteil*>(o.get());
+    ASSERT_NE(inverter, nullptr);
+    TIOBauteil* led = nullptr;
+    for (auto& o : root.Objects)
+        if (o->ClassName() == "TBTLed")
+            led = static_cast<TIOBauteil*>(o.get());
+    ASSERT_NE(led, nullptr);
+    EXPECT_NE(led->FrontElement, nullptr) << "the lamp's element is on the front panel";
+
+    p.Main().Run()->StartRun();
+    ASSERT_TRUE(Program().Running);
+    EXPECT_TRUE(FileExists(dir.path() + "Backup.prj"));
+    root.SimStep();
+    EXPECT_EQ(inverter->Out(0).Value, 5.0L) << "the released push button leaves the inverter high";
+    p.Main().Run()->StopRun();
+    EXPECT_FALSE(Program().Running);
+    ASSERT_TRUE(p.Main().close());
+}
+
+// ---------------------------------------------------------------------------
+// The built program, started headless in a private program folder
+
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    // The program file under the given name in the private folder (a hard
+    // link where possible: the program folder is the folder of that name).
+    std::string Install(const std::string& name)
+    {
+        const std::string target = dir.path() + name;
+        std::error_code ec;
+        std::filesystem::create_hard_link(VK_PROGRAM_FILE, target, ec);
+        if (ec)
+            std::filesystem::copy_file(VK_PROGRAM_FILE, target, ec);
+        EXPECT_FALSE(ec) << ec.message();
+        return target;
+    }
+    // Runs write state files beside the project: they run a private copy.
+    std::string CopyExample()
+    {
+        return dir.write("first-circuit.prj", test::TempDir::read(kExample));
+    }
+    void Start(const std::string& program, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(QString::fromStdString(dir.path()));
+        proc.start(QString::fromStdString(program), args);
+        ASSERT_TRUE(proc.waitForStarted(5000));
+    }
+    static bool WaitFor(const std::function<bool()>& cond, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    void TearDown() override
+    {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(2000);
+        }
+    }
+    test::TempDir dir;
+    QProcess proc;
+};
+
+TEST_F(ProgramProcessTest, RunSwitchWritesTheBackupAndRunsUntilClosed)
+{
+    const std::string exe = Install("velmarok40");
+    const std::string project = CopyExample();
+    Start(exe, {QString::fromStdString(project), "/RUN"});
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir.path() + "Backup.prj"); }, 10000))
+        << proc.readAllStandardError().toStdString();
+    QThread::msleep(300);
+    EXPECT_EQ(proc.state(), QProcess::Running) << "runs until it is closed";
+    EXPECT_EQ(test::TempDir::read(dir.path() + "Backup.prj").substr(0, 5), std::string("\x02\x00\x00\x2e\x00", 5));
+
+    proc.terminate();
+    ASSERT_TRUE(proc.waitForFinished(10000)) << "a terminate request stops the run and closes";
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    TIniFile s(dir.path() + "Settings/VINDAR.INI");
+    EXPECT_EQ(s.ReadString("HAUPTFENSTER", "MAX", "?"), "1");
+    EXPECT_EQ(s.ReadString("History", "D1", "?"), project);
+    EXPECT_TRUE(FileExists(dir.path() + "FIRST-CIRCUIT_Default.set")) << "the stop saved the retained states";
+}
+
+TEST_F(ProgramProcessTest, StandAloneCopyWithoutModuleEndsAtOnceAndWritesNothing)
+{
+    const std::string exe = Install("mixer");
+    Start(exe, {});
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_FALSE(FileExists(dir.path() + "comp.mod"));
+    EXPECT_FALSE(FileExists(dir.path() + "Settings/HARDWARE.INI"));
+    EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI"));
+}
+
+TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
+{
+    {
+        // The module as the compilation leaves it.
+        SetProgramFolder(dir.path());
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(CopyExample()));
+        p.Main().Files()->SaveCompMod(dir.path() + "comp.mod");
+        p.Main().RequestQuietClose();
+        SetProgramFolder("");
+        Program() = ProgramState{};
+        std::filesystem::remove(dir.path() + "Settings/VINDAR.INI");
+    }
+    const std::string exe = Install("mixer");
+    Start(exe, {});
+    EXPECT_FALSE(proc.waitForFinished(1500)) << "a stand-alone program runs at once and stays";
+    proc.terminate();
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI")) << "rewritten at the close";
+    EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI")) << "never written by a stand-alone program";
+}
+
+} // namespace
+} // namespace vk
