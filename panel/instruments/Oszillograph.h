@@ -139,7 +139,7 @@ public:
     QFrame* P_Display;
     TScopeDisplay* PB_Display;
 
-    // Printing without a dialog goes here when set (tests, the preview).
+    // When set, Print hands the window to it instead of a printer.
     static std::function<void(TOscillograph&)>& PrintHook();
 
 protected:
