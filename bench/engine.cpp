@@ -4,8 +4,10 @@
 #include "components/Gates.h"
 #include "core/BtPin.h"
 #include "core/ClassRegistry.h"
+#include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"
+#include "platform/Filer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,6 +152,24 @@ void BM_Prepare(benchmark::State& state)
 }
 BENCHMARK(BM_Prepare)->Args({12500, 0})->Args({25000, 0})->Args({50000, 0})->Args({100000, 0})
     ->Args({25000, 100})->Args({50000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond);
+
+// Reading a circuit back from its object stream, as opening a project does.
+void BM_Load(benchmark::State& state)
+{
+    registerOnce();
+    auto sheet = circuit(int(state.range(0)), 0);
+    TStream s;
+    TWriter w(s);
+    sheet->SaveObjects(w, false);
+    for (auto _ : state) {
+        TPlatine target;
+        s.seek(0);
+        TReader r(s);
+        target.LoadObjects(r, kCurrentVersion);
+        benchmark::DoNotOptimize(target.Objects.size());
+    }
+}
+BENCHMARK(BM_Load)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

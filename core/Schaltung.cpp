@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 namespace vk {
@@ -377,6 +378,19 @@ void TPlatine::LoadObjects(TReader& r, int version)
     const int32_t n = r.ReadInteger();
     if (n < 0 || size_t(n) > s.remaining() / kMinObjectBytes)
         r.fail("object count " + std::to_string(n) + " out of range", at);
+    // Everything read is appended: a new component takes the next number of
+    // its class and the others keep theirs, so only the new one is numbered,
+    // named and given its items (the counts are taken once per class).
+    std::unordered_map<std::string, int32_t> classCount;
+    auto nextNumber = [&](const TIOBauteil& c) {
+        auto [it, fresh] = classCount.try_emplace(std::string(c.ClassName()), 0);
+        if (!fresh)
+            return ++it->second;
+        for (auto& o : Objects)   // the new one included
+            if (auto* other = asComponent(o.get()); other && other->ClassName() == c.ClassName())
+                ++it->second;
+        return it->second;
+    };
     for (int32_t i = 1; i <= n; ++i) {
         if (!onMacro && hooks.ProgressStep)
             hooks.ProgressStep(int(RoundHalfEven(Extended(i) / Extended(n) * 100.0L)));
@@ -396,9 +410,9 @@ void TPlatine::LoadObjects(TReader& r, int version)
         Objects.push_back(std::move(obj));
         if (auto* c = asComponent(&o)) {
             AttachPinWires(*c);
-            RenumberClass(c->ClassName());
-            SetSheetName(Name);
-            CreateDdeItems();
+            numberComponent(*c, nextNumber(*c));
+            nameComponent(*c);
+            createDdeItemsOf(*c);
             if (OnComponentRead) {
                 OnComponentRead(*this, *c, version, r);
             } else {
@@ -592,46 +606,55 @@ void TPlatine::RenumberClass(std::string_view className)
     int32_t k = 0;
     for (auto& o : Objects) {
         auto* c = asComponent(o.get());
-        if (!c || c->ClassName() != className)
-            continue;
-        ++k;
-        c->SetNumber(k);
-        Invalidate(c);
-        if (SheetHooks().ComponentRenumbered)
-            SheetHooks().ComponentRenumbered(*c);
-        if (auto* m = dynamic_cast<TMakro*>(c); m && MacroDesignHooks().SetPanelCaption)
-            MacroDesignHooks().SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " +
-                                                       m->MacroName);
-        if (c->FrontElement && SheetHooks().SetElementName)
-            SheetHooks().SetElementName(*c, c->Prefix + std::to_string(k));
+        if (c && c->ClassName() == className)
+            numberComponent(*c, ++k);
     }
+}
+
+void TPlatine::numberComponent(TIOBauteil& c, int32_t k)
+{
+    c.SetNumber(k);
+    Invalidate(&c);
+    if (SheetHooks().ComponentRenumbered)
+        SheetHooks().ComponentRenumbered(c);
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && MacroDesignHooks().SetPanelCaption)
+        MacroDesignHooks().SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " + m->MacroName);
+    if (c.FrontElement && SheetHooks().SetElementName)
+        SheetHooks().SetElementName(c, c.Prefix + std::to_string(k));
 }
 
 void TPlatine::SetSheetName(const std::string& name)
 {
     Name = name;
     for (auto& o : Objects)
-        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
-            m->OwnSheet()->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
+        if (auto* c = asComponent(o.get()))
+            nameComponent(*c);
+}
+
+void TPlatine::nameComponent(TIOBauteil& c)
+{
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+        m->OwnSheet()->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
     if (SheetHooks().SetDdeServerPath)
-        for (auto& o : Objects)
-            if (auto* c = asComponent(o.get()))
-                SheetHooks().SetDdeServerPath(*c, Name);
+        SheetHooks().SetDdeServerPath(c, Name);
 }
 
 void TPlatine::CreateDdeItems()
 {
+    for (auto& o : Objects)
+        if (auto* c = asComponent(o.get()))
+            createDdeItemsOf(*c);
+}
+
+void TPlatine::createDdeItemsOf(TIOBauteil& c)
+{
+    // A macro's sheet that has not been named yet makes no items.
     if (OwnerMacro && Name == "MAIN")
         return;
-    for (auto& o : Objects) {
-        auto* c = asComponent(o.get());
-        if (!c)
-            continue;
-        if (SheetHooks().CreateDdeServerItems)
-            SheetHooks().CreateDdeServerItems(*c);
-        if (auto* m = dynamic_cast<TMakro*>(c); m && m->OwnSheet())
-            m->OwnSheet()->CreateDdeItems();
-    }
+    if (SheetHooks().CreateDdeServerItems)
+        SheetHooks().CreateDdeServerItems(c);
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+        m->OwnSheet()->CreateDdeItems();
 }
 
 // ---- macros ----

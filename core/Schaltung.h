@@ -277,6 +277,12 @@ private:
     void connectedMarks(bool connect);
     void repaint();
 
+    // Numbering, naming and DDE items of one component (the per-object part
+    // of RenumberClass, SetSheetName and CreateDdeItems).
+    void numberComponent(TIOBauteil& c, int32_t k);
+    void nameComponent(TIOBauteil& c);
+    void createDdeItemsOf(TIOBauteil& c);
+
     // Run preparation, per sheet.
     void collect(TPlatine& top);
     void resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet);
