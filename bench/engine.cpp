@@ -2,6 +2,7 @@
 // evaluates the same gates over arrays, and the cost of preparing a run, on
 // generated circuits of inverter chains (optionally inside macros).
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/BtPin.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"

@@ -179,7 +179,7 @@ void TBTExor::AfterConstruction()
 
 namespace vk {
 
-void RegisterComponentClasses()
+void RegisterGateClasses()
 {
     RegisterClass<TBTInverter>();
     RegisterClass<TBTAnd>();

@@ -84,6 +84,5 @@ public:
 } // namespace vk
 
 namespace vk {
-// Registers the component classes of the library with the class registry.
-void RegisterComponentClasses();
+void RegisterGateClasses();
 } // namespace vk

@@ -7,6 +7,7 @@
 #include "comm/CommRegister.h"
 #include "comm/NetLinks.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Gradient_Fill.h"
 #include "core/Makro.h"

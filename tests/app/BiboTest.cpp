@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "comm/CommRegister.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/BT_Textlabel.h"
 #include "core/ClassRegistry.h"
 #include "core/DialogHooks.h"

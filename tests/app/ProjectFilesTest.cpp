@@ -7,6 +7,7 @@
 #include "app/ProjectFiles.h"
 #include "PanelTestParts.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/BT_Textlabel.h"
 #include "core/BtPin.h"
 #include "core/ClassRegistry.h"

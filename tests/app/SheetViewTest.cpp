@@ -3,6 +3,7 @@
 
 #include "app/SheetView.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/BT_Textlabel.h"
 #include "core/DialogHooks.h"
 #include "core/BtPin.h"

@@ -1,5 +1,6 @@
 // Gates in a circuit on a sheet, prepared and stepped as a run does.
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "support/CircuitParts.h"

@@ -4,6 +4,7 @@
 #include "app/Frontpl.h"
 #include "app/FP_Designer.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"

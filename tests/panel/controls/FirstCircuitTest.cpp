@@ -19,6 +19,7 @@
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
 #include "components/Gates.h"
+#include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/NumberFormat.h"

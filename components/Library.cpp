@@ -1,0 +1,25 @@
+#include "components/Library.h"
+
+#include "components/Gates.h"
+
+namespace vk {
+
+void RegisterComponentClasses()
+{
+    RegisterGateClasses();
+    // --
+    // (clocks and timing)
+    // --
+    // (flip-flops and counters)
+    // --
+    // (multiplexers, bus, adders and comparators)
+    // --
+    // (arithmetic and functions)
+    // --
+    // (integer conversion and converters)
+    // --
+    // (analog and control)
+    // --
+}
+
+} // namespace vk
