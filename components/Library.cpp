@@ -8,7 +8,7 @@ void RegisterComponentClasses()
 {
     RegisterGateClasses();
     // --
-    // (clocks and timing)
+    void RegisterClockAndTimingClasses(); RegisterClockAndTimingClasses();
     // --
     // (flip-flops and counters)
     // --

@@ -1,0 +1,111 @@
+#include "components/TimedBT.h"
+
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
+
+namespace vk {
+
+void TTimedBT::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext,
+                     bool hasDialog, bool wantsTicks)
+{
+    SetInputCount(inputs);
+    SetOutputCount(outputs);
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = hasDialog;
+    WantsTicks = wantsTicks;
+    HelpContext = helpContext;
+}
+
+void TTimedBT::NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
+                        std::initializer_list<const char*> names)
+{
+    size_t i = 0;
+    for (const char* n : names) {
+        if (i >= pins.size())
+            break;
+        pins[i++]->SetName(n);
+    }
+    for (; i < pins.size(); ++i)
+        pins[i]->Name.clear();
+}
+
+std::string TTimedBT::ByLanguage(const char* de, const char* en, const char* fr)
+{
+    switch (UiLanguage()) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+    }
+}
+
+void TTimedBT::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    const TColor c = Selected ? kSelectedColor : Colour;
+    canvas.Pen.Color = c;
+    canvas.Pen.Style = psSolid;
+    canvas.Font.Color = c;
+    canvas.Brush.Style = bsClear;
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    PaintGlyph(canvas, cx, cy);
+}
+
+void TTimedBT::PaintLine(TCanvas& canvas, std::initializer_list<TPoint> offsets, int32_t cx, int32_t top)
+{
+    canvas.Pen.Width = 2;
+    bool first = true;
+    for (TPoint p : offsets) {
+        if (first)
+            canvas.MoveTo(cx + p.x, top + p.y);
+        else
+            canvas.LineTo(cx + p.x, top + p.y);
+        first = false;
+    }
+}
+
+void TTimedBT::PaintEdgeMark(TCanvas& canvas, int i)
+{
+    canvas.Pen.Width = 2;
+    const int32_t y = In(i).Y;
+    const int32_t edge = Mirrored ? Body.right : Body.left;
+    const int32_t tip = Mirrored ? edge - 16 : edge + 16;
+    canvas.MoveTo(edge, y - 12);
+    canvas.LineTo(tip, y);
+    canvas.LineTo(edge, y + 12);
+}
+
+TTimedBT::Options TTimedBT::AddOptions(TPropScrollbox& box) const
+{
+    Options o;
+    o.shown = !Program().Running && !Program().RunOnly;
+    o.label = Label;
+    o.adjustable = RuntimeAdjustable;
+    if (o.shown) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), o.label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
+    }
+    return o;
+}
+
+void TTimedBT::ApplyOptions(const Options& o)
+{
+    // The rows write back on OK only: after Cancel these are the old values.
+    if (!o.shown)
+        return;
+    SetLabel(o.label);
+    RuntimeAdjustable = o.adjustable;
+}
+
+Extended TTimedBT::SecondsSince(int64_t stamp)
+{
+    const IClock& clock = GetClock();
+    return Extended(clock.PerformanceCounter() - stamp) / Extended(clock.PerformanceFrequency());
+}
+
+} // namespace vk
