@@ -415,3 +415,42 @@ TEST(Timing, Dialogs)
     EXPECT_EQ(v->N, 20);
     DialogHooks() = TDialogHooks{};
 }
+
+#include "components/Clocks.h"
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+TEST(Timing, SymbolLines)
+{
+    // (class, a point on its line glyph, a point between its lines), relative
+    // to the body's middle x and its top (or middle y for the adjustable monoflop)
+    struct Case {
+        std::unique_ptr<TIOBauteil> obj;
+        TPoint on, off;
+        bool fromMiddle;
+    };
+    Case cases[] = {
+        {MakeObject<TBTTaktgeber>(), {-15, 40}, {-15, 30}, false},
+        {MakeObject<TBTVCO>(), {5, 40}, {5, 30}, false},
+        {MakeObject<TBTMonoFlop>(), {0, 24}, {0, 32}, false},
+        {MakeObject<TBTMonoFlopDyn>(), {0, -56}, {0, -48}, true},
+        {MakeObject<TBTOnOffDelay>(), {0, 20}, {0, 30}, false},
+    };
+    for (auto& c : cases) {
+        QImage img(600, 600, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        c.obj->MoveBy(150 - c.obj->X, 150 - c.obj->Y);
+        {
+            QPainter painter(&img);
+            TCanvas canvas(&painter);
+            c.obj->Paint(canvas);
+        }
+        const TRect& b = c.obj->Body;
+        const int cx = b.left + (b.right - b.left) / 2;
+        const int y0 = c.fromMiddle ? b.top + (b.bottom - b.top) / 2 : b.top;
+        EXPECT_LT(qGray(img.pixel(cx + c.on.x, y0 + c.on.y)), 100) << c.obj->ClassName();
+        EXPECT_GT(qGray(img.pixel(cx + c.off.x, y0 + c.off.y)), 150) << c.obj->ClassName();
+    }
+}
