@@ -10,7 +10,7 @@ void RegisterComponentClasses()
     // --
     // (clocks and timing)
     // --
-    // (flip-flops and counters)
+    void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();
     // --
     // (multiplexers, bus, adders and comparators)
     // --
