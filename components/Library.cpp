@@ -14,7 +14,7 @@ void RegisterComponentClasses()
     // --
     // (multiplexers, bus, adders and comparators)
     // --
-    // (arithmetic and functions)
+    void RegisterArithmeticClasses(); RegisterArithmeticClasses();
     // --
     // (integer conversion and converters)
     // --
