@@ -289,8 +289,8 @@ void TBTMath::Calculate()
         return;
     }
     case fComp:
-        // Equal values: both outputs take y.
-        if (!ok(x) || !ok(y))
+        // Equal values: both outputs take y. Comparing NaN is a fault.
+        if (std::isnan(x) || std::isnan(y))
             return;
         SetOutputValue(0, x < y ? x : y);
         SetOutputValue(1, x > y ? x : y);

@@ -598,3 +598,53 @@ TEST(ArithmeticLibrary, RegisteredByName)
         EXPECT_EQ(o->ClassName(), cls);
     }
 }
+
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+QImage paint(TGrundBT& c, bool glyph)
+{
+    QImage img(400, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    TCanvas canvas(&painter);
+    c.MoveBy(100 - c.X, 100 - c.Y);
+    if (glyph)
+        c.Paint(canvas);
+    else
+        c.TGrundBT::Paint(canvas);
+    return img;
+}
+
+// Red pixels inside the body: the glyph of a selected component.
+int redInBody(const QImage& img, const TIOBauteil& c)
+{
+    int n = 0;
+    for (int y = c.Body.top + 2; y < c.Body.bottom - 2; ++y)
+        for (int x = c.Body.left + 2; x < c.Body.right - 2; ++x) {
+            const QRgb p = img.pixel(x, y);
+            n += qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(ArithmeticSymbols, GlyphInsideTheBody)
+{
+    std::vector<std::unique_ptr<TGrundBT>> all;
+    all.push_back(MakeObject<TBTAdd>());
+    all.push_back(MakeObject<TBTDiv>());
+    all.push_back(MakeObject<TBTMath>());
+    all.push_back(MakeObject<TBTPolynom>());
+    all.push_back(MakeObject<TBTFest>());
+    for (auto& c : all) {
+        EXPECT_NE(paint(*c, true), paint(*c, false)) << c->ClassName();
+        c->SetSelected(true);
+        EXPECT_GT(redInBody(paint(*c, true), *c), 0) << c->ClassName();
+    }
+}
