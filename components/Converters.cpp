@@ -30,7 +30,9 @@ void TConverterBase::SimStart()
 {
     // A resolution below 1 bit (only from a damaged record) has no step.
     const Extended codes = std::ldexp(1.0L, Resolution()) - 1;
-    Step = codes > 0 ? (Maximum - Minimum) / codes : 0.0L;
+    StepCodes = codes > 0 ? codes : 0.0L;
+    StepSpan = codes > 0 ? Maximum - Minimum : 0.0L;
+    Step = codes > 0 ? StepSpan / codes : 0.0L;
 }
 
 void TConverterBase::SaveToStream(TWriter& w) const
@@ -151,9 +153,9 @@ uint16_t TBTADC::Code(Extended x) const
     if (x > Maximum)
         x = Maximum;
     // No step (equal limits) or no number: code 0.
-    if (Step == 0 || std::isnan(x) || std::isnan(Step))
+    if (Step == 0 || StepSpan == 0 || std::isnan(x) || std::isnan(Step))
         return 0;
-    Extended q = (x - Minimum) / Step;
+    Extended q = (x - Minimum) * StepCodes / StepSpan;
     if (!std::isfinite(q))
         return 0;
     // Only the low 16 bits count; reduce first so that the rounding cannot overflow.

@@ -20,6 +20,9 @@ public:
     Extended Minimum = 0, Maximum = 5.0L;
     // One code step; fixed at the start of a run.
     Extended Step = 0;
+    // The span and code count behind Step, kept so that the ADC divides by
+    // the step without its rounding error (2.5 over 0..5 is exactly 127.5).
+    Extended StepSpan = 0, StepCodes = 0;
 
     static constexpr int kMinBits = 2;
     static constexpr int kMaxBits = 16;
