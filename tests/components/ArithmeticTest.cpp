@@ -177,6 +177,9 @@ TEST(Arithmetic, ClassValuesAndNames)
             EXPECT_EQ(a->Out(0).Name, "A");
             a->SetInputCount(16);
             EXPECT_EQ(a->In(15).Name, "E15");
+            a->Out(0).Value = 9;   // left from a previous run
+            a->SimStart();
+            EXPECT_EQ(a->Out(0).Value, 0);
         }
 }
 
