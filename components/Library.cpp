@@ -18,7 +18,7 @@ void RegisterComponentClasses()
     // --
     // (integer conversion and converters)
     // --
-    // (analog and control)
+    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
     // --
 }
 
