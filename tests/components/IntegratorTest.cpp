@@ -62,6 +62,21 @@ std::unique_ptr<T> reload(const T& c, int version)
     return copy;
 }
 
+// The component record as files before version 40 hold it (before 3
+// without the pin inversions).
+void oldRecord(const TIOBauteil& c, TWriter& w, int version)
+{
+    c.TBauteil::SaveToStream(w);
+    w.WriteInteger(c.X);
+    w.WriteInteger(c.Y);
+    w.WriteInteger(c.InputCount);
+    w.WriteInteger(c.OutputCount);
+    w.WriteBoolean(c.Mirrored);
+    if (version >= 3)
+        for (int i = 0; i < c.InputCount + c.OutputCount; ++i)
+            w.WriteBoolean(false);
+}
+
 // Answers the next property dialog through fill, then OK or Cancel.
 void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
 {
@@ -122,7 +137,10 @@ TEST(SampleRate, OldAndDamagedIndexes)
         TStream s;
         TWriter w(s);
         auto integ = MakeObject<TBTIntegrierer>();
-        integ->TGrundBT::SaveToStream(w);
+        if (c.version < 40)
+            oldRecord(*integ, w, c.version);
+        else
+            integ->TGrundBT::SaveToStream(w);
         const uint8_t raw[8] = {0x81, 0, 0, 0, 0, 0x80, uint8_t(c.stored), uint8_t(c.stored >> 8)};
         w.Write(raw, 8);
         s.seek(0);
@@ -333,7 +351,7 @@ TEST(Differentiator, FilterFieldsInTheStream)
     // before version 40 the record ends after the sample rate
     TStream s;
     TWriter w(s);
-    c->TGrundBT::SaveToStream(w);
+    oldRecord(*c, w, 39);
     c->Rate.WriteTo(w);
     s.seek(0);
     TReader r(s);

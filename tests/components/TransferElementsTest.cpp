@@ -184,7 +184,7 @@ TEST_F(Transfer, PT2FixedStepAndRetainedState)
     c->SimStart();
     run(*c, 40, 10);
     EXPECT_EQ(c->Out(0).Value, 0);   // no sample due yet
-    run(*c, 10, 10);
+    run(*c, 20, 20);   // one step past the sample time
     const Extended t = TSampleRate::TableValue(6);
     const Extended v = t * 2;
     EXPECT_NEAR(double(c->V), double(v), 1e-12);
@@ -245,8 +245,8 @@ TEST_F(Transfer, DT1FixedSampleTimeOnlySpacesComputations)
     b.set({1, 1, 1});
     run(*c, 6);
     EXPECT_EQ(c->Out(0).Value, 0);
-    run(*c, 1);   // 10 ms since the start: the measured time is used
-    EXPECT_NEAR(double(c->Out(0).Value), 1 / 1.01, 1e-9);
+    run(*c, 2, 2);   // past the sample time: the measured 11 ms are used
+    EXPECT_NEAR(double(c->Out(0).Value), 1 / 1.011, 1e-9);
 }
 
 TEST(DT1, FilterFieldsFromVersion45)
@@ -274,11 +274,12 @@ TEST(TransferElements, ResponseSketch)
     for (auto& c : all) {
         QImage img(400, 400, QImage::Format_RGB32);
         img.fill(Qt::white);
-        QPainter painter(&img);
-        TCanvas canvas(&painter);
-        c->MoveBy(100 - c->X, 100 - c->Y);
-        c->Paint(canvas);
-        painter.end();
+        {
+            QPainter painter(&img);
+            TCanvas canvas(&painter);
+            c->MoveBy(100 - c->X, 100 - c->Y);
+            c->Paint(canvas);
+        }
         int red = 0;
         const int cx = c->Body.left + (c->Body.right - c->Body.left) / 2;
         const int cy = c->Body.top + (c->Body.bottom - c->Body.top) / 2;
