@@ -19,7 +19,7 @@ void RegisterComponentClasses()
     // --
     RegisterConverterClasses();
     // --
-    // (analog and control)
+    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
     // --
 }
 
