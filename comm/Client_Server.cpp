@@ -41,87 +41,18 @@ void TChannelTable::Set(int channel, double v)
 
 // ---- server ----
 
-struct TVKServer::Peer {
-    std::unique_ptr<TNetConnection> conn;
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
-TVKServer::TVKServer(uint16_t port, std::string bindAddress)
-    : port_(port), bindAddress_(std::move(bindAddress))
-{
-}
+TVKServer::TVKServer(uint16_t port, std::string bindAddress) : TPeerServer(port, std::move(bindAddress)) {}
 
 TVKServer::~TVKServer()
 {
     SetActive(false);
 }
 
-bool TVKServer::SetActive(bool active)
-{
-    if (active == Active())
-        return true;
-    if (active) {
-        auto l = std::make_unique<TNetListener>();
-        if (!l->Listen(bindAddress_, port_, &lastError_))
-            return false;
-        listener_ = std::move(l);
-        stopping_ = false;
-        acceptThread_ = std::thread([this] { acceptLoop(); });
-        return true;
-    }
-    stopping_ = true;
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    listener_.reset();
-    std::vector<std::unique_ptr<Peer>> old;
-    {
-        std::lock_guard lock(peersMutex_);
-        old.swap(peers_);
-    }
-    for (auto& p : old)
-        p->conn->Interrupt();
-    for (auto& p : old)
-        if (p->thread.joinable())
-            p->thread.join();
-    return true;
-}
-
-void TVKServer::acceptLoop()
-{
-    while (!stopping_) {
-        int fd = listener_->Accept(100);
-        std::lock_guard lock(peersMutex_);
-        reapLocked();
-        if (fd < 0)
-            continue;
-        auto p = std::make_unique<Peer>();
-        p->conn = std::make_unique<TNetConnection>(fd);
-        Peer* raw = p.get();
-        peers_.push_back(std::move(p));
-        raw->thread = std::thread([this, raw] { peerLoop(raw); });
-    }
-}
-
-// Peers that have gone are joined and dropped; called with the lock held.
-void TVKServer::reapLocked()
-{
-    for (auto it = peers_.begin(); it != peers_.end();) {
-        if ((*it)->done) {
-            if ((*it)->thread.joinable())
-                (*it)->thread.join();
-            it = peers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TVKServer::peerLoop(Peer* p)
+void TVKServer::ServePeer(TNetConnection& conn)
 {
     std::vector<uint8_t> buf;
-    while (!stopping_) {
-        int n = p->conn->ReadSome(buf, 200);
+    while (!Stopping()) {
+        int n = conn.ReadSome(buf, 200);
         if (n < 0)
             break;
         size_t at = 0;
@@ -131,8 +62,7 @@ void TVKServer::peerLoop(Peer* p)
         }
         buf.erase(buf.begin(), buf.begin() + ptrdiff_t(at));
     }
-    p->done = true;
-}
+    }
 
 void TVKServer::applyFrame(const TTCPLinkFrame& f)
 {
@@ -159,23 +89,11 @@ bool TVKServer::TakeResend(int channel)
     return true;
 }
 
-bool TVKServer::HasPeers() const
-{
-    std::lock_guard lock(peersMutex_);
-    for (auto& p : peers_)
-        if (!p->done && p->conn->Connected())
-            return true;
-    return false;
-}
-
 void TVKServer::WriteToPeers(const TTCPLinkFrame& f)
 {
     uint8_t b[TTCPLinkFrame::Size];
     f.Encode(b);
-    std::lock_guard lock(peersMutex_);
-    for (auto& p : peers_)
-        if (!p->done && p->conn->Connected())
-            p->conn->Write(b, sizeof b, 50);
+    ForEachPeer([&](TNetConnection& c) { c.Write(b, sizeof b, 50); });
 }
 
 TVKServer* TServers::GetServer(uint16_t port, const std::string& bindAddress)

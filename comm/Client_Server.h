@@ -9,6 +9,7 @@
 //   10    type: 0 value for the channel, 1 request to send the channel again
 //   11    channel 0..255
 //   12-15 reserved, ignored on receipt
+#include "comm/PeerServer.h"
 #include "platform/Types.h"
 
 #include <array>
@@ -51,48 +52,28 @@ private:
 
 // ---------------------------------------------------------------------------
 // One listening port.
-class TVKServer {
+class TVKServer : public TPeerServer {
 public:
     TVKServer(uint16_t port, std::string bindAddress);
-    ~TVKServer();
-    TVKServer(const TVKServer&) = delete;
-    TVKServer& operator=(const TVKServer&) = delete;
-
-    uint16_t DefaultPort() const { return port_; }
-    const std::string& BindAddress() const { return bindAddress_; }
-    // Starts or stops listening; stopping also drops every peer. False when
-    // the port could not be bound (the reason in LastError).
-    bool SetActive(bool active);
-    bool Active() const { return listener_ != nullptr; }
-    const std::string& LastError() const { return lastError_; }
+    ~TVKServer() override;
 
     double Value(int channel) const { return table_.Get(channel); }
     int PendingResend() const;
     // True (and the request cleared) when a resend of this channel is pending.
     bool TakeResend(int channel);
-    bool HasPeers() const;
     // Writes one frame to every connected peer; a peer that cannot take it
     // within a short time misses this frame.
     void WriteToPeers(const TTCPLinkFrame& f);
 
+protected:
+    void ServePeer(TNetConnection& conn) override;
+
 private:
-    struct Peer;
-    void acceptLoop();
-    void peerLoop(Peer* p);
-    void reapLocked();
     void applyFrame(const TTCPLinkFrame& f);
 
-    uint16_t port_;
-    std::string bindAddress_;
-    std::string lastError_;
     TChannelTable table_;
     mutable std::mutex pendingMutex_;
     int pendingResend_ = -1;
-    std::unique_ptr<TNetListener> listener_;
-    std::thread acceptThread_;
-    std::atomic<bool> stopping_{false};
-    mutable std::mutex peersMutex_;
-    std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 class TServers {

@@ -102,16 +102,7 @@ std::string BuildPureMessage(const std::string& prefix, const std::string& data,
 
 // ---- server ----
 
-struct TPureServer::Peer {
-    std::unique_ptr<TNetConnection> conn;
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
-TPureServer::TPureServer(uint16_t port, std::string bindAddress)
-    : port_(port), bindAddress_(std::move(bindAddress))
-{
-}
+TPureServer::TPureServer(uint16_t port, std::string bindAddress) : TPeerServer(port, std::move(bindAddress)) {}
 
 TPureServer::~TPureServer()
 {
@@ -135,72 +126,13 @@ std::string TPureServer::ReceivedText() const
     return received_;
 }
 
-bool TPureServer::SetActive(bool active)
-{
-    if (active == Active())
-        return true;
-    if (active) {
-        auto l = std::make_unique<TNetListener>();
-        if (!l->Listen(bindAddress_, port_, &lastError_))
-            return false;
-        listener_ = std::move(l);
-        stopping_ = false;
-        acceptThread_ = std::thread([this] { acceptLoop(); });
-        return true;
-    }
-    stopping_ = true;
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    listener_.reset();
-    std::vector<std::unique_ptr<Peer>> old;
-    {
-        std::lock_guard lock(peersMutex_);
-        old.swap(peers_);
-    }
-    for (auto& p : old)
-        p->conn->Interrupt();
-    for (auto& p : old)
-        if (p->thread.joinable())
-            p->thread.join();
-    return true;
-}
-
-void TPureServer::acceptLoop()
-{
-    while (!stopping_) {
-        int fd = listener_->Accept(100);
-        std::lock_guard lock(peersMutex_);
-        reapLocked();
-        if (fd < 0)
-            continue;
-        auto p = std::make_unique<Peer>();
-        p->conn = std::make_unique<TNetConnection>(fd);
-        Peer* raw = p.get();
-        peers_.push_back(std::move(p));
-        raw->thread = std::thread([this, raw] { peerLoop(raw); });
-    }
-}
-
-void TPureServer::reapLocked()
-{
-    for (auto it = peers_.begin(); it != peers_.end();) {
-        if ((*it)->done) {
-            if ((*it)->thread.joinable())
-                (*it)->thread.join();
-            it = peers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TPureServer::peerLoop(Peer* p)
+void TPureServer::ServePeer(TNetConnection& conn)
 {
     // Bytes are taken from the socket ahead of an arming only up to the
     // message limit; a message is cut from them only while armed, so what
     // follows a message waits for the next arming.
     std::string buf;
-    while (!stopping_) {
+    while (!Stopping()) {
         if (armed_) {
             std::lock_guard lock(rxMutex_);
             std::string msg;
@@ -214,29 +146,16 @@ void TPureServer::peerLoop(Peer* p)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        int n = p->conn->ReadSome(buf, armed_ ? 20 : 50, kPureMaxMessage - buf.size());
+        int n = conn.ReadSome(buf, armed_ ? 20 : 50, kPureMaxMessage - buf.size());
         if (n < 0)
             break;
     }
-    p->done = true;
-}
-
-bool TPureServer::HasPeers() const
-{
-    std::lock_guard lock(peersMutex_);
-    for (auto& p : peers_)
-        if (!p->done && p->conn->Connected())
-            return true;
-    return false;
 }
 
 bool TPureServer::SendToPeers(const std::string& bytes)
 {
     bool any = false;
-    std::lock_guard lock(peersMutex_);
-    for (auto& p : peers_)
-        if (!p->done && p->conn->Connected())
-            any |= p->conn->Write(bytes.data(), bytes.size(), 100);
+    ForEachPeer([&](TNetConnection& c) { any |= c.Write(bytes.data(), bytes.size(), 100); });
     return any;
 }
 

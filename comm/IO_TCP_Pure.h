@@ -3,6 +3,7 @@
 // comes in delimited by separator bytes or of a fixed length. Servers (one
 // per port) and clients (one per host and port) are shared by every
 // interface that names the same port or host and port.
+#include "comm/PeerServer.h"
 #include "hardware/core/Io_ports.h"
 
 #include <atomic>
@@ -46,17 +47,10 @@ std::string BuildPureMessage(const std::string& prefix, const std::string& data,
                              const std::string& suffix);
 
 // ---------------------------------------------------------------------------
-class TPureServer {
+class TPureServer : public TPeerServer {
 public:
     TPureServer(uint16_t port, std::string bindAddress);
-    ~TPureServer();
-    TPureServer(const TPureServer&) = delete;
-    TPureServer& operator=(const TPureServer&) = delete;
-
-    uint16_t DefaultPort() const { return port_; }
-    bool SetActive(bool active);
-    bool Active() const { return listener_ != nullptr; }
-    const std::string& LastError() const { return lastError_; }
+    ~TPureServer() override;
 
     // Copied from the interfaces at run start; the last one to start decides.
     void SetReception(const TPureReception& rx);
@@ -65,28 +59,17 @@ public:
     void Arm();
     bool Armed() const { return armed_.load(); }
     std::string ReceivedText() const;
-    bool HasPeers() const;
     // Sends to every connected peer; false when no peer took it whole.
     bool SendToPeers(const std::string& bytes);
 
-private:
-    struct Peer;
-    void acceptLoop();
-    void peerLoop(Peer* p);
-    void reapLocked();
+protected:
+    void ServePeer(TNetConnection& conn) override;
 
-    uint16_t port_;
-    std::string bindAddress_;
-    std::string lastError_;
+private:
     mutable std::mutex rxMutex_;
     TPureReception rx_;
     std::string received_;
     std::atomic<bool> armed_{false};
-    std::unique_ptr<TNetListener> listener_;
-    std::thread acceptThread_;
-    std::atomic<bool> stopping_{false};
-    mutable std::mutex peersMutex_;
-    std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 class TPureServers {
