@@ -1,5 +1,6 @@
 #include "components/Library.h"
 
+#include "components/Converters.h"
 #include "components/Gates.h"
 
 namespace vk {
@@ -16,7 +17,7 @@ void RegisterComponentClasses()
     // --
     // (arithmetic and functions)
     // --
-    // (integer conversion and converters)
+    RegisterConverterClasses();
     // --
     // (analog and control)
     // --
