@@ -13,7 +13,7 @@ void RegisterComponentClasses()
     // --
     // (flip-flops and counters)
     // --
-    // (multiplexers, bus, adders and comparators)
+    void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
     // (arithmetic and functions)
     // --
