@@ -13,13 +13,13 @@ void RegisterComponentClasses()
     // --
     // (flip-flops and counters)
     // --
-    // (multiplexers, bus, adders and comparators)
+    void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
     void RegisterArithmeticClasses(); RegisterArithmeticClasses();
     // --
     RegisterConverterClasses();
     // --
-    // (analog and control)
+    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
     // --
 }
 
