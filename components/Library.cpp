@@ -15,7 +15,7 @@ void RegisterComponentClasses()
     // --
     void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
-    void RegisterArithmeticClasses(); RegisterArithmeticClasses();
+    void RegisterArithmeticClasses(); RegisterArithmeticClasses();   // components/Arithmetic.h
     // --
     RegisterConverterClasses();
     // --
