@@ -1,5 +1,6 @@
 #include "components/Library.h"
 
+#include "components/Converters.h"
 #include "components/Gates.h"
 
 namespace vk {
@@ -12,13 +13,13 @@ void RegisterComponentClasses()
     // --
     void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();
     // --
-    // (multiplexers, bus, adders and comparators)
+    void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
-    // (arithmetic and functions)
+    void RegisterArithmeticClasses(); RegisterArithmeticClasses();   // components/Arithmetic.h
     // --
-    // (integer conversion and converters)
+    RegisterConverterClasses();
     // --
-    // (analog and control)
+    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
     // --
 }
 
