@@ -11,7 +11,7 @@ void RegisterComponentClasses()
     // --
     // (clocks and timing)
     // --
-    void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();
+    void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();   // components/Counters.h
     // --
     void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
