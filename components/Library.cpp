@@ -1,5 +1,6 @@
 #include "components/Library.h"
 
+#include "components/Converters.h"
 #include "components/Gates.h"
 
 namespace vk {
@@ -10,15 +11,15 @@ void RegisterComponentClasses()
     // --
     void RegisterClockAndTimingClasses(); RegisterClockAndTimingClasses();
     // --
-    // (flip-flops and counters)
+    void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();   // components/Counters.h
     // --
-    // (multiplexers, bus, adders and comparators)
+    void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
     // --
-    // (arithmetic and functions)
+    void RegisterArithmeticClasses(); RegisterArithmeticClasses();   // components/Arithmetic.h
     // --
-    // (integer conversion and converters)
+    RegisterConverterClasses();
     // --
-    // (analog and control)
+    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
     // --
 }
 

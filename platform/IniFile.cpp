@@ -3,6 +3,7 @@
 #include "platform/Codepage.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>

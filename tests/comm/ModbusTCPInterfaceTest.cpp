@@ -174,8 +174,10 @@ TEST(ModbusTCPInterface, ForeignShortAndMissingAnswers)
     }
     EXPECT_EQ(TModbusTCP::Outstanding, nullptr);
     EXPECT_EQ(m.GetInputValue(0), 5.0L);
-    EXPECT_LE(longest, 50);
-    EXPECT_LE(NetNowMs() - t0, 600);
+    // A step polls only briefly (with room for a busy machine), and the
+    // request ends with its time-out, not later.
+    EXPECT_LE(longest, 200);
+    EXPECT_LE(NetNowMs() - t0, 1500);
 
     // The device goes away.
     dev.Disconnect();

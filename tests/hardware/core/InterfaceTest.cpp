@@ -375,15 +375,18 @@ TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
 
 TEST(Port, IntervalElapsedPacesPolling)
 {
+    FakeClock clock;
+    ScopedClock use(clock);
     TDInPort port;
     port.SimStart(); // restarts the stamp
     EXPECT_FALSE(port.IntervalElapsed(1000));
-    auto t0 = std::chrono::steady_clock::now();
-    int polls = 0;
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(35))
-        polls += port.IntervalElapsed(10);
-    EXPECT_GE(polls, 1);
-    EXPECT_LE(polls, 3); // at most once per 10 ms
+    // at most once per 10 ms, and only once more than 10 ms have passed
+    struct Step { double advanceMs; bool elapsed; } steps[] = {
+        {9, false}, {1, false}, {0.5, true}, {0, false}, {10, false}, {0.5, true}, {25, true}, {0, false}};
+    for (const Step& st : steps) {
+        clock.AdvanceMs(st.advanceMs);
+        EXPECT_EQ(port.IntervalElapsed(10), st.elapsed) << st.advanceMs;
+    }
     // A stamp in the future is taken back to now first.
     port.IntervalStamp = PerformanceCounter() + PerformanceFrequency() * 100;
     EXPECT_FALSE(port.IntervalElapsed(5));

@@ -1,0 +1,54 @@
+#include "components/BoxedBlock.h"
+
+#include "core/Translation.h"
+#include "platform/Filer.h"
+
+namespace vk {
+
+void TBoxedBlock::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog)
+{
+    SetInputCount(inputs);
+    SetOutputCount(outputs);
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = hasDialog;
+    WantsTicks = false;
+    HelpContext = helpContext;
+}
+
+void TBoxedBlock::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    const std::string text = Caption();
+    if (!text.empty())
+        DrawVerticalCaption(canvas, text, Colour);
+}
+
+void TBoxedBlock::LoadFromStream(TReader& r, int version)
+{
+    const size_t at = r.stream().position();
+    TGrundBT::LoadFromStream(r, version);
+    if (!PinCountsValid())
+        r.fail(std::string(ClassName()) + ": " + std::to_string(InputCount) + " inputs and " +
+                   std::to_string(OutputCount) + " outputs do not fit this component",
+               at);
+}
+
+void TBoxedBlock::NameRun(bool inputs, int first, const char* stem, int n, bool descending)
+{
+    auto& pins = inputs ? Inputs : Outputs;
+    for (int i = 0; i < n && first + i < int(pins.size()); ++i)
+        pins[size_t(first + i)]->SetName(stem + std::to_string(descending ? n - 1 - i : i));
+}
+
+std::string ByLanguage(const char* german, const char* english, const char* french)
+{
+    switch (UiLanguage()) {
+    case 0: return german;
+    case 1: return english;
+    case 2: return french;
+    default: return {};
+    }
+}
+
+} // namespace vk

@@ -1,0 +1,40 @@
+#pragma once
+// Common ground of the digital blocks drawn as a box with a vertical caption
+// (multiplexers, bus components, adders, comparators): the constructor values
+// and a check that a record read from a file has pins this class can use.
+#include "core/GrundBT.h"
+
+#include <string>
+
+namespace vk {
+
+class TBoxedBlock : public TGrundBT {
+public:
+    void Paint(TCanvas& canvas) override;
+    void LoadFromStream(TReader& r, int version) override;
+
+    // The text written vertically in the body; empty draws none.
+    virtual std::string Caption() const = 0;
+
+protected:
+    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
+    // Whether the pin counts of the record just read fit this class; a
+    // record that does not is damaged and is refused rather than stepped.
+    virtual bool PinCountsValid() const = 0;
+    // "A0".."A<n-1>" from pin `first` on (n pins), and the like.
+    void NameRun(bool inputs, int first, const char* stem, int n, bool descending = false);
+    // The number formed by n inputs from `first` on, the first the lowest bit.
+    uint32_t InputBits(int first, int n) const
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            if (InputHigh(first + i))
+                v |= 1u << i;
+        return v;
+    }
+};
+
+// Picks one of three texts by the UI language; empty outside 0..2.
+std::string ByLanguage(const char* german, const char* english, const char* french);
+
+} // namespace vk

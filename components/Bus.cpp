@@ -1,0 +1,271 @@
+#include "components/Bus.h"
+
+#include "core/ClassRegistry.h"
+#include "core/Default_Dlg.h"
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Translation.h"
+#include "platform/Filer.h"
+
+#include <cstdio>
+
+namespace vk {
+
+namespace {
+
+TStringList widthItems()
+{
+    TStringList items;
+    for (int w : kBusWidths)
+        items.push_back(std::to_string(w));
+    return items;
+}
+
+int clampKind(int kind)
+{
+    return kind < 0 ? 0 : kind > 3 ? 3 : kind;
+}
+
+} // namespace
+
+uint16_t HexText4ToWord(const std::string& text)
+{
+    uint32_t result = 0, weight = 1;
+    const size_t n = text.size();
+    for (size_t i = 0; i < 4 && i < n; ++i) {
+        const char c = text[n - 1 - i];
+        uint32_t d = 0;
+        if (c >= '0' && c <= '9')
+            d = uint32_t(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            d = uint32_t(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            d = uint32_t(c - 'a' + 10);
+        result += d * weight;
+        weight *= 16;
+    }
+    return uint16_t(result);
+}
+
+std::string WordToHex4(int32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(v));
+    return buf;
+}
+
+// ---- bus driver ----
+
+void TBTBustreiber::AfterConstruction()
+{
+    TBoxedBlock::AfterConstruction();
+    Setup("DBus", 3, 2, 18360, true);
+    NameInputs();
+    NameOutputs();
+}
+
+std::string TBTBustreiber::GetDefaultName() const
+{
+    return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital");
+}
+
+void TBTBustreiber::NameInputs()
+{
+    const int w = InputCount - 1;
+    NameRun(true, 0, "D", w);
+    if (InputCount > 0)
+        In(w).SetName("EN");
+}
+
+void TBTBustreiber::NameOutputs()
+{
+    NameRun(false, 0, "D", OutputCount, true);
+}
+
+int TBTBustreiber::Kind() const
+{
+    switch (InputCount) {
+    case 3: return 0;
+    case 5: return 1;
+    case 17: return 3;
+    default: return 2;
+    }
+}
+
+void TBTBustreiber::SetKind(int kind)
+{
+    const int w = kBusWidths[clampKind(kind)];
+    SetInputCount(w + 1);
+    SetOutputCount(w);
+    NameInputs();
+    NameOutputs();
+}
+
+bool TBTBustreiber::PinCountsValid() const
+{
+    for (int w : kBusWidths)
+        if (InputCount == w + 1 && OutputCount == w)
+            return true;
+    return false;
+}
+
+void TBTBustreiber::Calculate()
+{
+    const int w = OutputCount;
+    if (InputHigh(InputCount - 1)) {
+        // Output pin i is "D<w-1-i>".
+        for (int i = 0; i < w; ++i)
+            SetOutputHigh(i, InputHigh(w - 1 - i));
+    } else {
+        SimStart();
+    }
+}
+
+void TBTBustreiber::SimStart()
+{
+    // The pin's own inversion flag as the level: 0.0 on the pin either way.
+    for (int i = 0; i < OutputCount; ++i)
+        SetOutputHigh(i, Out(i).Inverted);
+}
+
+int TBTBustreiber::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetDefaultName());
+    dlg.HelpContext = HelpContext;
+    int kind = Kind();
+    dlg.PropScrollbox->AddCombo(Translate("Kanäle"), kind, widthItems(), 64);
+    const int result = dlg.ShowModal();
+    // The row writes back on OK only, so Cancel re-applies the same kind.
+    if (kind != Kind())
+        SetKind(kind);
+    return result;
+}
+
+// ---- address decoder ----
+
+void TBTAdressdekoder::AfterConstruction()
+{
+    TBoxedBlock::AfterConstruction();
+    Setup("ADEC", 2, 1, 18365, true);
+    Low = 0;
+    High = 0;
+}
+
+std::string TBTAdressdekoder::GetDefaultName() const
+{
+    return ByLanguage("Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses");
+}
+
+void TBTAdressdekoder::NameInputs()
+{
+    NameRun(true, 0, "A", InputCount);
+}
+
+void TBTAdressdekoder::NameOutputs()
+{
+    if (OutputCount > 0)
+        Out(0).SetName("CS");
+}
+
+int TBTAdressdekoder::Kind() const
+{
+    switch (InputCount) {
+    case 2: return 0;
+    case 4: return 1;
+    case 16: return 3;
+    default: return 2;
+    }
+}
+
+void TBTAdressdekoder::SetKind(int kind)
+{
+    SetInputCount(kBusWidths[clampKind(kind)]);
+    SetOutputCount(1);
+    NameInputs();
+    NameOutputs();
+}
+
+bool TBTAdressdekoder::PinCountsValid() const
+{
+    // The address is a 16-bit word at most.
+    return InputCount >= 1 && InputCount <= 16 && OutputCount == 1;
+}
+
+void TBTAdressdekoder::Calculate()
+{
+    const int32_t address = int32_t(InputBits(0, InputCount));
+    SetOutputHigh(0, Low <= address && address <= High);
+}
+
+std::string TBTAdressdekoder::GetHintText() const
+{
+    return TBoxedBlock::GetHintText() + "\rh" + WordToHex4(Low) + " - h" + WordToHex4(High);
+}
+
+void TBTAdressdekoder::SaveToStream(TWriter& w) const
+{
+    TBoxedBlock::SaveToStream(w);
+    // Two raw 32-bit little-endian integers, without type tags.
+    for (int32_t v : {Low, High}) {
+        const uint32_t u = uint32_t(v);
+        const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+        w.Write(b, 4);
+    }
+}
+
+void TBTAdressdekoder::LoadFromStream(TReader& r, int version)
+{
+    TBoxedBlock::LoadFromStream(r, version);
+    int32_t v[2];
+    for (int32_t& x : v) {
+        uint8_t b[4];
+        r.Read(b, 4);
+        x = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    }
+    Low = v[0];
+    High = v[1];
+}
+
+int TBTAdressdekoder::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetLabel());
+    dlg.HelpContext = HelpContext;
+    TPropScrollbox& box = *dlg.PropScrollbox;
+    const bool options = !Program().Running && !Program().RunOnly;
+    int kind = Kind();
+    std::string low = WordToHex4(Low), high = WordToHex4(High);
+    std::string label = Label;
+    bool adjustable = RuntimeAdjustable;
+    if (options)
+        box.AddCombo(Translate("Eingänge"), kind, widthItems(), 64);
+    box.AddRange(Translate("Adressbereich") + " [hex]", low, high);
+    if (options) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
+    }
+    const int result = dlg.ShowModal();
+    // Rows write back on OK only; converting only then also keeps a range
+    // read from a file that four hexadecimal digits cannot show.
+    if (result == 1) {
+        if (options) {
+            if (kind != Kind())
+                SetKind(kind);
+            SetLabel(label);
+            RuntimeAdjustable = adjustable;
+        }
+        Low = HexText4ToWord(low);
+        High = HexText4ToWord(high);
+    }
+    return result;
+}
+
+void RegisterBusClasses()
+{
+    RegisterClass<TBTBustreiber>();
+    RegisterClass<TBTAdressdekoder>();
+}
+
+} // namespace vk

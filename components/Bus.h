@@ -1,0 +1,68 @@
+#pragma once
+// Bus components of a selectable width (2, 4, 8 or 16 lines): the digital
+// bus driver and the address decoder.
+#include "components/BoxedBlock.h"
+
+namespace vk {
+
+// Widths of the kinds 0..3 shown in the dialogs.
+constexpr int kBusWidths[4] = {2, 4, 8, 16};
+
+// Inputs "D0".."D<w-1>" and "EN" last; outputs from the top "D<w-1>" down
+// to "D0". While disabled every output carries 0.0, so a disabled driver
+// adds nothing to a wired-OR bus.
+class TBTBustreiber : public TBoxedBlock {
+    VK_CLASS(TBTBustreiber)
+public:
+    void AfterConstruction() override;
+    std::string GetDefaultName() const override;
+    std::string Caption() const override { return "DBus"; }
+    void NameInputs() override;
+    void NameOutputs() override;
+    int EditProperties() override;
+    void Calculate() override;
+    void SimStart() override;
+
+    // The width kind follows from the input count.
+    int Kind() const;
+    void SetKind(int kind);
+
+protected:
+    bool PinCountsValid() const override;
+};
+
+// Inputs "A0".."A<n-1>"; output "CS", high while the address lies in
+// [Low, High].
+class TBTAdressdekoder : public TBoxedBlock {
+    VK_CLASS(TBTAdressdekoder)
+public:
+    void AfterConstruction() override;
+    std::string GetDefaultName() const override;
+    std::string Caption() const override { return "ADEC"; }
+    void NameInputs() override;
+    void NameOutputs() override;
+    int EditProperties() override;
+    void Calculate() override;
+    std::string GetHintText() const override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+
+    int Kind() const;
+    void SetKind(int kind);
+
+    int32_t Low = 0;
+    int32_t High = 0;
+
+protected:
+    bool PinCountsValid() const override;
+};
+
+// The value of the last four hexadecimal digits of a text; any other
+// character counts as 0.
+uint16_t HexText4ToWord(const std::string& text);
+// A value as four upper-case hexadecimal digits.
+std::string WordToHex4(int32_t v);
+
+void RegisterBusClasses();
+
+} // namespace vk

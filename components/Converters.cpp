@@ -1,0 +1,218 @@
+#include "components/Converters.h"
+
+#include "components/IntConv.h"
+#include "core/ClassRegistry.h"
+#include "core/Default_Dlg.h"
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Publics.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+#include "platform/Filer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vk {
+
+void TConverterBase::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext)
+{
+    SetInputCount(inputs);
+    SetOutputCount(outputs);
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = true;
+    WantsTicks = false;
+    HelpContext = helpContext;
+}
+
+void TConverterBase::SimStart()
+{
+    // A resolution below 1 bit (only from a damaged record) has no step.
+    const Extended codes = std::ldexp(1.0L, Resolution()) - 1;
+    StepCodes = codes > 0 ? codes : 0.0L;
+    StepSpan = codes > 0 ? Maximum - Minimum : 0.0L;
+    Step = codes > 0 ? StepSpan / codes : 0.0L;
+}
+
+void TConverterBase::SaveToStream(TWriter& w) const
+{
+    TGrundBT::SaveToStream(w);
+    uint8_t raw[10];
+    ExtendedToBytes(Minimum, raw);
+    w.Write(raw, sizeof raw);
+    ExtendedToBytes(Maximum, raw);
+    w.Write(raw, sizeof raw);
+}
+
+void TConverterBase::LoadFromStream(TReader& r, int version)
+{
+    TGrundBT::LoadFromStream(r, version);
+    uint8_t raw[10];
+    r.Read(raw, sizeof raw);
+    const Extended mn = BytesToExtended(raw);
+    r.Read(raw, sizeof raw);
+    Minimum = mn;
+    Maximum = BytesToExtended(raw);
+}
+
+std::string TConverterBase::GetHintText() const
+{
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%04llX",
+                  (unsigned long long)((Resolution() >= 64 || Resolution() < 0)
+                                           ? ~0ULL : (1ULL << Resolution()) - 1));
+    return TGrundBT::GetHintText() + "\r" + FloatToText(Minimum) + " ... " + FloatToText(Maximum)
+           + "\r" + "0000" + "h ... " + hex + "h";
+}
+
+int TConverterBase::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetLabel());
+    dlg.HelpContext = HelpContext;
+    TPropScrollbox& box = *dlg.PropScrollbox;
+    const bool options = !Program().Running && !Program().RunOnly;
+    int bits = Resolution();
+    std::string minText = FloatToText(Minimum), maxText = FloatToText(Maximum);
+    std::string label = Label;
+    bool adjustable = RuntimeAdjustable;
+    if (options)
+        box.AddSpin(Translate("Auflösung") + " [bit]", bits, kMinBits, kMaxBits, 64);
+    box.AddRange(Translate("Bereich") + " [min/max]", minText, maxText);
+    if (options) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
+    }
+    const int result = dlg.ShowModal();
+    // The range texts are read back whatever the result.
+    Minimum = TextToValue(minText);
+    Maximum = TextToValue(maxText);
+    if (options) {
+        if (result == 1) {
+            SetLabel(label);
+            RuntimeAdjustable = adjustable;
+        }
+        if (bits != Resolution())
+            SetResolution(bits);
+    }
+    return result;
+}
+
+void TConverterBase::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    const int lang = UiLanguage();
+    if (lang > 2)
+        return;
+    const TColor c = Selected ? kSelectedColor : Colour;
+    canvas.Pen.Color = c;
+    canvas.Font.Color = c;
+    canvas.Brush.Style = bsClear;
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Style = 0;
+    canvas.Font.Height = 50;
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    // Centred on the German text, so the French one starts at the same place.
+    const int32_t x = cx - canvas.TextWidth(GlyphText(false)) / 2;
+    canvas.TextOut(x, cy - 30, GlyphText(lang == 2));
+}
+
+// ---- A/D ----
+
+void TBTADC::AfterConstruction()
+{
+    TConverterBase::AfterConstruction();
+    Setup("ADC", 1, 8, 18395);
+}
+
+void TBTADC::NameInputs() { In(0).SetName("E"); }
+
+void TBTADC::NameOutputs()
+{
+    for (int i = 0; i < OutputCount; ++i)
+        Out(i).SetName("D" + std::to_string(OutputCount - 1 - i));
+}
+
+std::string TBTADC::GetDefaultName() const
+{
+    switch (UiLanguage()) {
+    case 0: return "A/D-Wandler";
+    case 1: return "ADC";
+    case 2: return "Convertisseur\rA/N";
+    default: return {};
+    }
+}
+
+uint16_t TBTADC::Code(Extended x) const
+{
+    if (x < Minimum)
+        x = Minimum;
+    if (x > Maximum)
+        x = Maximum;
+    // No step (equal limits) or no number: code 0.
+    if (Step == 0 || StepSpan == 0 || std::isnan(x) || std::isnan(Step))
+        return 0;
+    Extended q = (x - Minimum) * StepCodes / StepSpan;
+    if (!std::isfinite(q))
+        return 0;
+    // Only the low 16 bits count; reduce first so that the rounding cannot overflow.
+    if (std::fabs(q) >= 1e18L)
+        q = std::fmod(q, 65536.0L);
+    return uint16_t(RoundHalfEven(q) & 0xFFFF);
+}
+
+void TBTADC::Calculate()
+{
+    const uint16_t code = Code(InputValue(0));
+    const int n = OutputCount;
+    for (int k = 0; k < n; ++k)
+        SetOutputHigh(n - 1 - k, k < 16 && ((code >> k) & 1u) != 0);
+}
+
+// ---- D/A ----
+
+void TBTDAC::AfterConstruction()
+{
+    TConverterBase::AfterConstruction();
+    Setup("DAC", 8, 1, 18400);
+}
+
+void TBTDAC::NameInputs()
+{
+    for (int i = 0; i < InputCount; ++i)
+        In(i).SetName("D" + std::to_string(i));
+}
+
+void TBTDAC::NameOutputs() { Out(0).SetName("A"); }
+
+std::string TBTDAC::GetDefaultName() const
+{
+    switch (UiLanguage()) {
+    case 0: return "D/A-Wandler";
+    case 1: return "DAC";
+    case 2: return "Convertisseur\rN/A";
+    default: return {};
+    }
+}
+
+void TBTDAC::Calculate()
+{
+    uint32_t code = 0;
+    const int n = InputCount < 16 ? InputCount : 16;
+    for (int i = 0; i < n; ++i)
+        if (InputHigh(i))
+            code |= 1u << i;
+    SetOutputValue(0, Extended(code) * Step + Minimum);
+}
+
+void RegisterConverterClasses()
+{
+    RegisterIntConvClasses();
+    RegisterClass<TBTADC>();
+    RegisterClass<TBTDAC>();
+}
+
+} // namespace vk

@@ -1,0 +1,72 @@
+#pragma once
+// Analog to parallel code and back over a user-set range, 2 to 16 bits.
+#include "core/GrundBT.h"
+
+namespace vk {
+
+class TConverterBase : public TGrundBT {
+public:
+    void Paint(TCanvas& canvas) override;
+    void SimStart() override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+    std::string GetHintText() const override;
+    int EditProperties() override;
+
+    // The resolution: the ADC's output count, the DAC's input count.
+    virtual int32_t Resolution() const = 0;
+    virtual void SetResolution(int32_t n) = 0;
+
+    Extended Minimum = 0, Maximum = 5.0L;
+    // One code step; fixed at the start of a run.
+    Extended Step = 0;
+    // The span and code count behind Step, kept so that the ADC divides by
+    // the step without its rounding error (2.5 over 0..5 is exactly 127.5).
+    Extended StepSpan = 0, StepCodes = 0;
+
+    static constexpr int kMinBits = 2;
+    static constexpr int kMaxBits = 16;
+
+protected:
+    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext);
+    // Glyph texts: German/English and French.
+    virtual const char* GlyphText(bool french) const = 0;
+};
+
+class TBTADC : public TConverterBase {
+    VK_CLASS(TBTADC)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+    std::string GetDefaultName() const override;
+    int32_t Resolution() const override { return OutputCount; }
+    void SetResolution(int32_t n) override { SetOutputCount(n); }
+
+    // The code for one input value with the current limits and step.
+    uint16_t Code(Extended x) const;
+
+protected:
+    const char* GlyphText(bool french) const override { return french ? "A/N" : "A/D"; }
+};
+
+class TBTDAC : public TConverterBase {
+    VK_CLASS(TBTDAC)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+    std::string GetDefaultName() const override;
+    int32_t Resolution() const override { return InputCount; }
+    void SetResolution(int32_t n) override { SetInputCount(n); }
+
+protected:
+    const char* GlyphText(bool french) const override { return french ? "N/A" : "D/A"; }
+};
+
+// Registers the integer components and the converters.
+void RegisterConverterClasses();
+
+} // namespace vk

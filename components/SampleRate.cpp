@@ -1,0 +1,254 @@
+#include "components/SampleRate.h"
+
+#include "core/Default_Dlg.h"
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Publics.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+#include "platform/IniFile.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace vk {
+
+Extended CounterSeconds(int64_t ticks)
+{
+    return Extended(ticks) / Extended(GetClock().PerformanceFrequency());
+}
+
+int64_t SecondsToCounter(Extended t)
+{
+    return int64_t(RoundHalfEven(t * Extended(GetClock().PerformanceFrequency())));
+}
+
+// ---- sample rate ----
+
+namespace {
+
+const double kRowValues[TSampleRate::kCount] = {
+    -1, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,
+    2, 5, 10, 30, 60, 120, 300, 600, 1200, 1800,
+};
+
+double storedValue(double v)
+{
+    uint8_t raw[6];
+    DoubleToReal48(v, raw);
+    return Real48ToDouble(raw);
+}
+
+} // namespace
+
+const std::vector<std::string>& TSampleRate::Texts()
+{
+    static const std::vector<std::string> texts = {
+        "Max", "1 ms", "2 ms", "5 ms", "10 ms", "20 ms", "50 ms", "100 ms", "200 ms", "500 ms", "1 s",
+        "2 s", "5 s", "10 s", "30 s", "1 min", "2 min", "5 min", "10 min", "20 min", "30 min",
+    };
+    return texts;
+}
+
+double TSampleRate::TableValue(int index)
+{
+    if (index < 0 || index >= kCount)
+        return -1;
+    // The file keeps the time as a 6-byte real; computing with the same value
+    // keeps a run identical before and after saving.
+    return storedValue(kRowValues[index]);
+}
+
+void TSampleRate::SetIndex(int index)
+{
+    Index = std::clamp(index, 0, kCount - 1);
+    T = TableValue(Index);
+}
+
+void TSampleRate::WriteTo(TWriter& w) const
+{
+    uint8_t raw[6];
+    DoubleToReal48(T, raw);
+    w.Write(raw, 6);
+    const uint16_t i = uint16_t(Index);
+    const uint8_t idx[2] = {uint8_t(i), uint8_t(i >> 8)};
+    w.Write(idx, 2);
+}
+
+void TSampleRate::ReadFrom(TReader& r, int version)
+{
+    uint8_t raw[6];
+    r.Read(raw, 6);
+    uint8_t idx[2];
+    r.Read(idx, 2);
+    int index = int16_t(uint16_t(idx[0] | (idx[1] << 8)));
+    if (version < 3)
+        index += 7;
+    // A damaged index must not select past the list; the stored time stays
+    // in force until the dialog sets it from the list.
+    Index = std::clamp(index, 0, kCount - 1);
+    T = Real48ToDouble(raw);
+}
+
+// ---- filter ----
+
+TFilter::TFilter() : Omega(2 * std::numbers::pi_v<Extended> * 10) {}
+
+Extended TFilter::Process(Extended x)
+{
+    if (!Enabled)
+        return x;
+    const int64_t now = GetClock().PerformanceCounter();
+    const Extended k = Started ? CounterSeconds(now - Stamp) * Omega : 0;
+    Stamp = now;
+    Started = true;
+    Extended in = x;
+    for (int i = 0; i < 4; ++i) {
+        Stage[i] = std::clamp(Stage[i] + k * (in - Stage[i]), Extended(-1E20L), Extended(1E20L));
+        in = Stage[i];
+    }
+    return Stage[3];
+}
+
+void TFilter::Reset()
+{
+    Stamp = GetClock().PerformanceCounter();
+    Started = true;
+    const int n = std::clamp(StageCount, 0, int32_t(kStages));
+    for (int i = 0; i < n; ++i)
+        Stage[i] = 0;
+}
+
+void TFilter::WriteTo(TWriter& w) const
+{
+    w.WriteInteger(Mode);
+    w.WriteBoolean(Enabled);
+    w.WriteFloat(Omega);
+    w.WriteInteger(Reserved);
+    w.WriteInteger(StageCount);
+}
+
+void TFilter::ReadFrom(TReader& r)
+{
+    Mode = r.ReadInteger();
+    Enabled = r.ReadBoolean();
+    Omega = r.ReadFloat();
+    Reserved = uint8_t(r.ReadInteger());
+    // The stage array has eight places; a larger count from a file is damage.
+    StageCount = std::clamp(r.ReadInteger(), int32_t(0), int32_t(kStages));
+}
+
+// ---- base of the control elements ----
+
+void TSampledBT::Setup(const char* prefix, int32_t helpContext, int inputs)
+{
+    SetInputCount(inputs);
+    SetOutputCount(1);
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = true;
+    WantsTicks = false;
+    HelpContext = helpContext;
+}
+
+int64_t TSampledBT::Now()
+{
+    return GetClock().PerformanceCounter();
+}
+
+std::string TSampledBT::StateSection(const std::string& sheetPath) const
+{
+    return sheetPath + "." + Prefix + std::to_string(Number);
+}
+
+void TSampledBT::SaveToStream(TWriter& w) const
+{
+    TGrundBT::SaveToStream(w);
+    Rate.WriteTo(w);
+    if (auto* f = const_cast<TSampledBT*>(this)->OwnFilter())
+        f->WriteTo(w);
+}
+
+void TSampledBT::LoadFromStream(TReader& r, int version)
+{
+    TGrundBT::LoadFromStream(r, version);
+    Rate.ReadFrom(r, version);
+    if (TFilter* f = OwnFilter(); f && version >= FilterVersion())
+        f->ReadFrom(r);
+}
+
+int TSampledBT::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetLabel());
+    dlg.HelpContext = HelpContext;
+    TPropScrollbox& box = *dlg.PropScrollbox;
+    int index = Rate.Index;
+    box.AddCombo(Translate("Abtastrate"), index, TSampleRate::Texts(), 64);
+    TFilter* filter = OwnFilter();
+    bool enabled = filter && filter->Enabled;
+    const Extended twoPi = 2 * std::numbers::pi_v<Extended>;
+    std::string fo = filter ? FloatToText(filter->Omega / twoPi) : std::string();
+    if (filter) {
+        box.AddCaption(Translate("Filter"));
+        box.AddCheck(Translate("Aktivieren"), enabled);
+        box.AddEdit(Translate("Filter") + " fo [Hz]", fo, 0, 64);
+    }
+    std::string label = Label;
+    bool adjustable = RuntimeAdjustable;
+    const bool options = !Program().Running && !Program().RunOnly;
+    if (options) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
+    }
+    const int result = dlg.ShowModal();
+    // Rows write back on OK only; the sample time and the corner frequency
+    // are taken from the rows whatever the result.
+    Rate.SetIndex(index);
+    if (filter) {
+        filter->Enabled = enabled;
+        filter->Omega = TextToValue(fo) * twoPi;
+    }
+    if (options) {
+        SetLabel(label);
+        RuntimeAdjustable = adjustable;
+    }
+    return result;
+}
+
+void TSampledBT::PaintCentred(TCanvas& canvas, int height, const std::string& text)
+{
+    const TColor c = Selected ? kSelectedColor : Colour;
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Style = 0;
+    canvas.Font.Height = height;
+    canvas.Font.Color = c;
+    canvas.Brush.Style = bsClear;
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const TPoint size = canvas.TextExtent(text);
+    canvas.TextOut(cx - size.x / 2, cy - size.y / 2, text);
+}
+
+void TSampledBT::PaintResponse(TCanvas& canvas, const std::vector<TPoint>& points)
+{
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    canvas.Brush.Style = bsClear;
+    canvas.Pen.Width = 1;
+    canvas.Pen.Color = clBlack;
+    canvas.Rectangle(cx - 40, cy - 54, cx + 40, cy + 26);
+    std::vector<TPoint> shifted;
+    shifted.reserve(points.size());
+    for (TPoint p : points)
+        shifted.push_back({cx + p.x, cy + p.y});
+    canvas.Pen.Color = clRed;
+    canvas.Pen.Width = 2;
+    canvas.Polyline(shifted);
+    canvas.Pen.Width = 1;
+}
+
+} // namespace vk
