@@ -9,7 +9,7 @@ void RegisterComponentClasses()
 {
     RegisterGateClasses();
     // --
-    void RegisterClockAndTimingClasses(); RegisterClockAndTimingClasses();
+    void RegisterClockAndTimingClasses(); RegisterClockAndTimingClasses();   // components/Timing.h
     // --
     void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();   // components/Counters.h
     // --
