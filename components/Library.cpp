@@ -1,26 +1,24 @@
 #include "components/Library.h"
 
+#include "components/Arithmetic.h"
 #include "components/Converters.h"
+#include "components/Counters.h"
+#include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/SampleRate.h"
+#include "components/Timing.h"
 
 namespace vk {
 
 void RegisterComponentClasses()
 {
     RegisterGateClasses();
-    // --
-    void RegisterClockAndTimingClasses(); RegisterClockAndTimingClasses();   // components/Timing.h
-    // --
-    void RegisterFlipFlopAndCounterClasses(); RegisterFlipFlopAndCounterClasses();   // components/Counters.h
-    // --
-    void RegisterDigitalBlockClasses(); RegisterDigitalBlockClasses();   // components/DigitalBlocks.h
-    // --
-    void RegisterArithmeticClasses(); RegisterArithmeticClasses();   // components/Arithmetic.h
-    // --
+    RegisterClockAndTimingClasses();
+    RegisterFlipFlopAndCounterClasses();
+    RegisterDigitalBlockClasses();
+    RegisterArithmeticClasses();
     RegisterConverterClasses();
-    // --
-    void RegisterControlClasses(); RegisterControlClasses();   // components/SampleRate.h
-    // --
+    RegisterControlClasses();
 }
 
 } // namespace vk
