@@ -1,0 +1,659 @@
+#include "components/Strings.h"
+
+#include "core/Default_Dlg.h"
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Publics.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+#include "platform/Codepage.h"
+#include "platform/Filer.h"
+#include "platform/IniFile.h"
+
+#include <algorithm>
+
+namespace vk {
+
+namespace {
+
+constexpr int32_t kHelpContext = 35010;
+
+// Pin texts live as UTF-8; the string operations count one character per
+// byte of its Windows-1252 form, so they work on that form.
+std::string Bytes(const std::string& utf8) { return Utf8ToCp1252(utf8); }
+std::string Text(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
+
+// Upper case of a Windows-1252 byte, used for matching without regard to case.
+unsigned char Upper1252(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 32;
+    switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+    }
+}
+
+int32_t ChannelsOfSelects(int k) { return 1 << k; }
+
+} // namespace
+
+// ---------------------------------------------------------------- common ground
+
+void TStrBT::Setup(const char* prefix, const char* const* inputs, const char* const* outputs,
+                   const char* glyph, bool hasDialog)
+{
+    InputNames = inputs;
+    OutputNames = outputs;
+    GlyphText = glyph;
+    FixedInputs = 0;
+    while (inputs && inputs[FixedInputs])
+        ++FixedInputs;
+    FixedOutputs = 0;
+    while (outputs && outputs[FixedOutputs])
+        ++FixedOutputs;
+    SetInputCount(FixedInputs);
+    SetOutputCount(FixedOutputs);
+    NameInputs();
+    NameOutputs();
+    FrontElementClass.clear();
+    Prefix = prefix;
+    HasDialog = hasDialog;
+    WantsTicks = false;
+    HelpContext = kHelpContext;
+}
+
+void TStrBT::NameInputs()
+{
+    for (int i = 0; InputNames && InputNames[i] && i < InputCount; ++i)
+        In(i).SetName(InputNames[i]);
+}
+
+void TStrBT::NameOutputs()
+{
+    for (int i = 0; OutputNames && OutputNames[i] && i < OutputCount; ++i)
+        Out(i).SetName(OutputNames[i]);
+}
+
+void TStrBT::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    const TColor c = Selected ? kSelectedColor : Colour;
+    canvas.Pen.Color = c;
+    canvas.Font.Color = c;
+    canvas.Brush.Style = bsClear;
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Style = 0;
+    canvas.Font.Height = 38;
+    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
+    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    canvas.TextOut(cx - canvas.TextWidth(GlyphText) / 2, cy - 24, GlyphText);
+}
+
+void TStrBT::LoadFromStream(TReader& r, int version)
+{
+    const size_t at = r.stream().position();
+    TGrundBT::LoadFromStream(r, version);
+    if (!PinCountsValid())
+        r.fail(std::string(ClassName()) + ": " + std::to_string(InputCount) + " inputs and " +
+                   std::to_string(OutputCount) + " outputs do not fit this component",
+               at);
+}
+
+// ---------------------------------------------------------------- constant
+
+void TBT_Str_Fest::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$CNST", in, out, "CNST", true);
+}
+
+void TBT_Str_Fest::SimStart() { SetOutputText(0, Constant); }
+
+std::string TBT_Str_Fest::GetHintText() const
+{
+    return TStrBT::GetHintText() + "\r= \"" + Constant + "\"";
+}
+
+void TBT_Str_Fest::SaveToStream(TWriter& w) const
+{
+    TStrBT::SaveToStream(w);
+    w.WriteString(Constant);
+}
+
+void TBT_Str_Fest::LoadFromStream(TReader& r, int version)
+{
+    TStrBT::LoadFromStream(r, version);
+    Constant = r.ReadString();
+}
+
+int TBT_Str_Fest::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetLabel());
+    dlg.HelpContext = HelpContext;
+    TPropScrollbox& box = *dlg.PropScrollbox;
+    std::string text = Constant;
+    box.AddEdit(Translate("String"), text, 0, 200);
+    const bool options = !Program().Running && !Program().RunOnly;
+    std::string label = Label;
+    bool adjustable = RuntimeAdjustable;
+    if (options) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
+    }
+    const int result = dlg.ShowModal();
+    // The rows write back on OK only; only the next run start shows the text.
+    Constant = text;
+    if (options) {
+        SetLabel(label);
+        RuntimeAdjustable = adjustable;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- value
+
+void TBT_Str_Value::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", nullptr};
+    static const char* const out[] = {"V", nullptr};
+    Setup("$VAL", in, out, "VAL", false);
+}
+
+void TBT_Str_Value::Calculate() { SetOutputValue(0, TextToValue(InputText(0))); }
+
+// ---------------------------------------------------------------- join
+
+void TBTStrPlus::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const out[] = {"$", nullptr};
+    Setup("$ADD", nullptr, out, "ADD", true);
+    SetInputCount(kMinInputs);
+    NameInputs();
+}
+
+void TBTStrPlus::NameInputs()
+{
+    for (int i = 0; i < InputCount; ++i)
+        In(i).SetName("$" + std::to_string(i + 1));
+}
+
+void TBTStrPlus::Calculate()
+{
+    Joined.clear();
+    for (int i = 0; i < InputCount; ++i)
+        Joined += InputText(i);
+    SetOutputText(0, Joined);
+}
+
+int TBTStrPlus::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetDefaultName());
+    dlg.HelpContext = HelpContext;
+    int index = InputCount - kMinInputs;
+    TStringList counts;
+    for (int n = kMinInputs; n <= kMaxInputs; ++n)
+        counts.push_back(std::to_string(n));
+    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
+    const int result = dlg.ShowModal();
+    SetInputCount(std::clamp(index + kMinInputs, kMinInputs, kMaxInputs));
+    return result;
+}
+
+// ---------------------------------------------------------------- copy
+
+void TBTStrCopy::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "P", "N", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$C", in, out, "COPY", false);
+}
+
+void TBTStrCopy::Calculate()
+{
+    const std::string s = Bytes(InputText(0));
+    size_t p = size_t(InputWord(1));
+    const size_t n = size_t(InputWord(2));
+    if (p == 0)
+        p = 1;
+    if (s.size() < p || n == 0) {
+        SetOutputText(0, {});
+        return;
+    }
+    SetOutputText(0, Text(s.substr(p - 1, n)));
+}
+
+// ---------------------------------------------------------------- replace
+
+void TBTStrReplace::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "$Old", "$New", "All", "CS", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$RPL", in, out, "RPLCE", false);
+}
+
+void TBTStrReplace::Calculate()
+{
+    const std::string s = Bytes(InputText(0));
+    std::string oldText = Bytes(InputText(1));
+    const std::string newText = Bytes(InputText(2));
+    const bool all = InputHigh(3);
+    const bool caseSensitive = InputHigh(4);
+    if (oldText.empty()) {
+        SetOutputText(0, Text(s));
+        return;
+    }
+    std::string hay = s;
+    if (!caseSensitive) {
+        for (char& c : hay)
+            c = char(Upper1252((unsigned char)c));
+        for (char& c : oldText)
+            c = char(Upper1252((unsigned char)c));
+    }
+    // Searching the unchanged text from behind each match never meets an
+    // inserted text again, so a replacement that contains the pattern ends.
+    std::string result;
+    size_t from = 0;
+    while (from <= hay.size()) {
+        const size_t at = hay.find(oldText, from);
+        if (at == std::string::npos)
+            break;
+        result.append(s, from, at - from);
+        result += newText;
+        from = at + oldText.size();
+        if (!all)
+            break;
+    }
+    if (from < s.size())
+        result.append(s, from, std::string::npos);
+    SetOutputText(0, Text(result));
+}
+
+// ---------------------------------------------------------------- compare
+
+void TBTStrCompare::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$A", "$B", nullptr};
+    static const char* const out[] = {"A>B", "A=B", "A<B", nullptr};
+    Setup("$CMP", in, out, "CMP", false);
+}
+
+void TBTStrCompare::Calculate()
+{
+    // Byte codes compare as unsigned, which std::string::compare does.
+    const int c = Bytes(InputText(0)).compare(Bytes(InputText(1)));
+    SetOutputHigh(0, c > 0);
+    SetOutputHigh(1, c == 0);
+    SetOutputHigh(2, c < 0);
+}
+
+// ---------------------------------------------------------------- character codes
+
+void TBTStrChr::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"ASC", nullptr};
+    static const char* const out[] = {"$CHR", nullptr};
+    Setup("$CHR", in, out, "CHR", false);
+}
+
+void TBTStrChr::Calculate()
+{
+    const char c = char(InputWord(0) % 256);
+    SetOutputText(0, Text(std::string(1, c)));
+}
+
+void TBTStrASCII::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$CHR", nullptr};
+    static const char* const out[] = {"ASC", nullptr};
+    Setup("$ASC", in, out, "ASC", false);
+}
+
+void TBTStrASCII::Calculate()
+{
+    const std::string s = Bytes(InputText(0));
+    SetOutputValue(0, s.empty() ? 0 : Extended((unsigned char)s[0]));
+}
+
+// ---------------------------------------------------------------- insert, length, position
+
+void TBTStrInsert::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "$Ins", "Pos", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$INS", in, out, "INS", false);
+}
+
+void TBTStrInsert::Calculate()
+{
+    std::string s = Bytes(InputText(0));
+    size_t p = size_t(InputWord(2));
+    if (p == 0)
+        p = 1;
+    s.insert(std::min(p - 1, s.size()), Bytes(InputText(1)));
+    SetOutputText(0, Text(s));
+}
+
+void TBTStrLength::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", nullptr};
+    static const char* const out[] = {"L", nullptr};
+    Setup("$LEN", in, out, "LEN", false);
+}
+
+void TBTStrLength::Calculate() { SetOutputValue(0, Extended(Bytes(InputText(0)).size())); }
+
+void TBTStrPos::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$M", "$S", nullptr};
+    static const char* const out[] = {"Pos", nullptr};
+    Setup("$POS", in, out, "POS", false);
+}
+
+void TBTStrPos::Calculate()
+{
+    const std::string sub = Bytes(InputText(1));
+    const size_t at = sub.empty() ? std::string::npos : Bytes(InputText(0)).find(sub);
+    SetOutputValue(0, at == std::string::npos ? 0 : Extended(at + 1));
+}
+
+// ---------------------------------------------------------------- trim, case, index, delete
+
+void TBTStrTrim::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "L", "R", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$TRM", in, out, "TRIM", false);
+}
+
+void TBTStrTrim::Calculate()
+{
+    const std::string s = Bytes(InputText(0));
+    size_t b = 0, e = s.size();
+    if (InputHigh(1))
+        while (b < e && (unsigned char)s[b] <= 32)
+            ++b;
+    if (InputHigh(2))
+        while (e > b && (unsigned char)s[e - 1] <= 32)
+            --e;
+    SetOutputText(0, Text(s.substr(b, e - b)));
+}
+
+void TBTStrUpper::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "U/L", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$UPP", in, out, "UPP", false);
+}
+
+void TBTStrUpper::Calculate()
+{
+    // Only the letters a..z and A..Z change; pin texts are UTF-8, whose
+    // multi-byte characters never contain these bytes.
+    std::string s = InputText(0);
+    if (InputHigh(1)) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 32);
+    } else {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+    }
+    SetOutputText(0, s);
+}
+
+void TBTStrIndex::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "[i]", nullptr};
+    static const char* const out[] = {"$Chr", nullptr};
+    Setup("$Idx", in, out, "INDX", false);
+}
+
+void TBTStrIndex::Calculate()
+{
+    const std::string s = Bytes(InputText(0));
+    const size_t i = size_t(InputWord(1));
+    SetOutputText(0, i >= 1 && i <= s.size() ? Text(s.substr(i - 1, 1)) : std::string());
+}
+
+void TBTStrDelete::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "P", "N", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$DEL", in, out, "DEL", false);
+}
+
+void TBTStrDelete::Calculate()
+{
+    std::string s = Bytes(InputText(0));
+    const size_t p = size_t(InputWord(1));
+    const size_t n = size_t(InputWord(2));
+    if (p >= 1 && p <= s.size())
+        s.erase(p - 1, n);
+    SetOutputText(0, Text(s));
+}
+
+// ---------------------------------------------------------------- buffer
+
+void TBTStrBuffer::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "|W", "|R", "/CLR", "N", nullptr};
+    static const char* const out[] = {"$Buf", "$Data", nullptr};
+    Setup("$BUF", in, out, "BUFFER", false);
+}
+
+void TBTStrBuffer::SimStart()
+{
+    Buffer.clear();
+    Data.clear();
+    WLevel = false;
+    RLevel = false;
+    SetOutputText(0, Buffer);
+    SetOutputText(1, Data);
+}
+
+void TBTStrBuffer::Calculate()
+{
+    const bool w = InputHigh(1);
+    const bool r = InputHigh(2);
+    const size_t n = size_t(InputWord(4));
+    if (!InputHigh(3)) {
+        SimStart();
+        return;
+    }
+    if (w != WLevel) {
+        WLevel = w;
+        if (!w)
+            Buffer += InputText(0);
+    }
+    if (r != RLevel) {
+        RLevel = r;
+        if (!r) {
+            const std::string bytes = Bytes(Buffer);
+            const size_t take = std::min(n, bytes.size());
+            Data = Text(bytes.substr(0, take));
+            Buffer = Text(bytes.substr(take));
+            SetOutputText(1, Data);
+        }
+    }
+    SetOutputText(0, Buffer);
+}
+
+void TBTStrBuffer::SaveState(TIniFile& ini, const std::string& sheetPath)
+{
+    const std::string section = Section(sheetPath);
+    ini.WriteString(section, "Buffer", Buffer);
+    ini.WriteString(section, "Data", Data);
+}
+
+void TBTStrBuffer::LoadState(TIniFile& ini, const std::string& sheetPath, int)
+{
+    const std::string section = Section(sheetPath);
+    Buffer = ini.ReadString(section, "Buffer", "");
+    Data = ini.ReadString(section, "Data", "");
+    SetOutputText(0, Buffer);
+    SetOutputText(1, Data);
+}
+
+// ---------------------------------------------------------------- multiplexer
+
+void TBTStrMux::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const out[] = {"$", nullptr};
+    Setup("$MUX", nullptr, out, "MUX", true);
+    SetSelects(kDefaultSelects);
+}
+
+std::string TBTStrMux::GetDefaultName() const
+{
+    return UiLanguage() == 2 ? "$Multipléxeur" : "$Multiplexer";
+}
+
+int TBTStrMux::Selects() const
+{
+    for (int k = 1; k <= 4; ++k)
+        if (InputCount == 1 + k + ChannelsOfSelects(k))
+            return k;
+    return 0;
+}
+
+void TBTStrMux::SetSelects(int k)
+{
+    k = std::clamp(k, 1, 4);
+    SetOutputCount(1);
+    SetInputCount(1 + k + ChannelsOfSelects(k));
+    NameInputs();
+    NameOutputs();
+}
+
+void TBTStrMux::NameInputs()
+{
+    const int k = Selects();
+    if (k == 0)
+        return;
+    In(0).SetName("EN");
+    for (int i = 0; i < k; ++i)
+        In(1 + i).SetName("S" + std::to_string(i));
+    for (int i = 0; i < ChannelsOfSelects(k); ++i)
+        In(1 + k + i).SetName("$" + std::to_string(i));
+}
+
+void TBTStrMux::SimStart() { SetOutputText(0, {}); }
+
+void TBTStrMux::Calculate()
+{
+    const int k = Selects();
+    if (k == 0 || !InputHigh(0)) {
+        SetOutputText(0, {});
+        return;
+    }
+    int channel = 0;
+    for (int i = 0; i < k; ++i)
+        if (InputHigh(1 + i))
+            channel |= 1 << i;
+    SetOutputText(0, InputText(1 + k + channel));
+}
+
+int TBTStrMux::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(Prefix);
+    dlg.HelpContext = HelpContext;
+    int index = std::max(Selects(), 1) - 1;
+    const TStringList counts{"2", "4", "8", "16"};
+    dlg.PropScrollbox->AddCombo(Translate("Kanäle"), index, counts, 64);
+    const int result = dlg.ShowModal();
+    SetSelects(index + 1);
+    return result;
+}
+
+// ---------------------------------------------------------------- hold
+
+void TBTStrHold::AfterConstruction()
+{
+    TStrBT::AfterConstruction();
+    static const char* const in[] = {"$", "/Hld", nullptr};
+    static const char* const out[] = {"$", nullptr};
+    Setup("$HLD", in, out, "HOLD", false);
+}
+
+void TBTStrHold::SimStart()
+{
+    Held.clear();
+    SetOutputText(0, Held);
+}
+
+void TBTStrHold::Calculate()
+{
+    if (InputHigh(1))
+        Held = InputText(0);
+    SetOutputText(0, Held);
+}
+
+void TBTStrHold::SaveState(TIniFile& ini, const std::string& sheetPath)
+{
+    ini.WriteString(Section(sheetPath), "Hold", Held);
+}
+
+void TBTStrHold::LoadState(TIniFile& ini, const std::string& sheetPath, int)
+{
+    Held = ini.ReadString(Section(sheetPath), "Hold", "");
+    SetOutputText(0, Held);
+}
+
+} // namespace vk
+
+#include "core/ClassRegistry.h"
+
+namespace vk {
+
+void RegisterStringClasses()
+{
+    RegisterClass<TBT_Str_Fest>();
+    RegisterClass<TBT_Str_Value>();
+    RegisterClass<TBTStrPlus>();
+    RegisterClass<TBTStrCopy>();
+    RegisterClass<TBTStrReplace>();
+    RegisterClass<TBTStrCompare>();
+    RegisterClass<TBTStrChr>();
+    RegisterClass<TBTStrASCII>();
+    RegisterClass<TBTStrInsert>();
+    RegisterClass<TBTStrLength>();
+    RegisterClass<TBTStrPos>();
+    RegisterClass<TBTStrTrim>();
+    RegisterClass<TBTStrUpper>();
+    RegisterClass<TBTStrIndex>();
+    RegisterClass<TBTStrDelete>();
+    RegisterClass<TBTStrBuffer>();
+    RegisterClass<TBTStrMux>();
+    RegisterClass<TBTStrHold>();
+}
+
+} // namespace vk
