@@ -1,11 +1,13 @@
 #include "components/Library.h"
 
 #include "components/Arithmetic.h"
+#include "components/BT_Hotkey_Empfangen.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/SampleRate.h"
+#include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
 namespace vk {
@@ -19,6 +21,8 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterSystemBlockClasses();
+    RegisterHotkeyReceiverClasses();
 }
 
 } // namespace vk
