@@ -166,7 +166,9 @@ TEST(HotkeyReceiver, Dialog)
             rows = dlg.PropScrollbox->Rows.size();
             auto* row = dlg.PropScrollbox->Rows.at(0).get();
             label = row->Label;
+            row->Shown();   // as showing the dialog does: fills the key list
             auto* ed = dynamic_cast<THotkeyPropEditor*>(row->Editor);
+            EXPECT_EQ(ed->KeyBox->currentIndex(), 0);
             EXPECT_TRUE(ed->FunctionBox->isHidden());
             ed->KeyBox->setCurrentIndex(HotkeyKeyToIndex('K'));
             ed->CtrlBtn->setChecked(true);
