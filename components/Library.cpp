@@ -1,10 +1,12 @@
 #include "components/Library.h"
 
+#include "components/AnalogMux.h"
 #include "components/Arithmetic.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/NonLinear.h"
 #include "components/SampleRate.h"
 #include "components/Timing.h"
 
@@ -19,6 +21,8 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterNonLinearClasses();
+    RegisterAnalogMuxClasses();
 }
 
 } // namespace vk
