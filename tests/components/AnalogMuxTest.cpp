@@ -266,6 +266,18 @@ TEST(AnalogMux, ChannelCountOnASheet)
     // channel 1 now; the pin that "I1" took over is not fed by the old wire
     EXPECT_EQ(probe.Value, 0);
     sheet.SimStopAll();
+    // a new wire to the new "I1" reaches the output again
+    auto& feed = Place(sheet, MakeObject<TTestSource>(), 200, PinNamed(m.Inputs, "I1").Y - 40);
+    sheet.AddWire(WiringPoint(feed.Out(0)), WiringPoint(PinNamed(m.Inputs, "I1")));
+    // the smaller body moved the output: a new probe at its new place
+    auto& probe2 = Place(sheet, MakeObject<TTestProbe>(), m.Out(0).X + 200, m.Out(0).Y - 40);
+    sheet.AddWire(WiringPoint(m.Out(0)), WiringPoint(probe2.In(0)));
+    feed.Value = 4.25L;
+    sheet.PrepareSimulation();
+    sheet.SimStep();
+    sheet.SimStep();
+    EXPECT_EQ(probe2.Value, 4.25L);
+    sheet.SimStopAll();
 
     TStream s;
     TWriter w(s);
