@@ -1,11 +1,13 @@
 #include "components/Library.h"
 
+#include "components/AnalogMux.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/NonLinear.h"
 #include "components/SampleRate.h"
 #include "components/SystemBlocks.h"
 #include "components/Timing.h"
@@ -23,6 +25,8 @@ void RegisterComponentClasses()
     RegisterControlClasses();
     RegisterSystemBlockClasses();
     RegisterHotkeyReceiverClasses();
+    RegisterNonLinearClasses();
+    RegisterAnalogMuxClasses();
 }
 
 } // namespace vk
