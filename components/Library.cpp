@@ -1,6 +1,7 @@
 #include "components/Library.h"
 
 #include "components/Arithmetic.h"
+#include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
@@ -19,6 +20,7 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterControllerClasses();
 }
 
 } // namespace vk
