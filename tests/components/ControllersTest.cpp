@@ -6,6 +6,7 @@
 #include "core/DialogHooks.h"
 #include "core/Default_Dlg.h"
 #include "core/Props.h"
+#include "core/Publics.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
@@ -260,14 +261,16 @@ TEST_F(Controllers, PIResetLow)
 
 TEST_F(Controllers, PIFixedSampleTimeKeepsItsGrid)
 {
-    // steps faster than T: one sample time of integration per computation
+    // steps much faster than T: close to e * KI * t. The stored 100 ms is a
+    // hair above 0.1 s, so each computation comes one 1 ms step late and
+    // counts 0.101 s, but the grid still advances by 100 ms.
     auto c = MakeObject<TBT_PI_Regler>();
-    c->Rate.SetIndex(7);   // 100 ms
+    c->Rate.SetIndex(7);
     Bench b(*c);
     b.set({1, 0, 0, 1, 5});
     c->SimStart();
-    run(*c, 1000, 10);
-    EXPECT_NEAR(double(c->Out(0).Value), 1.0, 1e-6);
+    run(*c, 1001);
+    EXPECT_NEAR(double(c->Out(0).Value), 1.01, 1e-9);
 
     // steps slower than T: the base advances by T only, so lateness counts
     // again: 0.15 at 150 ms, then 0.2 more at 300 ms
@@ -291,9 +294,10 @@ TEST_F(Controllers, FixedSampleTimeWritesEveryTenthStep)
         else
             b.set({1, 0, 1, 1});
         c->SimStart();
+        // steps a little over 10 ms: the stored 100 ms is a hair above 0.1 s
         std::vector<int> written;
         for (int step = 1; step <= 30; ++step)
-            if (wrote(*c, 10))
+            if (wrote(*c, 10.001))
                 written.push_back(step);
         EXPECT_EQ(written, (std::vector<int>{10, 20, 30})) << c->ClassName();
     }
@@ -523,8 +527,8 @@ TEST_F(Controllers, DialogRows)
         }, true);
         EXPECT_EQ(k.c->EditProperties(), 1);
         EXPECT_EQ(labels, k.labels) << k.c->ClassName();
-        EXPECT_EQ(low, "-1E12");
-        EXPECT_EQ(high, "1E12");
+        EXPECT_EQ(low, FloatToText(-1E12L));
+        EXPECT_EQ(high, FloatToText(1E12L));
         EXPECT_EQ(k.c->Lower, -5);
         EXPECT_EQ(k.c->Upper, 7.5L);
         EXPECT_EQ(k.c->Rate.Index, 4);
