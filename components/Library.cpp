@@ -3,6 +3,7 @@
 #include "components/AnalogMux.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
+#include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
@@ -27,6 +28,7 @@ void RegisterComponentClasses()
     RegisterHotkeyReceiverClasses();
     RegisterNonLinearClasses();
     RegisterAnalogMuxClasses();
+    RegisterControllerClasses();
 }
 
 } // namespace vk
