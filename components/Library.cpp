@@ -1,12 +1,17 @@
 #include "components/Library.h"
 
+#include "components/AnalogMux.h"
 #include "components/Arithmetic.h"
+#include "components/BT_Hotkey_Empfangen.h"
+#include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/NonLinear.h"
 #include "components/SampleRate.h"
 #include "components/Strings.h"
+#include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
 namespace vk {
@@ -21,6 +26,11 @@ void RegisterComponentClasses()
     RegisterConverterClasses();
     RegisterControlClasses();
     RegisterStringClasses();
+    RegisterSystemBlockClasses();
+    RegisterHotkeyReceiverClasses();
+    RegisterNonLinearClasses();
+    RegisterAnalogMuxClasses();
+    RegisterControllerClasses();
 }
 
 } // namespace vk
