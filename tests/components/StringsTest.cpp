@@ -626,3 +626,41 @@ TEST(Strings, CircuitOfConstantsJoinAndLength)
     EXPECT_EQ(probe.Value, 11);
     sheet.SimStopAll();
 }
+
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+TEST(Strings, GlyphDrawnInsideTheBodyInRedWhenSelected)
+{
+    RegisterCoreClasses();
+    RegisterComponentClasses();
+    for (const char* cls : {"TBT_Str_Fest", "TBTStrReplace", "TBTStrBuffer", "TBTStrMux", "TBTStrHold"}) {
+        SCOPED_TRACE(cls);
+        auto obj = CreateObjectByName(cls);
+        auto& c = static_cast<TGrundBT&>(*obj);
+        c.MoveBy(100 - c.X, 100 - c.Y);
+        c.SetSelected(true);
+        auto redInBody = [&](bool glyph) {
+            QImage img(1200, 1200, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            {
+                QPainter painter(&img);
+                TCanvas canvas(&painter);
+                if (glyph)
+                    c.Paint(canvas);
+                else
+                    c.TGrundBT::Paint(canvas);
+            }
+            int n = 0;
+            for (int y = c.Body.top + 2; y < c.Body.bottom - 2; ++y)
+                for (int x = c.Body.left + 2; x < c.Body.right - 2; ++x) {
+                    const QRgb p = img.pixel(x, y);
+                    n += qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+                }
+            return n;
+        };
+        EXPECT_GT(redInBody(true), redInBody(false) + 20);
+    }
+}
