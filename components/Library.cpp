@@ -1,5 +1,6 @@
 #include "components/Library.h"
 
+#include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
@@ -19,6 +20,7 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterAnalogSwitchingClasses();
 }
 
 } // namespace vk
