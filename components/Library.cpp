@@ -2,11 +2,13 @@
 
 #include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
+#include "components/BT_Hotkey_Empfangen.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/SampleRate.h"
+#include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
 namespace vk {
@@ -21,6 +23,8 @@ void RegisterComponentClasses()
     RegisterConverterClasses();
     RegisterControlClasses();
     RegisterAnalogSwitchingClasses();
+    RegisterSystemBlockClasses();
+    RegisterHotkeyReceiverClasses();
 }
 
 } // namespace vk
