@@ -418,9 +418,9 @@ TEST(AnalogSwitching, Dialogs)
 
 TEST(AnalogSwitching, SymbolsDrawInsideTheBody)
 {
+    RegisterAnalogSwitchingClasses();
     for (const char* cls : {"TBT_Inkretment", "TBT_AnalogDelay", "TBTAnalogVgl", "TBTSample", "TBTRelais",
                             "TBTRelais_2", "TBTTrigger"}) {
-        RegisterAnalogSwitchingClasses();
         std::unique_ptr<TBauteil> obj = CreateObjectByName(cls);
         ASSERT_TRUE(obj) << cls;
         auto& c = static_cast<TGrundBT&>(*obj);
