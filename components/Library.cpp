@@ -1,6 +1,7 @@
 #include "components/Library.h"
 
 #include "components/AnalogMux.h"
+#include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
 #include "components/Controllers.h"
@@ -24,6 +25,7 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterAnalogSwitchingClasses();
     RegisterSystemBlockClasses();
     RegisterHotkeyReceiverClasses();
     RegisterNonLinearClasses();
