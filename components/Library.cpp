@@ -6,6 +6,7 @@
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/SampleRate.h"
+#include "components/StrConvert.h"
 #include "components/Timing.h"
 
 namespace vk {
@@ -19,6 +20,7 @@ void RegisterComponentClasses()
     RegisterArithmeticClasses();
     RegisterConverterClasses();
     RegisterControlClasses();
+    RegisterStrConvertClasses();
 }
 
 } // namespace vk
