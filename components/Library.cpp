@@ -1,12 +1,14 @@
 #include "components/Library.h"
 
 #include "components/Arithmetic.h"
+#include "components/BT_Hotkey_Empfangen.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/SampleRate.h"
 #include "components/StrConvert.h"
+#include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
 namespace vk {
@@ -21,6 +23,8 @@ void RegisterComponentClasses()
     RegisterConverterClasses();
     RegisterControlClasses();
     RegisterStrConvertClasses();
+    RegisterSystemBlockClasses();
+    RegisterHotkeyReceiverClasses();
 }
 
 } // namespace vk
