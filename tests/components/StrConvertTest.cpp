@@ -215,6 +215,8 @@ TEST(StrConvert, CrcModel)
     // The empty text: the low W bits of I, or I reflected when the output is.
     EXPECT_EQ(TBTStrCRC::Compute("", 8, 7, 0x1F3, false, false, false, 0), 0xF3u);
     EXPECT_EQ(TBTStrCRC::Compute("", 8, 7, 0x01, false, false, true, 0), 0x80u);
+    // Bits of a reflected polynomial above the width stay out of the register.
+    EXPECT_EQ(TBTStrCRC::Compute(check, 16, 0xFFFF8408u, 0, true, true, true, 0), 0x2189u);
     // FX reaches all 32 bits.
     EXPECT_EQ(TBTStrCRC::Compute("", 8, 7, 0, false, false, false, 0xABCD0000u), 0xABCD0000u);
 }
