@@ -1,11 +1,14 @@
 #include "components/Library.h"
 
+#include "components/AnalogMux.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
+#include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/NonLinear.h"
 #include "components/SampleRate.h"
 #include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
@@ -25,6 +28,9 @@ void RegisterComponentClasses()
     RegisterStrConvertClasses();
     RegisterSystemBlockClasses();
     RegisterHotkeyReceiverClasses();
+    RegisterNonLinearClasses();
+    RegisterAnalogMuxClasses();
+    RegisterControllerClasses();
 }
 
 } // namespace vk

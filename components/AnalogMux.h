@@ -1,0 +1,61 @@
+#pragma once
+// Analog multiplexer and demultiplexer with 2, 4, 8 or 16 channels. The
+// channel count is held only by the pin counts of the component record; the
+// dialog changes it by re-creating the pins. The select inputs S0.. form the
+// channel, S0 the lowest bit; an unconnected select or enable reads high.
+#include "components/BoxedBlock.h"
+
+namespace vk {
+
+class TAnalogMuxBase : public TBoxedBlock {
+public:
+    int EditProperties() override;
+
+    // 0..3 for 2, 4, 8, 16 channels, derived from the input count; -1 when
+    // the counts fit no type.
+    virtual int Type() const = 0;
+    // Sets the pin counts of a type (0..3) and names the pins.
+    virtual void SetType(int type) = 0;
+    int Channels() const { return 2 << Type(); }
+
+protected:
+    bool PinCountsValid() const override { return Type() >= 0; }
+};
+
+// Inputs "EN", "S0".., "I0"..; output "A".
+class TBTAnalogMux : public TAnalogMuxBase {
+    VK_CLASS(TBTAnalogMux)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    std::string GetDefaultName() const override;
+    std::string Caption() const override { return "AMUX"; }
+    void Calculate() override;
+    void SimStart() override;
+    int Type() const override;
+    void SetType(int type) override;
+};
+
+// Inputs "EN", "IN", "S0"..; outputs from the top "A<n-1>" down to "A0".
+// Outputs are written only when the channel or the passed value changes.
+class TBTAnalogDemux : public TAnalogMuxBase {
+    VK_CLASS(TBTAnalogDemux)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    std::string GetDefaultName() const override;
+    std::string Caption() const override { return "ADMX"; }
+    void Calculate() override;
+    void SimStart() override;
+    int Type() const override;
+    void SetType(int type) override;
+
+    int32_t Channel = -1;    // kept channel; -1 none (all outputs 0)
+    Extended Kept = 0;       // kept value of the selected output
+};
+
+void RegisterAnalogMuxClasses();
+
+} // namespace vk

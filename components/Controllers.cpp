@@ -1,0 +1,384 @@
+#include "components/Controllers.h"
+
+#include "core/ClassRegistry.h"
+#include "core/Default_Dlg.h"
+#include "core/Globals.h"
+#include "core/Props.h"
+#include "core/Publics.h"
+#include "core/Translation.h"
+#include "platform/Canvas.h"
+#include "platform/Filer.h"
+#include "platform/IniFile.h"
+
+#include <numbers>
+
+namespace vk {
+
+namespace {
+
+// The framed step-response sketch; points are relative to the body centre,
+// inside the frame (-40, -54) .. (40, 26).
+void paintResponse(TCanvas& canvas, const TRect& body, std::initializer_list<TPoint> points)
+{
+    const int32_t cx = body.left + (body.right - body.left) / 2;
+    const int32_t cy = body.top + (body.bottom - body.top) / 2;
+    canvas.Brush.Style = bsClear;
+    canvas.Pen.Width = 1;
+    canvas.Pen.Color = clBlack;
+    canvas.Rectangle(cx - 40, cy - 54, cx + 40, cy + 26);
+    std::vector<TPoint> shifted;
+    shifted.reserve(points.size());
+    for (TPoint p : points)
+        shifted.push_back({cx + p.x, cy + p.y});
+    canvas.Pen.Color = clRed;
+    canvas.Pen.Width = 2;
+    canvas.Polyline(shifted);
+    canvas.Pen.Width = 1;
+}
+
+const char* name(const char* de, const char* en, const char* fr)
+{
+    switch (UiLanguage()) {
+    case 0: return de;
+    case 2: return fr;
+    default: return en;
+    }
+}
+
+} // namespace
+
+// ---- P ----
+
+void TBT_P_Regler::AfterConstruction()
+{
+    TGrundBT::AfterConstruction();
+    SetInputCount(3);
+    SetOutputCount(1);
+    FrontElementClass.clear();
+    Prefix = "P-";
+    HasDialog = false;
+    WantsTicks = false;
+    HelpContext = 18844;
+}
+
+void TBT_P_Regler::NameInputs()
+{
+    In(0).SetName("X+");
+    In(1).SetName("X-");
+    In(2).SetName("KP");
+}
+
+void TBT_P_Regler::NameOutputs()
+{
+    Out(0).SetName("Y");
+}
+
+std::string TBT_P_Regler::GetDefaultName() const
+{
+    return name("P-Regler", "P controller", "Contrôleur-P");
+}
+
+void TBT_P_Regler::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    paintResponse(canvas, Body, {{-36, 0}, {36, 0}});
+}
+
+void TBT_P_Regler::Calculate()
+{
+    SetOutputValue(0, InputValue(2) * (InputValue(0) - InputValue(1)));
+}
+
+// ---- shared by PI, PID and PD ----
+
+void TReglerBT::SaveToStream(TWriter& w) const
+{
+    TGrundBT::SaveToStream(w);
+    Rate.WriteTo(w);
+    w.WriteFloat(Lower);
+    w.WriteFloat(Upper);
+    auto* self = const_cast<TReglerBT*>(this);
+    if (Extended* init = self->InitValue())
+        w.WriteFloat(*init);
+    if (TFilter* f = self->OwnFilter())
+        f->WriteTo(w);
+}
+
+void TReglerBT::LoadFromStream(TReader& r, int version)
+{
+    TGrundBT::LoadFromStream(r, version);
+    Rate.ReadFrom(r, version);
+    Lower = r.ReadFloat();
+    Upper = r.ReadFloat();
+    if (Extended* init = InitValue())
+        *init = r.ReadFloat();
+    if (TFilter* f = OwnFilter())
+        f->ReadFrom(r);
+}
+
+int TReglerBT::EditProperties()
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(GetLabel());
+    dlg.HelpContext = HelpContext;
+    TPropScrollbox& box = *dlg.PropScrollbox;
+    int index = Rate.Index;
+    box.AddCombo(Translate("Abtastrate"), index, TSampleRate::Texts(), 64);
+    box.AddCaption(Translate("Ausgang"));
+    std::string lower = FloatToText(Lower);
+    std::string upper = FloatToText(Upper);
+    box.AddRange(Translate("Grenze") + " [min/max]", lower, upper);
+    Extended* initValue = InitValue();
+    std::string init = initValue ? FloatToText(*initValue) : std::string();
+    if (initValue) {
+        box.AddCaption("Integration");
+        box.AddEdit("Init", init, 0, 64);
+    }
+    TFilter* filter = OwnFilter();
+    bool enabled = filter && filter->Enabled;
+    const Extended twoPi = 2 * std::numbers::pi_v<Extended>;
+    std::string fo = filter ? FloatToText(filter->Omega / twoPi) : std::string();
+    if (filter) {
+        box.AddCaption(Translate("Filter"));
+        box.AddCheck(Translate("Aktivieren"), enabled);
+        box.AddEdit(Translate("Filter") + " fo [Hz]", fo, 0, 64);
+    }
+    std::string label = Label;
+    bool adjustable = RuntimeAdjustable;
+    const bool options = !Program().Running && !Program().RunOnly;
+    if (options) {
+        box.AddCaption(Translate("Optionen"));
+        box.AddEdit(Translate("Name"), label, 0, 120);
+        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
+    }
+    const int result = dlg.ShowModal();
+    // Rows write back on OK only; the numbers are read back from their texts
+    // and the sample time from its row whatever the result.
+    Rate.SetIndex(index);
+    Lower = TextToValue(lower);
+    Upper = TextToValue(upper);
+    if (initValue)
+        *initValue = TextToValue(init);
+    if (filter) {
+        filter->Enabled = enabled;
+        filter->Omega = TextToValue(fo) * twoPi;
+    }
+    if (options) {
+        SetLabel(label);
+        RuntimeAdjustable = adjustable;
+    }
+    return result;
+}
+
+// ---- PI ----
+
+void TBT_PI_Regler::AfterConstruction()
+{
+    TReglerBT::AfterConstruction();
+    Setup("PI-", 18847, 5);
+}
+
+void TBT_PI_Regler::NameInputs()
+{
+    In(0).SetName("X+");
+    In(1).SetName("X-");
+    In(2).SetName("KP");
+    In(3).SetName("KI");
+    In(4).SetName("/RST");
+}
+
+void TBT_PI_Regler::NameOutputs()
+{
+    Out(0).SetName("Y");
+}
+
+std::string TBT_PI_Regler::GetDefaultName() const
+{
+    return name("PI-Regler", "PI controller", "Contrôleur-PI");
+}
+
+void TBT_PI_Regler::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -4}, {36, -44}});
+}
+
+void TBT_PI_Regler::Calculate()
+{
+    const int64_t now = Now();
+    if (!InputHigh(4)) {
+        I = Init;
+        TimeBase = now;
+    }
+    const Extended e = InputValue(0) - InputValue(1);
+    const Extended kp = InputValue(2), ki = InputValue(3);
+    const Extended dt = Since(TimeBase, now);
+    if (Rate.T > 0 && dt < Rate.T)
+        return;
+    I = Limit(I + e * ki * dt);
+    SetOutputValue(0, Limit(e * kp + I));
+    // A fixed sample time keeps its grid: lateness is measured again next time.
+    if (Rate.T > 0)
+        TimeBase += SecondsToCounter(Rate.T);
+    else
+        TimeBase = now;
+}
+
+void TBT_PI_Regler::SimStart()
+{
+    TimeBase = Now();
+    I = Init;
+}
+
+void TBT_PI_Regler::SaveState(TIniFile& ini, const std::string& sheetPath)
+{
+    ini.WriteFloat(StateSection(sheetPath), "Value", double(I));
+}
+
+void TBT_PI_Regler::LoadState(TIniFile& ini, const std::string& sheetPath, int)
+{
+    I = ini.ReadFloat(StateSection(sheetPath), "Value", 0);
+}
+
+// ---- PID ----
+
+void TBT_PID_Regler::AfterConstruction()
+{
+    TReglerBT::AfterConstruction();
+    Setup("PID-", 18853, 6);
+}
+
+void TBT_PID_Regler::NameInputs()
+{
+    In(0).SetName("X+");
+    In(1).SetName("X-");
+    In(2).SetName("KP");
+    In(3).SetName("KI");
+    In(4).SetName("KD");
+    In(5).SetName("/RST");
+}
+
+void TBT_PID_Regler::NameOutputs()
+{
+    Out(0).SetName("Y");
+}
+
+std::string TBT_PID_Regler::GetDefaultName() const
+{
+    return name("PID-Regler", "PID controller", "Contrôleur-PID");
+}
+
+void TBT_PID_Regler::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -4}, {36, -40}});
+}
+
+void TBT_PID_Regler::Calculate()
+{
+    if (!InputHigh(5))
+        I = Init;   // the schedule goes on
+    const int64_t now = Now();
+    const Extended e = InputValue(0) - InputValue(1);
+    const Extended kp = InputValue(2), ki = InputValue(3), kd = InputValue(4);
+    const Extended ef = Filter.Process(e);   // stepped in every step
+    const Extended dt = Since(TimeBase, now);
+    if (Rate.T > 0 && dt < Rate.T)
+        return;
+    // No time passed: the derivative is undefined; wait for time to pass and
+    // take the whole interval then.
+    if (dt <= 0)
+        return;
+    I = Limit(I + ki * e * dt);
+    SetOutputValue(0, Limit(kp * e + I + kd * (ef - Previous) / dt));
+    Previous = ef;
+    TimeBase = now;
+}
+
+void TBT_PID_Regler::SimStart()
+{
+    // Time starts with the run: the pause since the last run is neither
+    // integrated nor filtered. The filter's stages and the previous error
+    // carry over.
+    const int64_t now = Now();
+    I = Init;
+    TimeBase = now;
+    Filter.Stamp = now;
+    Filter.Started = true;
+}
+
+void TBT_PID_Regler::SaveState(TIniFile& ini, const std::string& sheetPath)
+{
+    ini.WriteFloat(StateSection(sheetPath), "Value", double(I));
+}
+
+void TBT_PID_Regler::LoadState(TIniFile& ini, const std::string& sheetPath, int)
+{
+    I = ini.ReadFloat(StateSection(sheetPath), "Value", 0);
+}
+
+// ---- PD ----
+
+void TBT_PD_Regler::AfterConstruction()
+{
+    TReglerBT::AfterConstruction();
+    Setup("PD-", 18850, 4);
+}
+
+void TBT_PD_Regler::NameInputs()
+{
+    In(0).SetName("X+");
+    In(1).SetName("X-");
+    In(2).SetName("KP");
+    In(3).SetName("KD");
+}
+
+void TBT_PD_Regler::NameOutputs()
+{
+    Out(0).SetName("Y");
+}
+
+std::string TBT_PD_Regler::GetDefaultName() const
+{
+    return name("PD-Regler", "PD controller", "Contrôleur-PD");
+}
+
+void TBT_PD_Regler::Paint(TCanvas& canvas)
+{
+    TGrundBT::Paint(canvas);
+    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -10}, {36, -10}});
+}
+
+void TBT_PD_Regler::Calculate()
+{
+    const int64_t now = Now();
+    const Extended dt = Since(TimeBase, now);
+    const Extended e = InputValue(0) - InputValue(1);
+    const Extended kp = InputValue(2), kd = InputValue(3);
+    const Extended ef = Filter.Process(e);   // stepped in every step
+    if (Rate.T > 0 && dt < Rate.T)
+        return;
+    if (dt <= 0)
+        return;   // as in the PID
+    SetOutputValue(0, Limit(kp * e + kd * (ef - Previous) / dt));
+    Previous = ef;
+    TimeBase = now;
+}
+
+void TBT_PD_Regler::SimStart()
+{
+    const int64_t now = Now();
+    TimeBase = now;
+    Filter.Stamp = now;   // as in the PID: the pause is not filtered
+    Filter.Started = true;
+}
+
+void RegisterControllerClasses()
+{
+    RegisterClass<TBT_P_Regler>();
+    RegisterClass<TBT_PI_Regler>();
+    RegisterClass<TBT_PID_Regler>();
+    RegisterClass<TBT_PD_Regler>();
+}
+
+} // namespace vk
