@@ -11,6 +11,7 @@
 #include "components/Gates.h"
 #include "components/NonLinear.h"
 #include "components/SampleRate.h"
+#include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
@@ -26,6 +27,7 @@ void RegisterComponentClasses()
     RegisterConverterClasses();
     RegisterControlClasses();
     RegisterAnalogSwitchingClasses();
+    RegisterStrConvertClasses();
     RegisterSystemBlockClasses();
     RegisterHotkeyReceiverClasses();
     RegisterNonLinearClasses();
