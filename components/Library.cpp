@@ -1,6 +1,7 @@
 #include "components/Library.h"
 
 #include "components/AnalogMux.h"
+#include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
 #include "components/Controllers.h"
@@ -11,6 +12,7 @@
 #include "components/NonLinear.h"
 #include "components/SampleRate.h"
 #include "components/Strings.h"
+#include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
 #include "components/Timing.h"
 
@@ -26,6 +28,8 @@ void RegisterComponentClasses()
     RegisterConverterClasses();
     RegisterControlClasses();
     RegisterStringClasses();
+    RegisterAnalogSwitchingClasses();
+    RegisterStrConvertClasses();
     RegisterSystemBlockClasses();
     RegisterHotkeyReceiverClasses();
     RegisterNonLinearClasses();

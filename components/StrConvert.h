@@ -1,0 +1,147 @@
+#pragma once
+// Components that convert between texts and other data: a number formatted
+// as text, a text split into parts at a separator, the CRC of a text, texts
+// joined with a separator, and a text taken apart into byte codes and put
+// together from them. Texts are 8-bit: one character is one byte.
+#include "core/GrundBT.h"
+#include "core/NumberFormat.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+class TPropScrollbox;
+
+// The common part: one default name in every language and a centred glyph.
+class TStrConvBase : public TGrundBT {
+public:
+    void Paint(TCanvas& canvas) override;
+    std::string GetDefaultName() const override;
+
+protected:
+    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool dialog);
+    virtual const char* KindName() const = 0;
+    virtual const char* GlyphText() const = 0;
+    // The options rows, shown only outside a run and outside the stand-alone
+    // program; written back on OK.
+    struct Options {
+        bool shown = false;
+        std::string label;
+        bool adjustable = false;
+    };
+    void AddOptions(TPropScrollbox& box, Options& o) const;
+    void ApplyOptions(const Options& o, int result);
+    static bool OptionsAllowed();
+};
+
+class TBTStrFormat : public TStrConvBase {
+    VK_CLASS(TBTStrFormat)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+    int EditProperties() override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+
+    TFormat Format;
+
+protected:
+    const char* KindName() const override { return "$Format"; }
+    const char* GlyphText() const override { return "FMT"; }
+};
+
+// Parts and CSV share the separator field and its dialog.
+class TStrSeparatorBase : public TStrConvBase {
+public:
+    int EditProperties() override;
+    void SaveToStream(TWriter& w) const override;
+    void LoadFromStream(TReader& r, int version) override;
+
+    // The drop-down text for a character code: "$3B - ;".
+    static std::string SeparatorItem(int code);
+
+    int32_t Separator = 59;
+
+protected:
+    // The variable pin side: outputs for the parts, inputs for CSV.
+    virtual int32_t VariableCount() const = 0;
+    virtual void SetVariableCount(int32_t n) = 0;
+    virtual const char* CountLabel() const = 0;
+};
+
+class TBTStrParts : public TStrSeparatorBase {
+    VK_CLASS(TBTStrParts)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+
+protected:
+    const char* KindName() const override { return "$Part"; }
+    const char* GlyphText() const override { return "PART"; }
+    int32_t VariableCount() const override { return OutputCount; }
+    void SetVariableCount(int32_t n) override { SetOutputCount(n); }
+    const char* CountLabel() const override { return "Ausgänge"; }
+};
+
+class TBTStrCSV : public TStrSeparatorBase {
+    VK_CLASS(TBTStrCSV)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+
+protected:
+    const char* KindName() const override { return "$CSV"; }
+    const char* GlyphText() const override { return "$CSV"; }
+    int32_t VariableCount() const override { return InputCount; }
+    void SetVariableCount(int32_t n) override { SetInputCount(n); }
+    const char* CountLabel() const override { return "Eingänge"; }
+};
+
+class TBTStrCRC : public TStrConvBase {
+    VK_CLASS(TBTStrCRC)
+public:
+    enum { inData, inWidth, inPoly, inInit, inReflectIn, inPolyReflected, inReflectOut, inXorOut };
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+
+    // The parametrised CRC; width is 1..32, poly in the usual form unless
+    // polyReflected.
+    static uint32_t Compute(const std::string& data, int width, uint32_t poly, uint32_t init,
+                            bool reflectIn, bool polyReflected, bool reflectOut, uint32_t xorOut);
+    // A pin value rounded and taken as its low 32 bits.
+    static uint32_t Low32(Extended x);
+
+protected:
+    const char* KindName() const override { return "$CRC"; }
+    const char* GlyphText() const override { return "CRC"; }
+};
+
+class TBTStrBytes : public TStrConvBase {
+    VK_CLASS(TBTStrBytes)
+public:
+    void AfterConstruction() override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Calculate() override;
+    int EditProperties() override;
+
+    int32_t ByteInputs() const { return InputCount > 0 ? InputCount - 1 : 0; }
+    int32_t ByteOutputs() const { return OutputCount > 0 ? OutputCount - 1 : 0; }
+
+protected:
+    const char* KindName() const override { return "$Bytes"; }
+    const char* GlyphText() const override { return "$Bytes"; }
+};
+
+void RegisterStrConvertClasses();
+
+} // namespace vk
