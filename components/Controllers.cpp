@@ -1,8 +1,6 @@
 #include "components/Controllers.h"
 
 #include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
-#include "core/Globals.h"
 #include "core/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -10,7 +8,6 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
-#include <numbers>
 
 namespace vk {
 
@@ -116,58 +113,25 @@ void TReglerBT::LoadFromStream(TReader& r, int version)
         f->ReadFrom(r);
 }
 
-int TReglerBT::EditProperties()
+void TReglerBT::AddOwnRows(TPropScrollbox& box)
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
-    TPropScrollbox& box = *dlg.PropScrollbox;
-    int index = Rate.Index;
-    box.AddCombo(Translate("Abtastrate"), index, TSampleRate::Texts(), 64);
     box.AddCaption(Translate("Ausgang"));
-    std::string lower = FloatToText(Lower);
-    std::string upper = FloatToText(Upper);
-    box.AddRange(Translate("Grenze") + " [min/max]", lower, upper);
-    Extended* initValue = InitValue();
-    std::string init = initValue ? FloatToText(*initValue) : std::string();
-    if (initValue) {
+    lowerText_ = FloatToText(Lower);
+    upperText_ = FloatToText(Upper);
+    box.AddRange(Translate("Grenze") + " [min/max]", lowerText_, upperText_);
+    if (Extended* init = InitValue()) {
+        initText_ = FloatToText(*init);
         box.AddCaption("Integration");
-        box.AddEdit("Init", init, 0, 64);
+        box.AddEdit("Init", initText_, 0, 64);
     }
-    TFilter* filter = OwnFilter();
-    bool enabled = filter && filter->Enabled;
-    const Extended twoPi = 2 * std::numbers::pi_v<Extended>;
-    std::string fo = filter ? FloatToText(filter->Omega / twoPi) : std::string();
-    if (filter) {
-        box.AddCaption(Translate("Filter"));
-        box.AddCheck(Translate("Aktivieren"), enabled);
-        box.AddEdit(Translate("Filter") + " fo [Hz]", fo, 0, 64);
-    }
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    const bool options = !Program().Running && !Program().RunOnly;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
-    const int result = dlg.ShowModal();
-    // Rows write back on OK only; the numbers are read back from their texts
-    // and the sample time from its row whatever the result.
-    Rate.SetIndex(index);
-    Lower = TextToValue(lower);
-    Upper = TextToValue(upper);
-    if (initValue)
-        *initValue = TextToValue(init);
-    if (filter) {
-        filter->Enabled = enabled;
-        filter->Omega = TextToValue(fo) * twoPi;
-    }
-    if (options) {
-        SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
-    return result;
+}
+
+void TReglerBT::ReadOwnRows()
+{
+    Lower = TextToValue(lowerText_);
+    Upper = TextToValue(upperText_);
+    if (Extended* init = InitValue())
+        *init = TextToValue(initText_);
 }
 
 // ---- PI ----

@@ -26,7 +26,6 @@ class TReglerBT : public TSampledBT {
 public:
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
-    int EditProperties() override;
 
     // Upper bound first, then the lower one: with crossed limits the lower wins.
     Extended Limit(Extended v) const
@@ -45,6 +44,13 @@ public:
 protected:
     // The integral's start value of the integrating controllers.
     virtual Extended* InitValue() { return nullptr; }
+    // Output limits and start value in the sampled element's dialog.
+    void AddOwnRows(TPropScrollbox& box) override;
+    void ReadOwnRows() override;
+
+private:
+    // The texts the dialog rows edit while it is open.
+    std::string lowerText_, upperText_, initText_;
 };
 
 class TBT_PI_Regler : public TReglerBT {

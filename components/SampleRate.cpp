@@ -187,6 +187,7 @@ int TSampledBT::EditProperties()
     TPropScrollbox& box = *dlg.PropScrollbox;
     int index = Rate.Index;
     box.AddCombo(Translate("Abtastrate"), index, TSampleRate::Texts(), 64);
+    AddOwnRows(box);
     TFilter* filter = OwnFilter();
     bool enabled = filter && filter->Enabled;
     const Extended twoPi = 2 * std::numbers::pi_v<Extended>;
@@ -205,9 +206,10 @@ int TSampledBT::EditProperties()
         box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
     }
     const int result = dlg.ShowModal();
-    // Rows write back on OK only; the sample time and the corner frequency
-    // are taken from the rows whatever the result.
+    // Rows write back on OK only; the sample time, the class's own numbers
+    // and the corner frequency are taken from the rows whatever the result.
     Rate.SetIndex(index);
+    ReadOwnRows();
     if (filter) {
         filter->Enabled = enabled;
         filter->Omega = TextToValue(fo) * twoPi;

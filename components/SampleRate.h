@@ -78,6 +78,10 @@ protected:
     // added it; nullptr for the others.
     virtual TFilter* OwnFilter() { return nullptr; }
     virtual int FilterVersion() const { return 0; }
+    // Rows a class adds to the dialog between the sample rate and the
+    // filter, and their read-back after it closes (whatever the result).
+    virtual void AddOwnRows(TPropScrollbox& box) {}
+    virtual void ReadOwnRows() {}
     // The retained-state section: sheet path, ".", prefix and number.
     std::string StateSection(const std::string& sheetPath) const;
     static int64_t Now();
