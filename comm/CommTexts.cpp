@@ -36,4 +36,17 @@ int CommSecondOfMinute()
     return DecodeDateTime(GetClock().Now()).second;
 }
 
+bool ParseInt(const std::string& text, long long& v)
+{
+    try {
+        size_t used = 0;
+        v = std::stoll(text, &used, 10);
+        while (used < text.size() && text[used] == ' ')
+            ++used;
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace vk

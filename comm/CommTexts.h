@@ -9,5 +9,8 @@ std::string CommTranslate(const std::string& german);
 // The current second of the minute (0..59) of the program's clock: network
 // interfaces try their reconnects at fixed seconds.
 int CommSecondOfMinute();
+// A decimal integer typed in a settings row (trailing blanks allowed); false
+// for anything else, so the setting keeps its value.
+bool ParseInt(const std::string& text, long long& v);
 
 } // namespace vk

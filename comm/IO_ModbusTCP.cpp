@@ -222,21 +222,6 @@ void TModbusTCP::getKonfigData()
     d->AddEdit("Response timeout [ms]", timeoutText_, 60, 5);
 }
 
-namespace {
-bool ParseInt(const std::string& text, long long& v)
-{
-    try {
-        size_t used = 0;
-        v = std::stoll(text, &used, 10);
-        while (used < text.size() && text[used] == ' ')
-            ++used;
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
 void TModbusTCP::ApplyConfig()
 {
     // Mode and reception are not edited here: the interface is always a client.

@@ -465,21 +465,6 @@ void TPureTCP::UpdateDialog()
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
-namespace {
-bool ParseInt(const std::string& text, long long& v)
-{
-    try {
-        size_t used = 0;
-        v = std::stoll(text, &used, 10);
-        while (used < text.size() && text[used] == ' ')
-            ++used;
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
 void TPureTCP::ApplyConfig()
 {
     TIOInterface::ApplyConfig();

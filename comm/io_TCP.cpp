@@ -279,22 +279,6 @@ void TTCP::UpdateDialog()
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
-namespace {
-// A decimal integer, or false.
-bool ParseInt(const std::string& text, long long& v)
-{
-    try {
-        size_t used = 0;
-        v = std::stoll(text, &used, 10);
-        while (used < text.size() && text[used] == ' ')
-            ++used;
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
 void TTCP::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
