@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "support/ComponentKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,31 +22,10 @@ using namespace vk;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes saved(const TBauteil& b)
-{
-    TStream s;
-    TWriter w(s);
-    b.SaveToStream(w);
-    return s.bytes();
-}
-
-Bytes tail(const Bytes& b, size_t n)
-{
-    return Bytes(b.end() - std::ptrdiff_t(n), b.end());
-}
-
-// A value source wired to an input as a run's preparation would.
-struct Drive {
-    std::unique_ptr<TIOBauteil> src = MakeObject<TIOBauteil>();
-    Drive(TIOBauteil& c, int input)
-    {
-        src->SetOutputCount(1);
-        c.In(input).Driver = &src->Out(0);
-    }
-    void operator=(Extended v) { src->Out(0).Value = v; }
-};
+using vk::test::Bytes;
+using vk::test::Drive;
+using vk::test::saved;
+using vk::test::tail;
 
 bool high(const TIOBauteil& c, int out = 0) { return c.Out(out).Value == kHigh; }
 

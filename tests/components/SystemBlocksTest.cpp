@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "support/ComponentKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,15 +23,10 @@ using namespace vk;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes saved(const TBauteil& b)
-{
-    TStream s;
-    TWriter w(s);
-    b.SaveToStream(w);
-    return s.bytes();
-}
+using vk::test::Bytes;
+using vk::test::Drive;
+using vk::test::saved;
+using vk::test::tail;
 
 template <class T>
 std::unique_ptr<T> reloaded(const TBauteil& b, size_t* left = nullptr)
@@ -42,17 +39,6 @@ std::unique_ptr<T> reloaded(const TBauteil& b, size_t* left = nullptr)
         *left = s.remaining();
     return c;
 }
-
-// A value source wired to an input as a run's preparation would.
-struct Drive {
-    std::unique_ptr<TIOBauteil> src = MakeObject<TIOBauteil>();
-    Drive(TIOBauteil& c, int input)
-    {
-        src->SetOutputCount(1);
-        c.In(input).Driver = &src->Out(0);
-    }
-    void operator=(Extended v) { src->Out(0).Value = v; }
-};
 
 // Replaces the sound player for one test and records what it was asked to play.
 struct PlayLog {
