@@ -1,16 +1,16 @@
 #include "app/Frontpl.h"
-#include "app/ElementSetup.h"
+#include "panel/base/ElementSetup.h"
 
-#include "app/ElementRegistry.h"
-#include "app/Hintbox.h"
-#include "app/FP_Designer.h"
-#include "app/FP_Element.h"
-#include "app/PanelGlobals.h"
-#include "app/Bt_Front.h"
-#include "core/ChooseColor.h"
+#include "panel/base/ElementRegistry.h"
+#include "core/ui/Hintbox.h"
+#include "panel/base/FP_Designer.h"
+#include "panel/base/FP_Element.h"
+#include "panel/base/PanelGlobals.h"
+#include "panel/base/Bt_Front.h"
+#include "core/ui/ChooseColor.h"
 #include "platform/Codepage.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Iobt.h"
@@ -92,12 +92,6 @@ void RegisterPanelElementClasses()
 {
     RegisterElementClass<TDesign>();
     RegisterDecorationClasses();
-}
-
-std::vector<THotkey*>& HotkeyReceivers()
-{
-    static std::vector<THotkey*> list;
-    return list;
 }
 
 TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, bool skalierbar,

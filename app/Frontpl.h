@@ -55,10 +55,6 @@ std::string PanelWindowServerName();
 // Sends one message to the panel window of this user; false when none listens.
 bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName = {});
 
-// Hotkeys of the hotkey receiver components: they enter their hotkey when
-// created and leave when freed; a run passes every key to them.
-std::vector<THotkey*>& HotkeyReceivers();
-
 // The window's options that its settings files and project section carry.
 struct TPanelWindowOptions {
     std::string Title;

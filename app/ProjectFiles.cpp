@@ -1,8 +1,8 @@
 #include "app/ProjectFiles.h"
 
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
-#include "app/PanelGlobals.h"
+#include "panel/base/PanelGlobals.h"
 #include "core/BtPin.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"

@@ -1,6 +1,6 @@
 #include "app/RunDriver.h"
 
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "app/ProjectFiles.h"
 #include "core/Globals.h"

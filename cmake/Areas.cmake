@@ -1,19 +1,35 @@
-# vk_area(target folder deps): a static library from every source file of
-# one folder (not its subfolders that are areas of their own).
+# vk_area(target folder DEPS libs... QT components... [PRIVATE_QT components...]):
+# a static library from every source file of one folder (not its subfolders,
+# which are areas of their own). An area links only what it names, so an
+# include of a layer it does not name fails to link in its tests.
 set(VK_ALL_AREAS "" CACHE INTERNAL "")
 
-function(vk_area target dir deps)
+function(vk_area target dir)
+  cmake_parse_arguments(A "" "" "DEPS;QT;PRIVATE_QT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   add_library(${target} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${deps}
-      Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network Threads::Threads)
+  set(qt "")
+  foreach(c IN LISTS A_QT)
+    list(APPEND qt Qt6::${c})
+  endforeach()
+  set(pqt "")
+  foreach(c IN LISTS A_PRIVATE_QT)
+    list(APPEND pqt Qt6::${c})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt} Threads::Threads PRIVATE ${pqt})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   set(VK_ALL_AREAS ${VK_ALL_AREAS} ${target} CACHE INTERNAL "")
-  if(NOT TARGET vk_all)
-    add_library(vk_all INTERFACE)
-  endif()
-  target_link_libraries(vk_all INTERFACE ${target})
+  string(REPLACE ";" "," deps "${A_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")
+endfunction()
+
+# Writes build/layers.txt (target|folder|direct area dependencies, one area a
+# line) for the include check, so the check reads the same graph CMake links.
+function(vk_write_layers)
+  get_property(rows GLOBAL PROPERTY VK_LAYERS)
+  string(REPLACE ";" "\n" text "${rows}")
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}\n")
 endfunction()

@@ -1,6 +1,6 @@
 #include "comm/Dlg_SelectDorvan.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 
 #include <QFrame>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"

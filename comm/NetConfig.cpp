@@ -2,7 +2,7 @@
 
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/UdpClient.h"
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "platform/Codepage.h"
 #include "platform/Paths.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/ClassRegistry.h"
 #include <algorithm>
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 
 namespace vk {

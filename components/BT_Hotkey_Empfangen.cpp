@@ -1,10 +1,10 @@
 #include "components/BT_Hotkey_Empfangen.h"
 
-#include "app/Frontpl.h"
-#include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
 #include "core/Hotkey.h"
-#include "core/Props.h"
+#include "core/ClassRegistry.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/Hotkey.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 

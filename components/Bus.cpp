@@ -1,9 +1,9 @@
 #include "components/Bus.h"
 
 #include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Globals.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 

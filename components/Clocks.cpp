@@ -1,8 +1,8 @@
 #include "components/Clocks.h"
 
 #include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"

@@ -1,7 +1,7 @@
 #include "components/Controllers.h"
 
 #include "core/ClassRegistry.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"

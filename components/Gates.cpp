@@ -1,7 +1,7 @@
 #include "components/Gates.h"
 
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 

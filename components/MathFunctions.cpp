@@ -1,9 +1,9 @@
 #include "components/MathFunctions.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Globals.h"
 #include "core/NumberFormat.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"

@@ -1,7 +1,7 @@
 #include "components/TimedBT.h"
 
 #include "core/Globals.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"

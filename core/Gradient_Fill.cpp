@@ -2,7 +2,6 @@
 
 #include "platform/Canvas.h"
 
-#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>

@@ -112,4 +112,10 @@ uint8_t ShiftStateFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons, b
     return s;
 }
 
+std::vector<THotkey*>& HotkeyReceivers()
+{
+    static std::vector<THotkey*> list;
+    return list;
+}
+
 } // namespace vk

@@ -63,4 +63,8 @@ uint16_t HotkeyCodeFromQt(int qtKey);
 uint8_t ShiftStateFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton,
                          bool doubleClick = false);
 
+// Hotkeys of the hotkey receiver components: they enter their hotkey when
+// created and leave when freed; a run passes every key to them.
+std::vector<THotkey*>& HotkeyReceivers();
+
 } // namespace vk

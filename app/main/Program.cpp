@@ -1,7 +1,7 @@
 #include "app/main/Program.h"
 
-#include "app/BT_FrontplatteAktivieren.h"
-#include "app/ElementRegistry.h"
+#include "panel/base/BT_FrontplatteAktivieren.h"
+#include "panel/base/ElementRegistry.h"
 #include "app/Frontpl.h"
 #include "app/Main.h"
 #include "comm/CommRegister.h"

@@ -1,9 +1,9 @@
 #include "hardware/core/BT_Hardware.h"
 
-#include "app/BiboHooks.h"
+#include "core/ui/BiboHooks.h"
 #include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
 #include "hardware/core/PinEdit.h"

@@ -3,7 +3,7 @@
 // class, with row helpers that hand back the editor control of the new row
 // (a driver hooks its change event or sets its items). Rows may as well be
 // added to PropScrollbox directly.
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Translation.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/NT40.h"

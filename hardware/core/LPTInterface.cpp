@@ -1,6 +1,6 @@
 #include "hardware/core/LPTInterface.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PinEdit.h"
 

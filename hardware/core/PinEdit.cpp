@@ -1,6 +1,6 @@
 #include "hardware/core/PinEdit.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "hardware/core/Io_ports.h"
 
 #include <QGroupBox>

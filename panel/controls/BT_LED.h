@@ -3,7 +3,7 @@
 // sensor outputs reports the mouse over ("S") and the right ("R") and left
 // ("L") button held on the LED.
 #include "panel/controls/FP_PanelLED.h"
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

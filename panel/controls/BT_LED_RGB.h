@@ -2,7 +2,7 @@
 // The RGB LED's component: three voltages, 0..5 V each, mixed into the
 // LED's colour. It keeps its last colour after a run.
 #include "panel/controls/FP_PanelLED.h"
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

@@ -2,7 +2,7 @@
 // The plastic lamp's component: its one input is the lamp's voltage in
 // every step. The lamp keeps its last colour after a run.
 #include "panel/controls/FP_Lampe.h"
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

@@ -2,7 +2,7 @@
 // The two-colour LED's component: "L1" lights colour 1, "L2" colour 2, both
 // the third colour.
 #include "panel/controls/FP_PanelLED.h"
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

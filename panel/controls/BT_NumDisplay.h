@@ -2,7 +2,7 @@
 // The numeric display and the LED display components: they pass their
 // input to a numeric display element, as a number or, when the element's
 // format is unformatted, as text.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

@@ -2,7 +2,7 @@
 // The logic switch component, and what all six switch and push-button
 // components share: the linked switch element, the state last drawn in the
 // symbol and the contact glyph.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

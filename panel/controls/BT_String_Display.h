@@ -1,6 +1,6 @@
 #pragma once
 // The string display component: shows the text of its "$" input.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 namespace vk {
 

@@ -1,9 +1,9 @@
 #include "panel/controls/BT_TextDisplay.h"
 
-#include "app/FP_Element.h"
-#include "core/Default_Dlg.h"
+#include "panel/base/FP_Element.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Globals.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "panel/controls/FP_NumDisplay.h"
 #include "platform/Canvas.h"

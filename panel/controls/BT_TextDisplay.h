@@ -1,7 +1,7 @@
 #pragma once
 // The text display component: four logic inputs select one of sixteen
 // texts, which its element shows.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "panel/controls/FP_Lampe.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Translation.h"
 #include "panel/controls/IAgaloLED.h"
 #include "platform/Canvas.h"

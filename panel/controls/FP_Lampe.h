@@ -2,7 +2,7 @@
 // A coloured plastic lamp that shows a voltage as brightness: dim below
 // half the nominal voltage, proportional up to it, fading toward white up to
 // twice the nominal voltage.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 
 namespace vk {
 

@@ -2,7 +2,7 @@
 // Numeric display elements: a number drawn digit by digit at fixed cell
 // positions with its unit and optional metric prefixes; the same on
 // seven-segment digits; and a free text display.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 #include "core/NumberFormat.h"
 
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "panel/controls/FP_PanelLED.h"
 
-#include "app/PanelGlobals.h"
-#include "core/Default_Dlg.h"
+#include "panel/base/PanelGlobals.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 

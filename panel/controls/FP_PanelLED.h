@@ -2,7 +2,7 @@
 // The single, two-colour and RGB LEDs of a front panel, and the LED shape
 // painter they share with the LED bar. Every LED also reports the mouse over
 // and on it, which the single LED's component can put on sensor outputs.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 #include "platform/Canvas.h"
 
 namespace vk {

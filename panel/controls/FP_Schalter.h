@@ -4,7 +4,7 @@
 // that the owning component polls every step. Four looks: a built-in switch
 // picture, a gradient button, two pictures of the user's own (stored inside
 // the project) and a plastic lamp.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 #include "panel/controls/GradBtn.h"
 #include "panel/controls/IAgaloLED.h"
 

@@ -1,6 +1,6 @@
 #include "panel/controls/PanelControls.h"
 
-#include "app/ElementRegistry.h"
+#include "panel/base/ElementRegistry.h"
 #include "core/ClassRegistry.h"
 #include "panel/controls/BT_LED.h"
 #include "panel/controls/BT_LED_RGB.h"

@@ -1,10 +1,10 @@
 #include "panel/controls/SchalterDlg.h"
 
-#include "core/ChooseColor.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "core/ui/ChooseColor.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Hotkey.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 

@@ -1,6 +1,6 @@
 #include "panel/controls/SwitchDisplayClasses.h"
 
-#include "app/ElementRegistry.h"
+#include "panel/base/ElementRegistry.h"
 #include "core/ClassRegistry.h"
 #include "panel/controls/BT_NumDisplay.h"
 #include "panel/controls/BT_Schalter.h"

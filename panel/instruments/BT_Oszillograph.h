@@ -4,7 +4,7 @@
 // time has passed (on the clock's performance counter, independent of the
 // step rate, catching up after late steps), and keeps the window's settings
 // in the project.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
 #include <QPointer>
 

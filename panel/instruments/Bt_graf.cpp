@@ -1,6 +1,6 @@
 #include "panel/instruments/Bt_graf.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"

@@ -4,7 +4,7 @@
 // falling edges of "|REC" and "|STP" (or the element's buttons), plays a
 // recording back to its outputs, and saves each finished recording as a
 // ".GRF" file in the "Data" folder when an export prefix is set.
-#include "app/Bt_Front.h"
+#include "panel/base/Bt_Front.h"
 #include "platform/Clock.h"
 
 #include <string>

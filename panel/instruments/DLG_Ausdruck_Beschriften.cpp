@@ -1,6 +1,6 @@
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Translation.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"
 #include "platform/Canvas.h"

@@ -1,6 +1,6 @@
 #include "panel/instruments/DLG_Schreiber_Kommentar.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "panel/instruments/PlotScale.h"
 #include "platform/MessageBox.h"
 

@@ -1,9 +1,9 @@
 #include "panel/instruments/FP_Oszillograph.h"
 
-#include "app/PanelGlobals.h"
-#include "core/Default_Dlg.h"
+#include "panel/base/PanelGlobals.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Hotkey.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "panel/instruments/Oszillograph.h"
 #include "platform/Filer.h"

@@ -2,7 +2,7 @@
 // The oscilloscope's panel element: a lowered panel that carries the docked
 // oscilloscope window, with its property page, ten hotkeys, the panel state
 // keys and a web page with a form for trigger, threshold, time/div and V/div.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "panel/instruments/FP_Yt_Schreiber.h"
 
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Hotkey.h"
 #include "core/Publics.h"
 #include "core/Translation.h"

@@ -4,7 +4,7 @@
 // with a control bar, follows the newest sample, stores its settings and
 // print layout, reads and writes ".GRF" recorder files and serves its web
 // page. Its component samples and calls back through the four callbacks.
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 #include "panel/instruments/Schreiber_Kurve.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "panel/instruments/InstrumentRegister.h"
 
-#include "app/ElementRegistry.h"
+#include "panel/base/ElementRegistry.h"
 #include "core/ClassRegistry.h"
 #include "panel/instruments/BT_Oszillograph.h"
 #include "panel/instruments/Bt_graf.h"

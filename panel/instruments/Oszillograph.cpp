@@ -1,7 +1,7 @@
 #include "panel/instruments/Oszillograph.h"
 
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"

@@ -1,6 +1,6 @@
 #include "panel/instruments/Schreiber_Raster.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Publics.h"
 #include "panel/instruments/DLG_Schreiber_Kommentar.h"
 #include "panel/instruments/Schreiber_Graf.h"

@@ -1,12 +1,12 @@
 // The front-panel designer: selection, moves, alignment, stacking, panels,
 // the designer section and the forwarded state operations.
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
-#include "app/PanelGlobals.h"
-#include "app/Sizer.h"
-#include "PanelTestParts.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "panel/base/PanelGlobals.h"
+#include "panel/base/Sizer.h"
+#include "panel/base/PanelTestParts.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"

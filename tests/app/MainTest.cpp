@@ -1,12 +1,12 @@
 // The main window: start-up decisions, settings files, command line, close
 // order, recent files, sheet tabs, tool modes and the editing commands.
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "app/Main.h"
-#include "app/PanelGlobals.h"
+#include "panel/base/PanelGlobals.h"
 #include "app/RunDriver.h"
 #include "core/BT_Textlabel.h"
-#include "app/SheetView.h"
+#include "core/ui/SheetView.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Makro.h"

@@ -1,10 +1,10 @@
 // The panel side of project files: elements of components are created and
 // linked while the sheet is read, macro panels nest, and a whole project
 // saves to the same bytes after loading.
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
-#include "app/PanelGlobals.h"
-#include "PanelTestParts.h"
+#include "panel/base/PanelGlobals.h"
+#include "panel/base/PanelTestParts.h"
 #include "core/ClassRegistry.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"

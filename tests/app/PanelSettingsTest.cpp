@@ -1,8 +1,8 @@
 // Panel settings files (".EST") and the panel part of the default-settings file.
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
-#include "app/PanelGlobals.h"
-#include "PanelTestParts.h"
+#include "panel/base/PanelGlobals.h"
+#include "panel/base/PanelTestParts.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
 #include "platform/IniFile.h"

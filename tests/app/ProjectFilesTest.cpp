@@ -1,11 +1,11 @@
 // Project, macro and module files: the exact bytes of an empty project,
 // identical bytes after save -> load -> save, damaged input that leaves the
 // project as it was, saves that never leave a half-written file.
-#include "app/FP_Designer.h"
+#include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
-#include "app/ElementSetup.h"
+#include "panel/base/ElementSetup.h"
 #include "app/ProjectFiles.h"
-#include "PanelTestParts.h"
+#include "panel/base/PanelTestParts.h"
 #include "components/Gates.h"
 #include "components/Library.h"
 #include "core/BT_Textlabel.h"

@@ -4,7 +4,7 @@
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Translation.h"
 #include "support/TempDir.h"
 

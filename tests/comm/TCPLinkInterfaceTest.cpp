@@ -12,7 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QThread>
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 
 #include "platform/EventPump.h"
 

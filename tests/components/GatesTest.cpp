@@ -154,9 +154,9 @@ TEST(Gates, NegationFlagOnTheOutputSide)
     }
 }
 
-#include "core/DialogHooks.h"
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 
 #include <QComboBox>
 #include <QPushButton>

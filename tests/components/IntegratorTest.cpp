@@ -1,9 +1,9 @@
 // Sample-rate setting, the low-pass filter, the integrator and the
 // differentiator, stepped under a hand-moved clock.
 #include "components/Integrator.h"
-#include "core/DialogHooks.h"
-#include "core/Default_Dlg.h"
-#include "core/Props.h"
+#include "core/ui/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"

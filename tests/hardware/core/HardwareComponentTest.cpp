@@ -3,7 +3,7 @@
 // the hardware settings file walk.
 #include "core/ClassRegistry.h"
 #include "hardware/core/BT_Hardware.h"
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "hardware/core/LPTInterface.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"

@@ -3,7 +3,7 @@
 // a test ends: hooks, modal runner, message box, event pump, language,
 // program flags and program folder.
 #include "core/Globals.h"
-#include "core/ModalRun.h"
+#include "core/ui/ModalRun.h"
 #include "core/Translation.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/EventPump.h"

@@ -1,6 +1,6 @@
 // The interface base: merged pin list and index routing, the re-entrant wait
 // and the device I/O it skips, configuration snapshot and restore.
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"

@@ -1,6 +1,6 @@
 // The pin editor and its dialog, offscreen: descriptions, range and direction
 // editing, driver hooks, and the interface's Cancel undoing pin edits.
-#include "core/Default_Dlg.h"
+#include "core/ui/Default_Dlg.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"

@@ -6,9 +6,9 @@
 #include "panel/controls/FP_NumDisplay.h"
 #include "panel/controls/SwitchDisplayClasses.h"
 
-#include "app/Bt_Front.h"
+#include "panel/base/Bt_Front.h"
 #include "core/ClassRegistry.h"
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "platform/Canvas.h"
 #include "core/Schaltung.h"

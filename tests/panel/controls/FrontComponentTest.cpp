@@ -1,7 +1,7 @@
 // The shared frame of components that own a front-panel element.
-#include "panel/controls/FrontComponent.h"
+#include "panel/base/FrontComponent.h"
 
-#include "app/FP_Element.h"
+#include "panel/base/FP_Element.h"
 #include "core/Globals.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"

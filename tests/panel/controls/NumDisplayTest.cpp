@@ -2,7 +2,7 @@
 // the LED caption, the digit limits and the stream.
 #include "panel/controls/FP_NumDisplay.h"
 
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/NumberFormat.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"

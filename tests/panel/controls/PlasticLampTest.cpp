@@ -4,9 +4,9 @@
 #include "panel/controls/FP_Lampe.h"
 #include "panel/controls/IAgaloLED.h"
 
-#include "app/Bt_Front.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
+#include "panel/base/Bt_Front.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"

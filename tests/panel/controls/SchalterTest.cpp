@@ -4,8 +4,8 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/SchalterDlg.h"
 
-#include "app/PanelGlobals.h"
-#include "core/DialogHooks.h"
+#include "panel/base/PanelGlobals.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Hotkey.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"

@@ -4,7 +4,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/SwitchDisplayClasses.h"
 
-#include "app/Bt_Front.h"
+#include "panel/base/Bt_Front.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"

@@ -1,5 +1,5 @@
 // The print preview's paper, captions and the inscription dialogs.
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/NumberFormat.h"
 #include "core/Translation.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"

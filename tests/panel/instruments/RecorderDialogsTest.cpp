@@ -1,11 +1,11 @@
 // The property dialogs of the Y(t) recorder element and component, and
 // their registration by name.
-#include "app/ElementRegistry.h"
-#include "app/FP_Element.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/base/FP_Element.h"
 #include "core/ClassRegistry.h"
-#include "core/Default_Dlg.h"
-#include "core/DialogHooks.h"
-#include "core/Props.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
+#include "core/ui/Props.h"
 #include "panel/instruments/Bt_graf.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"
 #include "panel/instruments/InstrumentRegister.h"

@@ -1,6 +1,6 @@
 // The recorder plot as a widget: ranges, zoom, axis drags, inscriptions,
 // and its printout drawn into images and a PDF file.
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"
 #include "panel/instruments/DLG_Schreiber_Kommentar.h"

@@ -1,6 +1,6 @@
 // The oscilloscope component in a stepped circuit under a hand-moved clock:
 // trigger decisions, real-time pacing with catch-up, sweeps, and its record.
-#include "app/Bt_Front.h"
+#include "panel/base/Bt_Front.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
@@ -9,7 +9,7 @@
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/InstrumentRegister.h"
 #include "panel/instruments/Oszillograph.h"
-#include "app/ElementRegistry.h"
+#include "panel/base/ElementRegistry.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"

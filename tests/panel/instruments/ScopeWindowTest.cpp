@@ -1,13 +1,13 @@
 // The oscilloscope window and its panel element: the time and voltage
 // tables, the display picture, the threshold dialog, hotkeys, panel state,
 // the element record, the web page and submissions, preview and printing.
-#include "app/Bt_Front.h"
-#include "app/PanelGlobals.h"
-#include "core/Default_Dlg.h"
+#include "panel/base/Bt_Front.h"
+#include "panel/base/PanelGlobals.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/Globals.h"
-#include "core/DialogHooks.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Hotkey.h"
-#include "core/Props.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "panel/instruments/BT_Oszillograph.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"

@@ -1,7 +1,7 @@
 // The Y(t) recorder component: pins, timer programming, edges, export
 // files, and a whole recording made in a stepped circuit, saved, reloaded
 // and played back to the outputs.
-#include "app/Bt_Front.h"
+#include "panel/base/Bt_Front.h"
 #include "core/ClassRegistry.h"
 #include "core/Publics.h"
 #include "core/Schaltung.h"
