@@ -16,7 +16,7 @@ public:
 
 protected:
     void SetupAdder(const char* prefix, int bits);
-    bool PinCountsValid() const override { return InputCount == 2 * Bits + 1 && OutputCount == Bits + 1; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == 2 * Bits + 1 && out == Bits + 1; }
     int Bits = 2;
 };
 
@@ -31,7 +31,7 @@ public:
 
 protected:
     void SetupComparator(int bits);
-    bool PinCountsValid() const override { return InputCount == 2 * Bits + 3 && OutputCount == 3; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == 2 * Bits + 3 && out == 3; }
     int Bits = 4;
 };
 

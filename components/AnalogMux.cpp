@@ -32,12 +32,12 @@ void TBTAnalogMux::AfterConstruction()
     NameOutputs();
 }
 
-int TBTAnalogMux::Type() const
+int TBTAnalogMux::TypeOf(int32_t inputs, int32_t outputs) const
 {
-    if (OutputCount != 1)
+    if (outputs != 1)
         return -1;
     for (int t = 0; t < 4; ++t)
-        if (InputCount == 1 + (t + 1) + (2 << t))
+        if (inputs == 1 + (t + 1) + (2 << t))
             return t;
     return -1;
 }
@@ -102,10 +102,10 @@ void TBTAnalogDemux::AfterConstruction()
     NameOutputs();
 }
 
-int TBTAnalogDemux::Type() const
+int TBTAnalogDemux::TypeOf(int32_t inputs, int32_t outputs) const
 {
-    const int t = InputCount - 3;
-    if (t < 0 || t > 3 || OutputCount != (2 << t))
+    const int t = inputs - 3;
+    if (t < 0 || t > 3 || outputs != (2 << t))
         return -1;
     return t;
 }

@@ -13,13 +13,14 @@ public:
 
     // 0..3 for 2, 4, 8, 16 channels, derived from the input count; -1 when
     // the counts fit no type.
-    virtual int Type() const = 0;
+    int Type() const { return TypeOf(InputCount, OutputCount); }
+    virtual int TypeOf(int32_t inputs, int32_t outputs) const = 0;
     // Sets the pin counts of a type (0..3) and names the pins.
     virtual void SetType(int type) = 0;
     int Channels() const { return 2 << Type(); }
 
 protected:
-    bool PinCountsValid() const override { return Type() >= 0; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return TypeOf(in, out) >= 0; }
 };
 
 // Inputs "EN", "S0".., "I0"..; output "A".
@@ -33,7 +34,7 @@ public:
     std::string Caption() const override { return "AMUX"; }
     void Calculate() override;
     void SimStart() override;
-    int Type() const override;
+    int TypeOf(int32_t inputs, int32_t outputs) const override;
     void SetType(int type) override;
 };
 
@@ -49,7 +50,7 @@ public:
     std::string Caption() const override { return "ADMX"; }
     void Calculate() override;
     void SimStart() override;
-    int Type() const override;
+    int TypeOf(int32_t inputs, int32_t outputs) const override;
     void SetType(int type) override;
 
     int32_t Channel = -1;    // kept channel; -1 none (all outputs 0)

@@ -19,7 +19,7 @@ public:
     std::string Caption() const override { return {}; }
 
 protected:
-    bool PinCountsValid() const override { return InputCount == PinsIn && OutputCount == PinsOut; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == PinsIn && out == PinsOut; }
     void Init(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
     // The glyph after the symbol, with pen and font in the glyph colour.
     virtual void PaintGlyph(TCanvas&, int32_t /*cx*/, int32_t /*cy*/) {}

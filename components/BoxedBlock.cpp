@@ -24,16 +24,6 @@ void TBoxedBlock::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, text, Colour);
 }
 
-void TBoxedBlock::LoadFromStream(TReader& r, int version)
-{
-    const size_t at = r.stream().position();
-    TGrundBT::LoadFromStream(r, version);
-    if (!PinCountsValid())
-        r.fail(std::string(ClassName()) + ": " + std::to_string(InputCount) + " inputs and " +
-                   std::to_string(OutputCount) + " outputs do not fit this component",
-               at);
-}
-
 void TBoxedBlock::NameRun(bool inputs, int first, const char* stem, int n, bool descending)
 {
     auto& pins = inputs ? Inputs : Outputs;

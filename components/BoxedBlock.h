@@ -11,16 +11,14 @@ namespace vk {
 class TBoxedBlock : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
-    void LoadFromStream(TReader& r, int version) override;
 
     // The text written vertically in the body; empty draws none.
     virtual std::string Caption() const = 0;
 
 protected:
     void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
-    // Whether the pin counts of the record just read fit this class; a
-    // record that does not is damaged and is refused rather than stepped.
-    virtual bool PinCountsValid() const = 0;
+    // Every boxed block states which pin counts fit it.
+    bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const override = 0;
     // "A0".."A<n-1>" from pin `first` on (n pins), and the like.
     void NameRun(bool inputs, int first, const char* stem, int n, bool descending = false);
     // The number formed by n inputs from `first` on, the first the lowest bit.

@@ -101,10 +101,10 @@ void TBTBustreiber::SetKind(int kind)
     NameOutputs();
 }
 
-bool TBTBustreiber::PinCountsValid() const
+bool TBTBustreiber::AcceptsPinCounts(int32_t in, int32_t out) const
 {
     for (int w : kBusWidths)
-        if (InputCount == w + 1 && OutputCount == w)
+        if (in == w + 1 && out == w)
             return true;
     return false;
 }
@@ -186,10 +186,10 @@ void TBTAdressdekoder::SetKind(int kind)
     NameOutputs();
 }
 
-bool TBTAdressdekoder::PinCountsValid() const
+bool TBTAdressdekoder::AcceptsPinCounts(int32_t in, int32_t out) const
 {
     // The address is a 16-bit word at most.
-    return InputCount >= 1 && InputCount <= 16 && OutputCount == 1;
+    return in >= 1 && in <= 16 && out == 1;
 }
 
 void TBTAdressdekoder::Calculate()

@@ -28,7 +28,7 @@ public:
     void SetKind(int kind);
 
 protected:
-    bool PinCountsValid() const override;
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
 // Inputs "A0".."A<n-1>"; output "CS", high while the address lies in
@@ -54,7 +54,7 @@ public:
     int32_t High = 0;
 
 protected:
-    bool PinCountsValid() const override;
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
 // The value of the last four hexadecimal digits of a text; any other

@@ -43,6 +43,11 @@ public:
     std::string GetDefaultName() const override;
     int32_t Resolution() const override { return OutputCount; }
     void SetResolution(int32_t n) override { SetOutputCount(n); }
+    // One output per bit of any resolution the dialog offers.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in == InputCount && out >= kMinBits && out <= kMaxBits;
+    }
 
     // The code for one input value with the current limits and step.
     uint16_t Code(Extended x) const;
@@ -61,6 +66,11 @@ public:
     std::string GetDefaultName() const override;
     int32_t Resolution() const override { return InputCount; }
     void SetResolution(int32_t n) override { SetInputCount(n); }
+    // One input per bit of any resolution the dialog offers.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in >= kMinBits && in <= kMaxBits && out == OutputCount;
+    }
 
 protected:
     const char* GlyphText(bool french) const override { return french ? "N/A" : "D/A"; }

@@ -17,6 +17,11 @@ public:
 
 protected:
     void Setup(const char* prefix, int inputs, int32_t helpContext);
+    // The dialog offers 2..16 inputs; one output.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in >= kMinInputs && in <= kMaxInputs && out == 1;
+    }
     // Number of high inputs; the gates only need the count.
     int HighInputs() const;
     // The glyph inside the body, drawn after the symbol.
@@ -34,6 +39,9 @@ public:
     std::string GetDefaultName() const override;
     int EditProperties() override { return 0; }
     void Calculate() override { SetOutputHigh(0, !InputHigh(0)); }
+
+protected:
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == 1 && out == 1; }
 };
 
 class TBTAnd : public TGateBase {

@@ -136,6 +136,14 @@ void TBTMath::AfterConstruction()
     SetFunction(0);
 }
 
+bool TBTMath::AcceptsPinCounts(int32_t in, int32_t out) const
+{
+    for (int f = 0; f < kFunctionCount; ++f)
+        if (pinsOf(f).inputs == in && pinsOf(f).outputs == out)
+            return true;
+    return false;
+}
+
 void TBTMath::SetFunction(int index)
 {
     if (index < 0 || index >= kFunctionCount)

@@ -38,6 +38,9 @@ public:
     // Stores the index and sets and names the pins to fit the function.
     void SetFunction(int index);
     int Function() const { return function_; }
+    // The pins of any function: the function index follows the pins in the
+    // record and sets them again.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 
 private:
     uint8_t function_ = 0;
@@ -59,6 +62,11 @@ public:
     void Paint(TCanvas& canvas) override;
     int EditProperties() override;
     int Degree() const { return InputCount - 2; }
+    // Degrees 0..kMaxDegree: the coefficients and x.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in >= 2 && in <= kMaxDegree + 2 && out == 1;
+    }
 };
 
 // A constant source: the output is written at the start of a run only, so a

@@ -16,9 +16,9 @@ public:
 
 protected:
     void SetupMux(const char* prefix, int selects);
-    bool PinCountsValid() const override
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
     {
-        return InputCount == 1 + Selects + (1 << Selects) && OutputCount == 2;
+        return in == 1 + Selects + (1 << Selects) && out == 2;
     }
     int Selects = 1;
 };
@@ -37,9 +37,9 @@ public:
 
 protected:
     void SetupDemux(const char* prefix, int selects);
-    bool PinCountsValid() const override
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
     {
-        return InputCount == 1 + Selects && OutputCount == (1 << Selects);
+        return in == 1 + Selects && out == (1 << Selects);
     }
     void WriteCode(int32_t code);
     int Selects = 1;

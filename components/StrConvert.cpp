@@ -382,6 +382,22 @@ void TBTStrBytes::Calculate()
     }
 }
 
+// The parts and the CSV fields: any count the dialog offers on their side.
+bool TBTStrParts::AcceptsPinCounts(int32_t in, int32_t out) const
+{
+    return in == InputCount && out >= kMinFields && out <= kMaxFields;
+}
+
+bool TBTStrCSV::AcceptsPinCounts(int32_t in, int32_t out) const
+{
+    return in >= kMinFields && in <= kMaxFields && out == OutputCount;
+}
+
+bool TBTStrBytes::AcceptsPinCounts(int32_t in, int32_t out) const
+{
+    return in >= kMinBytes + 1 && in <= kMaxBytes + 1 && out >= kMinBytes + 1 && out <= kMaxBytes + 1;
+}
+
 int TBTStrBytes::EditProperties()
 {
     TDefault_Dlg& dlg = Default_Dlg();

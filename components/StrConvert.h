@@ -86,6 +86,7 @@ protected:
     int32_t VariableCount() const override { return OutputCount; }
     void SetVariableCount(int32_t n) override { SetOutputCount(n); }
     const char* CountLabel() const override { return "Ausgänge"; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
 class TBTStrCSV : public TStrSeparatorBase {
@@ -102,6 +103,7 @@ protected:
     int32_t VariableCount() const override { return InputCount; }
     void SetVariableCount(int32_t n) override { SetInputCount(n); }
     const char* CountLabel() const override { return "Eingänge"; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
 class TBTStrCRC : public TStrConvBase {
@@ -136,6 +138,8 @@ public:
 
     int32_t ByteInputs() const { return InputCount > 0 ? InputCount - 1 : 0; }
     int32_t ByteOutputs() const { return OutputCount > 0 ? OutputCount - 1 : 0; }
+    // The trigger or output text plus 1..64 bytes each way.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 
 protected:
     const char* KindName() const override { return "$Bytes"; }

@@ -95,16 +95,6 @@ void TStrBT::Paint(TCanvas& canvas)
     canvas.TextOut(cx - canvas.TextWidth(GlyphText) / 2, cy - 24, GlyphText);
 }
 
-void TStrBT::LoadFromStream(TReader& r, int version)
-{
-    const size_t at = r.stream().position();
-    TGrundBT::LoadFromStream(r, version);
-    if (!PinCountsValid())
-        r.fail(std::string(ClassName()) + ": " + std::to_string(InputCount) + " inputs and " +
-                   std::to_string(OutputCount) + " outputs do not fit this component",
-               at);
-}
-
 // ---------------------------------------------------------------- constant
 
 void TBT_Str_Fest::AfterConstruction()
@@ -536,10 +526,10 @@ std::string TBTStrMux::GetDefaultName() const
     return UiLanguage() == 2 ? "$Multipléxeur" : "$Multiplexer";
 }
 
-int TBTStrMux::Selects() const
+int TBTStrMux::SelectsOf(int32_t inputs)
 {
     for (int k = 1; k <= 4; ++k)
-        if (InputCount == 1 + k + ChannelsOfSelects(k))
+        if (inputs == 1 + k + ChannelsOfSelects(k))
             return k;
     return 0;
 }

@@ -12,7 +12,6 @@ namespace vk {
 class TStrBT : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
-    void LoadFromStream(TReader& r, int version) override;
     void NameInputs() override;
     void NameOutputs() override;
 
@@ -20,9 +19,11 @@ protected:
     // Pin names are taken from the two null-terminated lists.
     void Setup(const char* prefix, const char* const* inputs, const char* const* outputs,
                const char* glyph, bool hasDialog);
-    // Whether the pin counts just read from a record fit this class; the
-    // fixed-pin classes accept only their own counts.
-    virtual bool PinCountsValid() const { return InputCount == FixedInputs && OutputCount == FixedOutputs; }
+    // The fixed-pin classes accept only their own counts.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in == FixedInputs && out == FixedOutputs;
+    }
     std::string Section(const std::string& sheetPath) const
     {
         return sheetPath + "." + Prefix + std::to_string(Number);
@@ -71,9 +72,9 @@ public:
     int EditProperties() override;
 
 protected:
-    bool PinCountsValid() const override
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
     {
-        return InputCount >= kMinInputs && InputCount <= kMaxInputs && OutputCount == 1;
+        return in >= kMinInputs && in <= kMaxInputs && out == 1;
     }
 
 private:
@@ -122,12 +123,14 @@ public:
 
     // Number of select inputs (1..4) given by the input count; 0 when the
     // count is none of 4, 7, 12, 21.
-    int Selects() const;
+    int Selects() const { return SelectsOf(InputCount); }
+    // The select inputs that an input count means; 0 when it fits none.
+    static int SelectsOf(int32_t inputs);
     // Sets the pins up for 2^k channels; an unchanged count keeps the pins.
     void SetSelects(int k);
 
 protected:
-    bool PinCountsValid() const override { return Selects() != 0 && OutputCount == 1; }
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return SelectsOf(in) != 0 && out == 1; }
 };
 
 class TBTStrHold : public TStrBT {

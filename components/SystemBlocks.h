@@ -43,6 +43,11 @@ class TBTSysTime : public TTimedBT {
     VK_CLASS(TBTSysTime)
 public:
     void AfterConstruction() override;
+    // Older records have no text output.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in == InputCount && (out == 4 || out == 5);
+    }
     void NameOutputs() override;
     std::string GetDefaultName() const override;
     std::string GetHintText() const override;
@@ -60,6 +65,11 @@ class TBTSysDate : public TTimedBT {
     VK_CLASS(TBTSysDate)
 public:
     void AfterConstruction() override;
+    // Older records have no text output.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in == InputCount && (out == 4 || out == 5);
+    }
     void NameOutputs() override;
     std::string GetDefaultName() const override;
     std::string GetHintText() const override;

@@ -225,8 +225,13 @@ void TIOBauteil::LoadFromStream(TReader& r, int version)
             r.fail(std::string(what) + " count " + std::to_string(n) + " out of range", at);
         return n;
     };
+    const size_t countsAt = r.stream().position();
     int32_t nIn = readCount("input");
     int32_t nOut = readCount("output");
+    if (!AcceptsPinCounts(nIn, nOut))
+        r.fail(std::string(ClassName()) + ": " + std::to_string(nIn) + " inputs and " +
+                   std::to_string(nOut) + " outputs do not fit this component",
+               countsAt);
     SetInputCount(nIn);
     SetOutputCount(nOut);
     SetMirrored(r.ReadBoolean());

@@ -68,6 +68,15 @@ public:
     // Pins.
     virtual void SetInputCount(int32_t n);
     virtual void SetOutputCount(int32_t n);
+    // Whether a record of this class may carry these pin counts. A record
+    // that does not fit is damaged and is refused before any pin is built,
+    // so no step, name or drawing reaches a pin that is not there. By
+    // default only the counts the class was made with; classes whose counts
+    // vary (by their dialog or their data) state their own rule here.
+    virtual bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const
+    {
+        return inputs == InputCount && outputs == OutputCount;
+    }
     virtual void NameInputs() {}
     virtual void NameOutputs() {}
 

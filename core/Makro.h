@@ -32,6 +32,8 @@ struct TMacroPanelRecord {
 class TMakro : public TIOBauteil {
     VK_CLASS(TMakro)
 public:
+    // One input and one output per pin pair, as many as its pins.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == out; }
     using MacroEvent = std::function<void(TMakro&)>;
     using ReadHookFn = std::function<void(TMakro&, TReader&, int version)>;
     using WriteHookFn = std::function<void(const TMakro&, TWriter&)>;

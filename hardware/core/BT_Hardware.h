@@ -21,6 +21,8 @@ class TIniFile;
 class TBTHardware : public TGrundBT {
     VK_CLASS(TBTHardware)
 public:
+    // Any counts: the interface read after them sets the pins again.
+    bool AcceptsPinCounts(int32_t, int32_t) const override { return true; }
     // The stored component class name: "TBTHardware" leaves the interface to
     // the stream (or to the caller); a legacy device name creates its
     // interface now. Throws std::invalid_argument for a name that does not map

@@ -15,6 +15,11 @@ public:
     void NameInputs() override;
     void NameOutputs() override;
     int EditProperties() override;
+    // Sensor outputs on (3) or off (0).
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return in == InputCount && (out == 0 || out == 3);
+    }
     void SimStart() override;
     void Calculate() override;
 

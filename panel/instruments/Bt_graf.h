@@ -19,6 +19,11 @@ public:
     TBTGraf();
     ~TBTGraf() override;
     void AfterConstruction() override;
+    // Six inputs, or seven and six outputs with playback.
+    bool AcceptsPinCounts(int32_t in, int32_t out) const override
+    {
+        return (in == 6 && out == 0) || (in == 7 && out == 6);
+    }
 
     void Paint(TCanvas& canvas) override;
     void SaveToStream(TWriter& w) const override;
