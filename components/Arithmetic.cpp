@@ -1,5 +1,6 @@
 #include "components/Arithmetic.h"
 
+#include "components/FiniteResult.h"
 #include "components/MathFunctions.h"
 #include "core/ClassRegistry.h"
 #include "core/Translation.h"
@@ -53,7 +54,7 @@ void TBTAdd::Calculate()
     Extended sum = 0;
     for (int i = 0; i < InputCount; ++i)
         sum += InputValue(i);
-    SetOutputValue(0, sum);
+    SetOutputValue(0, FiniteResult(sum));
 }
 
 void TBTSub::AfterConstruction()
@@ -72,7 +73,7 @@ void TBTSub::Calculate()
     Extended d = InputValue(0);
     for (int i = 1; i < InputCount; ++i)
         d -= InputValue(i);
-    SetOutputValue(0, d);
+    SetOutputValue(0, FiniteResult(d));
 }
 
 void TBTMul::AfterConstruction()
@@ -91,7 +92,7 @@ void TBTMul::Calculate()
     Extended p = InputValue(0);
     for (int i = 1; i < InputCount; ++i)
         p *= InputValue(i);
-    SetOutputValue(0, p);
+    SetOutputValue(0, FiniteResult(p));
 }
 
 void TBTDiv::AfterConstruction()
@@ -116,7 +117,7 @@ void TBTDiv::Calculate()
         }
         q /= d;
     }
-    SetOutputValue(0, q);
+    SetOutputValue(0, FiniteResult(q));
 }
 
 void RegisterArithmeticClasses()

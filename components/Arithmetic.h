@@ -1,7 +1,8 @@
 #pragma once
 // Sum, difference, product and quotient of 2 to 16 inputs "E0".."En" on one
 // output "A". The input count is their only parameter and travels in the
-// component record, so they write no own stream fields.
+// component record, so they write no own stream fields. Results beyond the
+// range or not a number follow FiniteResult.
 #include "components/Gates.h"
 
 namespace vk {

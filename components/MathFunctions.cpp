@@ -1,5 +1,6 @@
 #include "components/MathFunctions.h"
 
+#include "components/FiniteResult.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/Globals.h"
 #include "core/NumberFormat.h"
@@ -103,7 +104,7 @@ std::optional<Extended> Power(Extended b, Extended p)
                 return std::nullopt;   // division by zero
             result = 1 / result;
         }
-        if (!ok(result))
+        if (std::isnan(result))
             return std::nullopt;
         return result;
     }
@@ -112,7 +113,7 @@ std::optional<Extended> Power(Extended b, Extended p)
     if (b < 0)
         return std::nullopt;           // logarithm of a negative base
     const Extended result = std::exp2(p * std::log2(b));
-    if (!ok(result))
+    if (std::isnan(result))
         return std::nullopt;
     return result;
 }
@@ -218,9 +219,10 @@ void TBTMath::Calculate()
         r = std::log(x + std::sqrt((x - 1) / (x + 1)) * (x + 1));
         break;
     case fArctanh:
-        // The two poles give infinities of their sign; beyond them is a fault.
+        // The two poles go to infinity, which the overflow rule makes the
+        // largest value of their sign; beyond them is a fault.
         if (x == 1 || x == -1) {
-            SetOutputValue(0, x * HUGE_VALL);
+            SetOutputValue(0, FiniteResult(x * HUGE_VALL));
             return;
         }
         if (!(std::fabs(x) < 1))
@@ -268,16 +270,17 @@ void TBTMath::Calculate()
     case fInt: r = std::floor(x); break;
     case fFrac: r = x - std::trunc(x); break;
     case fPol: {
-        const Extended radius = (x == 0 && y == 0) ? 0.0L : std::sqrt(x * x + y * y);
-        if (!ok(radius))
+        // hypot: squares beyond the range must not overflow a radius within it.
+        const Extended radius = std::hypot(x, y);
+        if (std::isnan(radius))
             return;
-        SetOutputValue(1, radius);
+        SetOutputValue(1, FiniteResult(radius));
         Extended w = 0;
         if (x == 0)
             w = y > 0 ? kPi / 2 : y < 0 ? 3 * kPi / 2 : 0.0L;
         else {
-            const Extended q = y / x;
-            if (!ok(q))
+            const Extended q = y / x;   // beyond the range its arctan is still right
+            if (std::isnan(q))
                 return;
             w = std::atan(q);
             if (x > 0 && y < 0)
@@ -306,9 +309,11 @@ void TBTMath::Calculate()
     case fSignum: r = x > 0 ? 1.0L : x < 0 ? -1.0L : 0.0L; break;
     default: return;
     }
-    if (!ok(r))
+    // Not a number is a fault of the domain; an overflow follows the rule of
+    // FiniteResult.
+    if (std::isnan(r))
         return;
-    SetOutputValue(0, r);
+    SetOutputValue(0, FiniteResult(r));
 }
 
 void TBTMath::Paint(TCanvas& canvas)

@@ -11,8 +11,9 @@ namespace vk {
 // b to the power p as the function and polynomial components compute it:
 // integral exponents by repeated squaring (power(b, 0) = 1, also for b = 0),
 // others through the logarithm (0 for b = 0). Empty where the arithmetic
-// faults: 0 to a negative integral power, a negative base with a fractional
-// exponent, or a result beyond the range.
+// faults: 0 to a negative integral power or a negative base with a
+// fractional exponent. A result beyond the range is an infinity of its sign,
+// left to the caller's overflow rule.
 std::optional<Extended> Power(Extended b, Extended p);
 
 class TBTMath : public TGrundBT {
@@ -26,8 +27,9 @@ public:
     std::string GetDefaultName() const override { return "Math"; }
     void NameInputs() override;
     void NameOutputs() override;
-    // A function that faults (outside its domain, division by 0, overflow)
-    // writes nothing in that step: the outputs keep their values.
+    // A function that faults (outside its domain, division by 0) writes
+    // nothing in that step: the outputs keep their values. A result beyond
+    // the range follows FiniteResult: the largest finite value of its sign.
     void Calculate() override;
     void Paint(TCanvas& canvas) override;
     int EditProperties() override;

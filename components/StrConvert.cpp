@@ -6,6 +6,7 @@
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
+#include "platform/Codepage.h"
 #include "platform/Filer.h"
 
 #include <algorithm>
@@ -145,7 +146,9 @@ std::string TStrSeparatorBase::SeparatorItem(int code)
 {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X", unsigned(code) & 0xFFu);
-    return std::string("$") + hex + " - " + std::string(1, char(uint8_t(code)));
+    std::string item = std::string("$") + hex + " - ";
+    AppendCp1252AsUtf8(item, uint8_t(code));
+    return item;
 }
 
 int TStrSeparatorBase::EditProperties()
@@ -211,7 +214,11 @@ void TBTStrParts::Calculate()
     if (OutputCount <= 0)
         return;
     const std::string text = InputText(0);
-    const char sep = char(uint8_t(Separator));
+    // The separator is a 1252 character; its UTF-8 form is found only at a
+    // character boundary of the UTF-8 text, so splitting there splits the
+    // 8-bit text at the same characters.
+    std::string sep;
+    AppendCp1252AsUtf8(sep, uint8_t(Separator));
     size_t pos = 0;   // start of the rest of the text
     std::string part;
     // Field j goes to output index n - j: "$1" is the highest index.
@@ -226,7 +233,7 @@ void TBTStrParts::Calculate()
                 pos = text.size();
             } else {
                 part.assign(text, pos, at - pos);
-                pos = at + 1;
+                pos = at + sep.size();
             }
         }
         if (j == OutputCount && pos < text.size()) {
@@ -256,10 +263,12 @@ void TBTStrCSV::NameOutputs() { Out(0).SetName("$"); }
 
 void TBTStrCSV::Calculate()
 {
+    std::string sep;
+    AppendCp1252AsUtf8(sep, uint8_t(Separator));
     std::string s;
     for (int i = 0; i < InputCount; ++i) {
         if (i > 0)
-            s += char(uint8_t(Separator));
+            s += sep;
         s += InputText(i);
     }
     SetOutputText(0, s);
@@ -329,7 +338,8 @@ void TBTStrCRC::Calculate()
     if (c > 32)
         c = 32;
     const int width = int(RoundHalfEven(c));
-    const uint32_t crc = Compute(InputText(inData), width, Low32(InputValue(inPoly)), Low32(InputValue(inInit)),
+    // The CRC runs over the 8-bit characters, as the text is stored and sent.
+    const uint32_t crc = Compute(Utf8ToCp1252(InputText(inData)), width, Low32(InputValue(inPoly)), Low32(InputValue(inInit)),
                                  !InputHigh(inReflectIn), !InputHigh(inPolyReflected), !InputHigh(inReflectOut),
                                  Low32(InputValue(inXorOut)));
     SetOutputValue(0, Extended(crc));
@@ -359,7 +369,7 @@ void TBTStrBytes::NameOutputs()
 void TBTStrBytes::Calculate()
 {
     if (InputCount > 0 && OutputCount > 0) {
-        const std::string in = InputText(0);
+        const std::string in = Utf8ToCp1252(InputText(0));
         const int m = ByteOutputs();
         for (int i = 1; i <= m; ++i) {
             const Extended code = size_t(i) <= in.size() ? Extended(uint8_t(in[size_t(i - 1)])) : 0.0L;
@@ -369,14 +379,14 @@ void TBTStrBytes::Calculate()
     if (OutputCount > 0) {
         std::string out;
         const int k = ByteInputs();
-        out.reserve(size_t(k));
+        out.reserve(size_t(k) * 3);   // a 1252 character takes up to 3 UTF-8 bytes
         for (int i = 1; i <= k; ++i) {
             Extended v = InputValue(i);
             if (!(v >= 0))
                 v = 0;   // below 0 or not a number
             if (v > 255)
                 v = 255;
-            out += char(uint8_t(RoundHalfEven(v)));
+            AppendCp1252AsUtf8(out, uint8_t(RoundHalfEven(v)));
         }
         SetOutputText(ByteOutputs(), out);
     }

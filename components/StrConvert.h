@@ -2,7 +2,8 @@
 // Components that convert between texts and other data: a number formatted
 // as text, a text split into parts at a separator, the CRC of a text, texts
 // joined with a separator, and a text taken apart into byte codes and put
-// together from them. Texts are 8-bit: one character is one byte.
+// together from them. Texts are 8-bit: one character is one Windows-1252
+// byte; pins hold them as UTF-8, so the steps go through the code page.
 #include "core/GrundBT.h"
 #include "core/NumberFormat.h"
 
@@ -60,7 +61,8 @@ public:
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
 
-    // The drop-down text for a character code: "$3B - ;".
+    // The drop-down text for a character code: "$3B - ;", the character in
+    // UTF-8 ("$E4 - ä").
     static std::string SeparatorItem(int code);
 
     int32_t Separator = 59;

@@ -1,8 +1,9 @@
 #pragma once
 // Components that work on the texts carried by string pins: constant, value,
 // join, cut, search, replace, compare, case and blanks, character codes, a
-// text buffer, a text multiplexer and a text hold. A character is one byte;
-// positions count from 1.
+// text buffer, a text multiplexer and a text hold. A character is one
+// Windows-1252 byte; pins hold texts as UTF-8, so the steps count, cut and
+// compare through the code page. Positions count from 1.
 #include "core/GrundBT.h"
 
 #include <string>

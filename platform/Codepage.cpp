@@ -5,12 +5,14 @@
 namespace vk {
 namespace {
 
-// Code points of the bytes 0x80..0x9F; 0 marks the unassigned ones.
+// Code points of the bytes 0x80..0x9F. The five bytes the code page leaves
+// unassigned stand for the control characters of the same number, as the
+// Windows conversion maps them, so that every byte survives a round trip.
 constexpr char32_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -31,30 +33,34 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-char toCp1252(char32_t c)
+} // namespace
+
+char32_t Cp1252ToUnicode(unsigned char b)
+{
+    return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t(b);
+}
+
+char UnicodeToCp1252(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return char(c);
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] != 0 && kHigh[i] == c)
+        if (kHigh[i] == c)
             return char(0x80 + i);
     return '?';
 }
 
-} // namespace
+void AppendCp1252AsUtf8(std::string& utf8, unsigned char b)
+{
+    appendUtf8(utf8, Cp1252ToUnicode(b));
+}
 
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        if (b < 0x80)
-            out += char(b);
-        else if (b < 0xA0)
-            appendUtf8(out, kHigh[b - 0x80] ? kHigh[b - 0x80] : 0xFFFD);
-        else
-            appendUtf8(out, b);
-    }
+    for (unsigned char b : bytes)
+        appendUtf8(out, Cp1252ToUnicode(b));
     return out;
 }
 
@@ -78,7 +84,7 @@ std::string Utf8ToCp1252(std::string_view s)
         if (!ok) { out += '?'; ++i; continue; }
         for (int k = 1; k <= extra; ++k)
             c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += toCp1252(c);
+        out += UnicodeToCp1252(c);
         i += extra + 1;
     }
     return out;

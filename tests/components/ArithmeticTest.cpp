@@ -1,6 +1,7 @@
 // The arithmetic components, the mathematical function, the polynomial and
 // the fixed value: values, pins, dialogs, stream records and circuits.
 #include "components/Arithmetic.h"
+#include "components/FiniteResult.h"
 #include "components/Library.h"
 #include "components/MathFunctions.h"
 #include "core/ClassRegistry.h"
@@ -13,6 +14,7 @@
 #include "core/Segment.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
+#include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
 
 #include <QCheckBox>
@@ -229,13 +231,15 @@ TEST(Power, IntegralAndFractionalExponents)
     struct Case { Extended b, p; std::optional<Extended> r; } cases[] = {
         {0, 0, 1}, {-2, 3, -8}, {-2, -2, 0.25L}, {2, 10, 1024}, {5, 0, 1}, {0, 0.5L, 0}, {0, -0.5L, 0},
         {4, 0.5L, 2}, {0, -1, std::nullopt}, {-8, 1.0L / 3, std::nullopt},
-        {10, 5000, std::nullopt},   // beyond the range
-        {1E300L, 1E300L, std::nullopt},
+        // beyond the range: an infinity of the result's sign for the caller's rule
+        {10, 5000, HUGE_VALL}, {1E300L, 1E300L, HUGE_VALL}, {-1E3000L, 3, -HUGE_VALL}, {1E3000L, -2, 0},
     };
     for (auto c : cases) {
         const auto r = Power(c.b, c.p);
         ASSERT_EQ(r.has_value(), c.r.has_value()) << c.b << " ^ " << double(c.p);
-        if (r)
+        if (r && std::isinf(*c.r))
+            EXPECT_EQ(*r, *c.r) << c.b << " ^ " << double(c.p);
+        else if (r)
             EXPECT_NEAR(double(*r), double(*c.r), 1e-15) << c.b << " ^ " << double(c.p);
     }
     // Large integral exponents stay exact and fast.
@@ -269,8 +273,8 @@ TEST(MathFunction, Results)
         {"arcsin", {1}, kPi / 2, nan}, {"arccos", {-1}, kPi, nan}, {"arctan", {1}, kPi / 4, nan},
         {"sinh", {0}, 0, nan}, {"cosh", {0}, 1, nan}, {"tanh", {0}, 0, nan},
         {"arcsinh", {0}, 0, nan}, {"arccosh", {1}, 0, nan}, {"arccosh", {2}, std::acosh(2.0L), nan},
-        {"arctanh", {0.5L}, std::atanh(0.5L), nan}, {"arctanh", {1}, HUGE_VALL, nan},
-        {"arctanh", {-1}, -HUGE_VALL, nan},
+        {"arctanh", {0.5L}, std::atanh(0.5L), nan}, {"arctanh", {1}, kLargestFinite, nan},
+        {"arctanh", {-1}, -kLargestFinite, nan},
         {"ln", {std::exp(1.0L)}, 1, nan}, {"lg10", {1000}, 3, nan}, {"lg2", {8}, 3, nan},
         {"exp", {0}, 1, nan}, {"exp10", {3}, 1000, nan}, {"exp2", {-1}, 0.5L, nan},
         {"x^y", {0, 0}, 1, nan}, {"x^y", {-2, 3}, -8, nan}, {"x^y", {0, 0.5L}, 0, nan},
@@ -288,8 +292,8 @@ TEST(MathFunction, Results)
         m->SetFunction(indexOf(c.f));
         b.drive(*m, c.in);
         const double got = double(m->Out(0).Value);
-        if (std::isinf(c.out0))
-            EXPECT_EQ(got, double(c.out0)) << c.f;
+        if (std::fabs(c.out0) == kLargestFinite)
+            EXPECT_EQ(m->Out(0).Value, c.out0) << c.f;
         else
             EXPECT_NEAR(got, double(c.out0), 1e-12) << c.f << " case " << &c - cases;
         if (!std::isnan(c.out1))
@@ -303,7 +307,7 @@ TEST(MathFunction, FaultsKeepTheOutputs)
         {"ln", {0}}, {"ln", {-1}}, {"lg10", {0}}, {"lg2", {-4}}, {"rt2", {-1}}, {"arcsin", {1.5L}},
         {"arccos", {-2}}, {"arccosh", {0.5L}}, {"arctanh", {1.5L}}, {"1/x", {0}}, {"1/x", {open}},
         {"cotan", {0}}, {"rt", {8, 0}}, {"rt", {-8, 3}}, {"x^y", {0, -1}}, {"x^y", {-8, 1.0L / 3}},
-        {"exp", {1E6L}}, {"sinh", {1E6L}}, {"exp10", {1E6L}}, {"deg", {1.1E4931L}},
+        {"ln", {NAN}}, {"sin", {NAN}}, {"rt", {1, 1E-4940L}},
     };
     Bench b;
     for (auto& c : cases) {
@@ -316,6 +320,120 @@ TEST(MathFunction, FaultsKeepTheOutputs)
         b.drive(*m, c.in);
         EXPECT_EQ(m->Out(0).Value, 42) << c.f << " case " << &c - cases;
     }
+}
+
+// ---- the overflow rule ----
+
+TEST(FiniteResult, OverflowClampsAndNotANumberIsZero)
+{
+    const Extended inf = HUGE_VALL;
+    struct Case { Extended in, out; } cases[] = {
+        {inf, kLargestFinite}, {-inf, -kLargestFinite}, {NAN, 0}, {-NAN, 0},
+        {kLargestFinite, kLargestFinite}, {-2.5L, -2.5L}, {0, 0}, {1E-4940L, 1E-4940L},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(FiniteResult(c.in), c.out) << double(c.in);
+}
+
+// Every arithmetic and function step that leaves the range puts the largest
+// finite value of the result's sign on its pin, never an infinity or NaN.
+TEST(FiniteResult, StepsThatOverflow)
+{
+    using Make = std::unique_ptr<TIOBauteil> (*)();
+    const Make add = [] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTAdd>()); };
+    const Make sub = [] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTSub>()); };
+    const Make mul = [] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTMul>()); };
+    const Make div = [] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTDiv>()); };
+    const Extended big = 1E4000L, max = kLargestFinite;
+    struct Case { Make make; const char* f; std::vector<std::optional<Extended>> in; Extended out; } cases[] = {
+        {mul, nullptr, {big, big}, max},
+        {mul, nullptr, {-big, big}, -max},
+        {mul, nullptr, {big, big, 0}, 0},               // 0 times infinity: not a number
+        {mul, nullptr, {big, -big, -big}, max},
+        {add, nullptr, {max, max}, max},
+        {add, nullptr, {-max, -max, 1}, -max},
+        {add, nullptr, {max, max, -max}, max},          // stays beyond the range once there
+        {sub, nullptr, {-max, max}, -max},
+        {div, nullptr, {big, 1E-4000L}, max},
+        {div, nullptr, {-big, 1E-4000L}, -max},
+        {div, nullptr, {NAN, 2}, 0},
+        {div, nullptr, {5, 0}, TBTDiv::kZeroDivisorResult},   // the zero divisor keeps its own value
+        {nullptr, "exp", {1E6L}, max},
+        {nullptr, "exp10", {1E6L}, max},
+        {nullptr, "exp2", {1E6L}, max},
+        {nullptr, "sinh", {1E6L}, max},
+        {nullptr, "sinh", {-1E6L}, -max},
+        {nullptr, "cosh", {-1E6L}, max},
+        {nullptr, "deg", {1.1E4931L}, max},
+        {nullptr, "deg", {-1.1E4931L}, -max},
+        {nullptr, "x^y", {10, 5000}, max},
+        {nullptr, "x^y", {-1E3000L, 3}, -max},
+        {nullptr, "x^y", {1E300L, 1E300L}, max},
+        {nullptr, "x^y", {1E3000L, -2}, 0},             // underflow is no fault
+        {nullptr, "1/x", {1E-4940L}, max},
+        {nullptr, "1/x", {-1E-4940L}, -max},
+        {nullptr, "rt", {1E4000L, 0.5L}, max},
+        {nullptr, "arctanh", {1}, max},
+        {nullptr, "arctanh", {-1}, -max},
+    };
+    Bench b;
+    for (auto& c : cases) {
+        std::unique_ptr<TIOBauteil> a;
+        if (c.make) {
+            a = c.make();
+            a->SetInputCount(int(c.in.size()));
+        } else {
+            auto m = MakeObject<TBTMath>();
+            m->SetFunction(indexOf(c.f));
+            a = std::move(m);
+        }
+        a->Out(0).Value = 42;
+        b.drive(*a, c.in);
+        EXPECT_EQ(a->Out(0).Value, c.out) << a->ClassName() << " case " << &c - cases;
+        for (int i = 0; i < a->OutputCount; ++i)
+            EXPECT_TRUE(std::isfinite(a->Out(i).Value)) << a->ClassName() << " case " << &c - cases;
+    }
+    // A radius within the range comes out exactly; one beyond it is clamped.
+    auto pol = MakeObject<TBTMath>();
+    pol->SetFunction(indexOf("pol"));
+    b.drive(*pol, {3E4000L, 4E4000L});
+    EXPECT_NEAR(double(pol->Out(1).Value / 5E4000L), 1.0, 1e-15);
+    b.drive(*pol, {max, max});
+    EXPECT_EQ(pol->Out(1).Value, max);
+}
+
+// The overflow rule keeps the step free of allocation.
+TEST(FiniteResult, StepsDoNotAllocate)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    std::vector<std::unique_ptr<TIOBauteil>> parts;
+    parts.push_back(MakeObject<TBTAdd>());
+    parts.push_back(MakeObject<TBTSub>());
+    parts.push_back(MakeObject<TBTMul>());
+    parts.push_back(MakeObject<TBTDiv>());
+    for (const char* f : {"exp", "x^y", "arctanh", "pol"}) {
+        auto m = MakeObject<TBTMath>();
+        m->SetFunction(indexOf(f));
+        parts.push_back(std::move(m));
+    }
+    auto source = MakeObject<TIOBauteil>();
+    source->SetOutputCount(2);
+    for (auto& p : parts)
+        for (int i = 0; i < p->InputCount; ++i)
+            p->In(i).Driver = &source->Out(i % 2);
+    const Extended values[] = {1E4000L, -1E4000L, 1, 0, NAN, 1E-4940L};
+    AllocCounter allocations;
+    bool finite = true;
+    for (int k = 0; k < 100; ++k) {
+        source->Out(0).Value = values[k % 6];
+        source->Out(1).Value = values[(k / 6) % 6];
+        for (auto& p : parts) {
+            p->Calculate();
+            finite = finite && std::isfinite(p->Out(0).Value);
+        }
+    }
+    EXPECT_EQ(allocations.Stop(), 0);
+    EXPECT_TRUE(finite);
 }
 
 TEST(MathFunction, PinsFollowTheFunction)

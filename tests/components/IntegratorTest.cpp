@@ -150,13 +150,22 @@ TEST(SampleRate, OldAndDamagedIndexes)
         EXPECT_EQ(back->Rate.Index, c.index) << c.stored << " v" << c.version;
         EXPECT_EQ(back->Rate.T, -1);   // the stored time stays until the dialog sets it
     }
-    // a cut record is an error, not a half-read component
-    TStream s;
-    TWriter w(s);
+    // A cut record is an error, not a half-read component: each record cut
+    // short, read from its start, fails; the whole one reads to its end.
+    TStream whole;
+    TWriter w(whole);
     MakeObject<TBTIntegrierer>()->SaveToStream(w);
-    s.bytes().resize(s.size() - 3);
-    TReader r(s);
-    EXPECT_THROW(MakeObject<TBTIntegrierer>()->LoadFromStream(r, 46), StreamError);
+    const std::vector<uint8_t>& bytes = whole.bytes();
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        TStream cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(n)), false);
+        ASSERT_EQ(cut.position(), 0u);
+        TReader r(cut);
+        EXPECT_THROW(MakeObject<TBTIntegrierer>()->LoadFromStream(r, 46), StreamError) << n << " bytes";
+    }
+    TStream full(bytes, false);
+    TReader r(full);
+    MakeObject<TBTIntegrierer>()->LoadFromStream(r, 46);
+    EXPECT_EQ(full.remaining(), 0u);
 }
 
 TEST_F(Timed, FilterStagesAndLimits)

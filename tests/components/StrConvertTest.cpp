@@ -6,6 +6,7 @@
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
+#include "platform/Codepage.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>
@@ -190,13 +191,65 @@ TEST(StrConvert, BytesBothWays)
     EXPECT_EQ(c->Out(2).Value, 65);
     EXPECT_EQ(c->Out(1).Value, 66);
     EXPECT_EQ(c->Out(0).Value, 0);
-    EXPECT_EQ(c->Out(3).Text, std::string("H\xFF\0", 3));
+    EXPECT_EQ(c->Out(3).Text, std::string("Hÿ\0", 4));   // 255 is ÿ, held as UTF-8
 
     // Halves go to the even code; an unconnected input gives code 0;
-    // characters above 127 keep their code.
-    b.drive(*c, {std::string("\xE9"), Extended(66.5L), {}, Extended(NAN)});
+    // characters above 127 give their Windows-1252 code.
+    b.drive(*c, {std::string("é"), Extended(66.5L), {}, Extended(NAN)});
     EXPECT_EQ(c->Out(2).Value, 0xE9);
+    EXPECT_EQ(c->Out(1).Value, 0);
     EXPECT_EQ(c->Out(3).Text, std::string("B\0\0", 3));
+}
+
+// Pins hold UTF-8; the components work on the Windows-1252 characters.
+TEST(StrConvert, EightBitCharacters)
+{
+    Bench b;
+    auto crc = MakeObject<TBTStrCRC>();
+    b.drive(*crc, {std::string("Grüße €"), Extended(32), Extended(79764919), Extended(4294967295.0L), kLowIn, {},
+                   kLowIn, Extended(4294967295.0L)});
+    EXPECT_EQ(crc->Out(0).Value, 2683929241.0L);
+
+    auto bytes = MakeObject<TBTStrBytes>();
+    bytes->SetOutputCount(4);
+    bytes->SetInputCount(3);
+    b.drive(*bytes, {std::string("ä€"), Extended(72), Extended(228)});
+    EXPECT_EQ(bytes->Out(2).Value, 228);   // B1
+    EXPECT_EQ(bytes->Out(1).Value, 128);   // B2
+    EXPECT_EQ(bytes->Out(0).Value, 0);     // B3: beyond the two characters
+    EXPECT_EQ(bytes->Out(3).Text, "Hä");
+    // Every code comes back through its character.
+    for (int code = 0; code < 256; ++code) {
+        b.drive(*bytes, {std::string(), Extended(code), Extended(code)});
+        const std::string text = bytes->Out(3).Text;
+        b.drive(*bytes, {text});
+        EXPECT_EQ(bytes->Out(2).Value, code);
+        EXPECT_EQ(bytes->Out(1).Value, code);
+    }
+
+    struct Sep { int code; std::string text; std::vector<std::string> parts; } seps[] = {
+        {0xA7, "a§b§c", {"a", "b", "c", ""}},
+        {0x80, "1€2€3€4€5", {"1", "2", "3", "4€5"}},
+        {0xE4, "xäyÄz", {"x", "yÄz", "", ""}},
+        {0x81, "p\xC2\x81q", {"p", "q", "", ""}},
+        {59, "ä;ö;ü", {"ä", "ö", "ü", ""}},
+    };
+    auto parts = MakeObject<TBTStrParts>();
+    auto csv = MakeObject<TBTStrCSV>();
+    for (const auto& k : seps) {
+        parts->Separator = k.code;
+        b.drive(*parts, {k.text});
+        EXPECT_EQ(outTexts(*parts), k.parts) << k.code;
+        csv->Separator = k.code;
+        csv->SetInputCount(2);
+        b.drive(*csv, {std::string("ü"), std::string("z")});
+        std::string sep;
+        AppendCp1252AsUtf8(sep, uint8_t(k.code));
+        EXPECT_EQ(csv->Out(0).Text, "ü" + sep + "z") << k.code;
+    }
+    csv->Separator = 0xB7;
+    b.drive(*csv, {std::string("x"), std::string("y")});
+    EXPECT_EQ(csv->Out(0).Text, "x·y");
 }
 
 TEST(StrConvert, CrcModel)
@@ -335,7 +388,9 @@ TEST(StrConvert, DamagedCountsDoNotBreakTheStep)
 TEST(StrConvert, SeparatorItems)
 {
     EXPECT_EQ(TStrSeparatorBase::SeparatorItem(59), "$3B - ;");
-    EXPECT_EQ(TStrSeparatorBase::SeparatorItem(0xAB), "$AB - \xAB");
+    EXPECT_EQ(TStrSeparatorBase::SeparatorItem(0xAB), "$AB - «");
+    EXPECT_EQ(TStrSeparatorBase::SeparatorItem(0x80), "$80 - €");
+    EXPECT_EQ(TStrSeparatorBase::SeparatorItem(0x81), "$81 - \xC2\x81");
     EXPECT_EQ(TStrSeparatorBase::SeparatorItem(0).size(), 7u);
 }
 

@@ -271,6 +271,22 @@ TEST(Strings, CompareLengthPositionCodes)
         EXPECT_EQ(asc->Out(0).Value, c.expect) << c.text;
     }
 
+    // Every code comes back from its character, also the five the code page
+    // leaves unassigned (129, 141, 143, 144, 157).
+    for (int code = 0; code < 256; ++code) {
+        auto chr = MakeObject<TBTStrChr>();
+        b.num(*chr, "ASC", code);
+        chr->Calculate();
+        auto asc = MakeObject<TBTStrASCII>();
+        b.text(*asc, "$CHR", chr->Out(0).Text);
+        asc->Calculate();
+        EXPECT_EQ(asc->Out(0).Value, code) << chr->Out(0).Text;
+        auto len = MakeObject<TBTStrLength>();
+        b.text(*len, "$", chr->Out(0).Text);
+        len->Calculate();
+        EXPECT_EQ(len->Out(0).Value, 1) << code;
+    }
+
     auto val = MakeObject<TBT_Str_Value>();
     b.text(*val, "$", "U = 3,5 V");
     val->Calculate();

@@ -1,6 +1,8 @@
 #include "core/Iobt.h"
 #include "core/Publics.h"
 
+#include "support/AllocCounter.h"
+
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -124,31 +126,12 @@ TEST(PinAccess, StringPins)
 
 // ---- the number paths allocate nothing ----
 
-#include <atomic>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (g_counting)
-        ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 TEST(PinAccess, NumberPathsDoNotAllocate)
 {
     Net n;
     n.share();
-    g_allocations = 0;
-    g_counting = true;
+    VK_REQUIRE_ALLOC_COUNTING();
+    vk::test::AllocCounter allocations;
     Extended sum = 0;
     for (int k = 0; k < 1000; ++k) {
         n.a->SetOutputValue(0, k);
@@ -156,7 +139,6 @@ TEST(PinAccess, NumberPathsDoNotAllocate)
         n.a->SetOutputLevel(0, 5.0L);
         sum += n.r->InputValue(0) + n.r->InputLevel(1) + n.r->InputWord(0) + n.r->InputHigh(1);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_GT(sum, 0);
 }

@@ -7,27 +7,9 @@
 
 #include "K8055SimSupport.h"
 
+#include "support/AllocCounter.h"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (g_counting)
-        ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace vk;
 
@@ -54,8 +36,8 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
     k.MachEsJetzt(); // the first step sends everything
     sim.ClearCalls();
 
-    g_allocations = 0;
-    g_counting = true;
+    VK_REQUIRE_ALLOC_COUNTING();
+    vk::test::AllocCounter allocations;
     for (int i = 0; i < 6; ++i) {
         k.SetValue(0, i);            // AO1
         k.SetValue(2, i % 2 ? 5 : 0); // DO1
@@ -63,8 +45,7 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
         sim.SetAnalog(0, i * 40, 0);
         k.MachEsJetzt();
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_EQ(sim.Calls("ResetCounter"), 2); // /RC1 fell at i = 2 and 4
     EXPECT_EQ(sim.Calls("OutputAllAnalog"), 5); // AO1 = 0 at i = 0 was sent already
     EXPECT_GT(nested, 0);
