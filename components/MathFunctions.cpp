@@ -272,9 +272,9 @@ void TBTMath::Calculate()
     case fPol: {
         // hypot: squares beyond the range must not overflow a radius within it.
         const Extended radius = std::hypot(x, y);
-        if (std::isnan(radius))
+        if (!std::isfinite(radius))
             return;
-        SetOutputValue(1, FiniteResult(radius));
+        SetOutputValue(1, radius);
         Extended w = 0;
         if (x == 0)
             w = y > 0 ? kPi / 2 : y < 0 ? 3 * kPi / 2 : 0.0L;
@@ -309,11 +309,11 @@ void TBTMath::Calculate()
     case fSignum: r = x > 0 ? 1.0L : x < 0 ? -1.0L : 0.0L; break;
     default: return;
     }
-    // Not a number is a fault of the domain; an overflow follows the rule of
-    // FiniteResult.
-    if (std::isnan(r))
+    // A result that is not a number or beyond the range is a fault: the
+    // outputs keep their values.
+    if (!std::isfinite(r))
         return;
-    SetOutputValue(0, FiniteResult(r));
+    SetOutputValue(0, r);
 }
 
 void TBTMath::Paint(TCanvas& canvas)

@@ -308,6 +308,10 @@ TEST(MathFunction, FaultsKeepTheOutputs)
         {"arccos", {-2}}, {"arccosh", {0.5L}}, {"arctanh", {1.5L}}, {"1/x", {0}}, {"1/x", {open}},
         {"cotan", {0}}, {"rt", {8, 0}}, {"rt", {-8, 3}}, {"x^y", {0, -1}}, {"x^y", {-8, 1.0L / 3}},
         {"ln", {NAN}}, {"sin", {NAN}}, {"rt", {1, 1E-4940L}},
+        // beyond the range
+        {"exp", {1E6L}}, {"sinh", {1E6L}}, {"exp10", {1E6L}}, {"exp2", {1E6L}}, {"cosh", {-1E6L}},
+        {"deg", {1.1E4931L}}, {"x^y", {10, 5000}}, {"x^y", {1E300L, 1E300L}}, {"1/x", {1E-4940L}},
+        {"rt", {1E4000L, 0.5L}},
     };
     Bench b;
     for (auto& c : cases) {
@@ -335,8 +339,10 @@ TEST(FiniteResult, OverflowClampsAndNotANumberIsZero)
         EXPECT_EQ(FiniteResult(c.in), c.out) << double(c.in);
 }
 
-// Every arithmetic and function step that leaves the range puts the largest
-// finite value of the result's sign on its pin, never an infinity or NaN.
+// Every arithmetic step that leaves the range puts the largest finite value of
+// the result's sign on its pin, never an infinity or NaN; the function
+// component's poles of arctanh do the same (its other overflows are faults
+// that keep the outputs).
 TEST(FiniteResult, StepsThatOverflow)
 {
     using Make = std::unique_ptr<TIOBauteil> (*)();
@@ -358,21 +364,6 @@ TEST(FiniteResult, StepsThatOverflow)
         {div, nullptr, {-big, 1E-4000L}, -max},
         {div, nullptr, {NAN, 2}, 0},
         {div, nullptr, {5, 0}, TBTDiv::kZeroDivisorResult},   // the zero divisor keeps its own value
-        {nullptr, "exp", {1E6L}, max},
-        {nullptr, "exp10", {1E6L}, max},
-        {nullptr, "exp2", {1E6L}, max},
-        {nullptr, "sinh", {1E6L}, max},
-        {nullptr, "sinh", {-1E6L}, -max},
-        {nullptr, "cosh", {-1E6L}, max},
-        {nullptr, "deg", {1.1E4931L}, max},
-        {nullptr, "deg", {-1.1E4931L}, -max},
-        {nullptr, "x^y", {10, 5000}, max},
-        {nullptr, "x^y", {-1E3000L, 3}, -max},
-        {nullptr, "x^y", {1E300L, 1E300L}, max},
-        {nullptr, "x^y", {1E3000L, -2}, 0},             // underflow is no fault
-        {nullptr, "1/x", {1E-4940L}, max},
-        {nullptr, "1/x", {-1E-4940L}, -max},
-        {nullptr, "rt", {1E4000L, 0.5L}, max},
         {nullptr, "arctanh", {1}, max},
         {nullptr, "arctanh", {-1}, -max},
     };
@@ -393,13 +384,14 @@ TEST(FiniteResult, StepsThatOverflow)
         for (int i = 0; i < a->OutputCount; ++i)
             EXPECT_TRUE(std::isfinite(a->Out(i).Value)) << a->ClassName() << " case " << &c - cases;
     }
-    // A radius within the range comes out exactly; one beyond it is clamped.
+    // A radius within the range comes out exactly; one beyond it is a fault
+    // that keeps the output.
     auto pol = MakeObject<TBTMath>();
     pol->SetFunction(indexOf("pol"));
     b.drive(*pol, {3E4000L, 4E4000L});
     EXPECT_NEAR(double(pol->Out(1).Value / 5E4000L), 1.0, 1e-15);
     b.drive(*pol, {max, max});
-    EXPECT_EQ(pol->Out(1).Value, max);
+    EXPECT_NEAR(double(pol->Out(1).Value / 5E4000L), 1.0, 1e-15);
 }
 
 // The overflow rule keeps the step free of allocation.
