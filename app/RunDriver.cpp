@@ -10,10 +10,10 @@
 #include "core/Schaltung.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 
 #include <QTimer>
-#include <cstdio>
 #include <exception>
 
 namespace vk {
@@ -52,9 +52,7 @@ std::string StepRateText(int32_t rate)
 {
     if (rate < 10000)
         return std::to_string(rate) + " Hz";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", double(rate) / 1000.0);
-    std::string s = buf;
+    std::string s = ToFixed(double(rate) / 1000.0, 1);
     const size_t dot = s.find('.');
     if (dot != std::string::npos)
         s.replace(dot, 1, DecimalSeparator());

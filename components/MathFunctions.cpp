@@ -9,9 +9,9 @@
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace vk {
@@ -524,15 +524,13 @@ std::string FormatGeneral3(Extended x)
         return x < 0 ? "-INF" : "INF";
     if (x == 0)
         return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2Le", x);   // d.dde+XX, rounded to 3 digits
-    std::string s = buf;
+    const ScientificParts sci = ToScientific(x, 2);   // d.dd, rounded to 3 digits
+    std::string s = sci.mantissa;
     const bool neg = s[0] == '-';
     if (neg)
         s.erase(0, 1);
-    const size_t epos = s.find('e');
-    const int exp = std::atoi(s.c_str() + epos + 1);
-    std::string digits = s.substr(0, 1) + s.substr(2, epos - 2);
+    const int exp = sci.exponent;
+    std::string digits = s.substr(0, 1) + s.substr(2);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string out;

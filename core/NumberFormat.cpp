@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "platform/Filer.h"
+#include "platform/NumberText.h"
 
 #include <QLocale>
 
@@ -48,15 +49,11 @@ DecimalRec ToDecimal(Extended x)
     if (x == 0 || !std::isfinite(x))
         return d;
     d.negative = std::signbit(x);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(x)); // d.ddddddddddddddddde+XX
-    d.digits[d.count++] = buf[0];
-    const char* p = buf + 2;
-    while (*p >= '0' && *p <= '9' && d.count < 18)
-        d.digits[d.count++] = *p++;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    d.exponent = std::atoi(p + 1) + 1;
+    const ScientificParts t = ToScientific(std::fabs(x), 17); // d.ddddddddddddddddd
+    d.digits[d.count++] = t.mantissa[0];
+    for (size_t i = 2; i < t.mantissa.size() && d.count < 18; ++i)
+        d.digits[d.count++] = t.mantissa[i];
+    d.exponent = t.exponent + 1;
     StripZeros(d);
     return d;
 }

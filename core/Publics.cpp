@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberFormat.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +79,17 @@ Extended convertNumberText(const std::string& t)
     }
     if (i != n)
         return digitsBefore(i);
-    errno = 0;
-    char* end = nullptr;
-    Extended v = std::strtold(t.c_str(), &end);
-    if (std::isinf(v) || (errno == ERANGE && std::fabs(v) > 1.0L))
+    // Read with "." whatever the process locale. No digit at all ("." or
+    // "E5") gives 0; beyond the range gives 1E99, below it 0.
+    Extended v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + n, v);
+    if (r.ec == std::errc::invalid_argument)
+        return 0;
+    if (r.ec == std::errc::result_out_of_range) {
+        const size_t e = t.find_first_of("eE");
+        return e != std::string::npos && e + 1 < n && t[e + 1] == '-' ? 0.0L : 1E99L;
+    }
+    if (std::isinf(v))
         return 1E99L;
     return v;
 }
@@ -163,15 +171,13 @@ std::string FloatToText(Extended x)
     else if (x == 0)
         out = "0";
     else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.7Le", x);   // d.ddddddde+XX, rounded to 8 digits
-        std::string s = buf;
+        const ScientificParts sci = ToScientific(x, 7);   // d.ddddddd, rounded to 8 digits
+        std::string s = sci.mantissa;
         bool neg = s[0] == '-';
         if (neg)
             s.erase(0, 1);
-        size_t epos = s.find('e');
-        int exp = std::atoi(s.c_str() + epos + 1);
-        std::string digits = s.substr(0, 1) + s.substr(2, epos - 2);
+        const int exp = sci.exponent;
+        std::string digits = s.substr(0, 1) + s.substr(2);
         while (digits.size() > 1 && digits.back() == '0')
             digits.pop_back();
         if (exp < 8 && exp >= -4) {
@@ -187,9 +193,7 @@ std::string FloatToText(Extended x)
             out = digits.substr(0, 1);
             if (digits.size() > 1)
                 out += "." + digits.substr(1);
-            char e[16];
-            std::snprintf(e, sizeof e, "E%s%04d", exp < 0 ? "-" : "", std::abs(exp));
-            out += e;
+            out += std::string("E") + (exp < 0 ? "-" : "") + PadDigits(unsigned(std::abs(exp)), 4);
         }
         if (neg)
             out.insert(0, "-");
@@ -302,11 +306,9 @@ std::string SecondsToDurationText(double seconds)
     if (seconds < 0)
         text.insert(0, "-");
     double frac = std::fabs(seconds - whole);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", frac);
-    if (std::atof(buf) != 0.0) {
-        std::string f = buf;
-        size_t p = f.find_first_of(".,");
+    const std::string f = ToFixed(frac, 3);   // "0.ddd"
+    if (f.find_first_not_of("0.") != std::string::npos) {
+        size_t p = f.find('.');
         if (p != std::string::npos)
             text += "." + f.substr(p + 1);
     }

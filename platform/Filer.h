@@ -59,7 +59,7 @@ public:
 
     // Loads a whole file (marked as a file stream); throws std::runtime_error.
     static TStream fromFile(const std::string& path);
-    // Writes to a temporary file beside path and renames it over path.
+    // Replaces path as a whole (AtomicWriteFile: mode and links kept).
     void saveToFile(const std::string& path) const;
 
 private:

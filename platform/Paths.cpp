@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace vk {
@@ -168,69 +169,158 @@ bool ForceDirectories(const std::string& path)
     return DirectoryExists(path);
 }
 
+namespace {
+
+// The file a path names after following every symbolic link, also a link
+// whose target does not exist yet; the path itself when it is no link.
+std::string followLinks(const std::string& path)
+{
+    std::string cur = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return cur;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(cur.c_str(), buf.data(), buf.size());
+        if (n < 0 || size_t(n) >= buf.size())
+            return cur;
+        std::string next(buf.data(), size_t(n));
+        if (next.empty() || next[0] != '/')
+            next = cur.substr(0, nameStart(cur)) + next;
+        cur = std::move(next);
+    }
+    throw std::runtime_error("cannot write " + path + ": " + errnoText(ELOOP));
+}
+
+// A name no other writer uses: pid, a counter and random bits.
+std::string uniqueName(const std::string& folder, const std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned long long salt = [] {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (unsigned long long)ts.tv_nsec * 2654435761ull ^ (unsigned long long)::getpid() << 32;
+    }();
+    const unsigned long long n = salt + counter++ * 0x9E3779B97F4A7C15ull;
+    char tail[48];
+    std::snprintf(tail, sizeof tail, ".%d.%08llx~", int(::getpid()), n & 0xFFFFFFFFull);
+    return folder + "." + name + tail;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
 void AtomicWriteFile(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         throw std::runtime_error("cannot write a file without a name");
 
-    // Write beside the real file, so a link keeps pointing at the new content
-    // and the rename stays on one file system.
-    std::string target = path;
-    struct stat st;
+    // Write beside the file a link points to: the link stays a link, its
+    // target gets the content, and the rename stays on one file system.
+    const std::string target = followLinks(path);
+    struct stat st = {};
     bool exists = false;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-    }
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error("cannot write " + path + ": it is a folder");
         exists = true;
     }
-
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + path + ": " + errnoText(errno));
-
-    auto fail = [&](const std::string& what, int e) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(what + path + ": " + errnoText(e));
+    const size_t cut = nameStart(target);
+    const std::string folder = target.substr(0, cut);
+    const std::string name = target.substr(cut);
+    auto fail = [&path](const char* what, int e) {
+        throw std::runtime_error(std::string(what) + path + ": " + errnoText(e));
     };
-    if (exists)
-        ::fchmod(fd, st.st_mode & 07777);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write ", errno);
+
+    const std::string dir = folder.empty() ? "." : folder;
+    const mode_t keepMode = st.st_mode & 07777;
+    // Owner and mode as the file had them (the owner only where we may).
+    auto keepOwnerAndMode = [&](int fd) {
+        if (!exists)
+            return;
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not ours to give away: the file becomes ours.
         }
-        done += size_t(w);
-    }
-    if (::fsync(fd) != 0)
+        ::fchmod(fd, keepMode);
+    };
+
+    // The content goes into a file without a name first (O_TMPFILE), so a
+    // save killed while writing leaves nothing behind; it gets a unique name
+    // only for the rename.
+    std::string tmp;
+    bool named = false;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        keepOwnerAndMode(fd);
+        if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+            const int e = errno;
+            ::close(fd);
+            fail("cannot write ", e);
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            tmp = uniqueName(folder, name);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = true;
+            else if (errno != EEXIST)
+                break;
+        }
+        const int e = errno;
+        ::close(fd);
+        fd = -1;
+        if (!named && e != ENOENT && e != EPERM && e != EXDEV)
+            fail("cannot write ", e);
+        // Without /proc the unnamed file cannot get a name: write a named one.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         fail("cannot write ", errno);
-    if (::close(fd) != 0) {
+    }
+    if (!named) {
+        // A uniquely named file, removed on every failure.
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            tmp = uniqueName(folder, name);
+            fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            fail("cannot write ", errno);
+        keepOwnerAndMode(fd);
+        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
         int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot write " + path + ": " + errnoText(e));
+        if (::close(fd) != 0 && written)
+            e = errno;
+        else if (written)
+            e = 0;
+        if (e != 0) {
+            ::unlink(tmp.c_str());
+            fail("cannot write ", e);
+        }
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int e = errno;
+        const int e = errno;
         ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot replace " + path + ": " + errnoText(e));
+        fail("cannot replace ", e);
+    }
+    // The new name is durable only once the folder is.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 
@@ -77,6 +78,10 @@ TProgram::~TProgram()
 
 void TProgram::Create(const std::string& programFile)
 {
+    // QApplication took the C library's locale from the environment; our own
+    // numbers never use it, but a library printing a number with printf must
+    // not write a German decimal comma into a file.
+    std::setlocale(LC_NUMERIC, "C");
     form_ = std::make_unique<TForm1>();
     TMainServices& s = form_->Services;
     s.RegisterClasses = [] { RegisterAllClasses(); };

@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         params.emplace_back(argv[i]);
 
+    // Create puts LC_NUMERIC back to "C" after QApplication set it from the
+    // environment.
     vk::TProgram program;
     program.Create(QCoreApplication::applicationFilePath().toStdString());
     program.Main().OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 namespace vk {
@@ -54,16 +53,17 @@ bool SaveCustomColors(const std::string& path, const TCustomColors& colors)
 {
     const QString p = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(p).absolutePath());
-    QSaveFile file(p);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (int i = 0; i < CustomColorCount; ++i) {
-        const QByteArray line = QByteArray("Color") + char('A' + i) + '='
+    QByteArray text;
+    for (int i = 0; i < CustomColorCount; ++i)
+        text += QByteArray("Color") + char('A' + i) + '='
             + QByteArray::number(colors[size_t(i)] & 0xFFFFFFu, 16).toUpper().rightJustified(6, '0')
             + "\r\n";
-        file.write(line);
+    try {
+        AtomicWriteFile(path, std::string_view(text.constData(), size_t(text.size())));
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    return file.commit();
 }
 
 TColor ChooseColor(TColor c, QWidget* parent)

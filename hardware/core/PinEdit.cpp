@@ -2,6 +2,7 @@
 
 #include "core/ui/Default_Dlg.h"
 #include "hardware/core/Io_ports.h"
+#include "platform/NumberText.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -23,19 +23,14 @@ namespace vk {
 namespace {
 
 // A decimal number, "." or "," as the decimal point, nothing else around it.
-bool ParseNumber(const std::string& text, long double& out)
+bool ParseLimit(const std::string& text, long double& out)
 {
     std::string t = text;
     for (char& c : t)
         if (c == ',')
             c = '.';
-    size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
-    if (b == std::string::npos)
-        return false;
-    t = t.substr(b, e - b + 1);
-    char* end = nullptr;
-    long double v = std::strtold(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !std::isfinite(v))
+    long double v = 0;
+    if (!ParseNumber(t, v) || !std::isfinite(v))
         return false;
     out = v;
     return true;
@@ -43,21 +38,19 @@ bool ParseNumber(const std::string& text, long double& out)
 
 std::string PlainNumber(long double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15Lg", v);
-    return buf;
+    return ToGeneral(v, 15);
 }
 
 } // namespace
 
 std::string FormatPinNumber(long double v)
 {
-    char buf[64];
-    if (std::fabs(v) >= 1e12L)
-        std::snprintf(buf, sizeof buf, "%.11LE", v);
-    else
-        std::snprintf(buf, sizeof buf, "%.3Lf", v);
-    return buf;
+    if (std::fabs(v) >= 1e12L) {
+        // printf's %.11LE: at least two exponent digits.
+        const ScientificParts t = ToScientific(v, 11);
+        return t.mantissa + "E" + (t.exponent < 0 ? "-" : "+") + PadDigits(unsigned(std::abs(t.exponent)), 2);
+    }
+    return ToFixed(v, 3);
 }
 
 // ---- TPinEdit ---------------------------------------------------------------------
@@ -235,7 +228,7 @@ void TPinEdit::ConfigureClick()
         dlg.PropScrollbox->AddRange(HwTranslate("Bereich") + " [min/max]", lo, hi);
         if (dlg.ShowModal() == 1) {
             long double a, b;
-            if (ParseNumber(lo, a) && ParseNumber(hi, b)) {
+            if (ParseLimit(lo, a) && ParseLimit(hi, b)) {
                 pin->Min = a;
                 pin->Max = b;
             } else {

@@ -13,6 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
+#include "platform/NumberText.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -294,9 +295,8 @@ std::string TFP_Element::FormatValue(double v)
     // at least 4 digits.
     if (v == 0 || !std::isfinite(v))
         return v == 0 ? "0" : (std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF"));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7E", v);
-    const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
+    const ScientificParts sci = ToScientific(v, 7);
+    const int exponent = sci.exponent;
     auto strip = [](std::string s) {
         if (s.find('.') != std::string::npos) {
             while (!s.empty() && s.back() == '0')
@@ -308,13 +308,9 @@ std::string TFP_Element::FormatValue(double v)
     };
     std::string s;
     if (exponent >= 8 || std::fabs(v) < 1E-5) {
-        std::string mant(buf, std::strchr(buf, 'E'));
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        s = strip(mant) + e;
+        s = strip(sci.mantissa) + "E" + (exponent < 0 ? "-" : "+") + PadDigits(unsigned(std::abs(exponent)), 4);
     } else {
-        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 7 - exponent), v);
-        s = strip(buf);
+        s = strip(ToFixed(v, std::max(0, 7 - exponent)));
     }
     const std::string sep = DecimalSeparator();
     if (sep != ".")
@@ -329,12 +325,7 @@ double TFP_Element::ParseValue(const std::string& text)
     if (auto p = t.find(','); p != std::string::npos)
         t[p] = '.';
     // Like Val: the longest leading number; the error position is ignored.
-    const char* b = t.c_str();
-    while (*b == ' ')
-        ++b;
-    char* end = nullptr;
-    const double v = std::strtod(b, &end);
-    return end == b ? 0.0 : v;
+    return ParseLeadingNumber(t);
 }
 
 TColor TFP_Element::BackgroundColor() const

@@ -3,14 +3,13 @@
 #include "core/ui/DialogHooks.h"
 #include "panel/instruments/PlotScale.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberText.h"
 
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <cstdlib>
 
 namespace vk {
 
@@ -28,19 +27,7 @@ bool ParseUserNumber(const std::string& text, double& out)
     for (char& c : t)
         if (c == ',')
             c = '.';
-    const char* b = t.c_str();
-    while (*b == ' ')
-        ++b;
-    char* end = nullptr;
-    const double v = std::strtod(b, &end);
-    if (end == b)
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end)
-        return false;
-    out = v;
-    return true;
+    return ParseNumber(t, out);
 }
 
 TKommentarDlg::TKommentarDlg(QWidget* parent)

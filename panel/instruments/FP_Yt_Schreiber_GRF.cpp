@@ -7,13 +7,13 @@
 #include "panel/instruments/Schreiber_Xscale.h"
 #include "panel/instruments/Schreiber_YScale.h"
 #include "platform/Codepage.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 
 #include <QLabel>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -119,18 +119,11 @@ std::string FormatGrfReal(Extended v)
         return " Nan";
     if (std::isinf(v))
         return v > 0 ? " +Inf" : " -Inf";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14LE", v);
-    // buf: [-]d.ddddddddddddddE(+|-)x..x
-    std::string s = buf;
-    const size_t e = s.find('E');
-    std::string mant = s.substr(0, e);
-    const int exponent = std::atoi(s.c_str() + e + 1);
+    const ScientificParts t = ToScientific(v, 14);
+    std::string mant = t.mantissa;
     if (mant[0] != '-')
         mant.insert(0, " ");
-    char ex[16];
-    std::snprintf(ex, sizeof ex, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return mant + ex;
+    return mant + "E" + (t.exponent < 0 ? "-" : "+") + PadDigits(std::abs(t.exponent), 4);
 }
 
 bool ParseGrfReal(const std::string& text, double& out)

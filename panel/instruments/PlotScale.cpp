@@ -2,11 +2,10 @@
 
 #include "core/NumberFormat.h"
 #include "core/Publics.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace vk {
 
@@ -171,10 +170,8 @@ std::string FormatGeneral(double v, int precision, int digits)
     if (std::isinf(v))
         return v > 0 ? "INF" : "-INF";
     precision = std::max(1, std::min(precision, 18));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, v);
-    const char* e = std::strchr(buf, 'E');
-    const int exponent = std::atoi(e + 1);
+    const ScientificParts sci = ToScientific(v, precision - 1);
+    const int exponent = sci.exponent;
     auto strip = [](std::string s) {
         if (s.find('.') != std::string::npos) {
             while (!s.empty() && s.back() == '0')
@@ -186,13 +183,10 @@ std::string FormatGeneral(double v, int precision, int digits)
     };
     std::string out;
     if (exponent >= precision || exponent < -4) {
-        char ex[16];
-        std::snprintf(ex, sizeof ex, "E%s%0*d", exponent < 0 ? "-" : "", std::min(std::max(0, digits), 4),
-                      std::abs(exponent));
-        out = strip(std::string(buf, size_t(e - buf))) + ex;
+        out = strip(sci.mantissa) + "E" + (exponent < 0 ? "-" : "") +
+              PadDigits(unsigned(std::abs(exponent)), std::min(std::max(0, digits), 4));
     } else {
-        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, precision - 1 - exponent), v);
-        out = strip(buf);
+        out = strip(ToFixed(v, std::max(0, precision - 1 - exponent)));
     }
     return LocalizeDecimalPoint(out);
 }

@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "support/GermanNumbers.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -182,6 +183,17 @@ TEST_F(RunDriverTest, SlowTickPumpsAroundOneStep)
     driver->Stop();
     EXPECT_FALSE(slow->Enabled());
     EXPECT_EQ(counter->Stops, 1);
+}
+
+TEST(StepRate, TextKeepsTheProgramsSeparatorOnAGermanDesktop)
+{
+    test::GermanNumbers de;
+    ASSERT_TRUE(de.ok()) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    SetDecimalSeparator(".");
+    EXPECT_EQ(StepRateText(12345), "12.3 kHz");
+    SetDecimalSeparator(",");
+    EXPECT_EQ(StepRateText(987654), "987,7 kHz");
+    SetDecimalSeparator("");
 }
 
 TEST_F(RunDriverTest, StepRateOnceASecond)

@@ -16,6 +16,7 @@
 #include "platform/Filer.h"
 #include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
+#include "support/GermanNumbers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -699,6 +700,17 @@ TEST(FixedValue, SymbolAndHintTexts)
     const std::string hint = f->GetHintText();
     EXPECT_EQ(hint.substr(hint.rfind('\r')), "\r= 0,5");
     SetDecimalSeparator(".");
+}
+
+TEST(FixedValue, SymbolTextKeepsThePointOnAGermanDesktop)
+{
+    test::GermanNumbers de;
+    ASSERT_TRUE(de.ok()) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    SetDecimalSeparator(".");
+    EXPECT_EQ(FormatGeneral3(-2.5L), "-2.5");
+    EXPECT_EQ(FormatGeneral3(3.14159L), "3.14");
+    EXPECT_EQ(FormatGeneral3(0.000001234L), "1.23E-6");
+    SetDecimalSeparator("");
 }
 
 TEST(ArithmeticLibrary, RegisteredByName)

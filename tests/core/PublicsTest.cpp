@@ -2,6 +2,7 @@
 #include "core/NumberFormat.h"
 #include "core/Publics.h"
 #include "platform/Paths.h"
+#include "support/GermanNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,27 @@ TEST(FloatToText, GeneralFormatWithEightDigits)
     SetDecimalSeparator(",");
     EXPECT_EQ(FloatToText(2.5L), "2,5");
     SetDecimalSeparator(".");
+}
+
+TEST(NumberTexts, GermanDecimalCommaOfTheCLibraryIsIgnored)
+{
+    test::GermanNumbers de;
+    ASSERT_TRUE(de.ok()) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    SetDecimalSeparator(".");
+    EXPECT_EQ(TextToNumber("Temp: 21.5 C"), 21.5L);
+    EXPECT_EQ(TextToNumber("U = -3,5 V"), -3.5L);
+    EXPECT_EQ(TextToNumber("-2e-3"), -0.002L);
+    EXPECT_EQ(TextToNumber("1E5000"), 1E99L);
+    EXPECT_EQ(FloatToText(-2.5L), "-2.5");
+    EXPECT_EQ(FloatToText(-1.5E-7L), "-1.5E-0007");
+    EXPECT_EQ(FloatToText(1234.5678901L), "1234.5679");
+    EXPECT_EQ(SecondsToDurationText(1.5), "1.500");
+    EXPECT_EQ(SecondsToDurationText(90061.25), "1d 1h 01:01.250");
+    EXPECT_EQ(FormatNumber(fmtFixed, 3, 2, 12.125L), " 012.13");
+    EXPECT_EQ(FormatNumber(fmtExponent, 3, 0, 1234.0L), " 1.23E+03");
+    SetDecimalSeparator(",");
+    EXPECT_EQ(FloatToText(-2.5L), "-2,5");
+    SetDecimalSeparator("");
 }
 
 TEST(TimeTexts, DurationsAndTimes)

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "support/GermanNumbers.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,20 @@ TEST_F(ProgramTest, OwnsTheSerialPortsAndTheNetLinksForItsLifetime)
     ASSERT_TRUE(p->Main().close());
     EXPECT_EQ(p->NetLinks(), nullptr) << "the lists go with the close";
     EXPECT_EQ(p->SerialPorts()->Find(3), nullptr) << "the port objects are freed";
+}
+
+TEST_F(ProgramTest, StartUpPutsTheNumberLocaleBackToC)
+{
+    // As on a German desktop, where QApplication takes the decimal comma from
+    // the environment.
+    test::GermanNumbers de;
+    ASSERT_TRUE(de.ok()) << "de_DE.UTF-8 is missing: run scripts/setup.sh";
+    TProgram p;
+    p.Create(dir.path() + "velmarok40");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+    EXPECT_STREQ(buf, "2.5") << "a library's printf writes a point";
 }
 
 TEST_F(ProgramTest, ExampleLoadsAndRuns)

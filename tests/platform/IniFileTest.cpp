@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 using namespace vk;
@@ -173,7 +175,9 @@ TEST(IniFile, FloatsAreWrittenWithPointAndReadWithEither)
     for (const auto& c : outs) {
         ini.WriteFloat("F", "v", c.v);
         EXPECT_EQ(ini.ReadString("F", "v", ""), c.text) << c.v;
-        EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "v", -99), std::stod(c.text)) << c.text;
+        double text = 0;   // read with "." whatever the test's locale
+        std::from_chars(c.text, c.text + std::strlen(c.text), text);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "v", -99), text) << c.text;
     }
 
     struct In { const char* text; double want; } ins[] = {

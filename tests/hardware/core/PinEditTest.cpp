@@ -5,6 +5,7 @@
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/PinEdit.h"
 #include "HwTestEnv.h"
+#include "support/GermanNumbers.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -106,6 +107,23 @@ TEST(PinEditor, ShowsPortsPinsAndRanges)
     EXPECT_FALSE(ed.Grid()->isEnabled());
     EXPECT_TRUE(ed.PinBox()->isHidden());
     EXPECT_EQ(ed.CurrentPin, nullptr);
+}
+
+TEST(PinEditor, RangeTextsKeepThePointOnAGermanDesktop)
+{
+    test::GermanNumbers de;
+    ASSERT_TRUE(de.ok()) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    EXPECT_EQ(FormatPinNumber(2.5L), "2.500");
+    EXPECT_EQ(FormatPinNumber(-1.5e12L), "-1.50000000000E+12");
+    HookReset reset;
+    TEditedInterface itf;
+    TPinEdit ed;
+    ed.SetPortlisteOf(itf.Ports);
+    TPin* ch0 = itf.Ports[0]->Pins[0].get();
+    SetModalRunner(AnswerRange("-2,5", "7.25"));
+    ed.ConfigureClick();
+    EXPECT_EQ(ch0->Min, -2.5L);
+    EXPECT_EQ(ch0->Max, 7.25L);
 }
 
 TEST(PinEditor, RangeAndDirectionDialogs)

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/GrundBT.h"
 #include "core/Hotkey.h"
+#include "core/NumberFormat.h"
 #include "core/ui/PanelDlg.h"
 #include "platform/Filer.h"
 #include "support/TempDir.h"
@@ -416,6 +417,7 @@ TEST_F(ElementTest, HotkeysFireInListOrder)
 
 TEST_F(ElementTest, ValueTexts)
 {
+    SetDecimalSeparator(".");   // a German desktop would show a comma
     EXPECT_DOUBLE_EQ(TFP_Element::ParseValue("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(TFP_Element::ParseValue("2.25abc"), 2.25);
     EXPECT_DOUBLE_EQ(TFP_Element::ParseValue("x"), 0.0);
@@ -424,6 +426,7 @@ TEST_F(ElementTest, ValueTexts)
     EXPECT_EQ(TFP_Element::FormatValue(123456789), "1.2345679E+0008");
     EXPECT_EQ(TFP_Element::FormatValue(-0.25), "-0.25");
     EXPECT_EQ(TFP_Element::FormatValue(0.000001), "1E-0006");
+    SetDecimalSeparator("");
 }
 
 TEST_F(ElementTest, IsNamedBuildsTheFullName)

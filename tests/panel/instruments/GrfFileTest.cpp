@@ -7,13 +7,12 @@
 #include "panel/instruments/Schreiber_Xscale.h"
 #include "panel/instruments/Schreiber_YScale.h"
 #include "platform/Clock.h"
+#include "support/GermanNumbers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
-
-#include <clocale>
 
 using namespace vk;
 
@@ -74,13 +73,14 @@ TEST(GrfFile, EmptyRecordingGoldenText)
     EXPECT_EQ(test::TempDir::read(dir.file("empty.GRF")), crlf(kEmptyFile));
 
     // The user's locale does not change the decimal point.
-    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    SetDecimalSeparator(",");
-    e.AddPoint(0, 0.1, 2.5);
-    e.WriteGRF(dir.file("point.GRF"));
-    SetDecimalSeparator("");
-    std::setlocale(LC_NUMERIC, old.c_str());
+    {
+        test::GermanNumbers de;
+        ASSERT_TRUE(de.ok()) << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+        SetDecimalSeparator(",");
+        e.AddPoint(0, 0.1, 2.5);
+        e.WriteGRF(dir.file("point.GRF"));
+        SetDecimalSeparator("");
+    }
     const std::string text = test::TempDir::read(dir.file("point.GRF"));
     EXPECT_NE(text.find("\r\n255\r\n1\r\n 1.00000000000000E-0001\r\n 2.50000000000000E+0000\r\n"),
               std::string::npos);

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/ui/DialogHooks.h"
 #include "core/Hotkey.h"
+#include "core/NumberFormat.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "panel/instruments/BT_Oszillograph.h"
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         SetUiLanguage(0);
+        SetDecimalSeparator(".");   // the texts below; a German desktop shows a comma
         scope = MakeObject<TBT_Scope>();
         element = std::make_unique<TFP_Scope>();
         element->ElementName = "SCP1";
@@ -61,6 +63,7 @@ protected:
         DialogHooks().RunModal = nullptr;
         TOscillograph::PrintHook() = nullptr;
         SetUiLanguage(0);
+        SetDecimalSeparator("");
     }
     std::unique_ptr<TBT_Scope> scope;
     std::unique_ptr<TFP_Scope> element;
