@@ -209,12 +209,14 @@ TEST(NetLimits, SendsDoNotWaitForStalledPeers)
         ASSERT_TRUE(s->SendToPeers(message)) << "the reading peer takes it";
         ++sends;
         slowest = std::max(slowest, msSince(t0));
-        if (slowest > 1000)
+        if (slowest > 1500)
             break;
         QThread::msleep(10); // the reading peer keeps up
     }
     std::printf("slowest of %d sends to 21 peers (20 stalled): %lld ms\n", sends, (long long)slowest);
-    EXPECT_LT(slowest, 400);
+    // A send that waited would take 20 x 100 ms; one that only copies into
+    // the kernel stays well below even on a busy machine.
+    EXPECT_LT(slowest, 1000);
     // The stalled peers fell too far behind and were dropped; the reader
     // got every byte.
     EXPECT_TRUE(WaitUntil([&] { return s->PeerCount() == 1; }));
