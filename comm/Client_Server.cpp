@@ -93,7 +93,7 @@ void TVKServer::WriteToPeers(const TTCPLinkFrame& f)
 {
     uint8_t b[TTCPLinkFrame::Size];
     f.Encode(b);
-    ForEachPeer([&](TNetConnection& c) { c.Write(b, sizeof b, 50); });
+    ForEachPeer([&](TNetConnection& c) { c.Send(b, sizeof b); });
 }
 
 TVKServer* TServers::GetServer(uint16_t port, const std::string& bindAddress)

@@ -61,8 +61,8 @@ public:
     int PendingResend() const;
     // True (and the request cleared) when a resend of this channel is pending.
     bool TakeResend(int channel);
-    // Writes one frame to every connected peer; a peer that cannot take it
-    // within a short time misses this frame.
+    // Queues one frame for every connected peer, without waiting; a peer
+    // whose queue is full is dropped.
     void WriteToPeers(const TTCPLinkFrame& f);
 
 protected:

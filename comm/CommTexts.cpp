@@ -49,4 +49,12 @@ bool ParseInt(const std::string& text, long long& v)
     }
 }
 
+std::string ListenFailureText(const std::string& address, int port, const std::string& reason)
+{
+    std::string where = (address.empty() ? std::string("*") : address) + ":" + std::to_string(port);
+    return ByLanguage("TCP-Server kann nicht auf ", "TCP server cannot listen on ",
+                      "Le serveur TCP ne peut pas écouter sur ") +
+           where + ByLanguage(" lauschen", "", "") + " (" + reason + ")";
+}
+
 } // namespace vk

@@ -1,6 +1,7 @@
 #include "comm/IO_ModbusTCP.h"
 
 #include "comm/CommTexts.h"
+#include "comm/NetSocket.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
@@ -140,6 +141,8 @@ void TModbusTCP::MachEsJetzt()
     if (!Running || AnyWaiting())
         return;
     TPureTCPOutPort* control = OutPort();
+    if (client_)
+        client_->Connection->Connecting();
     if (client_ && client_->Connected()) {
         if (requestPending_ && !Outstanding) {
             SendRequest();
@@ -190,7 +193,7 @@ void TModbusTCP::MachEsJetzt()
         if (Outstanding == this)
             EndAsTimeOut();
         ErrorPin().SetValue(768);
-        if (ReconnectDue(30))
+        if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30))
             ConnectClient(3000);
     }
     InPort()->Pins[1]->SetBool(client_ && client_->Connected());

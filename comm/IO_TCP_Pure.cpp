@@ -143,7 +143,10 @@ void TPureServer::ServePeer(TNetConnection& conn)
             }
         }
         if (buf.size() >= kPureMaxMessage) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Full: take nothing more, but still send and notice a peer
+            // that has gone.
+            if (!conn.WaitWithoutReading(10))
+                break;
             continue;
         }
         int n = conn.ReadSome(buf, armed_ ? 20 : 50, kPureMaxMessage - buf.size());
@@ -155,7 +158,7 @@ void TPureServer::ServePeer(TNetConnection& conn)
 bool TPureServer::SendToPeers(const std::string& bytes)
 {
     bool any = false;
-    ForEachPeer([&](TNetConnection& c) { any |= c.Write(bytes.data(), bytes.size(), 100); });
+    ForEachPeer([&](TNetConnection& c) { any |= c.Send(bytes.data(), bytes.size()); });
     return any;
 }
 
@@ -280,12 +283,14 @@ TPureReception TPureTCP::Reception() const
 bool TPureTCP::ConnectClient(int timeoutMs)
 {
     client_ = NetLinks().PureClients.GetClient(TcpPort, Host);
-    if (!client_->Connected()) {
-        client_->Connection->ReadTimeout = ReadTimeout;
-        if (client_->Connection->Connect(timeoutMs)) {
-            client_->Input.clear();
-            client_->Reception = Reception();
-        }
+    TNetConnection& c = *client_->Connection;
+    if (!c.Connected() && !c.Connecting()) {
+        c.ReadTimeout = ReadTimeout;
+        client_->Input.clear();
+        client_->Reception = Reception();
+        c.BeginConnect(timeoutMs);
+        // A peer on this machine has answered already.
+        c.Connecting();
     }
     return client_->Connected();
 }
@@ -364,10 +369,12 @@ void TPureTCP::ClientStep()
 {
     TPureTCPOutPort* out = OutPort();
     TPureTCPInPort* in = InPort();
+    if (client_)
+        client_->Connection->Connecting();
     if (client_ && client_->Connected()) {
         if (PinFallingEdge(*out, 1, out->LastSendClock)) {
             std::string m = MessageOf(*this, prefix_, suffix_);
-            client_->Connection->Write(m.data(), m.size(), 1000);
+            client_->Connection->Send(m.data(), m.size());
         }
         if (PinFallingEdge(*out, 2, out->LastReceiveClock)) {
             in->Pins[2]->SetValue(1);
@@ -384,7 +391,7 @@ void TPureTCP::ClientStep()
                 clientArmed_ = false;
             }
         }
-    } else if (ReconnectDue(30)) {
+    } else if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30)) {
         ConnectClient(10000);
     }
     in->Pins[1]->SetBool(client_ && client_->Connected());
@@ -428,6 +435,8 @@ void TPureTCP::getKonfigData()
     portText_ = std::to_string(TcpPort);
     fixedText_ = std::to_string(FixedLength);
     d->AddCaption("TCP");
+    if (std::string status = StatusText(); !status.empty())
+        d->AddCaption(status);
     QComboBox* type = nullptr;
     if (!IsRunning && !IsRunOnly)
         type = qobject_cast<QComboBox*>(
@@ -458,6 +467,12 @@ void TPureTCP::getKonfigData()
     if (sync)
         QObject::connect(sync, &QComboBox::currentIndexChanged, d, update);
     update();
+}
+
+std::string TPureTCP::StatusText() const
+{
+    // The server goes with the run.
+    return Running && server_ ? server_->ListenError() : std::string();
 }
 
 void TPureTCP::UpdateDialog()

@@ -59,7 +59,8 @@ public:
     void Arm();
     bool Armed() const { return armed_.load(); }
     std::string ReceivedText() const;
-    // Sends to every connected peer; false when no peer took it whole.
+    // Queues the bytes for every connected peer, without waiting; false
+    // when no peer took them (a peer whose queue is full is dropped).
     bool SendToPeers(const std::string& bytes);
 
 protected:
@@ -165,6 +166,8 @@ public:
     void SaveSettings(TIniFile& ini, const std::string& section) override;
     void LoadSettings(TIniFile& ini, const std::string& section) override;
     void UpdateDialog();
+    // The server's listen failure of this run, or empty.
+    std::string StatusText() const override;
 
     TPureTCPOutPort* OutPort() const { return static_cast<TPureTCPOutPort*>(Ports[0].get()); }
     TPureTCPInPort* InPort() const { return static_cast<TPureTCPInPort*>(Ports[1].get()); }
@@ -175,7 +178,8 @@ protected:
     void ClientStep();
     void ServerStep();
     TPureReception Reception() const;
-    // Connects the client entry unless it is up; false when it is not up after.
+    // Starts connecting the client entry unless it is up or connecting;
+    // true when it is up. The connect goes on in later steps.
     bool ConnectClient(int timeoutMs);
     // A reconnect is tried once in each second whose number is a multiple of period.
     bool ReconnectDue(int period);

@@ -168,7 +168,7 @@ bool TExchange::Send(TPureClient& client, const std::vector<uint8_t>& frame, uin
     client.Input.clear();
     client.Fill(0);
     client.Input.clear();
-    if (!client.Connection->Write(frame.data(), frame.size(), timeoutMs > 0 ? timeoutMs : 1))
+    if (!client.Connection->Send(frame.data(), frame.size()))
         return false;
     outstanding_ = true;
     tid_ = tid;

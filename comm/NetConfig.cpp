@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace vk {
 
@@ -20,8 +22,14 @@ namespace {
 constexpr char kQuery[] = "Dorvan?";
 constexpr char kReply[] = "Dorvan!";
 constexpr size_t kQueryLen = 7;
-// A flood of answers must not hold the discovery or a drain forever.
+// A flood of answers must not hold the discovery forever.
 constexpr int kMaxDatagrams = 1000;
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::string& configOverride()
 {
@@ -156,9 +164,9 @@ void DrainUDP(TUdpClient& c)
     if (!c.Open())
         return;
     uint8_t b[5];
-    for (int i = 0; i < kMaxDatagrams; ++i)
-        if (c.ReceiveAny(b, sizeof b, 20) <= 0)
-            return;
+    const int64_t end = nowMs() + kDrainBudgetMs;
+    while (c.ReceiveAny(b, sizeof b, 0) > 0 && nowMs() < end) {
+    }
 }
 
 bool SendTXDATA(TUdpClient& c, const uint8_t* payload, int n, int answerLength)
@@ -209,21 +217,29 @@ bool SendCommand(TDorvan& m, const std::string& text)
     return c.Send(text.data(), text.size());
 }
 
-TDorvanVersionInfo ReadVersInfo(TDorvan& m)
+namespace {
+TDorvanVersionInfo readVersInfo(TDorvan& m, int timeoutMs)
 {
     TDorvanVersionInfo v;
     v.Bytes.fill(255);
     if (!SendCommand(m, "VERSINFO"))
         return v;
     uint8_t b[16];
-    if (m.Client->ReceiveFromPeer(b, sizeof b, DorvanNetSettings().AnswerTimeoutMs) == 8)
+    if (m.Client->ReceiveFromPeer(b, sizeof b, timeoutMs) == 8)
         std::memcpy(v.Bytes.data(), b, 8);
     return v;
+}
+} // namespace
+
+TDorvanVersionInfo ReadVersInfo(TDorvan& m)
+{
+    return readVersInfo(m, DorvanNetSettings().AnswerTimeoutMs);
 }
 
 // ---- finding modules -------------------------------------------------------------
 
-std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool external)
+std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool external,
+                                     int timeoutMs)
 {
     TUdpClient client;
     client.Host = address;
@@ -238,7 +254,7 @@ std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool 
         rec = std::make_unique<TDorvan>();
     }
     rec->Client = &client;
-    const int timeout = DorvanNetSettings().AnswerTimeoutMs;
+    const int timeout = timeoutMs >= 0 ? timeoutMs : DorvanNetSettings().AnswerTimeoutMs;
     client.ReceiveTimeout = timeout;
 
     auto fail = [&]() -> std::unique_ptr<TDorvan> {
@@ -264,7 +280,7 @@ std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool 
     if (n != 40)
         return fail();
     std::memcpy(rec->Config.Bytes.data(), b, 40);
-    rec->VersInfo = ReadVersInfo(*rec);
+    rec->VersInfo = readVersInfo(*rec, timeout);
     // The client goes with this call; a record never points at it afterwards.
     rec->Client = nullptr;
     return rec;
@@ -288,6 +304,7 @@ std::vector<std::unique_ptr<TDorvan>> FindModules(int t)
 {
     const TDorvanNetSettings& s = DorvanNetSettings();
     std::vector<std::string> addresses;
+    std::set<std::string> seen;
     {
         TUdpClient client;
         DrainUDP(client);
@@ -303,7 +320,8 @@ std::vector<std::unique_ptr<TDorvan>> FindModules(int t)
                 int n = client.ReceiveAny(b, sizeof b, s.CollectWaitMs);
                 if (n <= 0)
                     break;
-                if (n == 11 && isReply(b))
+                // Each address is asked once, however often it answered.
+                if (n == 11 && isReply(b) && seen.insert(IPToStr(b + 7)).second)
                     addresses.push_back(IPToStr(b + 7));
             }
         }
@@ -313,8 +331,15 @@ std::vector<std::unique_ptr<TDorvan>> FindModules(int t)
         if (m && (m->VersInfo.TypeCode() == t || t == kDorvanAllTypes))
             found.push_back(std::move(m));
     };
-    for (const std::string& a : addresses)
-        keep(CheckModule(a, kDorvanPort, false));
+    // Anyone can answer a broadcast: the checks of the answers share one
+    // time budget, so that forged answers cannot hold the selection.
+    const int64_t checksEnd = nowMs() + s.CheckBudgetMs;
+    for (const std::string& a : addresses) {
+        const int64_t left = checksEnd - nowMs();
+        if (left <= 0)
+            break;
+        keep(CheckModule(a, kDorvanPort, false, int(std::min<int64_t>(left, s.AnswerTimeoutMs))));
+    }
 
     std::string folder = ConfigFolder();
     std::string list = FindFileNoCase(folder, "ExternalDeviceList.csv");

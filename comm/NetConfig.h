@@ -29,6 +29,9 @@ struct TDorvanNetSettings {
     uint16_t DiscoveryPort = kDorvanPort;
     int AnswerTimeoutMs = 3000;  // check, "GETCONFIG" and "VERSINFO"
     int CollectWaitMs = 1000;    // discovery: quiet time that ends the collection
+    // Discovery: all checks of the addresses that answered the broadcast
+    // together; addresses left when it is used up are not asked.
+    int CheckBudgetMs = 4000;
 };
 TDorvanNetSettings& DorvanNetSettings();
 
@@ -70,7 +73,10 @@ public:
 std::string DorvanDataFrame(const uint8_t* payload, int n, int answerLength);
 
 std::vector<std::unique_ptr<TDorvan>> FindModules(int typeFilter);
-std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool external);
+// Asks one address; each answer is awaited at most timeoutMs (the settings'
+// AnswerTimeoutMs when negative).
+std::unique_ptr<TDorvan> CheckModule(const std::string& address, int port, bool external,
+                                     int timeoutMs = -1);
 TDorvanVersionInfo ReadVersInfo(TDorvan& module);
 // Finds the modules, lets the user pick one in the selection form and, on
 // OK with an entry selected, sets address and port; true then.
@@ -94,7 +100,9 @@ bool SendTXDATA(TUdpClient& client, const uint8_t* payload, int n, int answerLen
 bool ReceiveAnswer(TUdpClient& client, uint8_t* buffer, int length, int* received = nullptr);
 bool ExchangeTXDATA(TUdpClient& client, const uint8_t* payload, int n, uint8_t* buffer,
                     int answerLength);
-// Drops what is waiting: reads until a 20 ms wait passes with nothing.
+// Drops what is waiting, without waiting for more, for at most
+// kDrainBudgetMs: a sender that keeps sending cannot hold it.
+constexpr int kDrainBudgetMs = 3;
 void DrainUDP(TUdpClient& client);
 
 std::string IPToStr(const uint8_t* bytes);

@@ -1,5 +1,9 @@
 #include "comm/NetSocket.h"
 
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QObject>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -57,6 +61,8 @@ int64_t NetNowMs()
 
 // ---- connection ----
 
+TNetConnection::TNetConnection() = default;
+
 TNetConnection::TNetConnection(int fd) : fd_(fd)
 {
     setNonBlocking(fd_);
@@ -66,6 +72,7 @@ TNetConnection::TNetConnection(int fd) : fd_(fd)
 
 TNetConnection::~TNetConnection()
 {
+    cancelAttempt();
     std::unique_lock lock(m_);
     closeLocked();
 }
@@ -77,6 +84,141 @@ void TNetConnection::closeLocked()
         ::close(fd_);
         fd_ = -1;
     }
+    std::lock_guard q(qm_);
+    queue_.clear();
+}
+
+void TNetConnection::cancelAttempt()
+{
+    if (lookupId_ >= 0)
+        QHostInfo::abortHostLookup(lookupId_);
+    lookupId_ = -1;
+    // Destroying the context drops a lookup answer still on its way.
+    lookupContext_.reset();
+    if (pendingFd_ >= 0)
+        ::close(pendingFd_);
+    pendingFd_ = -1;
+    candidates_.clear();
+}
+
+void TNetConnection::attached(int fd)
+{
+    setNoDelay(fd);
+    std::unique_lock lock(m_);
+    fd_ = fd;
+    up_ = true;
+}
+
+void TNetConnection::BeginConnect(int timeoutMs)
+{
+    cancelAttempt();
+    Disconnect();
+    deadline_ = NetNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+    if (Host.empty())
+        return;
+    // A numeric address needs no lookup.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+    addrinfo* res = nullptr;
+    std::string service = std::to_string(Port);
+    if (getaddrinfo(Host.c_str(), service.c_str(), &hints, &res) == 0 && res) {
+        for (addrinfo* a = res; a; a = a->ai_next)
+            candidates_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+        freeaddrinfo(res);
+        tryNextAddress();
+        return;
+    }
+    if (!QCoreApplication::instance())
+        return;
+    lookupContext_ = std::make_unique<QObject>();
+    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(Host), lookupContext_.get(),
+                                      [this](const QHostInfo& info) { lookedUp(info); });
+}
+
+void TNetConnection::lookedUp(const QHostInfo& info)
+{
+    lookupId_ = -1;
+    if (NetNowMs() > deadline_)
+        return;
+    for (const QHostAddress& h : info.addresses()) {
+        sockaddr_storage ss{};
+        size_t len = 0;
+        if (h.protocol() == QAbstractSocket::IPv4Protocol) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+            a->sin_family = AF_INET;
+            a->sin_port = htons(Port);
+            a->sin_addr.s_addr = htonl(h.toIPv4Address());
+            len = sizeof(sockaddr_in);
+        } else if (h.protocol() == QAbstractSocket::IPv6Protocol) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+            a->sin6_family = AF_INET6;
+            a->sin6_port = htons(Port);
+            Q_IPV6ADDR v6 = h.toIPv6Address();
+            std::memcpy(&a->sin6_addr, v6.c, 16);
+            len = sizeof(sockaddr_in6);
+        } else {
+            continue;
+        }
+        candidates_.emplace_back(reinterpret_cast<const char*>(&ss), len);
+    }
+    tryNextAddress();
+}
+
+// Starts a non-blocking connect to the next address; one that succeeds at
+// once attaches the socket.
+void TNetConnection::tryNextAddress()
+{
+    while (!candidates_.empty() && pendingFd_ < 0) {
+        std::string addr = std::move(candidates_.front());
+        candidates_.erase(candidates_.begin());
+        const auto* sa = reinterpret_cast<const sockaddr*>(addr.data());
+        int s = ::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (s < 0)
+            continue;
+        int r = ::connect(s, sa, socklen_t(addr.size()));
+        if (r == 0) {
+            candidates_.clear();
+            attached(s);
+            return;
+        }
+        if (errno == EINPROGRESS)
+            pendingFd_ = s;
+        else
+            ::close(s);
+    }
+}
+
+bool TNetConnection::Connecting()
+{
+    if (lookupId_ >= 0) {
+        if (NetNowMs() <= deadline_)
+            return true;
+        cancelAttempt();
+        return false;
+    }
+    while (pendingFd_ >= 0) {
+        if (pollFor(pendingFd_, POLLOUT, 0) > 0) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(pendingFd_, SOL_SOCKET, SO_ERROR, &err, &len);
+            int s = pendingFd_;
+            pendingFd_ = -1;
+            if (err == 0) {
+                candidates_.clear();
+                attached(s);
+                return false;
+            }
+            ::close(s);
+            tryNextAddress();
+            continue;
+        }
+        if (NetNowMs() <= deadline_)
+            return true;
+        cancelAttempt();
+    }
+    return false;
 }
 
 void TNetConnection::Interrupt()
@@ -97,6 +239,7 @@ void TNetConnection::Disconnect()
 
 bool TNetConnection::Connect(int timeoutMs)
 {
+    cancelAttempt();
     Disconnect();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -140,40 +283,99 @@ bool TNetConnection::Connect(int timeoutMs)
     return true;
 }
 
-bool TNetConnection::Write(const void* data, size_t n, int timeoutMs)
+bool TNetConnection::hasQueued() const
 {
-    std::shared_lock lock(m_);
-    if (fd_ < 0 || !up_)
-        return false;
-    const char* p = static_cast<const char*>(data);
-    int64_t end = NetNowMs() + timeoutMs;
-    while (n > 0) {
-        ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
+    std::lock_guard q(qm_);
+    return !queue_.empty();
+}
+
+size_t TNetConnection::Queued() const
+{
+    std::lock_guard q(qm_);
+    return queue_.size();
+}
+
+void TNetConnection::flushShared()
+{
+    std::lock_guard q(qm_);
+    while (!queue_.empty() && fd_ >= 0) {
+        ssize_t w = ::send(fd_, queue_.data(), queue_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (w > 0) {
-            p += w;
-            n -= size_t(w);
+            queue_.erase(0, size_t(w));
             continue;
         }
         if (w < 0 && errno == EINTR)
             continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int left = int(end - NetNowMs());
-            if (left <= 0 || pollFor(fd_, POLLOUT, left) <= 0)
-                return false;
-            continue;
-        }
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
         up_ = false;
-        return false;
+        queue_.clear();
+        return;
     }
-    return true;
+}
+
+bool TNetConnection::Send(const void* data, size_t n)
+{
+    std::shared_lock lock(m_);
+    if (fd_ < 0 || !up_)
+        return false;
+    {
+        std::lock_guard q(qm_);
+        if (queue_.size() + n > kNetSendQueueLimit) {
+            // A peer this far behind takes nothing: drop it, and wake its reader.
+            up_ = false;
+            queue_.clear();
+            ::shutdown(fd_, SHUT_RDWR);
+            return false;
+        }
+        queue_.append(static_cast<const char*>(data), n);
+    }
+    flushShared();
+    return up_;
+}
+
+bool TNetConnection::Write(const void* data, size_t n, int timeoutMs)
+{
+    if (!Send(data, n))
+        return false;
+    int64_t end = NetNowMs() + timeoutMs;
+    std::shared_lock lock(m_);
+    for (;;) {
+        if (fd_ < 0 || !up_)
+            return false;
+        flushShared();
+        if (!hasQueued())
+            return up_;
+        int left = int(end - NetNowMs());
+        if (left <= 0 || pollFor(fd_, POLLOUT, left) < 0)
+            return false;
+    }
+}
+
+bool TNetConnection::WaitWithoutReading(int timeoutMs)
+{
+    std::shared_lock lock(m_);
+    if (fd_ < 0 || !up_)
+        return false;
+    flushShared();
+    pollfd p{fd_, short(POLLRDHUP | (hasQueued() ? POLLOUT : 0)), 0};
+    int r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        up_ = false;
+    else if (r > 0)
+        flushShared();
+    return up_;
 }
 
 int TNetConnection::readRaw(char* dst, size_t cap, int timeoutMs)
 {
     std::shared_lock lock(m_);
-    if (fd_ < 0 || !up_)
-        return -1;
+    int64_t end = NetNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
+        if (fd_ < 0 || !up_)
+            return -1;
+        // What waits to go out goes while the reader is here anyway.
+        flushShared();
         ssize_t r = ::recv(fd_, dst, cap, 0);
         if (r > 0)
             return int(r);
@@ -187,12 +389,12 @@ int TNetConnection::readRaw(char* dst, size_t cap, int timeoutMs)
             up_ = false;
             return -1;
         }
-        if (timeoutMs <= 0)
+        int left = int(end - NetNowMs());
+        if (left <= 0)
             return 0;
-        int pr = pollFor(fd_, POLLIN, timeoutMs);
+        int pr = pollFor(fd_, short(POLLIN | (hasQueued() ? POLLOUT : 0)), left);
         if (pr <= 0)
             return pr < 0 ? -1 : 0;
-        timeoutMs = 0; // readable now: one more recv, no second wait
     }
 }
 

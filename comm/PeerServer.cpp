@@ -1,6 +1,11 @@
 #include "comm/PeerServer.h"
 
+#include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
+#include "hardware/core/Io_ports.h"
+
+#include <system_error>
+#include <unistd.h>
 
 namespace vk {
 
@@ -26,8 +31,16 @@ bool TPeerServer::SetActive(bool active)
         return true;
     if (active) {
         auto l = std::make_unique<TNetListener>();
-        if (!l->Listen(bindAddress_, port_, &lastError_))
+        if (!l->Listen(bindAddress_, port_, &lastError_)) {
+            // Told once: a server lives for one run, and a second try in
+            // the same run fails the same way.
+            bool first = listenError_.empty();
+            listenError_ = ListenFailureText(bindAddress_, port_, lastError_);
+            if (first)
+                HwWarning("TCP", listenError_);
             return false;
+        }
+        listenError_.clear();
         listener_ = std::move(l);
         stopping_ = false;
         acceptThread_ = std::thread([this] { acceptLoop(); });
@@ -58,14 +71,23 @@ void TPeerServer::acceptLoop()
         reapLocked();
         if (fd < 0)
             continue;
+        if (peers_.size() >= kMaxPeersPerServer) {
+            ::close(fd);
+            continue;
+        }
         auto p = std::make_unique<Peer>();
         p->conn = std::make_unique<TNetConnection>(fd);
         Peer* raw = p.get();
         peers_.push_back(std::move(p));
-        raw->thread = std::thread([this, raw] {
-            ServePeer(*raw->conn);
-            raw->done = true;
-        });
+        try {
+            raw->thread = std::thread([this, raw] {
+                ServePeer(*raw->conn);
+                raw->done = true;
+            });
+        } catch (const std::system_error&) {
+            // No thread to serve it: the peer is closed like one over the limit.
+            peers_.pop_back();
+        }
     }
 }
 
@@ -90,6 +112,12 @@ bool TPeerServer::HasPeers() const
         if (!p->done && p->conn->Connected())
             return true;
     return false;
+}
+
+size_t TPeerServer::PeerCount() const
+{
+    std::lock_guard lock(peersMutex_);
+    return peers_.size();
 }
 
 void TPeerServer::ForEachPeer(const std::function<void(TNetConnection&)>& f)

@@ -1,7 +1,9 @@
 #pragma once
 // A listening socket whose peers each get a reader thread of their own: the
 // servers of the TCP link and of raw TCP. The accept thread takes new peers
-// and drops finished ones; stopping interrupts and joins every thread.
+// (up to kMaxPeersPerServer; the rest are closed at once) and drops finished
+// ones; stopping interrupts and joins every thread. Sends to the peers are
+// queued per peer and never wait.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,9 @@ namespace vk {
 
 class TNetConnection;
 class TNetListener;
+
+// Peers one server serves at a time; a connection beyond them is closed.
+constexpr size_t kMaxPeersPerServer = 64;
 
 class TPeerServer {
 public:
@@ -32,7 +37,11 @@ public:
     bool SetActive(bool active);
     bool Active() const { return listener_ != nullptr; }
     const std::string& LastError() const { return lastError_; }
+    // The text that tells the user the port could not be listened on, or
+    // empty while it listens or was never started.
+    const std::string& ListenError() const { return listenError_; }
     bool HasPeers() const;
+    size_t PeerCount() const;
 
 protected:
     // Runs on the peer's own thread; returning ends the peer.
@@ -49,6 +58,7 @@ private:
     uint16_t port_;
     std::string bindAddress_;
     std::string lastError_;
+    std::string listenError_;
     std::unique_ptr<TNetListener> listener_;
     std::thread acceptThread_;
     std::atomic<bool> stopping_{false};

@@ -133,12 +133,24 @@ void TTCP::SimStart()
         NudgeLastSent();
         forceSend_ = true;
         client_ = NetLinks().Clients.GetClient(TcpPort, Host);
-        if (!client_->Connection->Connected() && client_->Connection->Connect(2000))
-            client_->Thread->Resume();
+        StartConnect();
     } else {
         server_ = NetLinks().Servers.GetServer(TcpPort, Host);
     }
     TIOInterface::SimStart();
+}
+
+// Starts connecting the client entry unless it is up or connecting; its
+// reader starts once the connection is up.
+void TTCP::StartConnect()
+{
+    TNetConnection& c = *client_->Connection;
+    if (!c.Connected() && !c.Connecting()) {
+        c.BeginConnect(2000);
+        c.Connecting();
+    }
+    if (c.Connected())
+        client_->Thread->Resume();
 }
 
 void TTCP::SimStop()
@@ -167,6 +179,9 @@ void TTCP::ClientStep()
         return;
     TTCPOutPort* out = OutPort();
     TPin* enable = out->Pins.back().get();
+    client_->Connection->Connecting();
+    if (client_->Connection->Connected())
+        client_->Thread->Resume();
     if (client_->Connection->Connected()) {
         if (enable->IsHigh()) {
             Extended v = TransmitValue();
@@ -176,7 +191,7 @@ void TTCP::ClientStep()
                 f.Channel = Channel;
                 uint8_t b[TTCPLinkFrame::Size];
                 f.Encode(b);
-                client_->Connection->Write(b, sizeof b, 1000);
+                client_->Connection->Send(b, sizeof b);
                 SendWait();
             }
             if (forceSend_) {
@@ -185,7 +200,7 @@ void TTCP::ClientStep()
                 f.Channel = Channel;
                 uint8_t b[TTCPLinkFrame::Size];
                 f.Encode(b);
-                client_->Connection->Write(b, sizeof b, 1000);
+                client_->Connection->Send(b, sizeof b);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 forceSend_ = false;
             }
@@ -193,15 +208,14 @@ void TTCP::ClientStep()
         }
         if (client_ && client_->Thread)
             Receive(client_->Thread->Value(Channel));
-    } else {
+    } else if (!client_->Connection->Connecting()) {
         int sec = CommSecondOfMinute();
         if (sec != lastReconnectSecond_ && sec % 20 == 0) {
             NudgeLastSent();
             lastReconnectSecond_ = sec;
             forceSend_ = true;
             client_ = NetLinks().Clients.GetClient(TcpPort, Host);
-            if (!client_->Connection->Connected() && client_->Connection->Connect(2000))
-                client_->Thread->Resume();
+            StartConnect();
         }
     }
     InPort()->Pins.back()->SetBool(client_->Connection->Connected());
@@ -245,6 +259,8 @@ void TTCP::getKonfigData()
     signalIndex_ = Signal;
     portText_ = std::to_string(TcpPort);
     channelText_ = std::to_string(Channel);
+    if (std::string status = StatusText(); !status.empty())
+        d->AddCaption(status);
     QComboBox* type = nullptr;
     QComboBox* signal = nullptr;
     if (!fixed)
@@ -272,6 +288,12 @@ void TTCP::getKonfigData()
     if (signal)
         QObject::connect(signal, &QComboBox::currentIndexChanged, d, update);
     update();
+}
+
+std::string TTCP::StatusText() const
+{
+    // The server goes with the run.
+    return Running && server_ ? server_->ListenError() : std::string();
 }
 
 void TTCP::UpdateDialog()

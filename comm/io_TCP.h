@@ -47,6 +47,8 @@ public:
     void SimStart() override;
     void SimStop() override;
     void UpdateDialog();
+    // The server's listen failure of this run, or empty.
+    std::string StatusText() const override;
 
     TTCPOutPort* OutPort() const { return static_cast<TTCPOutPort*>(Ports[0].get()); }
     TTCPInPort* InPort() const { return static_cast<TTCPInPort*>(Ports[1].get()); }
@@ -60,6 +62,7 @@ private:
     Extended TransmitValue();
     void Receive(double v);
     void SendWait();
+    void StartConnect();
     bool AnyWaiting() const;
     void NudgeLastSent();
 

@@ -345,7 +345,10 @@ std::string TBTHardware::GetHintText() const
 {
     std::string text = TGrundBT::GetHintText();
     int32_t base = Interface ? Interface->BaseAddress : 0;
-    return text + "\rPort " + Hex4(base) + "h ( " + std::to_string(base) + " )";
+    text += "\rPort " + Hex4(base) + "h ( " + std::to_string(base) + " )";
+    if (std::string status = Interface ? Interface->StatusText() : std::string(); !status.empty())
+        text += "\r" + status;
+    return text;
 }
 
 void TBTHardware::Calculate()

@@ -248,6 +248,9 @@ public:
     virtual std::string Praefix() { return "HW"; }
     virtual std::string BiboName() { return "Hardware"; }
     virtual std::string Beschriftung() { return "Interface"; }
+    // What keeps the device from working in this run (a port that cannot be
+    // listened on, say), shown in the component's hint; empty when nothing.
+    virtual std::string StatusText() const { return {}; }
 
     int PinCount() const override;
     void MachEsJetzt() override;

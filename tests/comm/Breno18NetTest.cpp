@@ -16,6 +16,14 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace vk;
 using vk::test::DorvanSim;
 
@@ -203,6 +211,42 @@ TEST_F(NetFixture, AnswerFromAnotherPortIsIgnored)
     EXPECT_EQ(Breno18Port(net, kBrenoRead + 1).GetBits16(), 0x11);
     EXPECT_EQ(net.DirectionImage(0), 0x3F) << "not the forged 0xEE";
     EXPECT_GE(net.Client().ForeignDropped, 1);
+    net.SimStop();
+}
+
+TEST_F(NetFixture, ChattySenderDoesNotHoldTheStep)
+{
+    // Someone sends the interface a datagram every 15 ms (for at most 3 s).
+    ASSERT_TRUE(net.Client().Open());
+    const uint16_t target = net.Client().LocalPort();
+    std::atomic<bool> stop{false};
+    std::thread chatter([&] {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(target);
+        for (int i = 0; i < 200 && !stop; ++i) {
+            ::sendto(fd, "noise", 5, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        ::close(fd);
+    });
+    sim.WithModel([](vk::test::Breno18Model& m) {
+        m.External[0] = 0x2A;
+        return 0;
+    });
+    net.SimStart();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // noise is waiting
+    auto t0 = std::chrono::steady_clock::now();
+    Exchange();
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    stop = true;
+    chatter.join();
+    std::printf("request and answer with a sender every 15 ms: %lld ms\n", (long long)took.count());
+    EXPECT_LT(took.count(), 200);
+    EXPECT_EQ(net.ExtraPause(), 0);
+    EXPECT_EQ(Breno18Port(net, kBrenoRead).GetBits16(), 0x2A);
     net.SimStop();
 }
 

@@ -11,6 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <arpa/inet.h>
+#include <chrono>
+#include <poll.h>
+#include <thread>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -286,4 +289,49 @@ TEST(DorvanSelection, ListedModulePickedWithOk)
         return 2;
     };
     SelectModule(2, address, port);
+}
+
+TEST(DorvanDiscovery, ForgedAnswersAreCheckedOnceEachAndWithinTheBudget)
+{
+    // A forger answers the discovery with addresses where no module lives
+    // (loopback addresses: the checks stay on this machine).
+    struct Case { int distinct; int copies; int budgetMs; int limitMs; };
+    const Case cases[] = {
+        {1, 6, 10000, 1100}, // one check, not six
+        {5, 1, 300, 1100},   // the budget, not five time-outs
+    };
+    for (const Case& c : cases) {
+        ProtocolEnv env;
+        DorvanNetSettings().AnswerTimeoutMs = 300;
+        DorvanNetSettings().CollectWaitMs = 300;
+        DorvanNetSettings().CheckBudgetMs = c.budgetMs;
+        RawPeer forger;
+        DorvanNetSettings().BroadcastAddress = "127.0.0.1";
+        DorvanNetSettings().DiscoveryPort = forger.port;
+        std::thread answer([&] {
+            pollfd p{forger.fd, POLLIN, 0};
+            if (::poll(&p, 1, 3000) <= 0)
+                return;
+            char b[64];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ::recvfrom(forger.fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            for (int k = 0; k < c.copies; ++k)
+                for (int d = 0; d < c.distinct; ++d) {
+                    std::string reply = "Dorvan!" + bytes({127, 0, 0, 2 + d});
+                    ::sendto(forger.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                             len);
+                }
+        });
+        auto t0 = std::chrono::steady_clock::now();
+        auto found = FindModules(kDorvanAllTypes);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        answer.join();
+        std::printf("discovery with %d forged answers (%d addresses): %lld ms\n", c.distinct * c.copies,
+                    c.distinct, (long long)took);
+        EXPECT_TRUE(found.empty());
+        EXPECT_LT(took, c.limitMs) << c.distinct << " x " << c.copies;
+        EXPECT_GE(took, 550) << "the answers came, and were checked";
+    }
 }
