@@ -1,6 +1,6 @@
 #include "hardware/core/DRV_Com.h"
 
-#include "hardware/core/Io_ports.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/SerialTty.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

@@ -2,6 +2,7 @@
 
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/IniFile.h"
 
