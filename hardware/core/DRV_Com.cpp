@@ -1,6 +1,7 @@
 #include "hardware/core/DRV_Com.h"
 
 #include "hardware/core/HwServices.h"
+#include "hardware/core/DeviceThread.h"
 #include "hardware/core/SerialTty.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/ioctl.h>
@@ -212,30 +212,29 @@ class TCommEventThread {
 public:
     TCommEventThread(TCustomComm* comm, int fd, uint32_t mask);
     ~TCommEventThread() { Stop(); }
+    // False when the thread could not be started.
+    bool Start();
     void Stop();
-    void Wake();
+    void Wake() { worker_.Wake(); }
+
+    static void Deliver(const std::shared_ptr<CommLink>& link);
 
 private:
     void Run();
     bool HandOver(uint32_t mask, bool lost);
-
-public:
-    static void Deliver(const std::shared_ptr<CommLink>& link);
-
-private:
+    bool Stopping();
 
     TCustomComm* comm_;
     int fd_;
     uint32_t mask_;
-    int wakeFd_;
-    // Line states at the moment the port opened; changes from them are events.
     TCommDispatcher* dispatcher_ = nullptr;
+    // Line states at the moment the port opened; changes from them are events.
     bool watchStatus_ = false;
     uint32_t lastStatus_ = 0;
     bool watchCounts_ = false;
     TSerialLineCounts lastCounts_;
     std::shared_ptr<CommLink> link_;
-    std::thread thread_;
+    TDeviceThread worker_;
 };
 
 struct TCustomComm::Impl {
@@ -294,8 +293,7 @@ static bool IsGoneError(int err)
 }
 
 TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
-    : comm_(comm), fd_(fd), mask_(mask), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      link_(std::make_shared<CommLink>())
+    : comm_(comm), fd_(fd), mask_(mask), link_(std::make_shared<CommLink>())
 {
     link_->owner = comm;
     dispatcher_ = TCommDispatcher::Instance();
@@ -304,32 +302,29 @@ TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
         watchStatus_ = lines->GetModemStatus(fd_, lastStatus_) == 0;
     if (lines && (mask_ & (EV_BREAK | EV_ERR)))
         watchCounts_ = lines->GetLineCounts(fd_, lastCounts_) == 0;
-    thread_ = std::thread([this] { Run(); });
+}
+
+bool TCommEventThread::Start()
+{
+    return worker_.Start([this](TDeviceThread&) { Run(); });
 }
 
 void TCommEventThread::Stop()
 {
-    if (!thread_.joinable())
-        return;
     {
+        // A hand-over waiting for the user-interface thread ends too.
         std::lock_guard<std::mutex> g(link_->m);
         link_->stop = true;
         link_->owner = nullptr;
     }
     link_->cv.notify_all();
-    Wake();
-    thread_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-    wakeFd_ = -1;
+    worker_.Stop();
 }
 
-void TCommEventThread::Wake()
+bool TCommEventThread::Stopping()
 {
-    if (wakeFd_ >= 0) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
-    }
+    std::lock_guard<std::mutex> g(link_->m);
+    return link_->stop || worker_.StopRequested();
 }
 
 TCommDispatcher* TCommDispatcher::Instance()
@@ -430,17 +425,14 @@ void TCommEventThread::Run()
     TSerialLineCounts lastCounts = lastCounts_;
 
     for (;;) {
-        {
-            std::lock_guard<std::mutex> g(link_->m);
-            if (link_->stop)
-                break;
-        }
+        if (Stopping())
+            break;
         bool full;
         {
             std::lock_guard<std::mutex> g(d.rxMutex);
             full = d.Buffered() >= size_t(std::max(comm_->readBufferSize_, 1));
         }
-        pollfd p[2] = {{wakeFd_, POLLIN, 0}, {fd_, short(full ? 0 : POLLIN), 0}};
+        pollfd p[2] = {{worker_.WakeFd(), POLLIN, 0}, {fd_, short(full ? 0 : POLLIN), 0}};
         int timeout = -1;
         if (watchStatus || watchCounts || full)
             timeout = 20;  // the lines give no readiness; look at them often
@@ -449,15 +441,10 @@ void TCommEventThread::Run()
         int r = ::poll(p, 2, timeout);
         if (r < 0 && errno != EINTR)
             break;
-        if (p[0].revents & POLLIN) {
-            uint64_t v;
-            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
-        }
-        {
-            std::lock_guard<std::mutex> g(link_->m);
-            if (link_->stop)
-                break;
-        }
+        if (p[0].revents & POLLIN)
+            worker_.TakeWake();
+        if (Stopping())
+            break;
 
         uint32_t mask = d.pendingMask.exchange(0);
         int err = 0;
@@ -620,6 +607,8 @@ void TCustomComm::Open()
     try {
         d_->lines = MakeLines();
         d_->thread = std::make_unique<TCommEventThread>(this, fd_.load(), EventMaskOf(events_));
+        if (!d_->thread->Start())
+            throw ECommError("Cannot start the event thread", EMFILE);
         // Reads never wait (the kernel side is non-blocking), so there are no
         // time-outs to set; the device queues are the kernel's.
         UpdateDCB();
