@@ -1,11 +1,9 @@
 #include "hardware/core/DRV_Com.h"
 
-#include "hardware/core/HwServices.h"
 #include "hardware/core/DeviceThread.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/SerialSettings.h"
 #include "hardware/core/SerialTty.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -21,7 +19,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,92 +55,6 @@ uint32_t BaudRateValue(TBaudRate b)
 int DataBitsValue(TDataBits d)
 {
     return 4 + int(d);
-}
-
-std::string PortName(uint8_t n)
-{
-    if (n == 0)
-        return "NoPort";
-    int m = n & 0x7F;
-    return (m <= 9 ? "COM" : "\\\\.\\COM") + std::to_string(m);
-}
-
-std::string ComLabel(uint8_t n)
-{
-    return "COM" + std::to_string(n & 0x7F);
-}
-
-// ---------------------------------------------------------------------------
-// Process-wide settings: COM-number map, problem reporter, line backend
-
-namespace {
-
-std::mutex g_settingsMutex;
-std::string g_settingsFile;
-TSerialProblemReporter g_reporter;
-TSerialLinesFactory g_linesFactory;
-
-} // namespace
-
-void SetComSettingsFile(std::string path)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_settingsFile = std::move(path);
-}
-
-std::string ComSettingsFile()
-{
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        if (!g_settingsFile.empty())
-            return g_settingsFile;
-    }
-    std::string found = FindFileNoCase(ProgramFolder(), "Settings/SERIAL.INI");
-    return found.empty() ? ProgramFolder() + "Settings/SERIAL.INI" : found;
-}
-
-std::string ComDevicePath(int n)
-{
-    TIniFile ini(ComSettingsFile());
-    std::string path = ini.ReadString("Ports", "COM" + std::to_string(n), "");
-    if (!path.empty())
-        return path;
-    return "/dev/ttyS" + std::to_string(n - 1);
-}
-
-void SetSerialProblemReporter(TSerialProblemReporter reporter)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_reporter = std::move(reporter);
-}
-
-void ReportSerialProblem(const std::string& caption, const std::string& message)
-{
-    TSerialProblemReporter r;
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        r = g_reporter;
-    }
-    if (r)
-        r(caption, message);
-    else
-        MessageBox(message, caption, MB_OK, MB_ICONWARNING);
-}
-
-void SetSerialLinesFactory(TSerialLinesFactory factory)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_linesFactory = std::move(factory);
-}
-
-static std::unique_ptr<TSerialLines> MakeLines()
-{
-    TSerialLinesFactory f;
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        f = g_linesFactory;
-    }
-    return f ? f() : MakeTtyLines();
 }
 
 // ---------------------------------------------------------------------------
@@ -591,12 +502,17 @@ void TCustomComm::Open()
 {
     if (IsOpen())
         return;
+    // The whole set-up holds the lock that Read and Write take: a write from
+    // another thread waits until the descriptor has its line settings and
+    // its event thread, or finds the port closed again if the set-up failed.
+    // The event thread never takes this lock.
+    std::lock_guard<std::mutex> g(d_->lock);
     d_->lost = false;
     d_->txPending = false;
     d_->errorBits = 0;
     d_->pendingMask = 0;
     {
-        std::lock_guard<std::mutex> g(d_->rxMutex);
+        std::lock_guard<std::mutex> rg(d_->rxMutex);
         d_->rx.clear();
         d_->rxStart = 0;
     }
@@ -605,7 +521,7 @@ void TCustomComm::Open()
     if (!IsOpen())
         return;
     try {
-        d_->lines = MakeLines();
+        d_->lines = MakeSerialLines();
         d_->thread = std::make_unique<TCommEventThread>(this, fd_.load(), EventMaskOf(events_));
         if (!d_->thread->Start())
             throw ECommError("Cannot start the event thread", EMFILE);
@@ -613,9 +529,10 @@ void TCustomComm::Open()
         // time-outs to set; the device queues are the kernel's.
         UpdateDCB();
     } catch (const std::exception& e) {
-        // A half-opened port would keep its thread and lock: close it first.
+        // A half-opened port would keep its thread and lock: close it first,
+        // before any waiting write can get at it.
         SetLastError(ComLabel(port_) + " (" + devicePath_ + "): " + e.what());
-        Close();
+        CloseLocked();
         throw;
     }
 }
@@ -626,6 +543,11 @@ void TCustomComm::Close()
     // first and never sees a closed descriptor or a freed thread. The event
     // thread never takes this lock, so joining it here cannot deadlock.
     std::lock_guard<std::mutex> g(d_->lock);
+    CloseLocked();
+}
+
+void TCustomComm::CloseLocked()
+{
     if (d_->thread) {
         d_->thread->Stop();
         d_->thread.reset();

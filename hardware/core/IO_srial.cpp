@@ -4,6 +4,7 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
+#include "hardware/core/SerialSettings.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
