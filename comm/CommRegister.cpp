@@ -4,6 +4,7 @@
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_TCP.h"
+#include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
 

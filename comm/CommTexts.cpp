@@ -1,5 +1,6 @@
 #include "comm/CommTexts.h"
 
+#include "hardware/core/HwServices.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Clock.h"
 

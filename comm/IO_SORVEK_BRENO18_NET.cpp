@@ -6,6 +6,7 @@
 #include "comm/UdpClient.h"
 #include "core/ui/Props.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"

@@ -1,10 +1,9 @@
 #include "hardware/core/DRV_Com.h"
 
-#include "hardware/core/Io_ports.h"
+#include "hardware/core/DeviceThread.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/SerialSettings.h"
 #include "hardware/core/SerialTty.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -17,11 +16,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,92 +55,6 @@ uint32_t BaudRateValue(TBaudRate b)
 int DataBitsValue(TDataBits d)
 {
     return 4 + int(d);
-}
-
-std::string PortName(uint8_t n)
-{
-    if (n == 0)
-        return "NoPort";
-    int m = n & 0x7F;
-    return (m <= 9 ? "COM" : "\\\\.\\COM") + std::to_string(m);
-}
-
-std::string ComLabel(uint8_t n)
-{
-    return "COM" + std::to_string(n & 0x7F);
-}
-
-// ---------------------------------------------------------------------------
-// Process-wide settings: COM-number map, problem reporter, line backend
-
-namespace {
-
-std::mutex g_settingsMutex;
-std::string g_settingsFile;
-TSerialProblemReporter g_reporter;
-TSerialLinesFactory g_linesFactory;
-
-} // namespace
-
-void SetComSettingsFile(std::string path)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_settingsFile = std::move(path);
-}
-
-std::string ComSettingsFile()
-{
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        if (!g_settingsFile.empty())
-            return g_settingsFile;
-    }
-    std::string found = FindFileNoCase(ProgramFolder(), "Settings/SERIAL.INI");
-    return found.empty() ? ProgramFolder() + "Settings/SERIAL.INI" : found;
-}
-
-std::string ComDevicePath(int n)
-{
-    TIniFile ini(ComSettingsFile());
-    std::string path = ini.ReadString("Ports", "COM" + std::to_string(n), "");
-    if (!path.empty())
-        return path;
-    return "/dev/ttyS" + std::to_string(n - 1);
-}
-
-void SetSerialProblemReporter(TSerialProblemReporter reporter)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_reporter = std::move(reporter);
-}
-
-void ReportSerialProblem(const std::string& caption, const std::string& message)
-{
-    TSerialProblemReporter r;
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        r = g_reporter;
-    }
-    if (r)
-        r(caption, message);
-    else
-        MessageBox(message, caption, MB_OK, MB_ICONWARNING);
-}
-
-void SetSerialLinesFactory(TSerialLinesFactory factory)
-{
-    std::lock_guard<std::mutex> g(g_settingsMutex);
-    g_linesFactory = std::move(factory);
-}
-
-static std::unique_ptr<TSerialLines> MakeLines()
-{
-    TSerialLinesFactory f;
-    {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
-        f = g_linesFactory;
-    }
-    return f ? f() : MakeTtyLines();
 }
 
 // ---------------------------------------------------------------------------
@@ -212,30 +123,29 @@ class TCommEventThread {
 public:
     TCommEventThread(TCustomComm* comm, int fd, uint32_t mask);
     ~TCommEventThread() { Stop(); }
+    // False when the thread could not be started.
+    bool Start();
     void Stop();
-    void Wake();
+    void Wake() { worker_.Wake(); }
+
+    static void Deliver(const std::shared_ptr<CommLink>& link);
 
 private:
     void Run();
     bool HandOver(uint32_t mask, bool lost);
-
-public:
-    static void Deliver(const std::shared_ptr<CommLink>& link);
-
-private:
+    bool Stopping();
 
     TCustomComm* comm_;
     int fd_;
     uint32_t mask_;
-    int wakeFd_;
-    // Line states at the moment the port opened; changes from them are events.
     TCommDispatcher* dispatcher_ = nullptr;
+    // Line states at the moment the port opened; changes from them are events.
     bool watchStatus_ = false;
     uint32_t lastStatus_ = 0;
     bool watchCounts_ = false;
     TSerialLineCounts lastCounts_;
     std::shared_ptr<CommLink> link_;
-    std::thread thread_;
+    TDeviceThread worker_;
 };
 
 struct TCustomComm::Impl {
@@ -294,8 +204,7 @@ static bool IsGoneError(int err)
 }
 
 TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
-    : comm_(comm), fd_(fd), mask_(mask), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      link_(std::make_shared<CommLink>())
+    : comm_(comm), fd_(fd), mask_(mask), link_(std::make_shared<CommLink>())
 {
     link_->owner = comm;
     dispatcher_ = TCommDispatcher::Instance();
@@ -304,32 +213,29 @@ TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
         watchStatus_ = lines->GetModemStatus(fd_, lastStatus_) == 0;
     if (lines && (mask_ & (EV_BREAK | EV_ERR)))
         watchCounts_ = lines->GetLineCounts(fd_, lastCounts_) == 0;
-    thread_ = std::thread([this] { Run(); });
+}
+
+bool TCommEventThread::Start()
+{
+    return worker_.Start([this](TDeviceThread&) { Run(); });
 }
 
 void TCommEventThread::Stop()
 {
-    if (!thread_.joinable())
-        return;
     {
+        // A hand-over waiting for the user-interface thread ends too.
         std::lock_guard<std::mutex> g(link_->m);
         link_->stop = true;
         link_->owner = nullptr;
     }
     link_->cv.notify_all();
-    Wake();
-    thread_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-    wakeFd_ = -1;
+    worker_.Stop();
 }
 
-void TCommEventThread::Wake()
+bool TCommEventThread::Stopping()
 {
-    if (wakeFd_ >= 0) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
-    }
+    std::lock_guard<std::mutex> g(link_->m);
+    return link_->stop || worker_.StopRequested();
 }
 
 TCommDispatcher* TCommDispatcher::Instance()
@@ -430,17 +336,14 @@ void TCommEventThread::Run()
     TSerialLineCounts lastCounts = lastCounts_;
 
     for (;;) {
-        {
-            std::lock_guard<std::mutex> g(link_->m);
-            if (link_->stop)
-                break;
-        }
+        if (Stopping())
+            break;
         bool full;
         {
             std::lock_guard<std::mutex> g(d.rxMutex);
             full = d.Buffered() >= size_t(std::max(comm_->readBufferSize_, 1));
         }
-        pollfd p[2] = {{wakeFd_, POLLIN, 0}, {fd_, short(full ? 0 : POLLIN), 0}};
+        pollfd p[2] = {{worker_.WakeFd(), POLLIN, 0}, {fd_, short(full ? 0 : POLLIN), 0}};
         int timeout = -1;
         if (watchStatus || watchCounts || full)
             timeout = 20;  // the lines give no readiness; look at them often
@@ -449,15 +352,10 @@ void TCommEventThread::Run()
         int r = ::poll(p, 2, timeout);
         if (r < 0 && errno != EINTR)
             break;
-        if (p[0].revents & POLLIN) {
-            uint64_t v;
-            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
-        }
-        {
-            std::lock_guard<std::mutex> g(link_->m);
-            if (link_->stop)
-                break;
-        }
+        if (p[0].revents & POLLIN)
+            worker_.TakeWake();
+        if (Stopping())
+            break;
 
         uint32_t mask = d.pendingMask.exchange(0);
         int err = 0;
@@ -604,12 +502,17 @@ void TCustomComm::Open()
 {
     if (IsOpen())
         return;
+    // The whole set-up holds the lock that Read and Write take: a write from
+    // another thread waits until the descriptor has its line settings and
+    // its event thread, or finds the port closed again if the set-up failed.
+    // The event thread never takes this lock.
+    std::lock_guard<std::mutex> g(d_->lock);
     d_->lost = false;
     d_->txPending = false;
     d_->errorBits = 0;
     d_->pendingMask = 0;
     {
-        std::lock_guard<std::mutex> g(d_->rxMutex);
+        std::lock_guard<std::mutex> rg(d_->rxMutex);
         d_->rx.clear();
         d_->rxStart = 0;
     }
@@ -618,15 +521,18 @@ void TCustomComm::Open()
     if (!IsOpen())
         return;
     try {
-        d_->lines = MakeLines();
+        d_->lines = MakeSerialLines();
         d_->thread = std::make_unique<TCommEventThread>(this, fd_.load(), EventMaskOf(events_));
+        if (!d_->thread->Start())
+            throw ECommError("Cannot start the event thread", EMFILE);
         // Reads never wait (the kernel side is non-blocking), so there are no
         // time-outs to set; the device queues are the kernel's.
         UpdateDCB();
     } catch (const std::exception& e) {
-        // A half-opened port would keep its thread and lock: close it first.
+        // A half-opened port would keep its thread and lock: close it first,
+        // before any waiting write can get at it.
         SetLastError(ComLabel(port_) + " (" + devicePath_ + "): " + e.what());
-        Close();
+        CloseLocked();
         throw;
     }
 }
@@ -637,6 +543,11 @@ void TCustomComm::Close()
     // first and never sees a closed descriptor or a freed thread. The event
     // thread never takes this lock, so joining it here cannot deadlock.
     std::lock_guard<std::mutex> g(d_->lock);
+    CloseLocked();
+}
+
+void TCustomComm::CloseLocked()
+{
     if (d_->thread) {
         d_->thread->Stop();
         d_->thread.reset();

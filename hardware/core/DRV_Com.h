@@ -7,9 +7,13 @@
 // and watched by one event thread that hands every line event to the
 // user-interface thread and waits until it has been handled there.
 //
+// The COM-number map, the problem reporter and the modem-line backend that
+// every port object shares are in SerialSettings.h.
+//
 // Threads: open, close, the setters and the events belong to the
 // user-interface thread. Read and Write may be called from any thread; the
-// port's lock serialises them.
+// port's lock serialises them with each other and with the whole of Open and
+// Close, so they only ever see a closed port or a fully set-up one.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -92,31 +96,6 @@ private:
     uint8_t xon_ = 17, xoff_ = 19, error_ = 0, eof_ = 0;
     std::atomic<uint8_t> evt_{0};  // also read by the event thread
 };
-
-// Device path of COM n from the settings; the default is /dev/ttyS<n-1>.
-std::string ComDevicePath(int n);
-// The settings file that maps COM numbers to paths; empty restores
-// "<program folder>/Settings/SERIAL.INI".
-void SetComSettingsFile(std::string path);
-std::string ComSettingsFile();
-
-// "NoPort" for 0; else "COM<m>" (m <= 9) or "\\.\COM<m>" for the low 7 bits m.
-std::string PortName(uint8_t n);
-// "COM<m>" for the low 7 bits m, as messages name a port.
-std::string ComLabel(uint8_t n);
-
-// Where a problem that no caller sees as an error is reported (a port that
-// cannot be opened at the start of a run, a device that vanished during it).
-// Called on the user-interface thread. The default is a warning message box;
-// empty restores it.
-using TSerialProblemReporter = std::function<void(const std::string& caption, const std::string& message)>;
-void SetSerialProblemReporter(TSerialProblemReporter reporter);
-void ReportSerialProblem(const std::string& caption, const std::string& message);
-
-// Creates the modem-line backend of each port object as it opens; tests
-// install a recording one. Empty restores the tty ioctls.
-using TSerialLinesFactory = std::function<std::unique_ptr<TSerialLines>()>;
-void SetSerialLinesFactory(TSerialLinesFactory factory);
 
 class TCustomComm {
 public:
@@ -216,6 +195,9 @@ protected:
     uint32_t TakeErrorBits();
 
 private:
+    // Close with the port's lock held.
+    void CloseLocked();
+
     struct Impl;
     friend class TCommEventThread;
     std::unique_ptr<Impl> d_;

@@ -2,7 +2,9 @@
 
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
+#include "hardware/core/SerialSettings.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>

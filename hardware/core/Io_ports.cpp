@@ -1,82 +1,24 @@
 #include "hardware/core/Io_ports.h"
 
-#include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/ui/DialogHooks.h"
-#include "core/Translation.h"
+#include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
-#include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
 
-#include <QDesktopServices>
 #include <QDialog>
-#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
+#include <cstdlib>
 #include <thread>
 
-
 namespace vk {
-
-// ---- hooks ----------------------------------------------------------------
-
-THardwareHooks& HardwareHooks()
-{
-    static THardwareHooks hooks;
-    return hooks;
-}
-
-int HwUILanguage()
-{
-    int l = UiLanguage();
-    return l < 0 || l > 2 ? 0 : l;
-}
-
-const char* ByLanguage(const char* de, const char* en, const char* fr)
-{
-    switch (HwUILanguage()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-    }
-}
-
-std::string HwTranslate(const std::string& german) { return Translate(german); }
-bool HwFastMode() { return Program().FastMode; }
-bool HwRunOnlyMode() { return Program().RunOnly; }
-bool HwSimulationRunning() { return Program().Running; }
-
-void HwWarning(const std::string& caption, const std::string& text)
-{
-    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
-}
-
-void HwOpenUrl(const std::string& url)
-{
-    auto& h = HardwareHooks();
-    if (h.OpenUrl)
-        h.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
-
-int HwExecDialog(QDialog* dialog) { return dialog ? DlgRunModal(*dialog) : 2; }
-
-bool PaletteLoading = false;
-
-bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
-
-int64_t PerformanceCounter() { return GetClock().PerformanceCounter(); }
-int64_t PerformanceFrequency() { return GetClock().PerformanceFrequency(); }
 
 // ---- TPin -------------------------------------------------------------------
 
@@ -850,116 +792,6 @@ int TIOInterface::InputCount()
 {
     BuildPinList();
     return PinCount() - OutputPinCount;
-}
-
-// ---- class registry -----------------------------------------------------------
-
-namespace {
-// Names match without regard to case, as the object registry's do.
-struct TInterfaceEntry {
-    std::string name;
-    TInterfaceFactory factory;
-};
-std::vector<TInterfaceEntry>& Registry()
-{
-    static std::vector<TInterfaceEntry> r;
-    return r;
-}
-const TInterfaceEntry* FindInterface(const std::string& name)
-{
-    for (const auto& e : Registry())
-        if (e.name.size() == name.size() &&
-            std::equal(e.name.begin(), e.name.end(), name.begin(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-            }))
-            return &e;
-    return nullptr;
-}
-} // namespace
-
-void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory)
-{
-    // The first registration of a name stays.
-    if (!FindInterface(name))
-        Registry().push_back({name, std::move(factory)});
-}
-
-bool IsInterfaceClassRegistered(const std::string& name) { return FindInterface(name) != nullptr; }
-
-std::unique_ptr<TIOInterface> CreateInterface(const std::string& name)
-{
-    const TInterfaceEntry* e = FindInterface(name);
-    if (!e)
-        throw EClassNotFound(name);
-    return e->factory();
-}
-
-// ---- routines -------------------------------------------------------------------
-
-Extended ClampValue(Extended v, Extended min, Extended max)
-{
-    Extended r = v;
-    if (v > max)
-        r = max;
-    if (v < min)
-        r = min;
-    return r;
-}
-
-uint16_t HexToWord(const std::string& text)
-{
-    uint32_t result = 0, weight = 1;
-    size_t n = text.size();
-    for (size_t i = 0; i < 4 && i < n; ++i) {
-        char c = char(std::toupper(static_cast<unsigned char>(text[n - 1 - i])));
-        uint32_t d = 0;
-        if (c >= '0' && c <= '9')
-            d = uint32_t(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = uint32_t(c - 'A' + 10);
-        result += d * weight;
-        weight *= 16;
-    }
-    return uint16_t(result);
-}
-
-Extended RoundSignificant(int n, Extended x)
-{
-    if (n < 1 || n > 11 || x == 0 || !std::isfinite(x))
-        return x;
-    int e = int(std::floor(std::log10(std::fabs(x))));
-    Extended scale = std::pow(10.0L, Extended(n - 1 - e));
-    Extended r = std::nearbyint(x * scale) / scale;
-    return r;
-}
-
-void Crc16Update(uint8_t b, uint16_t& crc)
-{
-    for (int i = 0; i < 8; ++i) {
-        if ((crc ^ b) & 1)
-            crc = uint16_t((crc >> 1) ^ 0xA001);
-        else
-            crc = uint16_t(crc >> 1);
-        b = uint8_t(b >> 1);
-    }
-}
-
-std::string Hex4(int32_t v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X", unsigned(v));
-    return buf;
-}
-
-void ShowDriverMissing(const std::string& caption)
-{
-    const char* text = ByLanguage(
-        "Für dieses Gerät ist der (aktuelle) Treiber des Herstellers erforderlich.\r"
-        "Installieren Sie die (aktuelle) Software des Geräteherstellers",
-        "This device needs a (up-to-date) device driver.\r"
-        "Install the (up-to-date) software delivered from the device manufacturer.",
-        "Installez le logiciel (update) depuis le CD livré avec le module.");
-    HwWarning(caption, text);
 }
 
 } // namespace vk

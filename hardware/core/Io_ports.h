@@ -7,6 +7,10 @@
 // Everything here runs on the user-interface thread. TIOPort::Wait is
 // re-entrant: it runs further circuit steps through OnWait, and the owning
 // interface skips its device I/O while one of its ports waits.
+//
+// The services these classes use live in HwServices.h, the routines drivers
+// share in DriverSupport.h, the table of interface classes in
+// InterfaceRegistry.h.
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -24,44 +28,6 @@ class TWriter;
 class TReader;
 class TIniFile;
 class TIOInterface;
-
-// ---------------------------------------------------------------------------
-// What the port framework needs of the program around it beyond the shared
-// services (language and translation table, program flags, event pump,
-// message box, modal runner, program folder). Both may stay empty.
-struct THardwareHooks {
-    // True once the run has been asked to stop: a wait ends at once, even
-    // before the components' stop calls arrive.
-    std::function<bool()> RunStopped;
-    // Opens a web page; default QDesktopServices.
-    std::function<void(const std::string& url)> OpenUrl;
-};
-THardwareHooks& HardwareHooks();
-
-// The shared services as this folder uses them.
-int HwUILanguage();
-std::string HwTranslate(const std::string& german);
-bool HwFastMode();
-bool HwRunOnlyMode();
-bool HwSimulationRunning();
-// A warning message box.
-void HwWarning(const std::string& caption, const std::string& text);
-// Opens a web page (through the OpenUrl hook when set).
-void HwOpenUrl(const std::string& url);
-// Shows a dialog modally through the dialogs' modal runner.
-int HwExecDialog(QDialog* dialog);
-// Picks one of three texts by the UI language.
-const char* ByLanguage(const char* de, const char* en, const char* fr);
-
-// Set by the palette while it reads its library file: port records read
-// meanwhile keep the pin names their constructor gave. The program's
-// library-read mode counts too.
-extern bool PaletteLoading;
-bool IsPaletteLoading();
-
-// Performance counter in ticks and its ticks per second (the program's clock).
-int64_t PerformanceCounter();
-int64_t PerformanceFrequency();
 
 // ---------------------------------------------------------------------------
 // One device signal.
@@ -280,32 +246,5 @@ public:
     // The merged pin i resolved to its port and the port's pin index.
     TIOPort* PortOfPin(int i, int& k);
 };
-
-// ---------------------------------------------------------------------------
-// Interface classes by registered name (without regard to case; the first
-// registration of a name stays).
-using TInterfaceFactory = std::function<std::unique_ptr<TIOInterface>()>;
-void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory);
-bool IsInterfaceClassRegistered(const std::string& name);
-// Throws EClassNotFound (core/ClassRegistry.h) when the name is not registered.
-std::unique_ptr<TIOInterface> CreateInterface(const std::string& name);
-template <class T> void RegisterInterfaceClass()
-{
-    RegisterInterfaceClass(T().ClassName(), [] { return std::unique_ptr<TIOInterface>(new T()); });
-}
-// Registers the interface classes of this folder.
-void RegisterCoreInterfaceClasses();
-
-// ---------------------------------------------------------------------------
-// Shared routines of the drivers.
-Extended ClampValue(Extended v, Extended min, Extended max);
-uint16_t HexToWord(const std::string& text);
-Extended RoundSignificant(int n, Extended x);
-void Crc16Update(uint8_t b, uint16_t& crc);
-// The value as at least 4 upper-case hex digits ("0378").
-std::string Hex4(int32_t v);
-// The one warning a driver shows when its library, control or device
-// cannot be opened.
-void ShowDriverMissing(const std::string& caption);
 
 } // namespace vk

@@ -1,6 +1,8 @@
 #include "hardware/core/LPTInterface.h"
 
 #include "core/ui/Default_Dlg.h"
+#include "hardware/core/DriverSupport.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PinEdit.h"
 

@@ -1,6 +1,7 @@
 #include "hardware/core/PinEdit.h"
 
 #include "core/ui/Default_Dlg.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/NumberText.h"
 

@@ -1,5 +1,6 @@
 #include "hardware/core/PortIO.h"
 
+#include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/VendorLib.h"
 

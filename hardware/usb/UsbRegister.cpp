@@ -1,5 +1,6 @@
 #include "hardware/usb/UsbRegister.h"
 
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/usb/io_Velleman_K8055_USB.h"
 
 namespace vk {

@@ -9,6 +9,7 @@
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "platform/Clock.h"
 #include "support/PtyDevice.h"
 

@@ -2,6 +2,7 @@
 // and the paste of a picked part onto a sheet.
 #include "core/ui/Bibo.h"
 
+#include "hardware/core/InterfaceRegistry.h"
 #include "support/TempDir.h"
 #include "comm/CommRegister.h"
 #include "components/Gates.h"

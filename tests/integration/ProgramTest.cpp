@@ -10,6 +10,7 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "hardware/core/IO_srial.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

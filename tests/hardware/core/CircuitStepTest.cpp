@@ -2,6 +2,7 @@
 // toggles a parallel-port data line, a status line reaches a circuit input,
 // and a driver's wait keeps the circuit stepping without re-entering itself.
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/LPTInterface.h"
 #include "hardware/core/NT40.h"
 #include "HwTestEnv.h"

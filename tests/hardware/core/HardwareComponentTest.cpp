@@ -4,6 +4,7 @@
 #include "core/ClassRegistry.h"
 #include "hardware/core/BT_Hardware.h"
 #include "core/ui/Default_Dlg.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/LPTInterface.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"

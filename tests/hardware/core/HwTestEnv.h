@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/ui/ModalRun.h"
 #include "core/Translation.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,10 @@
 // The interface base: merged pin list and index routing, the re-entrant wait
 // and the device I/O it skips, configuration snapshot and restore.
 #include "core/ui/Default_Dlg.h"
+#include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/Filer.h"
 #include "HwTestEnv.h"

@@ -2,6 +2,7 @@
 // small shared routines of the drivers.
 #include "hardware/core/Io_ports.h"
 #include "HwTestEnv.h"
+#include "hardware/core/DriverSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // the simulated port library, loaded through the same file-name logic as in a
 // real run.
 #include "hardware/core/LPTInterface.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PortIO.h"
 #include "hardware/core/VendorLib.h"

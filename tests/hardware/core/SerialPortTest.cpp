@@ -2,6 +2,7 @@
 #include "hardware/core/DRV_Com.h"
 #include "core/Translation.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/SerialSettings.h"
 #include "hardware/core/SerialTty.h"
 #include "support/PtyDevice.h"
 
@@ -9,8 +10,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vk;
 using namespace vk::test;
@@ -515,4 +521,64 @@ TEST_F(SerialPortPty, ReadAndWriteFromAnotherThreadWhileTheUiHandlesEvents)
     for (int i = 0; i < 50; ++i)
         expected += "ping;";
     EXPECT_EQ(got, expected);
+}
+
+// A writer thread keeps writing while the user-interface thread opens and
+// closes the port. Between the cycles the slave is put back into cooked
+// output (a newline goes out as CR LF); the port's raw settings undo that
+// when it opens. A CR at the device therefore means a write reached the
+// descriptor before the port was set up. Right after each close a pipe takes
+// the freed descriptor number: a write with a stale descriptor would land there.
+TEST_F(SerialPortPty, WritesDuringOpenAndCloseReachOnlyAFullyOpenedPort)
+{
+    int tty = ::open(dev.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    auto cooked = [tty] {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(tty, &t), 0);
+        t.c_oflag |= OPOST | ONLCR;
+        ASSERT_EQ(::tcsetattr(tty, TCSANOW, &t), 0);
+    };
+    TCate c;
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0}, failed{0};
+    std::thread writer([&] {
+        while (!done.load()) {
+            int n = c.Write("\n", 1);
+            if (n == 1)
+                ++written;
+            else if (n != 0)
+                ++failed;
+        }
+    });
+    int strayBytes = 0, cycles = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < end && cycles < 300) {
+        cooked();
+        c.SetPort(3);
+        ASSERT_TRUE(c.IsOpen()) << c.LastError();
+        std::this_thread::yield();
+        c.SetPort(0);
+        ++cycles;
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        std::this_thread::yield();
+        char buf[64];
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            strayBytes += int(n);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    done = true;
+    writer.join();
+    ::close(tty);
+    ASSERT_TRUE(dev.WaitReceived(1, 500)) << "no write went out in " << cycles << " cycles";
+    const std::string got = dev.Received();
+    EXPECT_EQ(got.find('\r'), std::string::npos)
+        << std::count(got.begin(), got.end(), '\r') << " of " << got.size()
+        << " bytes went out before the port was set up (" << cycles << " cycles)";
+    EXPECT_EQ(strayBytes, 0);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_GT(written.load(), 0);
 }

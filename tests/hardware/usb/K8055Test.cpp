@@ -3,6 +3,7 @@
 // library loaded from the program folder.
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
 #include "hardware/usb/UsbRegister.h"

@@ -1,0 +1,64 @@
+#include "hardware/core/HwServices.h"
+
+#include "core/Globals.h"
+#include "core/Translation.h"
+#include "core/ui/DialogHooks.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QUrl>
+
+namespace vk {
+
+THardwareHooks& HardwareHooks()
+{
+    static THardwareHooks hooks;
+    return hooks;
+}
+
+int HwUILanguage()
+{
+    int l = UiLanguage();
+    return l < 0 || l > 2 ? 0 : l;
+}
+
+const char* ByLanguage(const char* de, const char* en, const char* fr)
+{
+    switch (HwUILanguage()) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+    }
+}
+
+std::string HwTranslate(const std::string& german) { return Translate(german); }
+bool HwFastMode() { return Program().FastMode; }
+bool HwRunOnlyMode() { return Program().RunOnly; }
+bool HwSimulationRunning() { return Program().Running; }
+
+void HwWarning(const std::string& caption, const std::string& text)
+{
+    MessageBox(text, caption, MB_OK, MB_ICONWARNING);
+}
+
+void HwOpenUrl(const std::string& url)
+{
+    auto& h = HardwareHooks();
+    if (h.OpenUrl)
+        h.OpenUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+int HwExecDialog(QDialog* dialog) { return dialog ? DlgRunModal(*dialog) : 2; }
+
+bool PaletteLoading = false;
+
+bool IsPaletteLoading() { return PaletteLoading || Program().LibraryLoadMode; }
+
+int64_t PerformanceCounter() { return GetClock().PerformanceCounter(); }
+int64_t PerformanceFrequency() { return GetClock().PerformanceFrequency(); }
+
+} // namespace vk

@@ -1,0 +1,50 @@
+#pragma once
+// The program services as the hardware units use them: the hooks the port
+// framework needs beyond the shared services, the language, the program
+// flags, message and dialog helpers, the palette-loading mark and the clock.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QDialog;
+
+namespace vk {
+
+// What the port framework needs of the program around it beyond the shared
+// services (language and translation table, program flags, event pump,
+// message box, modal runner, program folder). Both may stay empty.
+struct THardwareHooks {
+    // True once the run has been asked to stop: a wait ends at once, even
+    // before the components' stop calls arrive.
+    std::function<bool()> RunStopped;
+    // Opens a web page; default QDesktopServices.
+    std::function<void(const std::string& url)> OpenUrl;
+};
+THardwareHooks& HardwareHooks();
+
+// The shared services as this folder uses them.
+int HwUILanguage();
+std::string HwTranslate(const std::string& german);
+bool HwFastMode();
+bool HwRunOnlyMode();
+bool HwSimulationRunning();
+// A warning message box.
+void HwWarning(const std::string& caption, const std::string& text);
+// Opens a web page (through the OpenUrl hook when set).
+void HwOpenUrl(const std::string& url);
+// Shows a dialog modally through the dialogs' modal runner.
+int HwExecDialog(QDialog* dialog);
+// Picks one of three texts by the UI language.
+const char* ByLanguage(const char* de, const char* en, const char* fr);
+
+// Set by the palette while it reads its library file: port records read
+// meanwhile keep the pin names their constructor gave. The program's
+// library-read mode counts too.
+extern bool PaletteLoading;
+bool IsPaletteLoading();
+
+// Performance counter in ticks and its ticks per second (the program's clock).
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+
+} // namespace vk

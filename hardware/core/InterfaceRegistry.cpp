@@ -1,0 +1,60 @@
+#include "hardware/core/InterfaceRegistry.h"
+
+#include "core/ClassRegistry.h"
+#include "hardware/core/Io_ports.h"
+#include "hardware/core/LPTInterface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace vk {
+
+namespace {
+// Names match without regard to case, as the object registry's do.
+struct TInterfaceEntry {
+    std::string name;
+    TInterfaceFactory factory;
+};
+std::vector<TInterfaceEntry>& Registry()
+{
+    static std::vector<TInterfaceEntry> r;
+    return r;
+}
+const TInterfaceEntry* FindInterface(const std::string& name)
+{
+    for (const auto& e : Registry())
+        if (e.name.size() == name.size() &&
+            std::equal(e.name.begin(), e.name.end(), name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return &e;
+    return nullptr;
+}
+} // namespace
+
+void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory)
+{
+    // The first registration of a name stays.
+    if (!FindInterface(name))
+        Registry().push_back({name, std::move(factory)});
+}
+
+bool IsInterfaceClassRegistered(const std::string& name) { return FindInterface(name) != nullptr; }
+
+std::unique_ptr<TIOInterface> CreateInterface(const std::string& name)
+{
+    const TInterfaceEntry* e = FindInterface(name);
+    if (!e)
+        throw EClassNotFound(name);
+    return e->factory();
+}
+
+// Stored class names: append only, never rename.
+void RegisterCoreInterfaceClasses()
+{
+    RegisterInterfaceClass<TIOInterface>();
+    RegisterInterfaceClass<TLPTInterface>();
+}
+
+} // namespace vk
