@@ -2,6 +2,7 @@
 
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/Io_ports.h"
 
 #include <system_error>
