@@ -474,8 +474,7 @@ TEST_F(SheetViewTest, LineStateRedrawReachesTheVisibleSheet)
     sheet.SetShowLineStates(true);
     sheet.PrepareSimulation();
     a.SetOutputHigh(0, true);
-    ASSERT_TRUE(RunHooks().LineStateRedraw);
-    RunHooks().LineStateRedraw(sheet);
+    TSheetView::Ui().LineStateRedraw(sheet);
     for (TSegment* s : All<TSegment>(sheet))
         if (!s->IsStub())
             EXPECT_TRUE(s->State);
