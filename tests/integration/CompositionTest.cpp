@@ -27,6 +27,8 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTabBar>
@@ -234,11 +236,11 @@ TEST_F(Composition, ReadingShowsTheProgressWindow)
 
 TEST_F(Composition, OlderDeviceNamesLoadAsHardwareComponents)
 {
-    auto o = CreateObjectByName("TBTRelaisKARTE");
+    auto o = CreateObjectByName("TBTlpt");
     auto* hw = dynamic_cast<TBTHardware*>(o.get());
     ASSERT_NE(hw, nullptr);
     ASSERT_NE(hw->Interface, nullptr);
-    EXPECT_EQ(hw->Interface->ClassName(), "TRelaiskarte");
+    EXPECT_EQ(hw->Interface->ClassName(), "TLPTInterface");
     EXPECT_TRUE(hw->IsHardware());
     EXPECT_FALSE(CreateObjectByName("TBTAnd")->IsHardware());
     EXPECT_THROW(CreateObjectByName("TBTNoSuchDevice"), EClassNotFound);
