@@ -78,7 +78,10 @@ void Answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
 
 QLineEdit* FirstEdit(TDefault_Dlg& dlg)
 {
-    return dlg.PropScrollbox->findChild<QLineEdit*>();
+    // The shared dialog's earlier rows may still wait for deletion: take this row's editor.
+    auto* ed = dlg.PropScrollbox->Rows.empty() ? nullptr
+                                                : dynamic_cast<TEditPropEditor*>(dlg.PropScrollbox->Rows.at(0)->Editor);
+    return ed ? ed->Edit : nullptr;
 }
 
 TEST_F(Composition, EverySeamAndRemainingHookHasItsOwner)
