@@ -290,8 +290,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     ShowDesign(root_);
     g.ActivatePanel = [this](int32_t word) { wm_FPActivate(word); };
     PanelSettingsLoader() = [this](const std::string& f) { return LoadSettingsFile(f); };
-    installMacroHooks();
-    installSheetHooks();
     TDesign::HintHandler() = [this](const std::string& text, TPoint p) { ShowHintText(text, p); };
     Opt.ToolbarMode = 0;
     toolbarTimer_ = new QTimer(this);
@@ -313,9 +311,8 @@ TFrontplatte::~TFrontplatte()
     g.ActivatePanel = nullptr;
     PanelSettingsLoader() = nullptr;
     TDesign::HintHandler() = nullptr;
-    MacroDesignHooks() = TMacroDesignHooks();
-    SheetHooks().SetElementName = nullptr;
-    SheetHooks().SelectPanelPart = nullptr;
+    if (PanelSeam() == this)
+        SetPanelSeam(nullptr);
     if (g.HiddenPanel == HiddenPanel)
         g.HiddenPanel = nullptr;
     // Elements live on the designer tree; free it before the panels vanish.
@@ -1824,77 +1821,98 @@ void TFrontplatte::AttachSheet(TPlatine& sheet)
     sheet.OnComponentRemoved = [this](TPlatine& s, TIOBauteil& c) { ComponentRemoved(s, c); };
 }
 
-void TFrontplatte::installSheetHooks()
+// ---- the sheet's panel side ----
+
+void TFrontplatte::SetElementName(TIOBauteil& c, const std::string& name)
 {
-    auto& h = SheetHooks();
-    h.SetElementName = [](TIOBauteil& c, const std::string& name) {
-        if (c.FrontElement)
-            c.FrontElement->ElementName = name;
-    };
-    h.SelectPanelPart = [](TIOBauteil& c, bool selected) {
-        TFP_Element* e = c.FrontElement;
-        if (auto* m = dynamic_cast<TMakro*>(&c); m && !e)
-            e = m->Design;
-        TDesign* d = e ? e->Designer : nullptr;
-        if (!d || !d->isEditing)
-            return;
-        if (selected)
-            d->Select(d->IndexOfElement(e));
-        else
-            d->UnselectElement(e);
-    };
+    if (c.FrontElement)
+        c.FrontElement->ElementName = name;
 }
 
-void TFrontplatte::installMacroHooks()
+void TFrontplatte::SelectPanelPart(TIOBauteil& c, bool selected)
 {
-    auto& h = MacroDesignHooks();
-    h.FillPanelRecord = [this](TMakro& m, TMacroPanelRecord& rec) {
-        TDesign* d = m.Design;
-        if (!d)
-            return;
-        if (TDesign* pd = m.ParentDesign)
-            pd->UnselectElement(d);
-        d->RenumberElements();
-        // A macro panel shown in the window keeps its place in its parent.
-        const TRect b = d == shown_ && shownParent_ ? shownBounds_
-                                                    : TRect{d->x(), d->y(), d->x() + d->width(), d->y() + d->height()};
-        rec.Form = -2;
-        rec.ElementId = d->ElementId;
-        rec.BisteTransparent = d->GetBisteTransparent();
-        rec.Left = b.left;
-        rec.Top = b.top;
-        rec.Width = b.width();
-        rec.Height = b.height();
-        rec.FrontplattenNR = d->FrontplattenNR;
-    };
-    h.ApplyPanelRecord = [this](TMakro& m, const TMacroPanelRecord& rec, bool fileStream) {
-        TDesign* d = EnsureMacroDesign(m, nullptr);
-        TDesign* pd = m.ParentDesign;
-        if (rec.Form == -2 || rec.Form == -1) {
-            d->ElementId = rec.ElementId;
-            if (pd)
-                pd->RestoreZOrder();
-            d->SetBisteTransparent(rec.BisteTransparent);
-            if (fileStream && rec.Form == -2)
-                d->SetFrontplattenNR(rec.FrontplattenNR);
-        }
-        d->setGeometry(rec.Left, rec.Top, rec.Width, rec.Height);
+    TFP_Element* e = c.FrontElement;
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && !e)
+        e = m->Design;
+    TDesign* d = e ? e->Designer : nullptr;
+    if (!d || !d->isEditing)
+        return;
+    if (selected)
+        d->Select(d->IndexOfElement(e));
+    else
+        d->UnselectElement(e);
+}
+
+bool TFrontplatte::ElementInfo(TIOBauteil& c, std::string& tab, std::string& hint, bool& runtimeAdjustable)
+{
+    TFP_Element* e = c.FrontElement;
+    if (!e)
+        return false;
+    TFP_Element* onRoot = e;
+    while (onRoot->Designer && onRoot->Designer != root_)
+        onRoot = onRoot->Designer;
+    const int nr = onRoot->FrontplattenNR;
+    tab = nr >= 0 && nr < TabControl1->count() ? TabControl1->tabText(nr).toStdString() : DefaultPanelCaption(nr + 1);
+    hint = e->GetHint();
+    runtimeAdjustable = e->RuntimeAdjustable;
+    return true;
+}
+
+void TFrontplatte::FillPanelRecord(TMakro& m, TMacroPanelRecord& rec)
+{
+    TDesign* d = m.Design;
+    if (!d)
+        return;
+    if (TDesign* pd = m.ParentDesign)
+        pd->UnselectElement(d);
+    d->RenumberElements();
+    // A macro panel shown in the window keeps its place in its parent.
+    const TRect b = d == shown_ && shownParent_ ? shownBounds_
+                                                : TRect{d->x(), d->y(), d->x() + d->width(), d->y() + d->height()};
+    rec.Form = -2;
+    rec.ElementId = d->ElementId;
+    rec.BisteTransparent = d->GetBisteTransparent();
+    rec.Left = b.left;
+    rec.Top = b.top;
+    rec.Width = b.width();
+    rec.Height = b.height();
+    rec.FrontplattenNR = d->FrontplattenNR;
+}
+
+void TFrontplatte::ApplyPanelRecord(TMakro& m, const TMacroPanelRecord& rec, bool fileStream)
+{
+    TDesign* d = EnsureMacroDesign(m, nullptr);
+    TDesign* pd = m.ParentDesign;
+    if (rec.Form == -2 || rec.Form == -1) {
+        d->ElementId = rec.ElementId;
         if (pd)
-            pd->RefreshTransparency();
-    };
-    h.WriteDesignerSection = [](TMakro& m, TWriter& w) {
-        if (m.Design)
-            m.Design->WriteDesign(w);
-        else
-            WriteEmptyDesignerSection(w);
-    };
-    h.ReadDesignerSection = [this](TMakro& m, TReader& r, int version) {
-        EnsureMacroDesign(m, nullptr)->ReadDesign(r, version);
-    };
-    h.SetPanelCaption = [](TMakro& m, const std::string& caption) {
-        if (m.Design)
-            m.Design->Hint = caption;
-    };
+            pd->RestoreZOrder();
+        d->SetBisteTransparent(rec.BisteTransparent);
+        if (fileStream && rec.Form == -2)
+            d->SetFrontplattenNR(rec.FrontplattenNR);
+    }
+    d->setGeometry(rec.Left, rec.Top, rec.Width, rec.Height);
+    if (pd)
+        pd->RefreshTransparency();
+}
+
+void TFrontplatte::WriteDesignerSection(TMakro& m, TWriter& w)
+{
+    if (m.Design)
+        m.Design->WriteDesign(w);
+    else
+        WriteEmptyDesignerSection(w);
+}
+
+void TFrontplatte::ReadDesignerSection(TMakro& m, TReader& r, int version)
+{
+    EnsureMacroDesign(m, nullptr)->ReadDesign(r, version);
+}
+
+void TFrontplatte::SetPanelCaption(TMakro& m, const std::string& caption)
+{
+    if (m.Design)
+        m.Design->Hint = caption;
 }
 
 } // namespace vk

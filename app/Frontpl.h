@@ -4,6 +4,7 @@
 // project files, panel settings files and the panel part of the
 // default-settings file, keys to element hotkeys and the messages that other
 // programs send (select and print a panel).
+#include "core/PanelSeam.h"
 #include "core/Schaltung.h"
 #include "platform/Types.h"
 
@@ -77,7 +78,9 @@ struct TPanelWebSettings {
     int32_t AckCounter = 0;
 };
 
-class TFrontplatte : public QWidget {
+// The front-panel window is also the sheet's panel side (TPanelSeam): the
+// program installs it once it is created.
+class TFrontplatte : public QWidget, public TPanelSeam {
 public:
     explicit TFrontplatte(QWidget* parent = nullptr);
     ~TFrontplatte() override;
@@ -218,6 +221,18 @@ public:
     // Before a component is freed: its element (a macro: its designer) goes.
     void ComponentRemoved(TPlatine& sheet, TIOBauteil& c);
 
+    // ---- the sheet's panel side ----
+    void SetElementName(TIOBauteil& c, const std::string& name) override;
+    void SelectPanelPart(TIOBauteil& c, bool selected) override;
+    // The tab caption of the panel that shows the element (for an element
+    // of a macro panel: the panel that shows the macro's panel).
+    bool ElementInfo(TIOBauteil& c, std::string& tab, std::string& hint, bool& runtimeAdjustable) override;
+    void FillPanelRecord(TMakro& m, TMacroPanelRecord& rec) override;
+    void ApplyPanelRecord(TMakro& m, const TMacroPanelRecord& rec, bool fileStream) override;
+    void WriteDesignerSection(TMakro& m, TWriter& w) override;
+    void ReadDesignerSection(TMakro& m, TReader& r, int version) override;
+    void SetPanelCaption(TMakro& m, const std::string& caption) override;
+
     void SetPublishMode(int mode);
     static std::string DefaultPanelCaption(int number);
     std::string DefaultPanelCaptionNext() const;
@@ -240,8 +255,6 @@ private:
     bool buttonShown(QToolButton* b) const;
     void applyBorder();
     void onMessage(uint32_t msg, int32_t lParam);
-    void installMacroHooks();
-    void installSheetHooks();
 
     TDesign* root_ = nullptr;
     TDesign* current_ = nullptr;

@@ -54,6 +54,16 @@ public:
     virtual void SaveState(TIniFile& ini, const std::string& sheetPath) {}
     virtual void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) {}
 
+    // Hardware components (the hardware area overrides these): whether this
+    // is one, whether its device model is an older one (the palette lists
+    // those last, greyed, without info box), the vendor information of its
+    // interface, and freeing its interface before it takes another's
+    // settings (the stream data brings a new one).
+    virtual bool IsHardware() const { return false; }
+    virtual bool IsLegacyHardware() const { return false; }
+    virtual void ShowVendorLinks() {}
+    virtual void ReleaseHardwareInterface() {}
+
     int32_t X = 0, Y = 0;
     TPlatine* Sheet = nullptr;
     bool Selected = false;

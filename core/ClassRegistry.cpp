@@ -12,8 +12,6 @@
 
 namespace vk {
 
-std::function<std::unique_ptr<TBauteil>(std::string_view)> CreateHardwareComponent;
-
 namespace {
 
 struct Entry {
@@ -24,6 +22,7 @@ struct Entry {
 struct Registry {
     std::vector<Entry> entries;
     std::unordered_map<std::string, size_t> index;   // lower-cased name -> entry
+    std::unordered_map<std::string, TAliasFactory> aliases;   // lower-cased old name
 };
 
 Registry& registry()
@@ -85,11 +84,21 @@ std::vector<std::string> RegisteredClassNames()
     return names;
 }
 
+void RegisterClassAlias(std::string_view oldName, TAliasFactory factory)
+{
+    registry().aliases.emplace(folded(oldName), factory);
+}
+
+bool IsClassAlias(std::string_view name)
+{
+    return registry().aliases.count(folded(name)) != 0;
+}
+
 std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name)
 {
-    if (CreateHardwareComponent)
-        if (auto hw = CreateHardwareComponent(name))
-            return hw;
+    const Registry& r = registry();
+    if (auto it = r.aliases.find(folded(name)); it != r.aliases.end())
+        return it->second(name);
     const Entry* e = find(name);
     if (!e)
         throw EClassNotFound(name);

@@ -6,7 +6,6 @@
 // self-registering objects in a static library may be dropped by the linker.
 #include "core/Bauteil.h"
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,10 @@
 namespace vk {
 
 using TObjectFactory = std::unique_ptr<TBauteil> (*)();
+// Builds the object stored under an older class name; it gets that name, so
+// one factory serves a whole family of old names. It returns the finished
+// object (AfterConstruction already run).
+using TAliasFactory = std::unique_ptr<TBauteil> (*)(std::string_view storedName);
 
 // The class library's class-not-found error: "Klasse %s nicht gefunden".
 class EClassNotFound : public std::runtime_error {
@@ -41,15 +44,16 @@ std::string RegisteredClassName(std::string_view name);
 // Every registered name, in registration order.
 std::vector<std::string> RegisteredClassNames();
 
-// Constructs by name and runs AfterConstruction. An older device
-// component's name goes to CreateHardwareComponent first. Throws
-// EClassNotFound for a name that neither knows.
-std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name);
+// An older class name that files still hold, and what builds its object
+// now (for example one hardware component hosting the matching interface).
+// Aliases win over registered classes; registering an alias twice keeps
+// the first entry. Not listed by RegisteredClassNames.
+void RegisterClassAlias(std::string_view oldName, TAliasFactory factory);
+bool IsClassAlias(std::string_view name);
 
-// Set by the hardware area: maps a stored component class name of an older
-// device component (and "TBTHardware") to a new hardware component hosting
-// the matching interface; returns nullptr for every other name.
-extern std::function<std::unique_ptr<TBauteil>(std::string_view name)> CreateHardwareComponent;
+// Constructs by name (an alias first, then a registered class) and runs
+// AfterConstruction. Throws EClassNotFound for a name that neither knows.
+std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name);
 
 // TBauteil, TIOBauteil, TSegment, TMakro, TBTPin and the other classes of
 // this area.

@@ -2,13 +2,12 @@
 
 #include "core/Globals.h"
 #include "core/Publics.h"
+#include "core/Schaltung.h"
 #include "platform/Filer.h"
 
 #include <cmath>
 
 namespace vk {
-
-std::function<void(TBauteil*)> RepaintObjectHook;
 
 // ---- pins ----
 
@@ -178,8 +177,8 @@ void TIOBauteil::SetSelected(bool v)
         for (auto& p : *list)
             if (p->Stub) {
                 p->Stub->SetSelected(v);
-                if (RepaintObjectHook)
-                    RepaintObjectHook(p->Stub);
+                if (p->Stub->Sheet)
+                    p->Stub->Sheet->Invalidate(p->Stub);
             }
 }
 

@@ -64,6 +64,20 @@ public:
     virtual void SimStart() {}
     virtual void SimStop() { SimStart(); }
     virtual void PrepareStart() {}
+    // A hardware component in a run: the top sheet's step becomes the wait
+    // callback of its interface and ports (an empty function clears it), then
+    // the interface looks for its device.
+    virtual void SetRunWait(std::function<void()> step) {}
+    virtual void DetectDevice() {}
+    // DDE components: the sheet's path (then the items are cleared), the
+    // creation of the server items, the client links at a run's start and
+    // the release of the conversations at its stop.
+    virtual void SetDdeServerPath(const std::string& path) {}
+    virtual void CreateDdeServerItems() {}
+    virtual void LinkDdeClients() {}
+    virtual void FreeDdeConversations() {}
+    // The component got a new number (an analyser retitles its window).
+    virtual void Renumbered() {}
 
     // Pins.
     virtual void SetInputCount(int32_t n);
@@ -186,9 +200,5 @@ constexpr int32_t kMaxPins = 4096;
 // Draws a text turned by angle degrees with an Arial font of the canvas
 // font's height, then restores the canvas font.
 void DrawRotatedText(TCanvas& canvas, int32_t x, int32_t y, const std::string& text, int angle);
-
-// Called when an object's area on the current sheet must be repainted (the
-// main window fills it).
-extern std::function<void(TBauteil*)> RepaintObjectHook;
 
 } // namespace vk

@@ -24,12 +24,6 @@ std::string cutChars(const std::string& s, size_t n)
 
 } // namespace
 
-TMacroDesignHooks& MacroDesignHooks()
-{
-    static TMacroDesignHooks h;
-    return h;
-}
-
 // ---- panel record ----
 
 void TMacroPanelRecord::Write(TWriter& w) const

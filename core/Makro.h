@@ -82,24 +82,6 @@ private:
     std::unique_ptr<TPlatine> ownSheet_;
 };
 
-// What the front-panel designer contributes to a macro's stream. Each hook
-// has a working default, so that circuits read and write without a designer.
-struct TMacroDesignHooks {
-    // Before writing: renumber the design's elements, deselect it and fill
-    // ElementId, transparency, bounds and panel number. Default: keeps
-    // PanelRecord as read.
-    std::function<void(TMakro&, TMacroPanelRecord&)> FillPanelRecord;
-    // After reading the contents: z-order, transparency, panel number (file
-    // streams only), bounds and the transparency refresh.
-    std::function<void(TMakro&, const TMacroPanelRecord&, bool fileStream)> ApplyPanelRecord;
-    // The designer section that follows the macro's sheet.
-    std::function<void(TMakro&, TWriter&)> WriteDesignerSection;
-    std::function<void(TMakro&, TReader&, int version)> ReadDesignerSection;
-    // The caption of the macro's panel ("Makro 3: name").
-    std::function<void(TMakro&, const std::string&)> SetPanelCaption;
-};
-TMacroDesignHooks& MacroDesignHooks();
-
 // The section an empty designer writes: no decorations, the panel fields at
 // zero, no web head or foot lines. Read back by the same version gates.
 void WriteEmptyDesignerSection(TWriter& w);

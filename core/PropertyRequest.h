@@ -1,8 +1,9 @@
 #pragma once
 // What an object asks of the shared property dialog: a caption, a help
-// context and rows bound to the caller's variables. The dialog unit fills
-// PropertyDialogHook at start-up; it writes the rows back on OK only and
-// returns the modal result (1 OK, 2 Cancel).
+// context and rows bound to the caller's variables. The program installs the
+// core UI's dialog (ShowPropertyRequestDialog) as PropertyDialogHook at
+// start-up; it writes the rows back on OK only and returns the modal result
+// (1 OK, 2 Cancel).
 #include "platform/Types.h"
 
 #include <functional>

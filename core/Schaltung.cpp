@@ -6,7 +6,9 @@
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
+#include "core/PanelSeam.h"
 #include "core/Segment.h"
+#include "core/SheetUi.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
@@ -16,12 +18,6 @@
 #include <cmath>
 
 namespace vk {
-
-TSheetHooks& SheetHooks()
-{
-    static TSheetHooks h;
-    return h;
-}
 
 TStream& SharedClipboardStream()
 {
@@ -179,8 +175,8 @@ void TPlatine::SelectObject(TBauteil* o, bool v)
     if (!o || o->GetSelected() == v)
         return;
     o->SetSelected(v);
-    if (auto* c = asComponent(o); c && (c->FrontElement || dynamic_cast<TMakro*>(c)) && SheetHooks().SelectPanelPart)
-        SheetHooks().SelectPanelPart(*c, v);
+    if (auto* c = asComponent(o); c && (c->FrontElement || dynamic_cast<TMakro*>(c)) && PanelSeam())
+        PanelSeam()->SelectPanelPart(*c, v);
     Invalidate(o);
 }
 
@@ -354,20 +350,19 @@ void TPlatine::LoadObjects(TReader& r, int version)
 {
     TStream& s = r.stream();
     const bool onMacro = OwnerMacro != nullptr;
-    auto& hooks = SheetHooks();
     static const char* const kCaption[] = {"Öffnen... ", "Reading... ", "Lecture... "};
     const int lang = UiLanguage();
     std::string caption = kCaption[lang >= 0 && lang <= 2 ? lang : 0];
     if (onMacro)
         caption += OwnerMacro->MacroName;
-    if (!onMacro && hooks.ProgressBegin)
-        hooks.ProgressBegin(caption, s.isFileStream());
+    if (!onMacro && SheetUi())
+        SheetUi()->ProgressBegin(caption, s.isFileStream());
     struct EndProgress {
         bool active;
         ~EndProgress()
         {
-            if (active && SheetHooks().ProgressEnd)
-                SheetHooks().ProgressEnd();
+            if (active && SheetUi())
+                SheetUi()->ProgressEnd();
         }
     } endProgress{!onMacro};
 
@@ -392,8 +387,8 @@ void TPlatine::LoadObjects(TReader& r, int version)
         return it->second;
     };
     for (int32_t i = 1; i <= n; ++i) {
-        if (!onMacro && hooks.ProgressStep)
-            hooks.ProgressStep(int(RoundHalfEven(Extended(i) / Extended(n) * 100.0L)));
+        if (!onMacro && SheetUi())
+            SheetUi()->ProgressStep(int(RoundHalfEven(Extended(i) / Extended(n) * 100.0L)));
         at = s.position();
         const std::string name = r.ReadString();
         std::unique_ptr<TBauteil> obj;
@@ -427,8 +422,8 @@ void TPlatine::LoadObjects(TReader& r, int version)
                 pin->OnLabelChanged = [this](TBTPin& p) { pinLabelChanged(p); };
                 UpdateOwnerMacroPins();
             }
-            if (auto* macro = dynamic_cast<TMakro*>(c); macro && MacroDesignHooks().SetPanelCaption)
-                MacroDesignHooks().SetPanelCaption(
+            if (auto* macro = dynamic_cast<TMakro*>(c); macro && PanelSeam())
+                PanelSeam()->SetPanelCaption(
                     *macro, "Makro " + std::to_string(macro->Number) + ": " + macro->MacroName);
         }
         o.SetSelected(true);
@@ -444,8 +439,8 @@ void TPlatine::CopySelection()
     TWriter w(s);
     SaveObjects(w, true);
     s.seek(0);
-    if (SheetHooks().CopyAsMetafile)
-        SheetHooks().CopyAsMetafile(*this);
+    if (TSheetUi* ui = SheetUi())
+        ui->CopyAsMetafile(*this);
     if (OnSelectionChanged)
         OnSelectionChanged(*this);
 }
@@ -523,8 +518,11 @@ bool TPlatine::CanEditSelection() const
         if (o->HasDialog)
             p = o.get();
     }
+    // A selection in which no object has a dialog cannot be edited.
+    if (!p)
+        return false;
     if (sel.size() <= 1)
-        return p != nullptr;
+        return true;
     return std::all_of(sel.begin(), sel.end(),
                        [p](const TBauteil* o) { return o->ClassName() == p->ClassName(); });
 }
@@ -563,8 +561,7 @@ void TPlatine::EditSelection()
             for (TBauteil* o : targets) {
                 copy.seek(0);
                 const int32_t x = o->X, y = o->Y;
-                if (SheetHooks().ReleaseHardwareInterface)
-                    SheetHooks().ReleaseHardwareInterface(*o);
+                o->ReleaseHardwareInterface();
                 TReader r(copy);
                 r.setContext(std::string(o->ClassName()));
                 o->LoadFromStream(r, kMemoryCopyVersion);
@@ -615,12 +612,12 @@ void TPlatine::numberComponent(TIOBauteil& c, int32_t k)
 {
     c.SetNumber(k);
     Invalidate(&c);
-    if (SheetHooks().ComponentRenumbered)
-        SheetHooks().ComponentRenumbered(c);
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && MacroDesignHooks().SetPanelCaption)
-        MacroDesignHooks().SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " + m->MacroName);
-    if (c.FrontElement && SheetHooks().SetElementName)
-        SheetHooks().SetElementName(c, c.Prefix + std::to_string(k));
+    c.Renumbered();
+    TPanelSeam* panel = PanelSeam();
+    if (auto* m = dynamic_cast<TMakro*>(&c); m && panel)
+        panel->SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " + m->MacroName);
+    if (c.FrontElement && panel)
+        panel->SetElementName(c, c.Prefix + std::to_string(k));
 }
 
 void TPlatine::SetSheetName(const std::string& name)
@@ -635,8 +632,7 @@ void TPlatine::nameComponent(TIOBauteil& c)
 {
     if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
         m->OwnSheet()->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
-    if (SheetHooks().SetDdeServerPath)
-        SheetHooks().SetDdeServerPath(c, Name);
+    c.SetDdeServerPath(Name);
 }
 
 void TPlatine::CreateDdeItems()
@@ -651,8 +647,7 @@ void TPlatine::createDdeItemsOf(TIOBauteil& c)
     // A macro's sheet that has not been named yet makes no items.
     if (OwnerMacro && Name == "MAIN")
         return;
-    if (SheetHooks().CreateDdeServerItems)
-        SheetHooks().CreateDdeServerItems(c);
+    c.CreateDdeServerItems();
     if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
         m->OwnSheet()->CreateDdeItems();
 }
@@ -691,8 +686,8 @@ void TPlatine::WriteMacroData(const TMakro& m, TWriter& w)
 {
     TMacroPanelRecord rec = m.PanelRecord;
     rec.Form = -2;
-    if (MacroDesignHooks().FillPanelRecord)
-        MacroDesignHooks().FillPanelRecord(const_cast<TMakro&>(m), rec);
+    if (TPanelSeam* panel = PanelSeam())
+        panel->FillPanelRecord(const_cast<TMakro&>(m), rec);
     // The record is always written: a reader expects it after the name.
     rec.Write(w);
     if (TPlatine* inner = m.OwnSheet()) {
@@ -702,8 +697,8 @@ void TPlatine::WriteMacroData(const TMakro& m, TWriter& w)
         if (w.stream().isFileStream())
             TPrintSettings().WriteTrailer(w);
     }
-    if (MacroDesignHooks().WriteDesignerSection)
-        MacroDesignHooks().WriteDesignerSection(const_cast<TMakro&>(m), w);
+    if (TPanelSeam* panel = PanelSeam())
+        panel->WriteDesignerSection(const_cast<TMakro&>(m), w);
     else
         WriteEmptyDesignerSection(w);
 }
@@ -725,8 +720,8 @@ void TPlatine::ReadMacroData(TMakro& m, TReader& r, int version, TPlatine* paren
     else
         readMacroContent(m, r, version, parent);
     m.PanelRecord = rec;
-    if (MacroDesignHooks().ApplyPanelRecord)
-        MacroDesignHooks().ApplyPanelRecord(m, rec, r.stream().isFileStream());
+    if (TPanelSeam* panel = PanelSeam())
+        panel->ApplyPanelRecord(m, rec, r.stream().isFileStream());
 }
 
 void TPlatine::readMacroContent(TMakro& m, TReader& r, int version, TPlatine* parent)
@@ -747,8 +742,8 @@ void TPlatine::readMacroContent(TMakro& m, TReader& r, int version, TPlatine* pa
     TPlatine& inner = *sheet;
     m.SetOwnSheet(std::move(sheet));
     inner.LoadObjects(r, version);
-    if (MacroDesignHooks().ReadDesignerSection)
-        MacroDesignHooks().ReadDesignerSection(m, r, version);
+    if (TPanelSeam* panel = PanelSeam())
+        panel->ReadDesignerSection(m, r, version);
     else
         ReadEmptyDesignerSection(r, version);
     inner.NormalizeWires();

@@ -2,7 +2,8 @@
 // One circuit sheet as a model: its objects in drawing order, the object
 // stream that stores and moves them, the wire normalisation, numbering and
 // naming. It needs no widget, so reading, writing and running work headless;
-// the editor view sits on top of it and reaches it through the hooks below.
+// it reaches the editor view and the panel side above it through its events
+// and through TSheetUi and TPanelSeam (core/SheetUi.h, core/PanelSeam.h).
 #include "core/Bauteil.h"
 
 #include <functional>
@@ -37,52 +38,6 @@ struct TPrintSettings {
     void WriteTrailer(TWriter& w) const;
     void ReadTrailer(TReader& r);
 };
-
-// Services of the units above the sheet. Every hook may stay empty.
-struct TSheetHooks {
-    // The progress window of reading: begin (caption, shown), step (percent), end.
-    std::function<void(const std::string& caption, bool show)> ProgressBegin;
-    std::function<void(int percent)> ProgressStep;
-    std::function<void()> ProgressEnd;
-    // A component got a new number (the analyser retitles its window).
-    std::function<void(TIOBauteil&)> ComponentRenumbered;
-    // A component with an element: its element is named Prefix + number.
-    std::function<void(TIOBauteil&, const std::string&)> SetElementName;
-    // DDE server components: the sheet's path (then clear the items) and
-    // the creation of their items. Called for every component; the hook
-    // ignores those that are no DDE server.
-    std::function<void(TIOBauteil&, const std::string& path)> SetDdeServerPath;
-    std::function<void(TIOBauteil&)> CreateDdeServerItems;
-    // Before a hardware component takes another's settings: free its
-    // interface (the stream data brings a new one).
-    std::function<void(TBauteil&)> ReleaseHardwareInterface;
-    // A component with an element, or a macro with its panel, was selected
-    // or deselected on the sheet: its designer selects the panel part along.
-    std::function<void(TIOBauteil&, bool)> SelectPanelPart;
-    // The picture of the selection for the system clipboard.
-    std::function<void(TPlatine&)> CopyAsMetafile;
-};
-TSheetHooks& SheetHooks();
-
-// What a run needs of the units above the sheet. Every hook may stay empty.
-struct TRunHooks {
-    // Hardware components: the top sheet's step becomes the wait callback of
-    // the interface and its ports (an empty function clears it); the hook
-    // ignores components that are no hardware component.
-    std::function<void(TIOBauteil&, std::function<void()> step)> HardwareWait;
-    std::function<void(TIOBauteil&)> DetectDevice;
-    // DDE client links of a sheet at the start, and their release at the stop.
-    std::function<void(TPlatine&)> LinkDdeClients;
-    std::function<void()> FreeDdeConversations;
-    // Redraws of the sheet shown in the editor.
-    std::function<void(TPlatine&)> LineStateRedraw;
-    std::function<void(TPlatine&)> LiveStateRedraw;
-    // A component with a front-panel element: the caption of its panel tab,
-    // the element's hint text and whether the element is adjustable during a
-    // run; false when the component has no element.
-    std::function<bool(TIOBauteil&, std::string& tab, std::string& hint, bool& runtimeAdjustable)> ElementInfo;
-};
-TRunHooks& RunHooks();
 
 // One line of the object tree: a macro, a component or a component's element.
 struct TObjectTreeNode {

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
+#include "core/PanelSeam.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "platform/Paths.h"
@@ -77,7 +78,7 @@ void TPlatine::FillObjectTree(std::vector<TObjectTreeNode>& parent,
         }
         std::string tab, hint;
         bool adjustable = false;
-        if (RunHooks().ElementInfo && RunHooks().ElementInfo(*c, tab, hint, adjustable) &&
+        if (c->FrontElement && PanelSeam() && PanelSeam()->ElementInfo(*c, tab, hint, adjustable) &&
             (!running || adjustable))
             parent.push_back({c->GetLabel() + tag + " (" + tab + "->" + hint + ")", c, true, {}});
     }

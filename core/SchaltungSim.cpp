@@ -6,6 +6,7 @@
 #include "core/Makro.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "core/SheetUi.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
@@ -14,12 +15,6 @@
 #include <unordered_map>
 
 namespace vk {
-
-TRunHooks& RunHooks()
-{
-    static TRunHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -149,8 +144,8 @@ void TPlatine::collect(TPlatine& top)
             w->Driver = nullptr;
             Wires.push_back(w);
         } else if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
-            if (RunHooks().HardwareWait) {
-                RunHooks().HardwareWait(*c, step);
+            if (c->IsHardware()) {
+                c->SetRunWait(step);
                 hardware.push_back(c);
             }
             Components.push_back(c);
@@ -170,9 +165,8 @@ void TPlatine::collect(TPlatine& top)
         o->ShowLineStates = top.ShowLineStates;
         o->LineStateChanged = false;
     }
-    if (RunHooks().DetectDevice)
-        for (TIOBauteil* c : hardware)
-            RunHooks().DetectDevice(*c);
+    for (TIOBauteil* c : hardware)
+        c->DetectDevice();
     for (TPlatine* s : macroSheets_)
         s->collect(top);
 }
@@ -193,8 +187,8 @@ void TPlatine::resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet)
 {
     ThrottledPump pump;
     auto driverOf = [&](TBauteilPin& p) { return driverOfNet[size_t(netOf(p))]; };
-    if (SheetHooks().ProgressBegin)
-        SheetHooks().ProgressBegin(preparingCaption() + (OwnerMacro ? OwnerMacro->MacroName : std::string()), true);
+    if (TSheetUi* ui = SheetUi())
+        ui->ProgressBegin(preparingCaption() + (OwnerMacro ? OwnerMacro->MacroName : std::string()), true);
     for (TIOBauteil* c : Components) {
         if (auto* m = dynamic_cast<TMakro*>(c)) {
             for (int i = 0; i < m->InputCount; ++i)
@@ -208,8 +202,8 @@ void TPlatine::resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet)
         }
     }
     for (size_t i = 0; i < Wires.size(); ++i) {
-        if (SheetHooks().ProgressStep)
-            SheetHooks().ProgressStep(int(RoundHalfEven(Extended(i) * 100 / Extended(Wires.size()))));
+        if (TSheetUi* ui = SheetUi())
+            ui->ProgressStep(int(RoundHalfEven(Extended(i) * 100 / Extended(Wires.size()))));
         pump();
         Wires[i]->Driver = driverOfNet[size_t(Wires[i]->NetNumber)];
     }
@@ -219,9 +213,9 @@ void TPlatine::resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet)
 
 void TPlatine::PrepareSimulation()
 {
-    auto& hooks = SheetHooks();
-    if (hooks.ProgressBegin)
-        hooks.ProgressBegin("Start...", true);
+    TSheetUi* ui = SheetUi();
+    if (ui)
+        ui->ProgressBegin("Start...", true);
     SelectAll(false);
 
     // 1. Collection pass over every sheet.
@@ -284,8 +278,8 @@ void TPlatine::PrepareSimulation()
     resolveDrivers(driverOfNet);
 
     // 4. DDE links.
-    if (RunHooks().LinkDdeClients)
-        RunHooks().LinkDdeClients(*this);
+    for (TIOBauteil* c : flat)
+        c->LinkDdeClients();
 
     // 5. Same-net output lists, in flat order.
     for (TPlatine* s : sheets)
@@ -316,8 +310,8 @@ void TPlatine::PrepareSimulation()
     // 6. Start values.
     StepCount = 0;
     SimStartAll();
-    if (hooks.ProgressEnd)
-        hooks.ProgressEnd();
+    if (ui)
+        ui->ProgressEnd();
 }
 
 void TPlatine::SimStartAll()
@@ -351,10 +345,12 @@ void TPlatine::SimStep()
     if (Visible) {
         const int32_t rate = Program().MeasuredStepRate;
         if (rate > 60 && top_ && top_->StepCount % (rate / 57) == 0) {
-            if (top_->ShowLineStates && RunHooks().LineStateRedraw)
-                RunHooks().LineStateRedraw(*this);
-            if (top_->ShowLiveStates && RunHooks().LiveStateRedraw)
-                RunHooks().LiveStateRedraw(*this);
+            if (TSheetUi* ui = SheetUi()) {
+                if (top_->ShowLineStates)
+                    ui->LineStateRedraw(*this);
+                if (top_->ShowLiveStates)
+                    ui->LiveStateRedraw(*this);
+            }
         }
     }
 }
@@ -367,10 +363,12 @@ void TPlatine::TimerTickAll()
         s->TimerTickAll();
     if (Visible) {
         TPlatine* top = TopSheet();
-        if (top->ShowLineStates && RunHooks().LineStateRedraw)
-            RunHooks().LineStateRedraw(*this);
-        if (top->ShowLiveStates && RunHooks().LiveStateRedraw)
-            RunHooks().LiveStateRedraw(*this);
+        if (TSheetUi* ui = SheetUi()) {
+            if (top->ShowLineStates)
+                ui->LineStateRedraw(*this);
+            if (top->ShowLiveStates)
+                ui->LiveStateRedraw(*this);
+        }
     }
 }
 
@@ -379,15 +377,14 @@ void TPlatine::SimStopAll()
     for (size_t i = 0; i < Objects.size(); ++i) {
         if (auto* c = dynamic_cast<TIOBauteil*>(Objects[i].get())) {
             c->SimStop();
-            if (RunHooks().HardwareWait)
-                RunHooks().HardwareWait(*c, {});
+            if (c->IsHardware())
+                c->SetRunWait({});
+            c->FreeDdeConversations();
         }
     }
     for (TMakro* m : Macros)
         if (TPlatine* s = ownSheet(m))
             s->SimStopAll();
-    if (!ParentSheet && RunHooks().FreeDdeConversations)
-        RunHooks().FreeDdeConversations();
 }
 
 void TPlatine::UpdateLineStates(const std::function<void(TSegment&)>& paintPiece,

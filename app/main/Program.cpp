@@ -11,7 +11,12 @@
 #include "core/ClassRegistry.h"
 #include "core/Gradient_Fill.h"
 #include "core/Makro.h"
+#include "core/PanelSeam.h"
+#include "core/PropertyRequest.h"
 #include "core/Schaltung.h"
+#include "core/SheetUi.h"
+#include "core/ui/PropertyRequestDlg.h"
+#include "core/ui/SheetView.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/IO_srial.h"
 #include "hardware/core/NT40.h"
@@ -72,6 +77,8 @@ TProgram::TProgram() : serial_(std::make_unique<TSerialPortTable>()) {}
 TProgram::~TProgram()
 {
     form_.reset();
+    SetSheetUi(nullptr);
+    PropertyDialogHook = nullptr;
     links_.reset();
     serial_.reset();
 }
@@ -82,6 +89,9 @@ void TProgram::Create(const std::string& programFile)
     // numbers never use it, but a library printing a number with printf must
     // not write a German decimal comma into a file.
     std::setlocale(LC_NUMERIC, "C");
+    // The model reaches the areas above it through one owner per seam.
+    SetSheetUi(&TSheetView::Ui());
+    PropertyDialogHook = ShowPropertyRequestDialog;
     form_ = std::make_unique<TForm1>();
     TMainServices& s = form_->Services;
     s.RegisterClasses = [] { RegisterAllClasses(); };
@@ -123,6 +133,7 @@ void TProgram::Create(const std::string& programFile)
     };
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
+    SetPanelSeam(form_->PanelWindow());
 }
 
 void TProgram::Show(const std::vector<std::string>& params)

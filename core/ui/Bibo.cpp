@@ -21,12 +21,6 @@
 
 namespace vk {
 
-TPaletteHooks& PaletteHooks()
-{
-    static TPaletteHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 // 254 palette units are round(zoom * 16) pixels: 80 at the usual zoom of 5.
@@ -94,8 +88,9 @@ int32_t TBibo::widthInUnits() const
 
 TPaletteHardwareKind TBibo::hardwareKind(const TBauteil& part) const
 {
-    const auto& hook = PaletteHooks().HardwareKind;
-    return hook ? hook(part) : TPaletteHardwareKind::None;
+    if (!part.IsHardware())
+        return TPaletteHardwareKind::None;
+    return part.IsLegacyHardware() ? TPaletteHardwareKind::Legacy : TPaletteHardwareKind::Hardware;
 }
 
 std::string TBibo::PartCaption(const TBauteil& part)
@@ -410,8 +405,8 @@ bool TBibo::PressAt(TPoint pt, Qt::MouseButton button)
         return false;
     }
     if (inInfo && kind != TPaletteHardwareKind::None) {
-        if (kind == TPaletteHardwareKind::Hardware && PaletteHooks().ShowVendorLinks)
-            PaletteHooks().ShowVendorLinks(part);
+        if (kind == TPaletteHardwareKind::Hardware)
+            part.ShowVendorLinks();
         return false;
     }
 

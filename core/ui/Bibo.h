@@ -4,7 +4,6 @@
 // Pressing a part builds a one-object stream of it and hands it to the main
 // window, which pastes it onto the sheet; the "?" box beside a part opens its
 // help, the "i" box of a hardware part its vendor information.
-#include "core/ui/BiboHooks.h"
 #include "core/Bauteil.h"
 
 #include <QWidget>
@@ -16,6 +15,10 @@
 #include <vector>
 
 namespace vk {
+
+// Whether a part is a hardware component, and whether its interface is one of
+// the older device models (listed last, greyed, without info box).
+enum class TPaletteHardwareKind { None, Hardware, Legacy };
 
 class TMakro;
 class TPlatine;

@@ -5,6 +5,7 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "core/SheetUi.h"
 #include "platform/Canvas.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSvgGenerator>
 #include <QTimer>
@@ -42,26 +45,50 @@ std::vector<TSheetView*>& views()
     return v;
 }
 
-// The run engine's redraw hooks reach the view that shows the sheet; the
-// copy command's picture goes to the system clipboard. Hooks an owner has
-// set already stay.
-void installHooks()
-{
-    if (!RunHooks().LineStateRedraw)
-        RunHooks().LineStateRedraw = [](TPlatine& s) {
-            for (TSheetView* v : views())
-                if (v->Sheet() == &s)
-                    v->LineStateRedraw();
-        };
-    if (!RunHooks().LiveStateRedraw)
-        RunHooks().LiveStateRedraw = [](TPlatine& s) {
-            for (TSheetView* v : views())
-                if (v->Sheet() == &s)
-                    v->LiveStateRedraw();
-        };
-    if (!SheetHooks().CopyAsMetafile)
-        SheetHooks().CopyAsMetafile = [](TPlatine& s) { TSheetView::CopySelectionPicture(s); };
-}
+// The sheet's user interface: the run's redraws reach the views that show the
+// sheet, the copy command's picture goes to the system clipboard, and reading
+// or preparing a run shows a progress window once it takes a while.
+class TSheetViewUi final : public TSheetUi {
+public:
+    void ProgressBegin(const std::string& caption, bool show) override
+    {
+        if (!show || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        if (!progress_) {
+            progress_ = new QProgressDialog;
+            progress_->setCancelButton(nullptr);
+            progress_->setRange(0, 100);
+            progress_->setMinimumDuration(400);
+            progress_->setAutoClose(false);
+            progress_->setAutoReset(false);
+            progress_->setWindowTitle(QApplication::applicationName());
+        }
+        progress_->setLabelText(QString::fromStdString(caption));
+        progress_->setValue(0);
+    }
+    void ProgressStep(int percent) override
+    {
+        if (progress_)
+            progress_->setValue(std::clamp(percent, 0, 100));
+    }
+    void ProgressEnd() override { delete progress_.data(); }
+    void CopyAsMetafile(TPlatine& s) override { TSheetView::CopySelectionPicture(s); }
+    void LineStateRedraw(TPlatine& s) override
+    {
+        for (TSheetView* v : views())
+            if (v->Sheet() == &s)
+                v->LineStateRedraw();
+    }
+    void LiveStateRedraw(TPlatine& s) override
+    {
+        for (TSheetView* v : views())
+            if (v->Sheet() == &s)
+                v->LiveStateRedraw();
+    }
+
+private:
+    QPointer<QProgressDialog> progress_;
+};
 
 // Small drawn cursors: a wiring point (ring with a cross) and a pin root
 // (ring with an arrow towards it); placing shows a closed hand.
@@ -137,17 +164,16 @@ TRect TSheetView::Band::Rect() const
     return normalised({a.x, a.y, b.x, b.y});
 }
 
-std::function<bool(TBauteil&)>& TSheetView::IsHardwareComponent()
+TSheetUi& TSheetView::Ui()
 {
-    static std::function<bool(TBauteil&)> f = [](TBauteil& o) { return o.ClassName() == "TBTHardware"; };
-    return f;
+    static TSheetViewUi ui;
+    return ui;
 }
 
 TSheetView::TSheetView(TPlatine* sheet, QWidget* parent)
     : QAbstractScrollArea(parent), mapCanvas_(std::make_unique<TCanvas>(nullptr))
 {
     views().push_back(this);
-    installHooks();
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -894,7 +920,7 @@ void TSheetView::endDrag(Qt::MouseButton button)
     firstMove_ = true;
     viewport()->update();
     if (placing && fromPalette && button == Qt::LeftButton && !sheet_->Objects.empty() &&
-        IsHardwareComponent() && IsHardwareComponent()(*sheet_->Objects.back()))
+        sheet_->Objects.back()->IsHardware())
         sheet_->EditSelection();
 }
 

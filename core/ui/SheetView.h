@@ -16,7 +16,6 @@
 #include <QRegion>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -29,6 +28,7 @@ namespace vk {
 class TBauteil;
 class TCanvas;
 class TPlatine;
+class TSheetUi;
 
 class TSheetView : public QAbstractScrollArea {
     Q_OBJECT
@@ -121,10 +121,10 @@ public:
     static QImage SelectionImage(TPlatine& sheet);
     static QByteArray SelectionSvg(TPlatine& sheet);
     static void CopySelectionPicture(TPlatine& sheet);
-
-    // Decides whether a component dropped from the palette is a hardware
-    // component (its dialog opens at once). Default: class TBTHardware.
-    static std::function<bool(TBauteil&)>& IsHardwareComponent();
+    // The editor's side of the sheet (core/SheetUi.h): progress window,
+    // clipboard picture and the run's redraws of the views showing a sheet.
+    // The program installs it.
+    static TSheetUi& Ui();
 
     // Rubber band of the selection or zoom tool, for tests and the owner.
     bool RubberBandActive() const { return band_.active; }

@@ -1,6 +1,5 @@
 #include "hardware/core/BT_Hardware.h"
 
-#include "core/ui/BiboHooks.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
@@ -139,17 +138,13 @@ void RegisterHardwareClasses()
 {
     RegisterCoreInterfaceClasses();
     RegisterClass<TBTHardware>();
-    CreateHardwareComponent = [](std::string_view name) -> std::unique_ptr<TBauteil> {
-        return NewHardwareComponent(name);
-    };
-    // The palette lists the older device models last, greyed, without info box.
-    PaletteHooks().HardwareKind = [](const TBauteil& o) {
-        auto* h = dynamic_cast<const TBTHardware*>(&o);
-        if (!h)
-            return TPaletteHardwareKind::None;
-        return h->Interface && h->Interface->Legacy ? TPaletteHardwareKind::Legacy
-                                                    : TPaletteHardwareKind::Hardware;
-    };
+    // Older files name one component class per device: each such name builds
+    // the one hardware component, which creates the matching interface.
+    for (const LegacyRow& r : kLegacy)
+        if (!SameTextAscii(r.component, TBTHardware::StaticClassName()))
+            RegisterClassAlias(r.component, [](std::string_view name) -> std::unique_ptr<TBauteil> {
+                return NewHardwareComponent(name);
+            });
     // The property dialog's pins button and its clean-up reach the pin dialog.
     DialogHooks().ShowPinPortDlg = [](const std::string& caption) {
         TPinPortDlg* d = PinPortDialog();
@@ -162,25 +157,30 @@ void RegisterHardwareClasses()
             d->PinEdit->OnPinShown = nullptr;
         }
     };
-    // Taking another component's settings: the stream brings its own interface.
-    SheetHooks().ReleaseHardwareInterface = [](TBauteil& o) {
-        if (auto* h = dynamic_cast<TBTHardware*>(&o))
-            h->Interface.reset();
-    };
-    // A run: the top sheet's step is every hardware wait's callback; each
-    // interface then looks for its device.
-    RunHooks().HardwareWait = [](TIOBauteil& c, std::function<void()> step) {
-        if (auto* h = dynamic_cast<TBTHardware*>(&c)) {
-            if (step)
-                SetHardwareWait(*h, std::move(step));
-            else
-                ClearHardwareWait(*h);
-        }
-    };
-    RunHooks().DetectDevice = [](TIOBauteil& c) {
-        if (auto* h = dynamic_cast<TBTHardware*>(&c); h && h->Interface)
-            h->Interface->DetectDevice();
-    };
+}
+
+bool TBTHardware::IsLegacyHardware() const
+{
+    return Interface && Interface->Legacy;
+}
+
+void TBTHardware::ReleaseHardwareInterface()
+{
+    Interface.reset();
+}
+
+void TBTHardware::SetRunWait(std::function<void()> step)
+{
+    if (step)
+        SetHardwareWait(*this, std::move(step));
+    else
+        ClearHardwareWait(*this);
+}
+
+void TBTHardware::DetectDevice()
+{
+    if (Interface)
+        Interface->DetectDevice();
 }
 
 void SetHardwareWait(TBTHardware& c, std::function<void()> step)

@@ -53,6 +53,13 @@ public:
     std::string GetLabel() const override;
     void SetLabel(const std::string& s) override;
 
+    bool IsHardware() const override { return true; }
+    bool IsLegacyHardware() const override;
+    // Taking another component's settings: the stream brings its own interface.
+    void ReleaseHardwareInterface() override;
+    void SetRunWait(std::function<void()> step) override;
+    void DetectDevice() override;
+
 private:
     void TakeInterfaceTexts();
     bool constructed_ = false;
@@ -63,7 +70,7 @@ private:
 const char* HardwareClassOfComponent(std::string_view componentClassName);
 
 // A hardware component for a stored class name that maps, else null (the
-// class registry's hook for older device names).
+// class registry's factory for the older device names).
 std::unique_ptr<TBTHardware> NewHardwareComponent(std::string_view storedClassName);
 
 // The run's preparation for one hardware component: the top sheet's step
@@ -73,9 +80,9 @@ void PrepareHardwareRun(TBTHardware& c, std::function<void()> step);
 void SetHardwareWait(TBTHardware& c, std::function<void()> step);
 void ClearHardwareWait(TBTHardware& c);
 
-// Registers the hardware interface classes of this folder and the component
-// class, and fills the class registry's and the sheet's hardware hooks; the
-// start-up calls it.
+// Registers the hardware interface classes of this folder, the component
+// class and the older device class names as its aliases, and fills the pin
+// dialog hooks of the property dialog; the start-up calls it.
 void RegisterHardwareClasses();
 
 // Hardware settings file sections: sheet number, ".", prefix and number ("1.LPT2").

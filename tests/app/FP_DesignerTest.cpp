@@ -34,6 +34,7 @@ protected:
         RegisterPanelElementClasses();
         SetUiLanguage(1);
         win = std::make_unique<TFrontplatte>();
+        SetPanelSeam(win.get());
         d = win->RootDesign();
         d->resize(400, 300);
         PanelGlobals().GridStep = 16;

@@ -53,6 +53,7 @@ protected:
         Program().RunOnly = false;
         Program().Running = false;
         win = std::make_unique<TFrontplatte>();
+        SetPanelSeam(win.get());
         SetMessageBoxHandler([this](const MessageRequest& r) {
             boxes.push_back(r);
             return answer;

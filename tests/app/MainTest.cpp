@@ -149,6 +149,7 @@ protected:
         form->IsActiveWindow = [this] { return active; };
         form->FormCreate(dir.path() + programName);
         form->CreatePanelWindow();
+        SetPanelSeam(form->PanelWindow());   // as the program's composition does
     }
     TIniFile Settings() const { return TIniFile(dir.path() + "Settings/VINDAR.INI"); }
 

@@ -69,6 +69,7 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
         TFrontplatte win;
         TPlatine sheet;
         win.AttachSheet(sheet);
+        SetPanelSeam(&win);
         win.NeueFrontplatte1Click();
         win.TabControl1->setTabText(1, "Pumps");
         AddLampComponent(win, sheet, 0);
@@ -96,6 +97,7 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
     TFrontplatte win;
     TPlatine sheet;
     win.AttachSheet(sheet);
+    SetPanelSeam(&win);
     LoadProject(win, sheet, first);
     // Elements are linked both ways and sit on their panels and designers.
     ASSERT_EQ(sheet.Objects.size(), 3u);
@@ -132,6 +134,7 @@ TEST_F(PanelProjectTest, SelectingOnTheSheetSelectsThePanelPart)
     TFrontplatte win;
     TPlatine sheet;
     win.AttachSheet(sheet);
+    SetPanelSeam(&win);
     TIOBauteil& c = AddLampComponent(win, sheet, 0);
     sheet.SelectObject(&c, true);
     EXPECT_TRUE(win.RootDesign()->IsSelected(c.FrontElement));
@@ -151,6 +154,7 @@ TEST_F(PanelProjectTest, ElementOfAComponentFromAHandBuiltStream)
     TFrontplatte win;
     TPlatine sheet;
     win.AttachSheet(sheet);
+    SetPanelSeam(&win);
     // One component, its element Boolean, place and record.
     auto build = [&](bool withElement, const char* elementClassOverride) {
         TStream s;

@@ -85,6 +85,7 @@ struct Project {
     TFrontplatte win;
     TPlatine sheet;
     TProjectFiles files{sheet, win};
+    Project() { SetPanelSeam(&win); }
     ~Project() { sheet.Objects.clear(); }
 
     template <class T>

@@ -408,6 +408,7 @@ TEST_F(RunDriverTest, StartAndStopOrder)
 {
     SetUiLanguage(1);
     TFrontplatte win;
+    SetPanelSeam(&win);
     TProjectFiles files(sheet, win);
     files.ClearProject();
     counter = static_cast<TCountBT*>(&sheet.AddObject(CreateObjectByName("TCountBT")));

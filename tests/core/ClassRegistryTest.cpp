@@ -47,22 +47,18 @@ TEST(ClassRegistry, LookupIgnoresCaseAndKeepsTheFirstEntry)
 TEST(ClassRegistry, OlderDeviceNamesBecomeHardwareComponents)
 {
     RegisterTestClasses();
-    CreateHardwareComponent = [](std::string_view name) -> std::unique_ptr<TBauteil> {
-        std::string lower(name);
-        for (char& c : lower)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != "tbtrelaiskarte" && lower != "tbthardware")
-            return nullptr;
+    RegisterClassAlias("TBTRelaiskarte", [](std::string_view name) -> std::unique_ptr<TBauteil> {
         auto hw = MakeObject<TTestHardware>();
         hw->storedName = std::string(name);
         return hw;
-    };
+    });
+    EXPECT_TRUE(IsClassAlias("tbtrelaiskarte"));
+    EXPECT_FALSE(IsClassRegistered("TBTRelaiskarte")) << "an alias is no class of its own";
     const Bytes stream = Cat({B({0x02, 0x01}), Str("tbtRelaisKarte"),
                               B({0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x08, 0x08}),
                               Str(""), B({0x08})});
     TPlatine sheet;
     Load(sheet, stream, false);
-    CreateHardwareComponent = nullptr;
     ASSERT_EQ(sheet.Objects.size(), 1u);
     auto* hw = dynamic_cast<TTestHardware*>(sheet.Objects[0].get());
     ASSERT_NE(hw, nullptr);

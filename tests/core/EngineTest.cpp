@@ -3,6 +3,7 @@
 #include "core/BtPin.h"
 #include "core/Makro.h"
 #include "core/Segment.h"
+#include "core/SheetUi.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -100,7 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        RunHooks() = {};
+        SetSheetUi(nullptr);
         Program().MeasuredStepRate = 0;
     }
     TPlatine sheet;
@@ -219,8 +220,17 @@ TEST_F(Engine, RestartNumbersTheNetsFromOne)
 TEST_F(Engine, LiveRedrawIsPacedByTheStepRate)
 {
     Add<TSrc>(sheet, 100, 100);
-    int redraws = 0;
-    RunHooks().LineStateRedraw = [&](TPlatine&) { ++redraws; };
+    struct TCountingUi : TSheetUi {
+        int redraws = 0;
+        void ProgressBegin(const std::string&, bool) override {}
+        void ProgressStep(int) override {}
+        void ProgressEnd() override {}
+        void CopyAsMetafile(TPlatine&) override {}
+        void LineStateRedraw(TPlatine&) override { ++redraws; }
+        void LiveStateRedraw(TPlatine&) override {}
+    } ui;
+    SetSheetUi(&ui);
+    int& redraws = ui.redraws;
     sheet.Visible = true;
     sheet.ShowLineStates = true;
     sheet.PrepareSimulation();

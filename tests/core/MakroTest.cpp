@@ -17,11 +17,6 @@ namespace {
 class Macro : public ::testing::Test {
 protected:
     void SetUp() override { RegisterTestClasses(); }
-    void TearDown() override
-    {
-        SheetHooks() = {};
-        MacroDesignHooks() = {};
-    }
 
     TMakro& addMacro(TPlatine& sheet)
     {
@@ -203,14 +198,7 @@ TEST_F(Macro, ContentsRoundTripThroughAFile)
     sheet.SaveObjects(w, false);
     file.seek(0);
 
-    TMacroPanelRecord applied;
-    bool appliedFromFile = false;
-    MacroDesignHooks().ApplyPanelRecord = [&](TMakro&, const TMacroPanelRecord& r, bool f) {
-        applied = r;
-        appliedFromFile = f;
-    };
-    std::vector<std::string> captions;
-    MacroDesignHooks().SetPanelCaption = [&](TMakro&, const std::string& c) { captions.push_back(c); };
+    TRecordingPanelSeam panel;
     TPlatine back;
     back.Name = "MAIN";
     TReader r(file);
@@ -230,10 +218,12 @@ TEST_F(Macro, ContentsRoundTripThroughAFile)
     EXPECT_EQ(m2.OwnSheet()->ParentSheet, &back);
     EXPECT_EQ(All<TBTPin>(*m2.OwnSheet()).size(), 2u);
     EXPECT_TRUE(All<TBTPin>(*m2.OwnSheet())[0]->In(0).Connected);
-    EXPECT_TRUE(appliedFromFile);
-    EXPECT_EQ(applied.Width, 70);
-    EXPECT_EQ(applied.FrontplattenNR, 1);
-    EXPECT_EQ(captions.back(), "Makro 1: Regler");
+    EXPECT_TRUE(panel.AppliedFromFile);
+    ASSERT_FALSE(panel.Applied.empty());
+    EXPECT_EQ(panel.Applied.back().Width, 70);
+    EXPECT_EQ(panel.Applied.back().FrontplattenNR, 1);
+    ASSERT_FALSE(panel.Captions.empty());
+    EXPECT_EQ(panel.Captions.back(), "Makro 1: Regler");
 
     back.SelectAll(false);
     m2.OwnSheet()->SelectAll(false);
@@ -246,18 +236,19 @@ TEST_F(Macro, DesignerHooksWriteAndReadTheirSection)
 {
     TPlatine sheet;
     addMacro(sheet);
-    MacroDesignHooks().FillPanelRecord = [](TMakro&, TMacroPanelRecord& r) { r.ElementId = 7; };
-    MacroDesignHooks().WriteDesignerSection = [](TMakro&, TWriter& w) { w.WriteString("designer"); };
-    const Bytes bytes = Save(sheet, false);
-    std::string section;
-    MacroDesignHooks().ReadDesignerSection = [&](TMakro&, TReader& r, int) { section = r.ReadString(); };
-    TPlatine back;
-    Load(back, bytes, false);
-    EXPECT_EQ(section, "designer");
-    EXPECT_EQ(All<TMakro>(back)[0]->PanelRecord.ElementId, 7);
+    Bytes bytes;
+    {
+        TRecordingPanelSeam panel;
+        panel.Fill = [](TMacroPanelRecord& r) { r.ElementId = 7; };
+        panel.Section = "designer";
+        bytes = Save(sheet, false);
+        TPlatine back;
+        Load(back, bytes, false);
+        EXPECT_EQ(panel.ReadSection, "designer");
+        EXPECT_EQ(All<TMakro>(back)[0]->PanelRecord.ElementId, 7);
+    }
 
     // Without the designer, decorations in the section cannot be read.
-    MacroDesignHooks() = {};
     TPlatine bare;
     EXPECT_THROW(Load(bare, bytes, false), StreamError);
     EXPECT_TRUE(bare.Objects.empty());

@@ -17,7 +17,6 @@ protected:
         RegisterTestClasses();
         SharedClipboardStream().clear();
     }
-    void TearDown() override { SheetHooks() = {}; }
 
     // Two gates and the wire from the first one's output to the second one's
     // first input: (240,160)-(360,160).
@@ -144,8 +143,8 @@ TEST_F(ObjectStream, RenumberingAfterDeleteRenamesTheElement)
     TTestGate& second = Add<TTestGate>(sheet, 400, 0);
     int element = 0;
     second.FrontElement = reinterpret_cast<TFP_Element*>(&element);
-    std::vector<std::pair<TIOBauteil*, std::string>> names;
-    SheetHooks().SetElementName = [&](TIOBauteil& c, const std::string& n) { names.emplace_back(&c, n); };
+    TRecordingPanelSeam panel;
+    const auto& names = panel.Names;
     std::vector<TIOBauteil*> removed;
     sheet.OnComponentRemoved = [&](TPlatine&, TIOBauteil& c) { removed.push_back(&c); };
     EXPECT_EQ(second.Number, 2);
@@ -158,6 +157,22 @@ TEST_F(ObjectStream, RenumberingAfterDeleteRenamesTheElement)
     EXPECT_EQ(names.back(), (std::pair<TIOBauteil*, std::string>(&second, "G1")));
     second.FrontElement = nullptr;
     sheet.OnComponentRemoved = nullptr;
+}
+
+TEST_F(ObjectStream, SelectionWithoutAnyDialogCannotBeEdited)
+{
+    // Two inverters selected: the right or double click asks whether the
+    // selection can be edited; none of them has a dialog.
+    TPlatine sheet;
+    TTestGate& g1 = Add<TTestGate>(sheet, 0, 0);
+    TTestGate& g2 = Add<TTestGate>(sheet, 400, 0);
+    g1.HasDialog = g2.HasDialog = false;
+    sheet.SelectAll(false);
+    sheet.SelectObject(&g1, true);
+    EXPECT_FALSE(sheet.CanEditSelection());
+    sheet.SelectObject(&g2, true);
+    EXPECT_FALSE(sheet.CanEditSelection());
+    sheet.EditSelection();   // nothing to edit, nothing happens
 }
 
 TEST_F(ObjectStream, CopyingSettingsToSelectedComponentsKeepsPositions)
@@ -281,8 +296,13 @@ TEST_F(ObjectStream, SheetNamesReachMacroSheetsAndDdeServers)
 {
     TPlatine sheet;
     std::vector<std::string> paths;
-    SheetHooks().SetDdeServerPath = [&](TIOBauteil& c, const std::string& p) { paths.push_back(c.Name() + "@" + p); };
-    Add<TTestGate>(sheet, 0, 0);
+    struct TDdeServer : TTestGate {
+        std::vector<std::string>* paths = nullptr;
+        void SetDdeServerPath(const std::string& p) override { paths->push_back(Name() + "@" + p); }
+    };
+    auto server = MakeObject<TDdeServer>();
+    server->paths = &paths;
+    sheet.AddObject(std::move(server));
     paths.clear();
     sheet.SetSheetName("MAIN");
     EXPECT_EQ(paths, (std::vector<std::string>{"G1@MAIN"}));

@@ -3,10 +3,13 @@
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
+#include "core/Makro.h"
+#include "core/PanelSeam.h"
 #include "core/Schaltung.h"
 #include "platform/Filer.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -121,5 +124,50 @@ std::vector<T*> All(const vk::TPlatine& sheet)
             out.push_back(t);
     return out;
 }
+
+// A panel side standing in for the panel window while it is alive: it
+// records what the sheet asks and answers through the settable parts.
+struct TRecordingPanelSeam : vk::TPanelSeam {
+    TRecordingPanelSeam() { vk::SetPanelSeam(this); }
+    ~TRecordingPanelSeam() override { vk::SetPanelSeam(nullptr); }
+
+    void SetElementName(vk::TIOBauteil& c, const std::string& n) override { Names.emplace_back(&c, n); }
+    void SelectPanelPart(vk::TIOBauteil& c, bool v) override { Selected.emplace_back(&c, v); }
+    bool ElementInfo(vk::TIOBauteil&, std::string&, std::string&, bool&) override { return false; }
+    void FillPanelRecord(vk::TMakro& m, vk::TMacroPanelRecord& r) override
+    {
+        if (Fill)
+            Fill(r);
+    }
+    void ApplyPanelRecord(vk::TMakro&, const vk::TMacroPanelRecord& r, bool fileStream) override
+    {
+        Applied.push_back(r);
+        AppliedFromFile = fileStream;
+    }
+    void WriteDesignerSection(vk::TMakro&, vk::TWriter& w) override
+    {
+        if (Section.empty())
+            vk::WriteEmptyDesignerSection(w);
+        else
+            w.WriteString(Section);
+    }
+    void ReadDesignerSection(vk::TMakro&, vk::TReader& r, int version) override
+    {
+        if (Section.empty())
+            vk::ReadEmptyDesignerSection(r, version);
+        else
+            ReadSection = r.ReadString();
+    }
+    void SetPanelCaption(vk::TMakro&, const std::string& c) override { Captions.push_back(c); }
+
+    std::vector<std::pair<vk::TIOBauteil*, std::string>> Names;
+    std::vector<std::pair<vk::TIOBauteil*, bool>> Selected;
+    std::function<void(vk::TMacroPanelRecord&)> Fill;
+    std::vector<vk::TMacroPanelRecord> Applied;
+    bool AppliedFromFile = false;
+    std::string Section;       // written as one string instead of the empty section
+    std::string ReadSection;
+    std::vector<std::string> Captions;
+};
 
 } // namespace vktest

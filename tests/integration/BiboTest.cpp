@@ -61,9 +61,18 @@ std::string WriteLibrary(const test::TempDir& dir, const std::string& name,
     return path;
 }
 
+// A hardware part that counts the openings of its vendor information.
+class TVendorCountingHardware : public TBTHardware {
+    VK_CLASS(TVendorCountingHardware)
+public:
+    void ShowVendorLinks() override { ++Shown; }
+    static inline int Shown = 0;
+};
+
+template <class T = TBTHardware>
 std::unique_ptr<TBTHardware> HardwarePart(const std::string& interfaceClass)
 {
-    auto h = MakeObject<TBTHardware>();
+    auto h = MakeObject<T>();
     h->SetInterface(CreateInterface(interfaceClass));
     return h;
 }
@@ -85,6 +94,7 @@ protected:
         RegisterHardwareClasses();
         RegisterCommInterfaceClasses();
         RegisterClass<TTwoLinePart>();
+        RegisterClass<TVendorCountingHardware>();
         Program().LibraryLoadMode = false;
         bibo.resize(160, 100);   // 508 palette units wide
         DialogHooks().ShowHelpContext = [this](int c) { helpShown.push_back(c); };
@@ -92,7 +102,6 @@ protected:
     void TearDown() override
     {
         DialogHooks().ShowHelpContext = nullptr;
-        PaletteHooks().ShowVendorLinks = nullptr;
         Program().LibraryLoadMode = false;
     }
 
@@ -321,8 +330,8 @@ struct PressCase {
 TEST_F(BiboTest, PressRegions)
 {
     auto gate = CreateObjectByName("TBTAnd");
-    auto hw = HardwarePart("TIOInterface");
-    auto legacy = HardwarePart("TLPTInterface");
+    auto hw = HardwarePart<TVendorCountingHardware>("TIOInterface");
+    auto legacy = HardwarePart<TVendorCountingHardware>("TLPTInterface");
     const std::string path = WriteLibrary(dir, "press.bib", {gate.get(), hw.get(), legacy.get()});
 
     const PressCase cases[] = {
@@ -340,7 +349,8 @@ TEST_F(BiboTest, PressRegions)
         SCOPED_TRACE(c.what);
         bibo.LoadLibrary(path);
         ASSERT_EQ(bibo.Parts.size(), 3u);
-        int picks = 0, vendor = 0;
+        int picks = 0;
+        TVendorCountingHardware::Shown = 0;
         helpShown.clear();
         bool streamDuringCall = false;
         bibo.OnPartPicked = [&](TBibo& b) {
@@ -348,13 +358,12 @@ TEST_F(BiboTest, PressRegions)
             streamDuringCall = b.DragStream && b.DragStream->size() > 3;
         };
         bibo.OnMacroPicked = [&](TBibo&) { ADD_FAILURE() << "macro callback"; };
-        PaletteHooks().ShowVendorLinks = [&](TBauteil&) { ++vendor; };
         const int32_t bottom = bibo.PartBottoms[c.part];
         bibo.PressAt(TPoint{c.dx, bottom - c.dyFromBottom}, c.button);
         EXPECT_EQ(picks, c.picked ? 1 : 0);
         EXPECT_EQ(streamDuringCall, c.picked);
         EXPECT_EQ(bibo.DragStream, nullptr);
-        EXPECT_EQ(vendor, c.vendor ? 1 : 0);
+        EXPECT_EQ(TVendorCountingHardware::Shown, c.vendor ? 1 : 0);
         if (c.help)
             EXPECT_EQ(helpShown, std::vector<int>{bibo.Parts[c.part]->HelpContext});
         else

@@ -146,7 +146,11 @@ protected:
         TPlatine sheet;
         TFrontplatte win;
         TProjectFiles files{sheet, win};
-        Program_() { win.AttachSheet(sheet); }
+        Program_()
+        {
+            win.AttachSheet(sheet);
+            SetPanelSeam(&win);
+        }
         ~Program_() { files.ClearProject(); }
         template <class T>
         T* Find(const std::string& name)

@@ -44,7 +44,11 @@ public:
 struct Bench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench() { win.AttachSheet(sheet); }
+    Bench()
+    {
+        win.AttachSheet(sheet);
+        SetPanelSeam(&win);
+    }
     ~Bench() { sheet.Objects.clear(); }
 
     // A component at (x, y) with its element on the panel and a supply on each input.

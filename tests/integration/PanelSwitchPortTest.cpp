@@ -103,6 +103,7 @@ TEST(PanelSwitchPort, SwitchTogglesDataBitAndStatusReachesTheCircuit)
         TFrontplatte win;
         TPlatine sheet;
         win.AttachSheet(sheet);
+        SetPanelSeam(&win);
 
         // switch -> D0 of the port; ACK -> a readout. The switch first: a
         // click shows in the same step.

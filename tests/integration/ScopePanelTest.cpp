@@ -47,7 +47,11 @@ public:
 struct Bench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench() { win.AttachSheet(sheet); }
+    Bench()
+    {
+        win.AttachSheet(sheet);
+        SetPanelSeam(&win);
+    }
     ~Bench() { sheet.Objects.clear(); }
 
     void Build()

@@ -1,6 +1,7 @@
 // The sheet editor view driven by synthetic mouse and key events, offscreen.
 #include "core/SheetTestParts.h"
 
+#include "core/SheetUi.h"
 #include "core/ui/SheetView.h"
 #include "components/Gates.h"
 #include "components/Library.h"
@@ -369,7 +370,9 @@ TEST_F(SheetViewTest, PastedObjectsFollowTheMouseUntilTheClick)
 {
     TTestGate& a = Add<TTestGate>(sheet, 200, 200);
     sheet.SelectObject(&a, true);
+    SetSheetUi(&TSheetView::Ui());   // as the program's composition does
     sheet.CopySelection();
+    SetSheetUi(nullptr);
     QSignalSpy modes(view.get(), &TSheetView::ToolModeChanged);
     sheet.PasteStream(*sheet.ClipboardStream, kCurrentVersion);
     EXPECT_EQ(view->ToolMode(), TSheetView::tmPlace);
@@ -474,8 +477,7 @@ TEST_F(SheetViewTest, LineStateRedrawReachesTheVisibleSheet)
     sheet.SetShowLineStates(true);
     sheet.PrepareSimulation();
     a.SetOutputHigh(0, true);
-    ASSERT_TRUE(RunHooks().LineStateRedraw);
-    RunHooks().LineStateRedraw(sheet);
+    TSheetView::Ui().LineStateRedraw(sheet);
     for (TSegment* s : All<TSegment>(sheet))
         if (!s->IsStub())
             EXPECT_TRUE(s->State);

@@ -135,7 +135,6 @@ TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
 TEST(SheetStream, TakingAnotherComponentsSettingsBringsItsInterface)
 {
     static Registered registered;
-    ASSERT_TRUE(SheetHooks().ReleaseHardwareInterface);
     auto a = NewHardwareComponent("TBTLPT");
     a->Interface->BaseAddress = 0x278;
     auto b = NewHardwareComponent("TBTHardware");
@@ -144,7 +143,7 @@ TEST(SheetStream, TakingAnotherComponentsSettingsBringsItsInterface)
     TWriter w(s);
     a->SaveToStream(w);
     s.seek(0);
-    SheetHooks().ReleaseHardwareInterface(*b);
+    static_cast<TBauteil&>(*b).ReleaseHardwareInterface();
     EXPECT_EQ(b->Interface, nullptr);
     TReader r(s);
     b->LoadFromStream(r, kMemoryCopyVersion);
