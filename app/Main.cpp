@@ -630,6 +630,7 @@ void TForm1::CreatePanelWindow()
         LockEditing(running || Program().RunOnly);
         PlatineScrollbox->SetRunMode(running);
         if (!running) {
+            settleUnmodified();
             SB_Start->setChecked(false);
             SB_Stop->setChecked(true);
             SyncToolButtons();
@@ -668,7 +669,11 @@ void TForm1::CreatePanelWindow()
 
     auto& ops = ProjectOps;
     if (!ops.LoadProject)
-        ops.LoadProject = [this](const std::string& f) { return files_->LoadProject(f); };
+        ops.LoadProject = [this](const std::string& f) {
+            const bool ok = files_->LoadProject(f);
+            settleUnmodified();
+            return ok;
+        };
     if (!ops.LoadCompMod)
         ops.LoadCompMod = [this](const std::string& f) { return files_->LoadCompMod(f); };
     if (!ops.SaveCompMod)
@@ -788,6 +793,9 @@ void TForm1::FormShow(const std::vector<std::string>& params)
         if (currentDesign_)
             currentDesign_->RefreshTransparency();
     }
+    if (files_)
+        files_->MarkUnmodified();
+    settleUnmodified();
     if (cl.StartAfterLoad && loaded && ProjectOps.StartRun)
         ProjectOps.StartRun();
 }
@@ -922,6 +930,16 @@ void TForm1::reportWriteError(const std::string& text)
         std::fprintf(stderr, "%s\n", text.c_str());
     else
         MessageBox(text, "Velmarok", MB_OK, MB_ICONERROR);
+}
+
+void TForm1::settleUnmodified()
+{
+    // Showing the panel window settles colours that follow the panel's once
+    // the event loop has run: an unchanged project stays unchanged.
+    QTimer::singleShot(0, this, [this] {
+        if (files_ && !closed_ && !files_->IsModified())
+            files_->MarkUnmodified();
+    });
 }
 
 void TForm1::scheduleModifiedCheck()

@@ -285,6 +285,7 @@ private:
     void reportWriteError(const std::string& text);
     // Compares the project with its last save once the input is handled.
     void scheduleModifiedCheck();
+    void settleUnmodified();
 
     std::unique_ptr<TPlatine> root_;
     TPlatine* current_ = nullptr;

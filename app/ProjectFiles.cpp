@@ -353,12 +353,13 @@ bool TProjectFiles::LoadProject(const std::string& file, bool askSave)
         OnRecentFile(projectFile_);
     if (OnProjectReplaced)
         OnProjectReplaced();
-    MarkUnmodified();
     if (!Program().RunOnly) {
         panel_.show();
         if (TDesign* d = panel_.CurrentDesign())
             d->RefreshTransparency();
     }
+    // Taken once the panel shows: showing settles the colours it follows.
+    MarkUnmodified();
     return true;
 }
 
