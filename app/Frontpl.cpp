@@ -1407,7 +1407,7 @@ void TFrontplatte::SetPublishMode(int mode)
 
 std::string TFrontplatte::DefaultSettingsFile(const std::string& projectFile)
 {
-    const std::string prj = projectFile.empty() ? ProgramFolder() + "UNSAVED.PRJ" : projectFile;
+    const std::string prj = projectFile.empty() ? DataFolder() + "UNSAVED.PRJ" : projectFile;
     return ExtractFilePath(prj) + ProjectBase(prj) + "_Default.set";
 }
 

@@ -8,6 +8,7 @@
 #include "app/RunDriver.h"
 #include "core/ui/SheetView.h"
 #include "core/ui/DialogHooks.h"
+#include "core/ui/ModalRun.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -75,6 +77,29 @@ std::string Upper(std::string s)
 const char* const kSettingsFile = "Settings/VINDAR.INI";
 const char* const kSpeedFile = "Settings/SPEED.INI";
 const char* const kProgramName = "velmarok40";
+
+// Sees every user input of the program: the end of a click or a key press
+// may have edited a sheet or a panel.
+class TInputWatch : public QObject {
+public:
+    TInputWatch(QObject* parent, std::function<void()> onInput) : QObject(parent), onInput_(std::move(onInput)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::Drop:
+            onInput_();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onInput_;
+};
 
 } // namespace
 
@@ -522,7 +547,7 @@ void TForm1::FormCreate(const std::string& programFile)
             QApplication::setWindowIcon(QIcon(QString::fromStdString(icon)));
     }
 
-    settings_ = std::make_unique<TIniFile>(ProgramFolder() + kSettingsFile);
+    settings_ = std::make_unique<TIniFile>(SettingsFile(kSettingsFile));
     if (Services.RegisterClasses)
         Services.RegisterClasses();
 
@@ -560,7 +585,7 @@ void TForm1::FormCreate(const std::string& programFile)
     if (Services.CreateNetLists)
         Services.CreateNetLists();
 
-    TIniFile speed(ProgramFolder() + kSpeedFile);
+    TIniFile speed(SettingsFile(kSpeedFile));
     Program().FastMode = speed.ReadBool("Speed", "Fast", true);
     cbSpeed->setCurrentIndex(Program().FastMode ? 0 : 1);
     created_ = true;
@@ -584,6 +609,7 @@ void TForm1::CreatePanelWindow()
     files_->OnRecentFile = [this](const std::string& f) { AddToHistory(f); };
     files_->OnProjectReplaced = [this] { projectReplaced(); };
     files_->OnMacroFolderChanged = [this] { MacroFolder = files_->MacroFolder; };
+    qApp->installEventFilter(new TInputWatch(this, [this] { scheduleModifiedCheck(); }));
     files_->OnChooseSaveFile = [this] {
         QString file = QFileDialog::getSaveFileName(this, L3("Projekt speichern", "Save project", "Sauvegarder projet"),
                                                     QString::fromStdString(Program().ProjectsFolder),
@@ -604,6 +630,7 @@ void TForm1::CreatePanelWindow()
         LockEditing(running || Program().RunOnly);
         PlatineScrollbox->SetRunMode(running);
         if (!running) {
+            settleUnmodified();
             SB_Start->setChecked(false);
             SB_Stop->setChecked(true);
             SyncToolButtons();
@@ -642,7 +669,11 @@ void TForm1::CreatePanelWindow()
 
     auto& ops = ProjectOps;
     if (!ops.LoadProject)
-        ops.LoadProject = [this](const std::string& f) { return files_->LoadProject(f); };
+        ops.LoadProject = [this](const std::string& f) {
+            const bool ok = files_->LoadProject(f);
+            settleUnmodified();
+            return ok;
+        };
     if (!ops.LoadCompMod)
         ops.LoadCompMod = [this](const std::string& f) { return files_->LoadCompMod(f); };
     if (!ops.SaveCompMod)
@@ -762,6 +793,9 @@ void TForm1::FormShow(const std::vector<std::string>& params)
         if (currentDesign_)
             currentDesign_->RefreshTransparency();
     }
+    if (files_)
+        files_->MarkUnmodified();
+    settleUnmodified();
     if (cl.StartAfterLoad && loaded && ProjectOps.StartRun)
         ProjectOps.StartRun();
 }
@@ -853,7 +887,7 @@ void TForm1::AddToHistory(const std::string& file)
     if (Program().RunOnly || Lower(ExtractFileExt(file)) != ".prj")
         return;
     // The run backup is no project of the user's.
-    if (ExtractFilePath(file) == ProgramFolder() && Lower(ExtractFileName(file)) == "backup.prj")
+    if (ExtractFilePath(file) == DataFolder() && Lower(ExtractFileName(file)) == "backup.prj")
         return;
     // Paths are compared exactly: on this file system two spellings are two files.
     if (std::find(History.begin(), History.end(), file) != History.end())
@@ -878,7 +912,53 @@ bool TForm1::ClosePending() const { return run_ && run_->ClosePending(); }
 void TForm1::RequestQuietClose()
 {
     quietClose_ = true;
+    // A dialog open on an object of a sheet ends with Cancel first; the
+    // close follows once the dialog's caller has returned, never under it.
+    if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+        QTimer::singleShot(20, this, [this] { RequestQuietClose(); });
+        return;
+    }
     close();
+}
+
+void TForm1::reportWriteError(const std::string& text)
+{
+    // A close asked for from outside asks nothing, and shows nothing either.
+    if (quietClose_)
+        std::fprintf(stderr, "%s\n", text.c_str());
+    else
+        MessageBox(text, "Velmarok", MB_OK, MB_ICONERROR);
+}
+
+void TForm1::settleUnmodified()
+{
+    // Showing the panel window settles colours that follow the panel's once
+    // the event loop has run: an unchanged project stays unchanged.
+    QTimer::singleShot(0, this, [this] {
+        if (files_ && !closed_ && !files_->IsModified())
+            files_->MarkUnmodified();
+    });
+}
+
+void TForm1::scheduleModifiedCheck()
+{
+    if (modifiedCheckPending_)
+        return;
+    modifiedCheckPending_ = true;
+    // After the input has been handled; a dialog still open writes its
+    // values back only when its caller goes on.
+    const int delay = ModalDepth() > 0 || QApplication::activeModalWidget() ? 50 : 0;
+    QTimer::singleShot(delay, this, [this] {
+        modifiedCheckPending_ = false;
+        if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
+            scheduleModifiedCheck();
+            return;
+        }
+        if (files_ && !closed_ && !Program().Running && !Program().RunOnly)
+            files_->CheckModified();
+    });
 }
 
 void TForm1::CloseTimerTimer()
@@ -939,12 +1019,17 @@ void TForm1::closeNow()
             try {
                 ProjectOps.SaveCompMod(ProgramFolder() + "comp.mod");
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "comp.mod: %s\n", e.what());
+                reportWriteError(e.what());
             }
             Program().RunOnly = true;
         }
-        if (Services.WriteHardwareIni)
-            Services.WriteHardwareIni();
+        if (Services.WriteHardwareIni) {
+            try {
+                Services.WriteHardwareIni();
+            } catch (const std::exception& e) {
+                reportWriteError(e.what());
+            }
+        }
     }
     if (Services.RemovePortDriver)
         Services.RemovePortDriver();
@@ -1005,7 +1090,7 @@ void TForm1::writeSettings()
     try {
         s.UpdateFile();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        reportWriteError(e.what());
     }
 }
 
@@ -1259,10 +1344,11 @@ void TForm1::ShowSheet(int index)
 
 void TForm1::setSaveEnabled()
 {
-    const bool first = current_ == root_.get();
-    ToolButton3->setEnabled(first && !Program().Running);
-    Speichern1->setEnabled(first);
-    Speichernals1->setEnabled(first);
+    // Locked editing means a run, also while the run is only starting.
+    const bool on = current_ == root_.get() && !Program().Running && !editingLocked_;
+    ToolButton3->setEnabled(on);
+    Speichern1->setEnabled(on);
+    Speichernals1->setEnabled(on);
 }
 
 void TForm1::naechstes1Click()
@@ -1563,6 +1649,7 @@ void TForm1::ShowComponentMenu(bool pop)
 
 void TForm1::LockEditing(bool lock)
 {
+    editingLocked_ = lock;
     const bool on = !lock;
     for (QAction* a : ToolBar1->actions())
         if (QWidget* w = ToolBar1->widgetForAction(a); w && w != cbSpeed && w != Status)

@@ -63,7 +63,7 @@ struct TMainServices {
     // The TCP link and raw TCP servers start and stop with a run.
     std::function<void(bool active)> NetServers;
     // Stand-alone program: the hardware settings file at every run start
-    // and at the close.
+    // and at the close (a failed write throws).
     std::function<void()> ReadHardwareIni;
     std::function<void()> WriteHardwareIni;
 };
@@ -281,6 +281,11 @@ private:
     void pressToolButton(int tag);
     void projectReplaced();
     void forgetSheets(TPlatine& sheet);
+    // A settings or module write that failed: said, and the program goes on.
+    void reportWriteError(const std::string& text);
+    // Compares the project with its last save once the input is handled.
+    void scheduleModifiedCheck();
+    void settleUnmodified();
 
     std::unique_ptr<TPlatine> root_;
     TPlatine* current_ = nullptr;
@@ -293,6 +298,8 @@ private:
     std::unique_ptr<TIniFile> settings_;
     TStream clipboard_{false};
     bool quietClose_ = false;
+    bool editingLocked_ = false;
+    bool modifiedCheckPending_ = false;
     bool closed_ = false;
     bool created_ = false;
     int fpGrid_ = 16;

@@ -113,9 +113,54 @@ TProjectFiles::TProjectFiles(TPlatine& root, TFrontplatte& panel)
     : FileVersion(kCurrentVersion), root_(root), panel_(panel)
 {
     panel_.AttachSheet(root_);
+    savedDigest_ = contentDigest();
 }
 
 TPlatine& TProjectFiles::currentSheet() const { return CurrentSheet ? *CurrentSheet : root_; }
+
+// ---- changes ----
+
+uint64_t TProjectFiles::contentDigest()
+{
+    TStream s(true);
+    TWriter w(s);
+    root_.SaveObjects(w, false);
+    panel_.RootDesign()->WriteDesign(w);
+    TStream section(true);
+    TWriter ws(section);
+    panel_.WriteProjectSection(ws);
+    // The first four words are the window's place: moving it is no edit.
+    const std::vector<uint8_t>& b = section.bytes();
+    if (b.size() > 8)
+        s.bytes().insert(s.bytes().end(), b.begin() + 8, b.end());
+    // FNV-1a over everything.
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : s.bytes()) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool TProjectFiles::CheckModified()
+{
+    const bool now = contentDigest() != savedDigest_;
+    if (now != modified_) {
+        modified_ = now;
+        if (OnTitleChanged)
+            OnTitleChanged(WindowTitle());
+    }
+    return now;
+}
+
+void TProjectFiles::MarkUnmodified()
+{
+    savedDigest_ = contentDigest();
+    const bool was = modified_;
+    modified_ = false;
+    if (was && OnTitleChanged)
+        OnTitleChanged(WindowTitle());
+}
 
 // ---- header ----
 
@@ -194,6 +239,7 @@ void TProjectFiles::SaveProject(const std::string& file)
         return;
     }
     SetProjectName(file);
+    MarkUnmodified();
     if (OnRecentFile && !Program().RunOnly && Upper(Extension(file)) == ".PRJ")
         OnRecentFile(file);
 }
@@ -201,7 +247,7 @@ void TProjectFiles::SaveProject(const std::string& file)
 bool TProjectFiles::SaveBackup()
 {
     // Not entered into the recent-file list and the project keeps its name.
-    const std::string file = ProgramFolder() + kBackupFileName;
+    const std::string file = DataFolder() + kBackupFileName;
     try {
         writeFile(file, false);
     } catch (const ProjectFileError& e) {
@@ -312,6 +358,8 @@ bool TProjectFiles::LoadProject(const std::string& file, bool askSave)
         if (TDesign* d = panel_.CurrentDesign())
             d->RefreshTransparency();
     }
+    // Taken once the panel shows: showing settles the colours it follows.
+    MarkUnmodified();
     return true;
 }
 
@@ -336,6 +384,8 @@ void TProjectFiles::restoreAfterFailure(const std::vector<uint8_t>& snapshot, co
     QDir::setCurrent(QString::fromStdString(cwd));
     if (OnProjectReplaced)
         OnProjectReplaced();
+    // The project is back as it was, and so is its distance from the last save.
+    CheckModified();
 }
 
 // ---- names ----
@@ -353,6 +403,8 @@ std::string TProjectFiles::WindowTitle() const
     std::string t = kEditionTitle;
     if (!projectFile_.empty())
         t += " - [" + Lower(projectFile_) + "]";
+    if (modified_ && !Program().RunOnly)
+        t = "*" + t;
     return t;
 }
 
@@ -364,6 +416,8 @@ bool TProjectFiles::QuerySave()
         return true;
     // Panels and decorations are edits too, even without circuit objects.
     if (root_.Objects.empty() && panel_.RootDesign()->ElementList.empty())
+        return true;
+    if (!CheckModified())
         return true;
     const int answer = MessageBox(L3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
                                      "Sauvegarder modifications ?"),
@@ -377,6 +431,8 @@ bool TProjectFiles::QuerySave()
 
 bool TProjectFiles::Save()
 {
+    if (Program().Running)
+        return false;
     if (projectFile_.empty())
         return SaveAs();
     try {
@@ -390,6 +446,8 @@ bool TProjectFiles::Save()
 
 bool TProjectFiles::SaveAs()
 {
+    if (Program().Running)
+        return false;
     const std::string file = OnChooseSaveFile ? OnChooseSaveFile() : std::string();
     if (file.empty())
         return false;
@@ -402,7 +460,13 @@ bool TProjectFiles::SaveAs()
     Program().ProjectsFolder = QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
     if (panel_.Opt.AutoSave)
         panel_.SaveDefaultSettings(file);
-    SaveComponentStates(root_, file);
+    // The project is saved; retained states that cannot be written are said
+    // and lost alone.
+    try {
+        SaveComponentStates(root_, file);
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
+    }
     return true;
 }
 
@@ -458,6 +522,7 @@ void TProjectFiles::ClearProject()
     panel_.Web.PublishMode = 0;
     if (OnProjectReplaced)
         OnProjectReplaced();
+    MarkUnmodified();
 }
 
 bool TProjectFiles::SaveAsMacro(const std::string& file, const std::string& tabText)

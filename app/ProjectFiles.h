@@ -5,6 +5,7 @@
 // section. Saving goes through a temporary file renamed over the old one;
 // a file that cannot be read leaves the project as it was and says why in
 // the UI language.
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -33,7 +34,7 @@ constexpr const char* kCompModFileName = "comp.mod";
 bool IsMacroFileName(const std::string& file);
 
 // The retained states of every component in the project's state file
-// (StateFileName: UNSAVED_Default.set in the program folder without a name).
+// (StateFileName: UNSAVED_Default.set in the data folder without a name).
 void SaveComponentStates(TPlatine& root, const std::string& projectFile);
 void LoadComponentStates(TPlatine& root, const std::string& projectFile);
 
@@ -87,17 +88,26 @@ public:
     // Reads a document into the (cleared) project; throws ProjectFileError.
     // LoadProject wraps this with the restore on failure.
     void ReadDocument(TReader& r, const std::string& file);
-    // Saves to the program folder's "Backup.prj"; the project name, the
+    // Saves to the data folder's "Backup.prj" (DataFolder()); the project name, the
     // recent-file list and the title stay. False after a message.
     bool SaveBackup();
     // The stand-alone module: "comp.mod" with the 59 integers in front.
     void SaveCompMod(const std::string& file);
     bool LoadCompMod(const std::string& file);
 
+    // ---- changes ----
+    // Compares the project with what was last loaded, saved or cleared and
+    // keeps the answer (the title shows it); a changed answer re-titles.
+    bool CheckModified();
+    bool IsModified() const { return modified_; }
+    // The project as it is now counts as unchanged.
+    void MarkUnmodified();
+
     // ---- commands ----
-    // Asks whether to save; false only for Cancel.
+    // Asks whether to save, only when something changed; false only for Cancel.
     bool QuerySave();
-    // Save: to the project name, or Save as without one. False when not saved.
+    // Save: to the project name, or Save as without one. False when not
+    // saved; refused during a run (the run changes what would be written).
     bool Save();
     bool SaveAs();
     void ClearProject();
@@ -117,9 +127,14 @@ private:
     void restoreAfterFailure(const std::vector<uint8_t>& snapshot, const std::string& name,
                              const std::string& projectsFolder, const std::string& cwd);
 
+    // A digest of what a save writes, the panel window's place left out.
+    uint64_t contentDigest();
+
     TPlatine& root_;
     TFrontplatte& panel_;
     std::string projectFile_;
+    uint64_t savedDigest_ = 0;
+    bool modified_ = false;
 };
 
 } // namespace vk

@@ -10,6 +10,7 @@
 #include "core/Schaltung.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 
@@ -128,6 +129,9 @@ void TRunDriver::StartSimulation()
 
     if (OnStatusText)
         OnStatusText("Start...");
+    // A run is no edit: what it changes on the panel does not make an
+    // unchanged project one to save.
+    modifiedAtStart_ = !files_ || files_->CheckModified();
     Program().StopRequested = false;
     root_.PrepareSimulation();
     Program().MeasuredStepRate = 0;
@@ -266,7 +270,13 @@ void TRunDriver::Stop()
     const std::string project = files_ ? files_->ProjectFileName() : std::string();
     if (panel_ && panel_->Opt.AutoSave)
         panel_->SaveDefaultSettings(project);
-    SaveComponentStates(project);
+    // A folder that cannot be written costs the retained states, never the
+    // stop: the message, and the program goes on with the project intact.
+    try {
+        SaveComponentStates(project);
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
+    }
     if (panel_)
         panel_->SetRunMode(false);
     if (OnLockEditing)
@@ -291,15 +301,20 @@ void TRunDriver::Stop()
             panel_->RootDesign()->ApplyDefaultState();
         panel_->raise();
     }
+    if (files_ && !modifiedAtStart_)
+        files_->MarkUnmodified();
 }
 
 void TRunDriver::SetFastMode(bool fast)
 {
     Program().FastMode = fast;
-    {
-        TIniFile ini(ProgramFolder() + "Settings/SPEED.INI");
+    try {
+        TIniFile ini(SettingsFile("Settings/SPEED.INI"));
         ini.WriteBool("Speed", "Fast", fast);
         ini.UpdateFile();
+    } catch (const std::exception& e) {
+        // The mode still changes; only its setting for the next start is lost.
+        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
     }
     if (fast)
         RunFast();

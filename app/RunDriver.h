@@ -80,7 +80,7 @@ public:
     bool ClosePending() const;
 
     // The retained-state file of a project (UNSAVED_Default.set in the
-    // program folder for a project without a name).
+    // data folder for a project without a name).
     void SaveComponentStates(const std::string& projectFile);
     void LoadComponentStates(const std::string& projectFile);
 
@@ -122,6 +122,7 @@ private:
     TProjectFiles* files_;
     std::unique_ptr<TRunTimer> slow_, display_, close_;
     int fastDepth_ = 0;
+    bool modifiedAtStart_ = true;
 };
 
 } // namespace vk

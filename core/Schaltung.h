@@ -58,7 +58,7 @@ struct TGummibandPoint {
 };
 
 // The retained-state file of a project: its folder, its upper-cased base
-// name and "_Default.set"; UNSAVED_Default.set in the program folder for a
+// name and "_Default.set"; UNSAVED_Default.set in the data folder for a
 // project never saved.
 std::string StateFileName(const std::string& projectFile);
 

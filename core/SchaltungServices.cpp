@@ -21,7 +21,7 @@ namespace vk {
 std::string StateFileName(const std::string& projectFile)
 {
     if (projectFile.empty())
-        return ProgramFolder() + "UNSAVED_Default.set";
+        return DataFolder() + "UNSAVED_Default.set";
     std::string name = ExtractFileName(projectFile);
     std::string ext = ExtractFileExt(name);
     name.resize(name.size() - ext.size());

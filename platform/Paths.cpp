@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <QStandardPaths>
 #include <QString>
 
 #include <algorithm>
@@ -392,6 +393,52 @@ void SetProgramFolder(std::string folder)
 {
     std::lock_guard lock(g_pathMutex);
     g_programFolder = folder.empty() ? executableFolder() : IncludeTrailingPathDelimiter(ToLocalPath(folder));
+}
+
+namespace {
+
+// Creating a file is the only reliable test: permission bits say nothing
+// for a read-only mount, an immutable folder or a privileged user.
+bool CanCreateFileIn(const std::string& folder)
+{
+    std::string probe = folder + ".vk-write-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+} // namespace
+
+std::string DataFolder()
+{
+    const std::string program = ProgramFolder();
+    if (CanCreateFileIn(program))
+        return program;
+    std::string user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    if (user.empty())
+        return program;
+    user = IncludeTrailingPathDelimiter(user);
+    ForceDirectories(user);
+    return user;
+}
+
+std::string SettingsFile(const std::string& relative)
+{
+    const std::string program = ProgramFolder();
+    const std::string folder = DataFolder();
+    const std::string file = folder + relative;
+    if (folder != program && !FileExists(file)) {
+        const std::string shipped = FindFileNoCase(program, relative);
+        if (!shipped.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+            std::filesystem::copy_file(shipped, file, ec);
+        }
+    }
+    return file;
 }
 
 } // namespace vk

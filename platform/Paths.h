@@ -59,4 +59,15 @@ std::string ProgramTempFolder();
 std::string ProgramFolder();
 void SetProgramFolder(std::string folder);
 
+// The folder the program writes its own files to (the run backup, the
+// settings files, the states of an unnamed project), with a trailing "/":
+// the program folder while a file can be created there, else the per-user
+// data folder (created on demand). An installed, read-only program folder
+// then never makes a write fail.
+std::string DataFolder();
+// A settings file below DataFolder(); when that is not the program folder
+// and the file is missing there, the program folder's copy (if any) is
+// taken over first, so shipped defaults still count.
+std::string SettingsFile(const std::string& relative);
+
 } // namespace vk

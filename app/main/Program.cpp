@@ -28,6 +28,9 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -68,7 +71,7 @@ std::vector<const TPlatine*> MacroSheetsOf(const TPlatine& sheet)
     return out;
 }
 
-std::string HardwareIniFile() { return ProgramFolder() + "Settings/HARDWARE.INI"; }
+std::string HardwareIniFile() { return SettingsFile("Settings/HARDWARE.INI"); }
 
 } // namespace
 
@@ -125,11 +128,7 @@ void TProgram::Create(const std::string& programFile)
         TIniFile ini(HardwareIniFile());
         int n = 1;
         WriteHardwareIni(form_->RootSheet(), ini, n, HardwareOf, MacroSheetsOf);
-        try {
-            ini.UpdateFile();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        }
+        ini.UpdateFile();
     };
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
@@ -141,5 +140,14 @@ void TProgram::Show(const std::vector<std::string>& params)
     form_->show();
     form_->FormShow(params);
 }
+
+void TProgram::Launch(const std::string& programFile, const std::vector<std::string>& params)
+{
+    Create(programFile);
+    form_->OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+    QTimer::singleShot(0, form_.get(), [this, params] { Show(params); });
+}
+
+void TProgram::Terminate() { form_->RequestQuietClose(); }
 
 } // namespace vk

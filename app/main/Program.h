@@ -27,6 +27,13 @@ public:
     void Create(const std::string& programFile);
     // Shows the main window: settings, the command-line project, the run.
     void Show(const std::vector<std::string>& params);
+    // The program's start as its entry does it: Create, the end of the event
+    // loop once the window has closed, and Show from inside the event loop
+    // (a run started by " /RUN" then pumps a running loop).
+    void Launch(const std::string& programFile, const std::vector<std::string>& params);
+    // A terminate or interrupt signal: closes as a close request from
+    // outside; the run stops first, nothing is asked.
+    void Terminate();
 
     TForm1& Main() const { return *form_; }
     TSerialPortTable* SerialPorts() const { return serial_.get(); }

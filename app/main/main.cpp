@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -35,17 +34,16 @@ int main(int argc, char** argv)
     // Create puts LC_NUMERIC back to "C" after QApplication set it from the
     // environment.
     vk::TProgram program;
-    program.Create(QCoreApplication::applicationFilePath().toStdString());
-    program.Main().OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+    program.Launch(QCoreApplication::applicationFilePath().toStdString(), params);
 
     // A terminate or interrupt signal closes the window as a close request
-    // from outside: the run stops first, nothing is asked.
+    // from outside, from the event loop.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&program] {
             char c;
             [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
-            program.Main().RequestQuietClose();
+            program.Terminate();
         });
         struct sigaction sa = {};
         sa.sa_handler = OnTerminate;
@@ -55,9 +53,6 @@ int main(int argc, char** argv)
         sigaction(SIGINT, &sa, nullptr);
     }
 
-    // Shown from inside the event loop, as the window's show event would:
-    // a run started by " /RUN" then pumps a running loop.
-    QTimer::singleShot(0, &app, [&program, params] { program.Show(params); });
     const int rc = app.exec();
     program.Main().FormDestroy();
     return rc;

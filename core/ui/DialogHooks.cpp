@@ -30,6 +30,7 @@ int DlgLanguage()
 int DlgRunModal(QDialog& dlg)
 {
     auto& h = DialogHooks();
+    const TModalScope scope;
     const int r = h.RunModal ? h.RunModal(dlg) : RunModal(dlg);
     // A plain QDialog rejects with 0; callers expect the Cancel result 2.
     return r == QDialog::Rejected ? 2 : r;

@@ -6,10 +6,16 @@ namespace vk {
 
 namespace {
 ModalRunner g_runner;
+int g_depth = 0;
 }
+
+TModalScope::TModalScope() { ++g_depth; }
+TModalScope::~TModalScope() { --g_depth; }
+int ModalDepth() { return g_depth; }
 
 int RunModal(QDialog& dialog)
 {
+    const TModalScope scope;
     if (g_runner)
         return g_runner(dialog);
     return dialog.exec();

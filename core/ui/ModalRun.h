@@ -14,4 +14,16 @@ int RunModal(QDialog& dialog);
 // An empty runner returns to exec().
 void SetModalRunner(ModalRunner runner);
 
+// How many dialogs run modally now: the window must not free what an open
+// dialog still writes to when it ends.
+int ModalDepth();
+// Counts one modal run for its lifetime.
+class TModalScope {
+public:
+    TModalScope();
+    ~TModalScope();
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+};
+
 } // namespace vk
