@@ -441,7 +441,9 @@ TEST_F(SheetViewTest, CopyPutsPngAndSvgOfTheSelectionOnTheClipboard)
     TBTAnd& a = Add<TBTAnd>(sheet, 200, 200);
     Add<TBTAnd>(sheet, 600, 200);
     sheet.SelectObject(&a, true);
+    SetSheetUi(&TSheetView::Ui());   // as the program's composition does
     sheet.CopySelection();
+    SetSheetUi(nullptr);
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     ASSERT_TRUE(mime->hasFormat("image/png"));
