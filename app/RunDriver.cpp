@@ -3,6 +3,8 @@
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "app/ProjectFiles.h"
+#include "app/HardwareSettings.h"
+#include "comm/NetLinks.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/NumberFormat.h"
@@ -122,8 +124,8 @@ void TRunDriver::StartSimulation()
                                 panel_->y() + panel_->height()};
     if (!Program().RunOnly && files_)
         files_->SaveBackup();
-    if (Program().RunOnly && OnReadHardwareIni)
-        OnReadHardwareIni();
+    if (Program().RunOnly)
+        LoadHardwareIniFile(root_);
     StartPending = false;
     if (Program().Running)
         return;
@@ -131,6 +133,7 @@ void TRunDriver::StartSimulation()
     if (OnStatusText)
         OnStatusText("Start...");
     Program().StopRequested = false;
+    StepErrors = 0;
     root_.PrepareSimulation();
     Program().MeasuredStepRate = 0;
     if (panel_) {
@@ -167,10 +170,7 @@ void TRunDriver::StartSimulation()
             d->update();
         }
     }
-    if (OnServers)
-        OnServers(true);
-    if (OnStartWebLink)
-        OnStartWebLink();
+    NetLinks().RunStarted();
     if (Program().FastMode)
         RunFast();
 }
@@ -181,7 +181,7 @@ void TRunDriver::step()
         root_.SimStep();
     } catch (const std::exception& e) {
         // The run goes on after the report, in both modes alike.
-        if (OnStepError)
+        if (++StepErrors == 1 && OnStepError)
             OnStepError(e.what());
     }
 }
@@ -285,8 +285,7 @@ void TRunDriver::Stop()
         OnRepaintSheet();
     if (panel_ && panel_->CurrentDesign())
         panel_->ShowDesign(panel_->CurrentDesign());
-    if (OnServers)
-        OnServers(false);
+    NetLinks().RunStopped();
     if (panel_) {
         panel_->SetPublishMode(panel_->Web.PublishMode);
         if (!panel_->Opt.AutoSave)

@@ -34,7 +34,6 @@ int main(int argc, char** argv)
 
     vk::TProgram program;
     program.Create(QCoreApplication::applicationFilePath().toStdString());
-    program.Main().OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
 
     // A terminate or interrupt signal closes the window as a close request
     // from outside: the run stops first, nothing is asked.
