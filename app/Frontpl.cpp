@@ -6,6 +6,7 @@
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
 #include "panel/base/PanelGlobals.h"
+#include "panel/base/Sizer.h"
 #include "panel/base/Bt_Front.h"
 #include "core/ui/ChooseColor.h"
 #include "platform/Codepage.h"
@@ -15,6 +16,7 @@
 #include "core/Hotkey.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
+#include "core/Publics.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
@@ -40,10 +43,23 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vk {
@@ -57,6 +73,8 @@ const char* const kStatePrefix = "MainModul";
 // Tab and footer counts are read as 16-bit values; nothing sensible holds
 // more, and a damaged file must not make us allocate without bound.
 constexpr int32_t kMaxListCount = 4096;
+// A pasted copy of an element lies this far right of and below its original.
+constexpr int kPasteOffset = 4;
 
 const char* L3(const char* de, const char* en, const char* fr)
 {
@@ -71,6 +89,8 @@ std::string ProjectBase(const std::string& file)
 {
     return TDesign::ProjectBaseName(file);
 }
+
+QString SettingsFilter();
 
 } // namespace
 
@@ -113,16 +133,42 @@ TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, boo
 // ---------------------------------------------------------------------------
 // Messages from other programs
 
+std::string PanelMessageFolder()
+{
+    // The user's runtime folder is private to the user by definition.
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt == '/')
+        return rt;
+    // Without one: a folder of our own in the temporary folder, made 0700.
+    // A folder of that name that belongs to someone else, or is no folder,
+    // is not used: another user could otherwise take the socket's name.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string dir = base + "/velmarok-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st = {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
+        return {};
+    return dir;
+}
+
 std::string PanelWindowServerName()
 {
-    // One per user: the socket lies in the shared temporary folder.
-    return "TFrontplatte-" + std::to_string(::getuid());
+    const std::string dir = PanelMessageFolder();
+    return dir.empty() ? std::string() : dir + "/velmarok-panel";
 }
 
 bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName)
 {
+    const std::string name = serverName.empty() ? PanelWindowServerName() : serverName;
+    if (name.empty())
+        return false;
     QLocalSocket s;
-    s.connectToServer(QString::fromStdString(serverName.empty() ? PanelWindowServerName() : serverName));
+    s.connectToServer(QString::fromStdString(name));
     if (!s.waitForConnected(1000))
         return false;
     uint8_t buf[8];
@@ -139,9 +185,12 @@ bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& ser
 bool TFrontplatte::StartMessageServer(const std::string& name)
 {
     StopMessageServer();
+    const std::string path = name.empty() ? PanelWindowServerName() : name;
+    if (path.empty())
+        return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString n = QString::fromStdString(name.empty() ? PanelWindowServerName() : name);
+    const QString n = QString::fromStdString(path);
     // Listening replaces a socket of the same name, so ask first whether a
     // panel window answers on it; a socket left behind by a crash does not.
     {
@@ -184,6 +233,8 @@ bool TFrontplatte::StartMessageServer(const std::string& name)
     });
     return true;
 }
+
+bool TFrontplatte::MessageServerListening() const { return server_ && server_->isListening(); }
 
 void TFrontplatte::StopMessageServer()
 {
@@ -290,6 +341,17 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     ShowDesign(root_);
     g.ActivatePanel = [this](int32_t word) { wm_FPActivate(word); };
     PanelSettingsLoader() = [this](const std::string& f) { return LoadSettingsFile(f); };
+    OnChooseSaveFile = [this](const std::string& proposed) {
+        QFileDialog dlg(this, QString(), QString::fromStdString(ToLocalPath(proposed)), SettingsFilter());
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix("EST");
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            return dlg.selectedFiles().front().toStdString();
+        return std::string();
+    };
+    OnChooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), SettingsFilter()).toStdString();
+    };
     TDesign::HintHandler() = [this](const std::string& text, TPoint p) { ShowHintText(text, p); };
     Opt.ToolbarMode = 0;
     toolbarTimer_ = new QTimer(this);
@@ -843,6 +905,7 @@ void TFrontplatte::ApplyWindowOptions()
     setButtonShown(OpenBtn, run && Opt.OpenBtn);
     setButtonShown(SaveBtn, run && Opt.SaveBtn);
     setButtonShown(HintBtn, run && Opt.HintBtn);
+    HintBtn->setChecked(Opt.ShowHint);
     setButtonShown(DlgBtn, Opt.DlgBtn || D);
     setButtonShown(HelpBtn, Opt.HelpBtn || D);
     setButtonShown(HWBtn, Opt.HWBtn || D);
@@ -900,8 +963,73 @@ void TFrontplatte::PrintBtnClick()
 {
     if (!buttonShown(PrintBtn))
         return;
-    if (OnPrint)
-        OnPrint(*this, true);
+    PrintPanel(true);
+}
+
+void TFrontplatte::renderPanel(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QPixmap img = current_ ? current_->grab() : grab();
+    const QRect page = painter.viewport();
+    QSize size = img.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    const double scale = std::min(1.0, double(size.width()) / std::max(1, img.width())) *
+                         double(std::clamp(Print.PrintZoomPosition, 1, 200)) / 100.0;
+    const QSize drawn(int(img.width() * scale), int(img.height() * scale));
+    int x = int(Print.PrintOffsetX * scale), y = int(Print.PrintOffsetY * scale);
+    if (Print.PrintCentred) {
+        x = (page.width() - drawn.width()) / 2;
+        y = (page.height() - drawn.height()) / 2;
+    }
+    if (!Print.PrintHeadline.empty()) {
+        const QString head = QString::fromStdString(Print.PrintHeadline);
+        const QFontMetrics fm = painter.fontMetrics();
+        painter.drawText(x + drawn.width() / 2 - fm.horizontalAdvance(head) / 2, std::max(fm.height(), y - fm.height() / 2),
+                         head);
+    }
+    QImage pic = img.toImage();
+    if (Print.PrintBlackWhite)
+        pic = pic.convertToFormat(QImage::Format_Grayscale8);
+    painter.drawImage(QRect(QPoint(x, y), drawn), pic);
+    int line = y + drawn.height() + painter.fontMetrics().height();
+    for (const std::string& c : Print.PrintComments) {
+        painter.drawText(x, line, QString::fromStdString(c));
+        line += painter.fontMetrics().height();
+    }
+    painter.end();
+}
+
+void TFrontplatte::PrintPanel(bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Velmarok"));
+    printer.setPageOrientation(Print.PrintOrientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (Print.PrinterIndex >= 0 && Print.PrinterIndex < printers.size())
+        printer.setPrinterName(printers[Print.PrinterIndex].printerName());
+    if (preview) {
+        QPrintPreviewDialog dlg(&printer, this);
+        dlg.setObjectName("PanelPrintPreview");
+        dlg.setWindowTitle(QString::fromStdString(Opt.Title));
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { renderPanel(*p); });
+        dlg.exec();
+        return;
+    }
+    // Printed at once (a message of another program): without a printer
+    // there is nothing to print on.
+    if (printers.isEmpty() && printer.outputFileName().isEmpty()) {
+        MessageBox(L3("Kein Drucker installiert.", "No printer installed.", "Aucune imprimante installée."),
+                   Opt.Title, MB_OK, MB_ICONWARNING);
+        return;
+    }
+    renderPanel(printer);
+}
+
+void TFrontplatte::OpenDocument(const std::string& file)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ToLocalPath(file))));
 }
 
 void TFrontplatte::HelpBtnClick()
@@ -912,8 +1040,8 @@ void TFrontplatte::HelpBtnClick()
         const std::string inProgram = FindFileNoCase(ProgramFolder(), ExtractFileName(Opt.HelpFile));
         if (!Opt.HelpFile.empty() && !inProgram.empty())
             Opt.HelpFile = inProgram;
-        if (!Opt.HelpFile.empty() && OnOpenDocument)
-            OnOpenDocument(Opt.HelpFile);
+        if (!Opt.HelpFile.empty())
+            OpenDocument(Opt.HelpFile);
     } else {
         DlgShowHelp(5000);
     }
@@ -988,9 +1116,11 @@ void TFrontplatte::FormKeyDown(int qtKey, Qt::KeyboardModifiers mods)
         case Qt::Key_F6: HWBtnClick(); break;
         case Qt::Key_F7: SetupBtnClick(); break;
         case Qt::Key_F8:
-            // Flips the button only, as the click does not run here.
-            if (buttonShown(HintBtn))
+            // As the click: the button and the hints switch together.
+            if (buttonShown(HintBtn)) {
                 HintBtn->setChecked(!HintBtn->isChecked());
+                HintBtnClick();
+            }
             break;
         default: break;
         }
@@ -1013,8 +1143,8 @@ void TFrontplatte::FormKeyDown(int qtKey, Qt::KeyboardModifiers mods)
     case Qt::Key_Down: SB_CursorClick(3); break;
     case Qt::Key_Right: SB_CursorClick(4); break;
     case Qt::Key_F1:
-        if (OnOpenDocument)
-            OnOpenDocument(ProgramFolder() + "Velmarok40.CHM");
+        // The program's help, as every other help command opens it.
+        ShowHelpContext(0);
         break;
     default: break;
     }
@@ -1085,6 +1215,20 @@ bool TFrontplatte::eventFilter(QObject* o, QEvent* e)
     } else if (o == Statusbar && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)) {
         Statusbar->setFixedHeight(24);
     }
+    if (o->isWidgetType() && (o == this || isAncestorOf(static_cast<QWidget*>(o)))) {
+        // The window's hint option covers every tool tip of the window.
+        if (e->type() == QEvent::ToolTip && !Opt.ShowHint)
+            return true;
+        // Design mode: the elements under the mouse are disabled, so their
+        // moves reach the designer only through this filter.
+        if (e->type() == QEvent::MouseMove && !runMode_ && current_ && current_->isEditing) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w != current_ && current_->isAncestorOf(w) && !(static_cast<QMouseEvent*>(e)->buttons())) {
+                const QPoint p = current_->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+                current_->ShowHintAt({p.x(), p.y()});
+            }
+        }
+    }
     // Key preview: keys meant for a child of this window reach the window first.
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o != this && o->isWidgetType()) {
         auto* w = static_cast<QWidget*>(o);
@@ -1120,8 +1264,8 @@ void TFrontplatte::wm_FPActivate(int32_t lParam)
         TabControl1->setCurrentIndex(panel);
     }
     TabControl1Change();
-    if ((lParam & 0x1000) && OnPrint)
-        OnPrint(*this, false);
+    if (lParam & 0x1000)
+        PrintPanel(false);
 }
 
 void TFrontplatte::ShowHintText(const std::string& text, TPoint mouse)
@@ -1363,8 +1507,9 @@ void TFrontplatte::ReadProjectSection(TReader& r, int version)
         }
     }
 
-    setGeometry(l, t, wd, ht);
-    NormalBounds = {l, t, l + wd, t + ht};
+    const QRect g = BoundPanelGeometry(l, t, wd, ht, screenSize());
+    setGeometry(g);
+    NormalBounds = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     SetTitle(ttl);
     setWindowTitle(QString::fromStdString(ttl));
     {
@@ -1395,11 +1540,24 @@ void TFrontplatte::ReadProjectSection(TReader& r, int version)
     ShowDesign(current_);
 }
 
+QRect TFrontplatte::BoundPanelGeometry(int left, int top, int width, int height, QSize screen)
+{
+    // Positions stay: FitPanelWindow brings the window back on the screen.
+    const int maxW = std::max(1, screen.width()), maxH = std::max(1, screen.height());
+    return QRect(std::clamp(left, -32768, 32767), std::clamp(top, -32768, 32767), std::clamp(width, 1, maxW),
+                 std::clamp(height, 1, maxH));
+}
+
+QSize TFrontplatte::screenSize() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    // No screen at all: the largest size the project format can hold.
+    return s ? s->virtualSize() : QSize(32767, 32767);
+}
+
 void TFrontplatte::SetPublishMode(int mode)
 {
     Web.PublishMode = mode;
-    if (OnPublishMode)
-        OnPublishMode(mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -1461,10 +1619,10 @@ void TFrontplatte::ReadOptions(TIniFile& ini)
     HintBtn->setChecked(Opt.ShowHint);
     if (!KeepPanelGeometry()) {
         Opt.FullScreen = ini.ReadBool(kSection, "FullScreen", false);
-        const int l = ini.ReadInteger(kSection, "Left", 10);
-        const int t = ini.ReadInteger(kSection, "Top", 10);
-        const int w = ini.ReadInteger(kSection, "Width", 600);
-        const int h = ini.ReadInteger(kSection, "Height", 400);
+        const QRect g = BoundPanelGeometry(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
+                                           ini.ReadInteger(kSection, "Width", 600),
+                                           ini.ReadInteger(kSection, "Height", 400), screenSize());
+        const int l = g.left(), t = g.top(), w = g.width(), h = g.height();
         const int state = ini.ReadInteger(kSection, "Window state", 0);
         if (!Opt.FullScreen)
             NormalBounds = {l, t, l + w, t + h};
@@ -1511,16 +1669,7 @@ void TFrontplatte::SaveBtnClick()
         proposed = (ProjectFileName.empty() ? std::string(L3("Neues_Projekt", "New_project", "Nouveau_projet"))
                                             : ProjectBase(ProjectFileName)) +
                    ".EST";
-    std::string file;
-    if (OnChooseSaveFile) {
-        file = OnChooseSaveFile(proposed);
-    } else {
-        QFileDialog dlg(this, QString(), QString::fromStdString(ToLocalPath(proposed)), SettingsFilter());
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix("EST");
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            file = dlg.selectedFiles().front().toStdString();
-    }
+    const std::string file = OnChooseSaveFile(proposed);
     if (!file.empty())
         SaveSettingsFile(file);
 }
@@ -1529,11 +1678,7 @@ void TFrontplatte::OpenBtnClick()
 {
     if (!buttonShown(OpenBtn))
         return;
-    std::string file;
-    if (OnChooseOpenFile)
-        file = OnChooseOpenFile();
-    else
-        file = QFileDialog::getOpenFileName(this, QString(), QString(), SettingsFilter()).toStdString();
+    const std::string file = OnChooseOpenFile();
     if (file.empty())
         return;
     LastSettingsFile = file;
@@ -1744,18 +1889,46 @@ TFP_Element* TFrontplatte::CreateComponentElement(TIOBauteil& c, TDesign& d)
 void TFrontplatte::ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r)
 {
     const size_t at = r.stream().position();
-    if (!r.ReadBoolean())
+    // The Boolean says whether element data follow, not whether there is an
+    // element: a part dropped from the palette carries none and still gets
+    // its element, fresh, on the panel shown.
+    const bool hasData = r.ReadBoolean();
+    if (c.FrontElementClass.empty()) {
+        if (hasData)
+            r.fail(std::string(c.ClassName()) + " owns no front-panel element", at);
         return;
-    if (c.FrontElementClass.empty())
-        r.fail(std::string(c.ClassName()) + " owns no front-panel element", at);
+    }
     TDesign* d = DesignerOf(sheet);
     TFP_Element* e = CreateComponentElement(c, *d);
-    if (!e)
-        r.fail("Klasse " + c.FrontElementClass + " nicht gefunden", at);
-    const std::string outer = r.context();
-    r.setContext(c.FrontElementClass);
-    d->ReadElement(*e, r, version);
-    r.setContext(outer);
+    if (!e) {
+        if (hasData)
+            r.fail("Klasse " + c.FrontElementClass + " nicht gefunden", at);
+        return;
+    }
+    if (hasData) {
+        const std::string outer = r.context();
+        r.setContext(c.FrontElementClass);
+        d->ReadElement(*e, r, version);
+        r.setContext(outer);
+        // Pasted (clipboard, palette, duplicate): the element joins the
+        // panel shown, and a copy of an element that is still there moves off
+        // it as the designer's own duplicate does.
+        if (!r.stream().isFileStream()) {
+            if (d == root_)
+                e->SetFrontplattenNR(d->AktiveFrontplatte);
+            // A selected element sits in its frame, 6 pixels in.
+            auto placeOf = [d](TFP_Element* x) {
+                const TSizer* s = d->SizerOf(x);
+                return s ? s->pos() + QPoint(6, 6) : x->pos();
+            };
+            for (auto& other : d->ElementList)
+                if (other.get() != e && other->FrontplattenNR == e->FrontplattenNR &&
+                    placeOf(other.get()) == e->pos() && other->ClassName() == e->ClassName()) {
+                    e->move(e->x() + kPasteOffset, e->y() + kPasteOffset);
+                    break;
+                }
+        }
+    }
     ApplyElementReady(c, *e);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QTabBar;
 class QToolButton;
 class QLocalServer;
@@ -52,6 +53,10 @@ enum : uint32_t {
 
 // The local socket other programs reach the panel window through. A message
 // is 8 bytes: message number and long parameter, 32 bits each, little-endian.
+// It lies in the user's runtime folder (XDG_RUNTIME_DIR), or without one in a
+// folder of the user's own in the temporary folder, mode 0700; empty when
+// no such folder can be had.
+std::string PanelMessageFolder();
 std::string PanelWindowServerName();
 // Sends one message to the panel window of this user; false when none listens.
 bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName = {});
@@ -162,6 +167,7 @@ public:
     // Listens for the messages of other programs; false when the name is taken.
     bool StartMessageServer(const std::string& name = {});
     void StopMessageServer();
+    bool MessageServerListening() const;
 
     // ---- project section ----
     void WriteProjectSection(TWriter& w);
@@ -189,17 +195,20 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    // ---- callbacks of the main window (each may stay empty) ----
+    // ---- the main window's commands, filled by it (TForm1::CreatePanelWindow) ----
+    // Esc, F9, the close of a stand-alone program's window, HW/F6 (the
+    // hardware connections) and Internal (the configuration tree).
     std::function<void()> OnStop, OnStart, OnCloseApplication, OnHardware, OnConfiguration;
-    // Printing (preview = false prints at once without a dialog).
-    std::function<void(TFrontplatte&, bool preview)> OnPrint;
-    // The web link follows the publish mode.
-    std::function<void(int mode)> OnPublishMode;
-    // Opens a document or help file (the desktop's viewer).
-    std::function<void(const std::string& file)> OnOpenDocument;
-    // File dialogs of the settings files; an empty answer cancels.
+    // File dialogs of the settings files; an empty answer cancels. The
+    // window fills them with its file dialogs; a test may answer instead.
     std::function<std::string(const std::string& proposed)> OnChooseSaveFile;
     std::function<std::string()> OnChooseOpenFile;
+
+    // Prints the panel shown: with the preview dialog, or at once on the
+    // chosen printer (preview false).
+    void PrintPanel(bool preview);
+    // Opens a document or help file with the desktop's viewer.
+    static void OpenDocument(const std::string& file);
 
     // ---- the owner side of the sheet's element events ----
     // Reads the element Boolean and, when set, creates the component's element
@@ -234,6 +243,10 @@ public:
     void SetPanelCaption(TMakro& m, const std::string& caption) override;
 
     void SetPublishMode(int mode);
+    // A stored window size (16 bits in projects, 32 in settings files) as the
+    // window may take it: at least 1 pixel and at most the screen, so that a
+    // damaged file cannot make the window allocate gigabytes of pixels.
+    static QRect BoundPanelGeometry(int left, int top, int width, int height, QSize screen);
     static std::string DefaultPanelCaption(int number);
     std::string DefaultPanelCaptionNext() const;
 
@@ -254,6 +267,8 @@ private:
     void setButtonShown(QToolButton* b, bool on);
     bool buttonShown(QToolButton* b) const;
     void applyBorder();
+    void renderPanel(QPrinter& printer);
+    QSize screenSize() const;
     void onMessage(uint32_t msg, int32_t lParam);
 
     TDesign* root_ = nullptr;

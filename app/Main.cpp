@@ -6,6 +6,15 @@
 #include "panel/base/PanelGlobals.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
+#include "app/HardwareSettings.h"
+#include "app/VendorInfo.h"
+#include "app/main/Program.h"
+#include "comm/NetLinks.h"
+#include "core/Gradient_Fill.h"
+#include "hardware/core/IO_srial.h"
+#include "hardware/core/NT40.h"
+#include "hardware/core/PortIO.h"
+#include "hardware/core/VendorLibrary.h"
 #include "core/ui/SheetView.h"
 #include "core/ui/DialogHooks.h"
 #include "core/ui/ModalRun.h"
@@ -112,6 +121,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     g_main = this;
     setObjectName("Form1");
+    serial_ = std::make_unique<TSerialPortTable>();
+    TimerFactory = [](int ms) { return MakeRunTimer(ms); };
+    IsActiveWindow = [this] { return isActiveWindow(); };
     setWindowTitle("Velmarok Tessar 4.0");
 
     buildMenus();
@@ -125,30 +137,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     PlatineScrollbox->setObjectName("PlatineScrollbox");
     lay->addWidget(PlatineScrollbox, 1);
     TSheetView* v = PlatineScrollbox;
-    View.ZoomAt = [v](TPlatine&, double factor, TPoint) {
-        const QPoint c = v->viewport()->rect().center();
-        if (factor >= 1)
-            v->ZoomInAt(c);
-        else
-            v->ZoomOutAt(c);
-    };
-    View.ZoomPage = [v](TPlatine&) { v->ZoomPage(); };
-    View.ZoomObjects = [v](TPlatine& s, bool selectedOnly) {
-        if (v->Sheet() == &s)
-            v->ZoomObjects(selectedOnly);
-    };
-    View.Show = [v](TPlatine* s) { v->SetSheet(s); };
-    View.ToolModeChanged = [v](TPlatine& s, int mode) {
-        if (v->Sheet() == &s)
-            v->SetToolMode(uint8_t(mode));
-    };
-    View.Repaint = [v] { v->viewport()->update(); };
-    View.GridVisible = [v](bool on) { v->SetGridVisible(on); };
-    View.Forget = [v](const TPlatine* s) {
-        if (v->Sheet() == s)
-            v->SetSheet(nullptr);
-        v->ForgetSheet(s);
-    };
     // During a run the view edits nothing: the window takes its mouse for
     // zooming and the pin hint, and its keys.
     v->viewport()->installEventFilter(this);
@@ -212,17 +200,18 @@ void TForm1::buildMenus()
     Datei1 = bar->addMenu(QString());
     Datei1->setObjectName("Datei1");
     DateiNeuBtn = act(Datei1, "DateiNeuBtn", [this] {
-        if (!ProjectOps.QuerySave || ProjectOps.QuerySave())
-            if (ProjectOps.ClearProject)
-                ProjectOps.ClearProject();
+        if (files_ && files_->QuerySave())
+            files_->ClearProject();
     });
     DateiNeuBtn->setShortcut(QKeySequence("Ctrl+N"));
     ffnen2 = act(Datei1, "ffnen2", [this] {
         const QString file = QFileDialog::getOpenFileName(
             this, QString(), QString::fromStdString(Program().ProjectsFolder),
             L3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
-        if (!file.isEmpty() && ProjectOps.LoadProject)
-            ProjectOps.LoadProject(file.toStdString());
+        if (!file.isEmpty() && files_) {
+            files_->LoadProject(file.toStdString());
+            settleUnmodified();
+        }
     });
     ffnen2->setShortcut(QKeySequence("Ctrl+L"));
     Speichern1 = act(Datei1, "Speichern1", [this] {
@@ -366,11 +355,8 @@ void TForm1::buildToolBars()
     // A click only marks the start; the run (with its fast loop) begins
     // once the click has been handled.
     SB_Start = btn(column, "SB_Start", [this] {
-        if (!run_) {
-            if (ProjectOps.StartRun)
-                ProjectOps.StartRun();
+        if (!run_)
             return;
-        }
         run_->StartButtonClick();
         QTimer::singleShot(0, this, [this] {
             if (run_)
@@ -378,8 +364,8 @@ void TForm1::buildToolBars()
         });
     });
     SB_Stop = btn(column, "SB_Stop", [this] {
-        if (ProjectOps.StopRun)
-            ProjectOps.StopRun();
+        if (run_)
+            run_->StopRun();
     });
     SB_Start->setCheckable(true);
     SB_Stop->setCheckable(true);
@@ -400,6 +386,13 @@ void TForm1::buildToolBars()
             panel_->raise();
         }
     });
+    // F12, as the button's hint promises, wherever the focus is in the window.
+    auto* showPanel = new QAction(this);
+    showPanel->setObjectName("ShowFrontPanel");
+    showPanel->setShortcut(QKeySequence(Qt::Key_F12));
+    showPanel->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(showPanel, &QAction::triggered, this, [this] { SB_Front->click(); });
+    addAction(showPanel);
     SB_Status = btn(column, "SB_Status", [this] {
         if (run_)
             run_->SetLiveStates(SB_Status->isChecked());
@@ -533,8 +526,7 @@ std::string TForm1::DefaultMacroFolder(const std::string& programFolder)
 void TForm1::FormCreate(const std::string& programFile)
 {
     Program().Gradients = true;
-    if (Services.ClearSerialPorts)
-        Services.ClearSerialPorts();
+    serial_->Clear();
     Edition = 2;
     SetUiLanguage(ReadLanguageIndex(ProgramFolder()));
     TranslateMenus();
@@ -548,8 +540,7 @@ void TForm1::FormCreate(const std::string& programFile)
     }
 
     settings_ = std::make_unique<TIniFile>(SettingsFile(kSettingsFile));
-    if (Services.RegisterClasses)
-        Services.RegisterClasses();
+    RegisterAllClasses();
 
     root_ = std::make_unique<TPlatine>();
     current_ = root_.get();
@@ -560,10 +551,8 @@ void TForm1::FormCreate(const std::string& programFile)
         QSignalBlocker block(TabSet);
         TabSet->addTab(TabText(0).c_str());
     }
-    if (View.Show)
-        View.Show(root_.get());
-    if (View.GridVisible)
-        View.GridVisible(RootGrid);
+    PlatineScrollbox->SetSheet(root_.get());
+    PlatineScrollbox->SetGridVisible(RootGrid);
     LibraryFolder = ProgramFolder() + "Bibo/";
     setWindowTitle("Velmarok Tessar 4.0");
     Program().Running = false;
@@ -574,16 +563,13 @@ void TForm1::FormCreate(const std::string& programFile)
     SB_Start->setChecked(false);
     Program().ProjectsFolder = ProgramFolder();
     Program().LibraryLoadMode = false;
-    if (Services.RemovePortDriver)
-        Services.RemovePortDriver();
-    if (Services.InstallPortDriver)
-        Services.InstallPortDriver();
+    RemovePortDriver();
+    InstallPortDriver();
     UpdateEditButtons();
     HintBox = new THintBox(this);
     HintBox->setObjectName("HintBox");
     HintBox->hide();
-    if (Services.CreateNetLists)
-        Services.CreateNetLists();
+    links_ = std::make_unique<TNetLinks>();
 
     TIniFile speed(SettingsFile(kSpeedFile));
     Program().FastMode = speed.ReadBool("Speed", "Fast", true);
@@ -619,7 +605,7 @@ void TForm1::CreatePanelWindow()
         return file.toStdString();
     };
 
-    auto timer = [this](int ms) { return TimerFactory ? TimerFactory(ms) : std::unique_ptr<TRunTimer>(); };
+    auto timer = [this](int ms) { return TimerFactory(ms); };
     run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(1000));
     run_->OnStatusText = [this](const std::string& t) {
         Status->setText(QString::fromStdString(t));
@@ -642,16 +628,7 @@ void TForm1::CreatePanelWindow()
         setSaveEnabled();
     };
     run_->OnRepaintSheet = [this] {
-        if (View.Repaint)
-            View.Repaint();
-    };
-    run_->OnServers = [this](bool on) {
-        if (Services.NetServers)
-            Services.NetServers(on);
-    };
-    run_->OnReadHardwareIni = [this] {
-        if (Services.ReadHardwareIni)
-            Services.ReadHardwareIni();
+        PlatineScrollbox->viewport()->update();
     };
     run_->OnPinHint = [this](const std::string& text) {
         if (text.empty()) {
@@ -667,29 +644,17 @@ void TForm1::CreatePanelWindow()
     // close frees the run driver with its timers.
     run_->OnCloseAgain = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
-    auto& ops = ProjectOps;
-    if (!ops.LoadProject)
-        ops.LoadProject = [this](const std::string& f) {
-            const bool ok = files_->LoadProject(f);
-            settleUnmodified();
-            return ok;
-        };
-    if (!ops.LoadCompMod)
-        ops.LoadCompMod = [this](const std::string& f) { return files_->LoadCompMod(f); };
-    if (!ops.SaveCompMod)
-        ops.SaveCompMod = [this](const std::string& f) { files_->SaveCompMod(f); };
-    if (!ops.ClearProject)
-        ops.ClearProject = [this] { files_->ClearProject(); };
-    if (!ops.QuerySave)
-        ops.QuerySave = [this] { return files_->QuerySave(); };
-    if (!ops.StartRun)
-        ops.StartRun = [this] { run_->StartRun(); };
-    if (!ops.StartSimulation)
-        ops.StartSimulation = [this] { run_->StartSimulation(); };
-    if (!ops.StopRun)
-        ops.StopRun = [this] { run_->StopRun(); };
-    if (!ops.StopSlowTimer)
-        ops.StopSlowTimer = [this] { run_->SlowTimer().SetEnabled(false); };
+    run_->OnStepError = [this](const std::string& text) {
+        MessageBox(text, L3("Fehler", "Error", "Erreur"), MB_OK, MB_ICONERROR);
+    };
+    panel_->OnStop = [this] { run_->StopRun(); };
+    panel_->OnStart = [this] { run_->StartRun(); };
+    panel_->OnCloseApplication = [this] { close(); };
+    panel_->OnHardware = [this] { HardwareConnections(); };
+    panel_->OnConfiguration = [this] { ConfigurationTree(); };
+    // Other programs select and print panels through the window's socket;
+    // a second instance finds the name taken and goes without.
+    panel_->StartMessageServer();
 }
 
 void TForm1::projectReplaced()
@@ -708,10 +673,8 @@ void TForm1::projectReplaced()
         files_->CurrentSheet = nullptr;
     currentDesign_ = rootDesign_;
     wireMacros(*root_);
-    if (View.Show)
-        View.Show(current_);
-    if (View.ZoomObjects)
-        View.ZoomObjects(*current_, false);
+    PlatineScrollbox->SetSheet(current_);
+    viewZoomObjects(*current_, false);
     UpdateEditButtons();
     setSaveEnabled();
     // A loaded project brings the panel window's place: keep the windows on the screen.
@@ -733,14 +696,6 @@ void TForm1::FormShow(const std::vector<std::string>& params)
 {
     if (panel_) {
         panel_->hide();
-        panel_->OnStop = [this] {
-            if (ProjectOps.StopRun)
-                ProjectOps.StopRun();
-        };
-        panel_->OnStart = [this] {
-            if (ProjectOps.StartRun)
-                ProjectOps.StartRun();
-        };
         rootDesign_ = panel_->RootDesign();
         currentDesign_ = rootDesign_;
     }
@@ -753,9 +708,9 @@ void TForm1::FormShow(const std::vector<std::string>& params)
     if (Program().RunOnly) {
         const std::string mod = FindFileNoCase(ProgramFolder(), "comp.mod");
         bool ok = false;
-        if (!mod.empty() && ProjectOps.LoadCompMod) {
+        if (!mod.empty() && files_) {
             try {
-                ok = ProjectOps.LoadCompMod(mod);
+                ok = files_->LoadCompMod(mod);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "comp.mod: %s\n", e.what());
                 ok = false;
@@ -768,12 +723,10 @@ void TForm1::FormShow(const std::vector<std::string>& params)
             closeNow();
             return;
         }
-        if (panel_)
-            panel_->OnCloseApplication = [this] { close(); };
         setWindowState(Qt::WindowNoState);
         move(-4000, y());
-        if (ProjectOps.StartSimulation)
-            ProjectOps.StartSimulation();
+        if (run_)
+            run_->StartSimulation();
         return;
     }
 
@@ -782,8 +735,8 @@ void TForm1::FormShow(const std::vector<std::string>& params)
 
     const TCommandLine cl = ParseCommandLine(params);
     bool loaded = true;
-    if (!cl.Project.empty() && ProjectOps.LoadProject)
-        loaded = ProjectOps.LoadProject(cl.Project);
+    if (!cl.Project.empty() && files_)
+        loaded = files_->LoadProject(cl.Project);
     // After a failed load the editor stays usable: sheet and panel window
     // come back and the remaining steps run, but no run starts.
     if (PlatineScrollbox)
@@ -796,8 +749,8 @@ void TForm1::FormShow(const std::vector<std::string>& params)
     if (files_)
         files_->MarkUnmodified();
     settleUnmodified();
-    if (cl.StartAfterLoad && loaded && ProjectOps.StartRun)
-        ProjectOps.StartRun();
+    if (cl.StartAfterLoad && loaded && run_)
+        run_->StartRun();
 }
 
 void TForm1::applyOptions()
@@ -806,8 +759,7 @@ void TForm1::applyOptions()
     RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
     SB_Raster->setChecked(RootGrid);
     Raster->setChecked(RootGrid);
-    if (View.GridVisible)
-        View.GridVisible(RootGrid);
+    PlatineScrollbox->SetGridVisible(RootGrid);
 
     auto& g = PanelGlobals();
     g.GridShown = s.ReadBool("OPTIONS", "FPGridVisible", false);
@@ -899,9 +851,10 @@ void TForm1::AddToHistory(const std::string& file)
 
 void TForm1::HistoryClick(int tag)
 {
-    if (tag < 1 || tag > 4 || History[tag - 1].empty() || !ProjectOps.LoadProject)
+    if (tag < 1 || tag > 4 || History[tag - 1].empty() || !files_)
         return;
-    ProjectOps.LoadProject(History[tag - 1]);
+    files_->LoadProject(History[tag - 1]);
+    settleUnmodified();
 }
 
 // ---------------------------------------------------------------------------
@@ -976,7 +929,7 @@ bool TForm1::FormCloseQuery()
     // stopped; a second request must not skip that question.
     if (ClosePending())
         return false;
-    if (!Program().Running && !quietClose_ && ProjectOps.QuerySave && !ProjectOps.QuerySave())
+    if (!Program().Running && !quietClose_ && files_ && !files_->QuerySave())
         return false;
     currentDesign_ = rootDesign_;
     if (Program().Running) {
@@ -984,8 +937,6 @@ bool TForm1::FormCloseQuery()
         // return to the event loop and the close comes again 1 s later.
         if (run_)
             return run_->CloseQuery();
-        if (ProjectOps.StopRun)
-            ProjectOps.StopRun();
         return false;
     }
     closeNow();
@@ -1009,42 +960,37 @@ void TForm1::closeNow()
         return;
     closed_ = true;
     Program().Running = false;
-    if (ProjectOps.StopSlowTimer)
-        ProjectOps.StopSlowTimer();
+    if (run_)
+        run_->SlowTimer().SetEnabled(false);
     if (Program().RunOnly && CompModLoaded) {
         // Only a module that was read whole is written back: after a failed
         // load the circuit in memory is empty or partial.
-        if (panel_ && panel_->Opt.AutoSave && ProjectOps.SaveCompMod) {
+        if (panel_ && panel_->Opt.AutoSave && files_) {
             Program().RunOnly = false;
             try {
-                ProjectOps.SaveCompMod(ProgramFolder() + "comp.mod");
+                files_->SaveCompMod(ProgramFolder() + "comp.mod");
             } catch (const std::exception& e) {
                 reportWriteError(e.what());
             }
             Program().RunOnly = true;
         }
-        if (Services.WriteHardwareIni) {
-            try {
-                Services.WriteHardwareIni();
-            } catch (const std::exception& e) {
-                reportWriteError(e.what());
-            }
+        try {
+            SaveHardwareIniFile(*root_);
+        } catch (const std::exception& e) {
+            reportWriteError(e.what());
         }
     }
-    if (Services.RemovePortDriver)
-        Services.RemovePortDriver();
+    RemovePortDriver();
     currentDesign_ = rootDesign_;
     if (!Program().RunOnly) {
-        if (ProjectOps.ClearProject)
-            ProjectOps.ClearProject();
+        if (files_)
+            files_->ClearProject();
         writeSettings();
     }
     settings_.reset();
     clipboard_.clear();
-    if (Services.ClearSerialPorts)
-        Services.ClearSerialPorts();
-    if (Services.FreeNetLists)
-        Services.FreeNetLists();
+    serial_->Clear();
+    links_.reset();
     run_.reset();
     files_.reset();
     forgetSheets(*root_);
@@ -1096,20 +1042,21 @@ void TForm1::writeSettings()
 
 void TForm1::FormDestroy()
 {
-    if (Services.UnloadLibraries)
-        Services.UnloadLibraries();
+    UnloadVendorLibraries();
+    UnloadGradientFill();
+    UnloadPortDLL();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_F9 && e->modifiers() == Qt::NoModifier) {
-        if (ProjectOps.StartRun)
-            ProjectOps.StartRun();
+        if (run_)
+            run_->StartRun();
         return;
     }
     if (e->key() == Qt::Key_Escape) {
-        if (ProjectOps.StopRun)
-            ProjectOps.StopRun();
+        if (run_)
+            run_->StopRun();
         return;
     }
     QMainWindow::keyPressEvent(e);
@@ -1270,9 +1217,7 @@ void TForm1::OpenMacroSheet(TMakro& m)
 {
     TPlatine* sheet = m.OwnSheet();
     if (!sheet) {
-        if (ProjectOps.EnsureMacroSheet)
-            ProjectOps.EnsureMacroSheet(m);
-        else if (m.Sheet)
+        if (m.Sheet)
             m.EnsureSheet(*m.Sheet);
         sheet = m.OwnSheet();
         if (!sheet)
@@ -1293,10 +1238,8 @@ void TForm1::OpenMacroSheet(TMakro& m)
         TabSet->addTab(TabText(int(openSheets_.size()) - 1).c_str());
     }
     TabSet->setCurrentIndex(int(openSheets_.size()) - 1);
-    if (View.ZoomObjects)
-        View.ZoomObjects(*sheet, false);
-    if (View.ToolModeChanged)
-        View.ToolModeChanged(*sheet, sheet->ToolMode);
+    viewZoomObjects(*sheet, false);
+    viewToolMode(*sheet, sheet->ToolMode);
 }
 
 void TForm1::forgetSheets(TPlatine& sheet)
@@ -1304,8 +1247,21 @@ void TForm1::forgetSheets(TPlatine& sheet)
     for (auto& o : sheet.Objects)
         if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
             forgetSheets(*m->OwnSheet());
-    if (View.Forget)
-        View.Forget(&sheet);
+    if (PlatineScrollbox->Sheet() == &sheet)
+        PlatineScrollbox->SetSheet(nullptr);
+    PlatineScrollbox->ForgetSheet(&sheet);
+}
+
+void TForm1::viewZoomObjects(TPlatine& sheet, bool selectedOnly)
+{
+    if (PlatineScrollbox->Sheet() == &sheet)
+        PlatineScrollbox->ZoomObjects(selectedOnly);
+}
+
+void TForm1::viewToolMode(TPlatine& sheet, int mode)
+{
+    if (PlatineScrollbox->Sheet() == &sheet)
+        PlatineScrollbox->SetToolMode(uint8_t(mode));
 }
 
 void TForm1::TabSetChange(int index) { ShowSheet(index); }
@@ -1325,8 +1281,7 @@ void TForm1::ShowSheet(int index)
         QSignalBlocker block(TabSet);
         TabSet->setCurrentIndex(index);
     }
-    if (View.Show)
-        View.Show(current_);
+    PlatineScrollbox->SetSheet(current_);
     TDesign* d = rootDesign_;
     if (index > 0 && current_->OwnerMacro && current_->OwnerMacro->Design)
         d = current_->OwnerMacro->Design;
@@ -1400,8 +1355,7 @@ void TForm1::SpeedBtnClick(int tag)
     for (TPlatine* s : openSheets_) {
         s->ToolMode = uint8_t(mode);
         s->PreviousToolMode = uint8_t(mode);
-        if (View.ToolModeChanged)
-            View.ToolModeChanged(*s, mode);
+        viewToolMode(*s, mode);
     }
 }
 
@@ -1422,7 +1376,7 @@ void TForm1::SyncToolButtons()
 
 void TForm1::Lschen1Click()
 {
-    const bool active = IsActiveWindow ? IsActiveWindow() : isActiveWindow();
+    const bool active = IsActiveWindow();
     if (!active || !current_)
         return;
     current_->DeleteSelected();
@@ -1486,8 +1440,7 @@ void TForm1::Aufrumen1Click()
     current_->SelectAll(false);
     while (current_->SelectLooseWire()) {
     }
-    if (View.Repaint)
-        View.Repaint();
+    PlatineScrollbox->viewport()->update();
 }
 
 void TForm1::NachVornClick()
@@ -1546,8 +1499,8 @@ void TForm1::Hilfe2Click()
 
 void TForm1::HerstellerDatenblattVertrieb1Click()
 {
-    if (TIOBauteil* c = SingleSelectedComponent(current_); c && Services.ShowVendorLinks)
-        Services.ShowVendorLinks(*c);
+    if (TIOBauteil* c = SingleSelectedComponent(current_))
+        ShowVendorLinks(*c, this);
 }
 
 void TForm1::SB_RasterClick()
@@ -1555,38 +1508,37 @@ void TForm1::SB_RasterClick()
     RootGrid = !RootGrid;
     SB_Raster->setChecked(RootGrid);
     Raster->setChecked(RootGrid);
-    if (View.GridVisible)
-        View.GridVisible(RootGrid);
+    PlatineScrollbox->SetGridVisible(RootGrid);
 }
 
 void TForm1::tb_ZoomPlusClick()
 {
-    if (current_ && View.ZoomAt)
-        View.ZoomAt(*current_, 1.4, View.VisibleCentre ? View.VisibleCentre(*current_) : TPoint{});
+    if (current_)
+        PlatineScrollbox->ZoomInAt(PlatineScrollbox->viewport()->rect().center());
 }
 
 void TForm1::tb_ZoomMinusClick()
 {
-    if (current_ && View.ZoomAt)
-        View.ZoomAt(*current_, 1.0 / 1.4, View.VisibleCentre ? View.VisibleCentre(*current_) : TPoint{});
+    if (current_)
+        PlatineScrollbox->ZoomOutAt(PlatineScrollbox->viewport()->rect().center());
 }
 
 void TForm1::tb_ZoomAllClick()
 {
-    if (current_ && View.ZoomPage)
-        View.ZoomPage(*current_);
+    if (current_)
+        PlatineScrollbox->ZoomPage();
 }
 
 void TForm1::tb_ZoomObjectsClick()
 {
-    if (current_ && View.ZoomObjects)
-        View.ZoomObjects(*current_, false);
+    if (current_)
+        viewZoomObjects(*current_, false);
 }
 
 void TForm1::tb_ZoomMarkedClick()
 {
-    if (current_ && View.ZoomObjects)
-        View.ZoomObjects(*current_, true);
+    if (current_)
+        viewZoomObjects(*current_, true);
 }
 
 void TForm1::Bearbeiten1Click()
@@ -1638,7 +1590,7 @@ void TForm1::ShowComponentMenu(bool pop)
     if (TIOBauteil* c = SingleSelectedComponent(current_)) {
         Hilfe2->setVisible(true);
         Hilfe2->setText(QString::fromStdString(HelpCaption(c->GetDefaultName(), UiLanguage())));
-        HerstellerDatenblattVertrieb1->setVisible(Services.IsHardwareComponent && Services.IsHardwareComponent(*c));
+        HerstellerDatenblattVertrieb1->setVisible(IsHardwareComponent(*c));
     } else {
         Hilfe2->setVisible(false);
         HerstellerDatenblattVertrieb1->setVisible(false);

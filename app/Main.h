@@ -4,11 +4,9 @@
 // of opened macros (one tab each), the internal clipboard and the front-panel
 // window, and carries the editing commands of the sheets.
 //
-// The window sits below the hardware and network areas, so what it needs of
-// them (class registration, the serial-port table, the net links, the port
-// driver, the vendor libraries) reaches it through TMainServices, filled by
-// the program's composition root. Project files and the run driver plug in
-// through TMainProjectOps.
+// It links every area: it registers their classes, owns the serial-port
+// table and the net links, installs the port driver, runs the project files
+// and the run driver, and offers the vendor information of a hardware part.
 #include "platform/Filer.h"
 #include "platform/Types.h"
 
@@ -37,58 +35,13 @@ class THintBox;
 class TIniFile;
 class TIOBauteil;
 class TMakro;
+class TNetLinks;
 class TPlatine;
 class TProjectFiles;
 class TRunDriver;
 class TRunTimer;
+class TSerialPortTable;
 class TSheetView;
-
-// Services of the areas above the main window. Every hook may stay empty.
-struct TMainServices {
-    // Registers every class that files, macros and the clipboard name.
-    std::function<void()> RegisterClasses;
-    // Frees every shared serial-port object (start-up and close).
-    std::function<void()> ClearSerialPorts;
-    // Creates and frees the TCP link and raw TCP lists.
-    std::function<void()> CreateNetLists;
-    std::function<void()> FreeNetLists;
-    // The port-I/O driver: removed and installed at start, removed at close.
-    std::function<void()> RemovePortDriver;
-    std::function<void()> InstallPortDriver;
-    // Unloads every run-time loaded library that has an unload routine.
-    std::function<void()> UnloadLibraries;
-    // A hardware component (its context menu offers the vendor information).
-    std::function<bool(TIOBauteil&)> IsHardwareComponent;
-    std::function<void(TIOBauteil&)> ShowVendorLinks;
-    // The TCP link and raw TCP servers start and stop with a run.
-    std::function<void(bool active)> NetServers;
-    // Stand-alone program: the hardware settings file at every run start
-    // and at the close (a failed write throws).
-    std::function<void()> ReadHardwareIni;
-    std::function<void()> WriteHardwareIni;
-};
-
-// Project files and the run. Every hook may stay empty.
-struct TMainProjectOps {
-    // Replaces the project by the file (asks to save first); false when it
-    // was not loaded. Errors are reported by the loader.
-    std::function<bool(const std::string& file)> LoadProject;
-    // Loads the stand-alone module; throws or returns false when it fails.
-    std::function<bool(const std::string& file)> LoadCompMod;
-    // Writes the stand-alone module (run-only close, panel keeps its settings).
-    std::function<void(const std::string& file)> SaveCompMod;
-    std::function<void()> ClearProject;
-    // False only when the user cancelled.
-    std::function<bool()> QuerySave;
-    // Start (F9, " /RUN") and the run-only start; stop (Esc, the stop button).
-    std::function<void()> StartRun;
-    std::function<void()> StartSimulation;
-    std::function<void()> StopRun;
-    // The 1 ms timer is stopped (close).
-    std::function<void()> StopSlowTimer;
-    // Macro sheets: builds a macro's sheet when it has none yet.
-    std::function<void(TMakro&)> EnsureMacroSheet;
-};
 
 // The command line: all parameters joined by single blanks; the first
 // " /RUN" (any case) is removed and asks for a run after the load.
@@ -102,20 +55,17 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TMainServices Services;
-    TMainProjectOps ProjectOps;
-
     // ---- life cycle ----
     // programFile: the path of the program file (decides run-only mode).
     void FormCreate(const std::string& programFile);
     // The front-panel window, created after the main window, with the
-    // project files and the run driver on both. Fills every empty hook of
-    // ProjectOps with them.
+    // project files and the run driver on both.
     void CreatePanelWindow();
     TProjectFiles* Files() const { return files_.get(); }
     TRunDriver* Run() const { return run_.get(); }
-    // Makes the run driver's timers (1, 50 and 1000 ms); tests hand in
-    // timers they fire by hand. Empty: precise Qt timers.
+    // Makes the run driver's timers (1, 50 and 1000 ms): precise Qt timers
+    // (MakeRunTimer) unless a test hands in timers it fires by hand before
+    // CreatePanelWindow.
     std::function<std::unique_ptr<TRunTimer>(int intervalMs)> TimerFactory;
     // params: the command-line parameters without the program itself.
     void FormShow(const std::vector<std::string>& params);
@@ -126,7 +76,8 @@ public:
     bool ClosePending() const;
     // A close requested from outside (a terminate signal): no save question.
     void RequestQuietClose();
-    // Runs once the window has closed (the program body ends its loop).
+    // Runs once the window has closed; the program (TProgram) ends its
+    // event loop here.
     std::function<void()> OnClosed;
 
     static bool IsRunOnlyName(std::string_view programFile);
@@ -161,6 +112,9 @@ public:
     TDesign* RootDesign() const { return rootDesign_; }
     TDesign* CurrentDesign() const { return currentDesign_; }
     TFrontplatte* PanelWindow() const { return panel_.get(); }
+    TSerialPortTable* SerialPorts() const { return serial_.get(); }
+    // The net links live from FormCreate to the close.
+    TNetLinks* NetLinks() const { return links_.get(); }
     TStream& Clipboard() { return clipboard_; }
     QTabBar* TabSet = nullptr;
     // The editor view; it shows the current sheet.
@@ -212,6 +166,11 @@ public:
     void ShowComponentMenu(bool pop = true);
     static std::string HelpCaption(const std::string& defaultName, int language);
     void LockEditing(bool lock);
+    // The hardware connections of every hardware component as a settings
+    // text to edit (the panel window's HW button, F6); true after OK.
+    bool HardwareConnections();
+    // The tree of all components and their elements (Internal button).
+    void ConfigurationTree();
     // The pin whose stub lies at the sheet point (within tolerance sheet
     // units), or null: the pin shown under the mouse during a run.
     static class TBauteilPin* PinAt(TPlatine& sheet, TPoint p, int tolerance);
@@ -221,8 +180,8 @@ public:
     // Windows beyond the screen's right or bottom come to (50, 50), then
     // (70, 70) and so on; the others keep their place.
     static std::vector<QPoint> BringFormsOnScreen(const std::vector<QRect>& windows, QSize screen);
-    // Delete acts only while the main window is the active window; tests
-    // and a headless program say so here.
+    // Delete acts only while the main window is the active window (by
+    // default the window system's answer; a headless test says so here).
     std::function<bool()> IsActiveWindow;
 
     // ---- texts ----
@@ -250,19 +209,6 @@ public:
     QLabel* Status = nullptr;
     THintBox* HintBox = nullptr;
 
-    // What the window asks of the editor view; filled with PlatineScrollbox
-    // at construction, replaceable by tests.
-    struct TViewOps {
-        std::function<void(TPlatine&, double factor, TPoint sheetCentre)> ZoomAt;
-        std::function<void(TPlatine&)> ZoomPage;
-        std::function<void(TPlatine&, bool selectedOnly)> ZoomObjects;
-        std::function<void(TPlatine*)> Show;   // the sheet shown (null: none)
-        std::function<TPoint(TPlatine&)> VisibleCentre;
-        std::function<void(TPlatine&, int toolMode)> ToolModeChanged;
-        std::function<void()> Repaint;
-        std::function<void(bool)> GridVisible;
-        std::function<void(const TPlatine*)> Forget;   // the sheet is about to go
-    } View;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -286,6 +232,9 @@ private:
     // Compares the project with its last save once the input is handled.
     void scheduleModifiedCheck();
     void settleUnmodified();
+    // The editor view acts on a sheet only while it shows it.
+    void viewZoomObjects(TPlatine& sheet, bool selectedOnly);
+    void viewToolMode(TPlatine& sheet, int mode);
 
     std::unique_ptr<TPlatine> root_;
     TPlatine* current_ = nullptr;
@@ -296,6 +245,8 @@ private:
     std::unique_ptr<TProjectFiles> files_;
     std::unique_ptr<TRunDriver> run_;
     std::unique_ptr<TIniFile> settings_;
+    std::unique_ptr<TSerialPortTable> serial_;
+    std::unique_ptr<TNetLinks> links_;
     TStream clipboard_{false};
     bool quietClose_ = false;
     bool editingLocked_ = false;

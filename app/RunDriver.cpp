@@ -3,6 +3,8 @@
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "app/ProjectFiles.h"
+#include "app/HardwareSettings.h"
+#include "comm/NetLinks.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/NumberFormat.h"
@@ -121,8 +123,8 @@ void TRunDriver::StartSimulation()
                                 panel_->y() + panel_->height()};
     if (!Program().RunOnly && files_)
         files_->SaveBackup();
-    if (Program().RunOnly && OnReadHardwareIni)
-        OnReadHardwareIni();
+    if (Program().RunOnly)
+        LoadHardwareIniFile(root_);
     StartPending = false;
     if (Program().Running)
         return;
@@ -133,6 +135,7 @@ void TRunDriver::StartSimulation()
     // unchanged project one to save.
     modifiedAtStart_ = !files_ || files_->CheckModified();
     Program().StopRequested = false;
+    StepErrors = 0;
     root_.PrepareSimulation();
     Program().MeasuredStepRate = 0;
     if (panel_) {
@@ -169,10 +172,7 @@ void TRunDriver::StartSimulation()
             d->update();
         }
     }
-    if (OnServers)
-        OnServers(true);
-    if (OnStartWebLink)
-        OnStartWebLink();
+    NetLinks().RunStarted();
     if (Program().FastMode)
         RunFast();
 }
@@ -183,7 +183,7 @@ void TRunDriver::step()
         root_.SimStep();
     } catch (const std::exception& e) {
         // The run goes on after the report, in both modes alike.
-        if (OnStepError)
+        if (++StepErrors == 1 && OnStepError)
             OnStepError(e.what());
     }
 }
@@ -293,8 +293,7 @@ void TRunDriver::Stop()
         OnRepaintSheet();
     if (panel_ && panel_->CurrentDesign())
         panel_->ShowDesign(panel_->CurrentDesign());
-    if (OnServers)
-        OnServers(false);
+    NetLinks().RunStopped();
     if (panel_) {
         panel_->SetPublishMode(panel_->Web.PublishMode);
         if (!panel_->Opt.AutoSave)

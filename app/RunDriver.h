@@ -95,17 +95,18 @@ public:
     // Set by the sheet view while the mouse is over a pin's stub.
     TBauteilPin* PinUnderMouse = nullptr;
 
-    // ---- the main window's side (each may stay empty) ----
+    // ---- the main window's side, filled by it (TForm1::CreatePanelWindow);
+    // a test of the bare driver fills what it watches ----
     std::function<void(const std::string&)> OnStatusText;   // "Start...", rate, "---"
     std::function<void(bool running)> OnLockEditing;         // also the sheet cursor and tool buttons
     std::function<void()> OnRepaintSheet;
-    std::function<void()> OnReadHardwareIni;                 // stand-alone program, at every start
-    std::function<void(bool active)> OnServers;              // TCP link and raw TCP servers
-    std::function<void()> OnStartWebLink;
     std::function<void(const std::string& text)> OnPinHint;  // empty: hide the hint box
     std::function<void()> OnCloseAgain;                      // the deferred close
-    // A component's error that left a step (the run goes on).
+    // A component's error that left a step: the first of a run is shown,
+    // the run goes on (a failing component would otherwise report at every
+    // step). StepErrors counts them all.
     std::function<void(const std::string& text)> OnStepError;
+    int StepErrors = 0;
 
     TRunTimer& SlowTimer() { return *slow_; }
     TRunTimer& DisplayTimer() { return *display_; }

@@ -1,7 +1,9 @@
 #pragma once
-// The program's composition root: the one place that sees every area. It
-// registers all classes by name, owns the serial-port table and the net
-// links, and plugs the hardware and network services into the main window.
+// The program's composition root: the one function main calls to build the
+// windows. It registers the classes of every area, creates the main window
+// (which owns the serial ports, the net links, the project files and the run
+// driver and fills their callbacks) and then the front-panel window with its
+// message socket, and ends the event loop once the main window has closed.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +38,10 @@ public:
     void Terminate();
 
     TForm1& Main() const { return *form_; }
-    TSerialPortTable* SerialPorts() const { return serial_.get(); }
-    TNetLinks* NetLinks() const { return links_.get(); }
+    TSerialPortTable* SerialPorts() const;
+    TNetLinks* NetLinks() const;
 
 private:
-    std::unique_ptr<TSerialPortTable> serial_;
-    std::unique_ptr<TNetLinks> links_;
     std::unique_ptr<TForm1> form_;
 };
 

@@ -111,6 +111,9 @@ public:
     // The hint of the element under the mouse goes to the panel window
     // (empty text hides it). Set by the window.
     static std::function<void(const std::string& text, TPoint windowPoint)>& HintHandler();
+    // The hint for a point of this designer. Its elements are disabled in
+    // design mode and get no mouse moves: the window passes them on here.
+    void ShowHintAt(TPoint p) { showHint(p); }
 
     // ---- element overrides ----
     void ApplyDefaultState() override;

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QToolButton>
+#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -348,23 +349,55 @@ TEST_F(PanelWindowTest, MovingAPanelSwapsNumbersAndNames)
     EXPECT_EQ(a->parentWidget(), win->HiddenPanel);
 }
 
+TEST(PanelGeometry, StoredSizesAreBoundToTheScreen)
+{
+    const QSize screen(1920, 1080);
+    const struct {
+        QRect in, out;
+    } cases[] = {
+        {{10, 20, 600, 400}, {10, 20, 600, 400}},
+        {{0, 0, 32767, 32767}, {0, 0, 1920, 1080}},          // the largest a project holds
+        {{-5, -7, -32768, 0}, {-5, -7, 1, 1}},               // nothing negative or empty
+        {{2000000, -2000000, 2000000000, 3}, {32767, -32768, 1920, 3}}, // settings files hold 32 bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TFrontplatte::BoundPanelGeometry(c.in.x(), c.in.y(), c.in.width(), c.in.height(), screen), c.out)
+            << c.in.width() << "x" << c.in.height();
+}
+
+TEST_F(PanelWindowTest, AHugeStoredPanelSizeComesBackAsLargeAsTheScreen)
+{
+    Bytes bytes = Section();
+    // Width and height are the raw 16-bit values at offsets 4 and 6.
+    bytes[4] = 0xFF, bytes[5] = 0x7F, bytes[6] = 0xFF, bytes[7] = 0x7F;
+    TStream s(bytes, true);
+    TReader r(s);
+    win->ReadProjectSection(r, 46);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    EXPECT_LE(win->width(), screen.width());
+    EXPECT_LE(win->height(), screen.height());
+    EXPECT_EQ(win->NormalBounds.right - win->NormalBounds.left, win->width());
+}
+
 TEST_F(PanelWindowTest, ActivationMessageSelectsAndPrints)
 {
     win->NeueFrontplatte1Click();
     win->NeueFrontplatte1Click();
-    std::vector<bool> prints;
-    win->OnPrint = [&](TFrontplatte&, bool preview) { prints.push_back(preview); };
+    // Printed at once: this machine has no printer, so the window says so
+    // (once per print), and asks nothing.
+    ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty()) << "the test expects a machine without printers";
     win->wm_FPActivate(0x1002);
     EXPECT_EQ(win->TabIndex(), 1);
-    EXPECT_EQ(prints, (std::vector<bool>{false}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No printer installed.");
     win->wm_FPActivate(3);
     EXPECT_EQ(win->TabIndex(), 2);
-    EXPECT_EQ(prints.size(), 1u);
+    EXPECT_EQ(boxes.size(), 1u);
     // Panels that do not exist are ignored.
     win->wm_FPActivate(0x1000);
     win->wm_FPActivate(4);
     EXPECT_EQ(win->TabIndex(), 2);
-    EXPECT_EQ(prints.size(), 1u);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(PanelWindowTest, ActivationFromAnotherProgramOverTheLocalSocket)
@@ -505,8 +538,6 @@ TEST_F(PanelOptionsDialogTest, OkAppliesTheRowsAndWritesTheDefaultOptions)
     win->ProjectFileName = dir.file("Plant.prj");
     auto* lamp = static_cast<test::TTestLamp*>(AddLamp(0, "LMP1"));
     lamp->State = 3;
-    std::vector<int> published;
-    win->OnPublishMode = [&](int m) { published.push_back(m); };
     std::vector<std::string> labels;
     DialogHooks().RunModal = [&](QDialog& d) {
         auto& dlg = static_cast<TDefault_Dlg&>(d);
@@ -530,7 +561,7 @@ TEST_F(PanelOptionsDialogTest, OkAppliesTheRowsAndWritesTheDefaultOptions)
     EXPECT_EQ(PanelGlobals().RootPanelName, "Plant");
     EXPECT_TRUE(win->Opt.HWBtn);
     EXPECT_EQ(win->Opt.ToolbarMode, 2);
-    EXPECT_EQ(published, (std::vector<int>{1}));
+    EXPECT_EQ(win->Web.PublishMode, 1);
     // Without kept settings the elements return to their defaults.
     EXPECT_EQ(lamp->State, 0);
     TIniFile ini(dir.file("PLANT_Default.set"));

@@ -3,6 +3,7 @@
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "app/Main.h"
+#include "app/ProjectFiles.h"
 #include "panel/base/PanelGlobals.h"
 #include "app/RunDriver.h"
 #include "core/BT_Textlabel.h"
@@ -152,6 +153,31 @@ protected:
         SetPanelSeam(form->PanelWindow());   // as the program's composition does
     }
     TIniFile Settings() const { return TIniFile(dir.path() + "Settings/VINDAR.INI"); }
+    // An empty project saved under the name; the window's project is empty
+    // and nameless again afterwards.
+    std::string SaveEmptyProject(const std::string& name)
+    {
+        const std::string file = dir.path() + name;
+        form->Files()->SaveProject(file);
+        form->Files()->ClearProject();
+        return file;
+    }
+    // The stand-alone module of an empty project, written by an editor.
+    void WriteModule()
+    {
+        Create();
+        form->Files()->SaveCompMod(dir.path() + "comp.mod");
+        form.reset();
+        Program() = ProgramState{};
+        SetProgramFolder(dir.path());
+        dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
+    }
+    static std::string Lower(std::string t)
+    {
+        for (char& c : t)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    }
 
     TText& AddLabel(TPlatine& sheet)
     {
@@ -267,29 +293,23 @@ TEST_F(MainWindowTest, PanelGridOfNoButtonSizeRaisesTheGridButton)
 
 TEST_F(MainWindowTest, CommandLineLoadsAndStarts)
 {
+    dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
     Create();
-    std::vector<std::string> loaded;
-    int starts = 0;
-    bool loadResult = true;
-    form->ProjectOps.LoadProject = [&](const std::string& f) {
-        loaded.push_back(f);
-        return loadResult;
-    };
-    form->ProjectOps.StartRun = [&] { ++starts; };
-    form->FormShow({"/data/my", "plant.prj", "/run"});
-    EXPECT_EQ(loaded, std::vector<std::string>{"/data/my plant.prj"});
-    EXPECT_EQ(starts, 1);
+    const std::string project = SaveEmptyProject("my plant.prj");
+    form->FormShow({dir.path() + "my", "plant.prj", "/run"});
+    EXPECT_EQ(form->Files()->ProjectFileName(), project);
+    EXPECT_TRUE(Program().Running);
     EXPECT_TRUE(form->PanelWindow()->isVisible());
+    EXPECT_TRUE(boxes.empty());
+    form->Run()->StopRun();
 }
 
 TEST_F(MainWindowTest, FailedCommandLineLoadLeavesTheEditorUsableWithoutARun)
 {
     Create();
-    int starts = 0;
-    form->ProjectOps.LoadProject = [](const std::string&) { return false; };
-    form->ProjectOps.StartRun = [&] { ++starts; };
-    form->FormShow({"missing.prj", "/RUN"});
-    EXPECT_EQ(starts, 0);
+    form->FormShow({dir.path() + "missing.prj", "/RUN"});
+    EXPECT_EQ(boxes.size(), 1u) << "the loader says why";
+    EXPECT_FALSE(Program().Running);
     EXPECT_TRUE(form->PanelWindow()->isVisible());
     EXPECT_FALSE(form->PlatineScrollbox->isHidden());
 }
@@ -297,10 +317,9 @@ TEST_F(MainWindowTest, FailedCommandLineLoadLeavesTheEditorUsableWithoutARun)
 TEST_F(MainWindowTest, NoParametersLoadNothing)
 {
     Create();
-    int loads = 0;
-    form->ProjectOps.LoadProject = [&](const std::string&) { return ++loads, true; };
     form->FormShow({});
-    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(form->Files()->ProjectFileName(), "");
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, RunOnlyWithoutModuleClosesAndWritesNothing)
@@ -308,13 +327,9 @@ TEST_F(MainWindowTest, RunOnlyWithoutModuleClosesAndWritesNothing)
     Create("mixer");
     ASSERT_TRUE(Program().RunOnly);
     form->PanelWindow()->Opt.AutoSave = true;
-    int starts = 0, saves = 0;
-    form->ProjectOps.StartSimulation = [&] { ++starts; };
-    form->ProjectOps.SaveCompMod = [&](const std::string&) { ++saves; };
     form->FormShow({});
     EXPECT_EQ(closedCount, 1);
-    EXPECT_EQ(starts, 0);
-    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(Program().Running);
     EXPECT_FALSE(FileExists(dir.path() + "comp.mod"));
     EXPECT_FALSE(FileExists(dir.path() + "Settings/HARDWARE.INI"));
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI"));
@@ -323,44 +338,37 @@ TEST_F(MainWindowTest, RunOnlyWithoutModuleClosesAndWritesNothing)
 
 TEST_F(MainWindowTest, RunOnlyStartsOffScreenAndKeepsItsModuleWhenAsked)
 {
-    dir.write("comp.mod", "module");
-    dir.write("Settings/VINDAR.INI", "[DIRECTORIES]\r\nPROJECTS=/data/p/\r\n[OPTIONS]\r\nRASTER=1\r\n");
+    WriteModule();
+    const std::string before = test::TempDir::read(dir.path() + "comp.mod");
+    dir.write("Settings/VINDAR.INI", "[DIRECTORIES]\r\nMACROS=/data/m/\r\n[OPTIONS]\r\nRASTER=1\r\n");
     Create("Mixer");
-    std::vector<std::string> calls;
-    form->ProjectOps.LoadCompMod = [&](const std::string& f) {
-        calls.push_back("load " + ExtractFileName(f));
-        return true;
-    };
-    form->ProjectOps.StartSimulation = [&] { calls.push_back("start"); };
-    form->ProjectOps.SaveCompMod = [&](const std::string& f) {
-        EXPECT_FALSE(Program().RunOnly) << "written as by the editor";
-        calls.push_back("save " + ExtractFileName(f));
-    };
     form->FormShow({"ignored.prj"});
+    EXPECT_TRUE(form->CompModLoaded);
+    EXPECT_TRUE(Program().Running) << "a stand-alone program runs at once";
     EXPECT_EQ(form->x(), -4000);
-    EXPECT_EQ(Program().ProjectsFolder, "/data/p/") << "the folders are read in run-only mode too";
+    EXPECT_EQ(form->MacroFolder, "/data/m/") << "the folders are read in run-only mode too";
     EXPECT_FALSE(form->RootGrid) << "options are not";
+    form->Run()->StopRun();
     form->PanelWindow()->Opt.AutoSave = true;
     ASSERT_TRUE(form->close());
     EXPECT_TRUE(Program().RunOnly);
-    EXPECT_EQ(calls, (std::vector<std::string>{"load comp.mod", "start", "save comp.mod"}));
+    EXPECT_NE(test::TempDir::read(dir.path() + "comp.mod"), before) << "written anew";
+    EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI"));
     EXPECT_EQ(test::TempDir::read(dir.path() + "Settings/VINDAR.INI"),
-              "[DIRECTORIES]\r\nPROJECTS=/data/p/\r\n[OPTIONS]\r\nRASTER=1\r\n")
+              "[DIRECTORIES]\r\nMACROS=/data/m/\r\n[OPTIONS]\r\nRASTER=1\r\n")
         << "a stand-alone program never writes the settings file";
 }
 
 TEST_F(MainWindowTest, RunOnlyWithoutAutoSaveLeavesTheModule)
 {
-    dir.write("comp.mod", "module");
+    WriteModule();
+    const std::string before = test::TempDir::read(dir.path() + "comp.mod");
     Create("mixer");
-    int saves = 0;
-    form->ProjectOps.LoadCompMod = [](const std::string&) { return true; };
-    form->ProjectOps.StartSimulation = [] {};
-    form->ProjectOps.SaveCompMod = [&](const std::string&) { ++saves; };
     form->FormShow({});
+    form->Run()->StopRun();
     form->PanelWindow()->Opt.AutoSave = false;
     ASSERT_TRUE(form->close());
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(test::TempDir::read(dir.path() + "comp.mod"), before);
 }
 
 TEST_F(MainWindowTest, CloseAsksAndCancelKeepsTheWindow)
@@ -428,13 +436,14 @@ TEST_F(MainWindowTest, RecentFiles)
     EXPECT_EQ(form->History[0], "/p/Upper.PRJ");
     EXPECT_EQ(form->HistoryItems[0]->text().toStdString(), "&1 /p/upper.prj");
 
-    std::string opened;
-    form->ProjectOps.LoadProject = [&](const std::string& f) { return opened = f, true; };
+    const std::string stored = SaveEmptyProject("Mixed.PRJ");
+    form->AddToHistory(stored);
+    EXPECT_EQ(form->HistoryItems[0]->text().toStdString(), "&1 " + Lower(stored));
     form->HistoryClick(1);
-    EXPECT_EQ(opened, "/p/Upper.PRJ") << "the entry as stored, not as shown";
+    EXPECT_EQ(form->Files()->ProjectFileName(), stored) << "the entry as stored, not as shown";
     form->FormShow({});
     ASSERT_TRUE(form->close());
-    EXPECT_EQ(Settings().ReadString("History", "D2", ""), "/p/e.prj");
+    EXPECT_EQ(Settings().ReadString("History", "D2", ""), "/p/Upper.PRJ");
 }
 
 // ---------------------------------------------------------------------------

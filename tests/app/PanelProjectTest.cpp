@@ -198,7 +198,11 @@ TEST_F(PanelProjectTest, ElementOfAComponentFromAHandBuiltStream)
         s.seek(0);
         TReader r(s);
         sheet.LoadObjects(r, 46);
-        EXPECT_EQ(static_cast<TIOBauteil&>(*sheet.Objects.back()).FrontElement, nullptr);
+        // No element data (a palette part): the element is made fresh all the same.
+        auto& c = static_cast<TIOBauteil&>(*sheet.Objects.back());
+        ASSERT_NE(c.FrontElement, nullptr);
+        EXPECT_EQ(c.FrontElement->ClassName(), "TTestLamp");
+        EXPECT_EQ(c.FrontElement->OwnerComponent, &c);
     }
     {
         // A component without an element class cannot carry element data.

@@ -324,24 +324,27 @@ TEST_F(RunDriverTest, SpeedChoiceDuringARun)
     EXPECT_EQ(ini.ReadString("Speed", "Fast", "?"), "1");
 }
 
-TEST_F(RunDriverTest, ComponentErrorInAStepKeepsTheRunGoing)
+TEST_F(RunDriverTest, ComponentErrorsAreShownOncePerRunAndTheRunGoesOn)
 {
     MakeDriver();
     std::vector<std::string> errors;
     driver->OnStepError = [&](const std::string& e) { errors.push_back(e); };
     counter->OnCalc = [](TCountBT& c) {
-        if (c.Steps == 3)
+        if (c.Steps >= 3)
             throw std::runtime_error("division by zero");
     };
     int pumps = 0;
     ScopedEventPump pump([&] {
-        if (++pumps == 2)
+        if (++pumps % 2 == 0)
             driver->StopRun();
     });
     Program().FastMode = true;
     driver->StartRun();
-    EXPECT_EQ(errors, std::vector<std::string>{"division by zero"});
+    EXPECT_EQ(errors, std::vector<std::string>{"division by zero"}) << "not once per failing step";
     EXPECT_EQ(counter->Steps, 34);
+    EXPECT_GT(driver->StepErrors, 20);
+    driver->StartRun();
+    EXPECT_EQ(errors.size(), 2u) << "the next run shows its first error again";
 }
 
 TEST_F(RunDriverTest, CloseDuringARunStopsAndClosesAgainLater)
@@ -415,11 +418,6 @@ TEST_F(RunDriverTest, StartAndStopOrder)
     MakeDriver(&win, &files);
     std::vector<std::string> log;
     driver->OnLockEditing = [&](bool on) { log.push_back(on ? "lock" : "unlock"); };
-    driver->OnServers = [&](bool on) {
-        log.push_back(on ? "servers on" : "servers off");
-        EXPECT_EQ(win.RunMode(), on);
-    };
-    driver->OnStartWebLink = [&] { log.push_back("web"); };
     const std::string stateFile = dir.file("UNSAVED_Default.set");
     counter->OnStop = [&](TCountBT& c) {
         log.push_back("stop " + c.Name());
@@ -436,7 +434,7 @@ TEST_F(RunDriverTest, StartAndStopOrder)
     });
     Program().FastMode = true;
     driver->StartRun();
-    EXPECT_EQ(log, (std::vector<std::string>{"lock", "servers on", "web", "unlock", "stop CNT1", "servers off"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"lock", "unlock", "stop CNT1"}));
     // The backup of the unsaved project; the project stays unnamed.
     EXPECT_TRUE(std::filesystem::exists(dir.file("Backup.prj")));
     EXPECT_EQ(files.ProjectFileName(), "");

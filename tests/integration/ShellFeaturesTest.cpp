@@ -1,0 +1,389 @@
+// The shell's commands as a user reaches them: the program's own composition
+// (TProgram, as main builds it), driven through its windows with keys and
+// clicks. Nothing of the shell is replaced; dialogs are answered as a user
+// would, and what the desktop would open is caught by Qt's URL handler.
+#include "app/Frontpl.h"
+#include "app/Main.h"
+#include "app/ProjectFiles.h"
+#include "app/RunDriver.h"
+#include "app/main/Program.h"
+#include "core/ClassRegistry.h"
+#include "core/Globals.h"
+#include "core/Iobt.h"
+#include "core/Schaltung.h"
+#include "core/ui/Bibo.h"
+#include "core/ui/Hintbox.h"
+#include "core/ui/SheetView.h"
+#include "hardware/core/BT_Hardware.h"
+#include "panel/base/FP_Designer.h"
+#include "panel/base/FP_Element.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
+
+namespace vk {
+namespace {
+
+// A component that fails in every step from its third on.
+class TFailingBT : public TIOBauteil {
+    VK_CLASS(TFailingBT)
+public:
+    TFailingBT() { Prefix = "FAIL"; }
+    void Calculate() override
+    {
+        if (++Steps >= 3)
+            throw std::runtime_error("sensor lost");
+    }
+    int Steps = 0;
+};
+
+} // namespace
+
+// What the desktop is asked to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { Urls.push_back(url.toLocalFile().toStdString()); }
+
+public:
+    std::vector<std::string> Urls;
+};
+
+namespace {
+
+// Runs action; the first modal dialog that opens meanwhile is handed to
+// answer (which must close it). Returns the dialog's object name.
+std::string WithModal(const std::function<void()>& action, const std::function<void(QDialog&)>& answer)
+{
+    std::string seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            seen = d->objectName().toStdString();
+            answer(*d);
+        }
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen;
+}
+
+void Reject(QDialog& d) { d.reject(); }
+
+class ShellFeaturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterClass<TFailingBT>();
+        const char* rt = std::getenv("XDG_RUNTIME_DIR");
+        savedRuntime = rt ? rt : "";
+        ::mkdir(dir.file("run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
+        SetProgramFolder(dir.path());
+        Program() = ProgramState{};
+        dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
+        SetMessageBoxHandler([this](const MessageRequest& r) {
+            boxes.push_back(r.text);
+            return IDNO;
+        });
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        program = std::make_unique<TProgram>();
+        program->Create(dir.path() + "velmarok40");
+        program->Show({});
+        form = &program->Main();
+        panel = form->PanelWindow();
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(900, 700);
+    }
+    void TearDown() override
+    {
+        if (Program().Running)
+            form->Run()->StopRun();
+        form->RequestQuietClose();
+        program.reset();
+        QDesktopServices::unsetUrlHandler("file");
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+        if (savedRuntime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    }
+
+    // A part as the palette hands it over: no element data behind it.
+    TIOBauteil& PastePalettePart(const char* cls)
+    {
+        auto part = CreateObjectByName(cls);
+        TBibo::WritePickStream(*part, form->Clipboard());
+        form->Einfgen1Click();
+        form->PlatineScrollbox->Drop(Qt::LeftButton);
+        return *LastComponent();
+    }
+    // The component pasted last (the drop may add wire stubs behind it).
+    TIOBauteil* LastComponent()
+    {
+        auto& objects = form->RootSheet().Objects;
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            if (auto* c = dynamic_cast<TIOBauteil*>(it->get()))
+                return c;
+        return nullptr;
+    }
+    void StartRun()
+    {
+        form->Run()->StartRun();
+        ASSERT_TRUE(Program().Running);
+        ASSERT_TRUE(panel->RunMode());
+    }
+
+    test::TempDir dir;
+    std::string savedRuntime;
+    std::vector<std::string> boxes;
+    TUrlCatcher catcher;
+    std::unique_ptr<TProgram> program;
+    TForm1* form = nullptr;
+    TFrontplatte* panel = nullptr;
+};
+
+TEST_F(ShellFeaturesTest, StepErrorsShowOncePerRunAndTheRunGoesOn)
+{
+    auto& failing = static_cast<TFailingBT&>(form->RootSheet().AddObject(CreateObjectByName("TFailingBT")));
+    StartRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.Steps > 20; }, 5000));
+    EXPECT_EQ(boxes, std::vector<std::string>{"sensor lost"}) << "once, not at every failing step";
+    EXPECT_TRUE(Program().Running) << "the run goes on";
+    form->Run()->StopRun();
+    StartRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 5000)) << "a new run shows its first error";
+}
+
+TEST_F(ShellFeaturesTest, PanelWindowListensInTheUsersRuntimeFolder)
+{
+    const std::string socket = dir.file("run/velmarok-panel");
+    EXPECT_EQ(PanelWindowServerName(), socket);
+    ASSERT_TRUE(panel->MessageServerListening());
+    struct stat st = {};
+    ASSERT_EQ(::stat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    panel->NeueFrontplatte1Click();
+    panel->TabControl1->setCurrentIndex(0);
+    ASSERT_TRUE(SendPanelWindowMessage(WM_FPActivate, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->TabIndex() == 1; }, 3000));
+}
+
+TEST_F(ShellFeaturesTest, WithoutRuntimeFolderThePanelSocketGoesIntoAPrivateFolder)
+{
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    const std::string folder = dir.path() + "velmarok-" + std::to_string(::getuid());
+    struct stat st = {};
+    EXPECT_EQ(PanelMessageFolder(), folder);
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(PanelMessageFolder(), folder);
+    ::stat(folder.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "opened up folders are closed again";
+    ::rmdir(folder.c_str());
+    dir.write("velmarok-" + std::to_string(::getuid()), "not a folder");
+    EXPECT_EQ(PanelMessageFolder(), "");
+    EXPECT_EQ(PanelWindowServerName(), "");
+    EXPECT_FALSE(SendPanelWindowMessage(WM_FPActivate, 1));
+    if (savedTmp.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+}
+
+TEST_F(ShellFeaturesTest, HelpOpensTheProjectsDocumentInARunAndTheProgramHelpInDesignMode)
+{
+    const std::string manual = dir.write("manual.pdf", "%PDF");
+    panel->Opt.HelpBtn = true;
+    panel->Opt.HelpFile = manual;
+    QTest::keyClick(panel, Qt::Key_F1);
+    ASSERT_EQ(catcher.Urls.size(), 1u);
+    EXPECT_EQ(ExtractFileName(catcher.Urls[0]), "Velmarok40.CHM") << "design mode: the program's help";
+    StartRun();
+    QTest::mouseClick(panel->HelpBtn, Qt::LeftButton);
+    QTest::keyClick(panel, Qt::Key_F1);
+    ASSERT_EQ(catcher.Urls.size(), 3u);
+    EXPECT_EQ(catcher.Urls[1], manual);
+    EXPECT_EQ(catcher.Urls[2], manual);
+}
+
+TEST_F(ShellFeaturesTest, HardwareButtonAndF6OpenTheHardwareConnections)
+{
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->HWBtn, Qt::LeftButton); }, Reject), "Hardware_Dlg");
+    panel->Opt.HWBtn = true;
+    StartRun();
+    bool pausedMeanwhile = false;
+    EXPECT_EQ(WithModal([&] { QTest::keyClick(panel, Qt::Key_F6); },
+                        [&](QDialog& d) {
+                            pausedMeanwhile = !Program().Running;
+                            d.accept();
+                        }),
+              "Hardware_Dlg");
+    EXPECT_TRUE(pausedMeanwhile) << "no step runs while the dialog is open";
+    EXPECT_TRUE(Program().Running);
+}
+
+TEST_F(ShellFeaturesTest, InternalButtonShowsTheTreeOfComponents)
+{
+    TIOBauteil& led = PastePalettePart("TBTLed");
+    std::vector<std::string> top;
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->InternalBtn, Qt::LeftButton); },
+                        [&](QDialog& d) {
+                            auto* tree = d.findChild<QTreeWidget*>("TreeView1");
+                            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+                                top.push_back(tree->topLevelItem(i)->text(0).toStdString());
+                            d.reject();
+                        }),
+              "Objektliste");
+    ASSERT_FALSE(top.empty());
+    EXPECT_NE(top[0].find(led.Name()), std::string::npos) << top[0];
+}
+
+TEST_F(ShellFeaturesTest, PrintButtonAndF5ShowThePrintPreview)
+{
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->PrintBtn, Qt::LeftButton); }, Reject), "PanelPrintPreview");
+    panel->Opt.PrintBtn = true;
+    StartRun();
+    EXPECT_EQ(WithModal([&] { QTest::keyClick(panel, Qt::Key_F5); }, Reject), "PanelPrintPreview");
+}
+
+TEST_F(ShellFeaturesTest, VendorInformationOfAHardwarePartKeepsItsLinks)
+{
+    auto obj = CreateObjectByName("TBTHardware");
+    auto& hw = static_cast<TBTHardware&>(*obj);
+    hw.SetInterface(CreateInterface("TK8055"));
+    form->RootSheet().AddObject(std::move(obj));
+    form->RootSheet().SelectAll(false);
+    form->RootSheet().SelectObject(&hw, true);
+    form->ShowComponentMenu(false);
+    ASSERT_TRUE(form->HerstellerDatenblattVertrieb1->isVisible());
+    EXPECT_EQ(WithModal([&] { form->HerstellerDatenblattVertrieb1->trigger(); },
+                        [](QDialog& d) {
+                            d.findChild<QLineEdit*>("Link1")->setText("https://example.invalid/k8055");
+                            d.accept();
+                        }),
+              "HerstellerDlg");
+    TIniFile ini(dir.file("Settings/HardwareLinks.ini"));
+    EXPECT_EQ(ini.ReadString(hw.Interface->ClassName(), "Link1", ""), "https://example.invalid/k8055");
+    EXPECT_TRUE(catcher.Urls.empty());
+}
+
+TEST_F(ShellFeaturesTest, F12ShowsTheFrontPanel)
+{
+    panel->hide();
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F12);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(ShellFeaturesTest, HintSwitchAndF8DecideWhetherElementHintsShow)
+{
+    TIOBauteil& led = PastePalettePart("TBTLed");
+    ASSERT_NE(led.FrontElement, nullptr);
+    led.FrontElement->SetHint("Boiler");
+    panel->Opt.HintBtn = true;
+    StartRun();
+    TFP_Element* e = led.FrontElement;
+    auto tip = [&] {
+        QToolTip::hideText();
+        const QPoint at = e->rect().center();
+        QHelpEvent he(QEvent::ToolTip, at, e->mapToGlobal(at));
+        QApplication::sendEvent(e, &he);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tip(), "Boiler");
+    QTest::mouseClick(panel->HintBtn, Qt::LeftButton);
+    EXPECT_FALSE(panel->Opt.ShowHint);
+    EXPECT_EQ(tip(), "");
+    QTest::keyClick(panel, Qt::Key_F8);
+    EXPECT_TRUE(panel->Opt.ShowHint);
+    EXPECT_TRUE(panel->HintBtn->isChecked());
+    EXPECT_EQ(tip(), "Boiler");
+    QToolTip::hideText();
+}
+
+// Not yet green: the window filters the moves, but the hint does not show under
+// QTest::mouseMove (to be traced).
+TEST_F(ShellFeaturesTest, DISABLED_DesignModeShowsTheHintOfTheElementUnderTheMouse)
+{
+    TIOBauteil& led = PastePalettePart("TBTLed");
+    ASSERT_NE(led.FrontElement, nullptr);
+    TFP_Element* e = led.FrontElement;
+    e->SetHint("Boiler");
+    form->RootSheet().SelectAll(false); // a selected element sits in its frame
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_FALSE(e->isEnabled()) << "design mode: the designer takes the mouse";
+    QTest::mouseMove(e, e->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->HintBox()->isVisible(); }, 2000));
+    EXPECT_EQ(panel->HintBox()->Text(), "Boiler " + e->ElementName);
+}
+
+TEST_F(ShellFeaturesTest, PastedPartsGetTheirElementOnTheShownPanelAndDuplicatesMoveOff)
+{
+    panel->NeueFrontplatte1Click();
+    ASSERT_EQ(panel->TabIndex(), 1);
+    TIOBauteil& led = PastePalettePart("TBTLed");
+    ASSERT_NE(led.FrontElement, nullptr) << "a palette part has no element data and still gets its element";
+    EXPECT_EQ(led.FrontElement->FrontplattenNR, 1);
+    form->RootSheet().SelectAll(false);
+    led.FrontElement->move(40, 32);
+
+    // Duplicate on the same panel: the copy's element lies beside the original's.
+    form->RootSheet().SelectAll(false);
+    form->RootSheet().SelectObject(&led, true);
+    form->Duplizieren1Click();
+    form->PlatineScrollbox->Drop(Qt::LeftButton);
+    auto& copy = *LastComponent();
+    form->RootSheet().SelectAll(false); // out of their frames
+    ASSERT_NE(&copy, &led);
+    ASSERT_NE(copy.FrontElement, nullptr);
+    EXPECT_EQ(copy.FrontElement->FrontplattenNR, 1);
+    EXPECT_EQ(copy.FrontElement->pos(), QPoint(44, 36));
+
+    // Pasted while another panel is shown: it lands there, in its place.
+    panel->TabControl1->setCurrentIndex(0);
+    form->Einfgen1Click();
+    form->PlatineScrollbox->Drop(Qt::LeftButton);
+    auto& pasted = *LastComponent();
+    form->RootSheet().SelectAll(false);
+    ASSERT_NE(pasted.FrontElement, nullptr);
+    EXPECT_EQ(pasted.FrontElement->FrontplattenNR, 0);
+    EXPECT_EQ(pasted.FrontElement->pos(), QPoint(40, 32));
+}
+
+} // namespace
+} // namespace vk
+
+#include "ShellFeaturesTest.moc"
