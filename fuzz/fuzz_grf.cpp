@@ -1,4 +1,4 @@
-// Recorder ".GRF" files read into a recorder element.
+// Recorder ".GRF" files read into a recorder element and drawn.
 #include "FuzzSupport.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"
 
@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = fuzz::WriteInput("in.GRF", data, size);
     try {
         recorder->ReadGRF(file);
+        // Drawn as the panel shows it: scales, grid, curves and notes.
+        recorder->resize(320, 200);
+        (void)recorder->grab();
         // What was read can be written again.
         recorder->WriteGRF(fuzz::WorkDir() + "out.GRF");
     } catch (const std::runtime_error&) {

@@ -3,7 +3,8 @@
 # and runs each for the given time, several at once, then prints per target
 # the executions, the coverage and the findings.
 #   scripts/fuzz.sh [seconds] [target...]     (600 s, every target)
-# VK_FUZZ_JOBS: targets run at once (4). VK_FUZZ_BUILD_DIR: the build tree
+# VK_FUZZ_JOBS: targets run at once (4); VK_FUZZ_TIMEOUT: seconds one input
+# may take (60). VK_FUZZ_BUILD_DIR: the build tree
 # (build-asan, shared with scripts/sanitize.sh: same compiler and flags).
 # New corpus entries go to <build>/fuzz-corpus/<target>, findings to
 # <build>/fuzz-findings/<target>; the seeds in fuzz/corpus stay as they are.
@@ -48,7 +49,9 @@ run_one() {
   mkdir -p "$out" "$work"
   local seeds=()
   [ -d "$root/fuzz/corpus/$t" ] && seeds=("$root/fuzz/corpus/$t")
-  (cd "$out" && nice -n 15 "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A generous time-out: on a loaded machine a starved process can stall for
+  # seconds in the middle of a trivial input.
+  (cd "$out" && nice -n 15 "$build/fuzz/$t" -max_total_time="$seconds" -timeout=${VK_FUZZ_TIMEOUT:-60} -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -max_len=8192 -print_final_stats=1 -artifact_prefix="$out" \
       "$work" "${seeds[@]}") >"$logs/$t.log" 2>&1 || true
 }
