@@ -64,14 +64,17 @@ public:
     }
 };
 
-struct Registered {
-    Registered()
+// Registered when the tests start, not while globals are constructed: the
+// hook it sets is a global of another unit, not yet constructed then.
+class Registered : public ::testing::Environment {
+public:
+    void SetUp() override
     {
         RegisterHardwareClasses();
         RegisterInterfaceClass<TTestInterface>();
     }
 };
-const Registered registered;
+::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new Registered);
 
 TStream Saved(const TBTHardware& c)
 {
