@@ -225,6 +225,9 @@ void TFP_Element::ReadData(TReader& r, int version)
 {
     ElementId = r.ReadInteger();
     SetBisteTransparent(r.ReadBoolean());
+    // Records before version 43 carry no sort key: the id stands in for it.
+    if (version <= 42)
+        WebSort = ElementId;
     if (version <= 2)
         return;
     const int32_t nr = r.ReadInteger();
@@ -250,10 +253,8 @@ void TFP_Element::ReadData(TReader& r, int version)
     BackgroundFollowsPanel = r.ReadBoolean();
     for (auto& h : HotkeyList)
         h->LoadFromStream(r);
-    if (version <= 42) {
-        WebSort = ElementId;
+    if (version <= 42)
         return;
-    }
     WebSort = r.ReadInteger();
     WebPublished = r.ReadBoolean();
     ShowWebTitle = r.ReadBoolean();

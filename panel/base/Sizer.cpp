@@ -334,6 +334,9 @@ void TSizer::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, TPoint 
     if (sizeable_)
         HideBand();
     moving_ = false;
+    // The last drag step has already been applied by MouseMove; the closing
+    // notification must not move the selection once more.
+    offset_ = {0, 0};
     if (OnResetMoving)
         OnResetMoving(this);
     unsetCursor();

@@ -206,7 +206,8 @@ TEST_F(ElementTest, OlderRecordsEndAtTheirVersionLimits)
         EXPECT_EQ(b.RuntimeAdjustable, c.hintRead);
         EXPECT_EQ(b.size(), c.hintRead ? QSize(90, 70) : before);
         EXPECT_EQ(b.BorderWidth, c.frameRead ? 4 : 0);
-        EXPECT_EQ(b.WebSort, c.webRead ? 77 : (c.frameRead ? 5 : 0));
+        // Before version 43 the sort key is the id, however short the record.
+        EXPECT_EQ(b.WebSort, c.webRead ? 77 : 5);
         EXPECT_EQ(b.WebPublished, !c.webRead);
     }
     EXPECT_EQ(frameEnd, full.size() - 2 - 1 - 1 - 2 - 2);

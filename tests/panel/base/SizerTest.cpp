@@ -141,7 +141,8 @@ TEST_F(SizerTest, MovesGoInGridStepsUnlessCtrlIsHeld)
         sizer->MouseUp(Qt::LeftButton, c.mods, {50 + c.drag, 30 + c.drag});
         EXPECT_TRUE(ended);
         EXPECT_FALSE(sizer->Moving());
-        EXPECT_EQ(offsets.size(), 2u);   // and once at the end
+        ASSERT_EQ(offsets.size(), 2u);   // and once at the end, without a further step
+        EXPECT_EQ(offsets[1], (TPoint{0, 0}));
     }
 }
 
