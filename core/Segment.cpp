@@ -73,10 +73,7 @@ void* TSegment::HitPinRoot(TPoint p)
     const TIOBauteil& c = *OwnerComponent;
     const bool leftSide = IsInput != c.Mirrored;
     const TPoint root = leftSide ? TPoint{c.Body.left, Y1} : TPoint{c.Body.right, Y2};
-    // Only the pin's side of the body edge: a press just inside the box
-    // selects or moves the component and leaves the pin as it is.
-    const bool inBody = leftSide ? p.x > root.x : p.x < root.x;
-    return nearPoint(p, root) && !inBody ? this : nullptr;
+    return nearPoint(p, root) ? this : nullptr;
 }
 
 void TSegment::SaveToStream(TWriter& w) const

@@ -15,6 +15,7 @@
 #include "core/ui/Hintbox.h"
 #include "core/ui/SheetView.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
 #include "platform/IniFile.h"
