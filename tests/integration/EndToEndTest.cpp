@@ -66,9 +66,7 @@ TEST_F(EndToEnd, DoubleClickOpensTheTextLabelDialog)
     };
     DoubleClick(At(TPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
     ASSERT_TRUE(label.GetSelected()) << "the click selects the label";
-    if (dialogs.empty())
-        GTEST_SKIP() << "the text label's property dialog is not wired in the program yet";
-    EXPECT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs.size(), 1u) << "the double click opens the text label's dialog";
     EXPECT_EQ(label.Text, "Plant") << "Cancel keeps the text";
 }
 
@@ -88,9 +86,7 @@ TEST_F(EndToEnd, DoubleClickOpensTheMacroDialog)
     };
     DoubleClick(At(TPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
     ASSERT_TRUE(m.GetSelected()) << "the click selects the macro";
-    if (dialogs.empty())
-        GTEST_SKIP() << "the macro's property dialog is not wired in the program yet";
-    EXPECT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs.size(), 1u) << "the double click opens the macro's dialog";
     EXPECT_EQ(m.MacroName, "VALVE") << "Cancel keeps the name";
 }
 
