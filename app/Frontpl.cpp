@@ -1282,7 +1282,9 @@ void TFrontplatte::ShowHintText(const std::string& text, TPoint mouse)
     int x = mouse.x;
     if (hintBox_->width() + x > width() - 10)
         x -= hintBox_->width() + x - (width() - 10);
-    hintBox_->move(x, mouse.y - hintBox_->height() - 5);
+    // The point is in window coordinates; the box lives in the scroll box,
+    // which sits below the tool bar and the tabs.
+    hintBox_->move(hintBox_->parentWidget()->mapFrom(this, QPoint(x, mouse.y - hintBox_->height() - 5)));
     hintBox_->show();
     hintBox_->raise();
 }

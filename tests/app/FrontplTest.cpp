@@ -24,8 +24,11 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QPrinterInfo>
@@ -422,13 +425,17 @@ TEST_F(PanelWindowTest, ActivationFromAnotherProgramOverTheLocalSocket)
 TEST_F(PanelWindowTest, HintNearTheRightEdgeEndsTenPixelsInside)
 {
     win->resize(400, 300);
+    win->layout()->activate();
+    ASSERT_GT(win->ScrollBox->y(), 0); // below the tool bar
     win->ShowHintText("A hint text", {390, 100});
     THintBox* box = win->HintBox();
     EXPECT_FALSE(box->isHidden());
-    EXPECT_EQ(box->x() + box->width(), 400 - 10);
-    EXPECT_EQ(box->y(), 100 - box->height() - 5);
+    // The point asked for is in window coordinates, whatever the box's parent.
+    const auto inWindow = [&] { return box->mapTo(win.get(), QPoint(0, 0)); };
+    EXPECT_EQ(inWindow().x() + box->width(), 400 - 10);
+    EXPECT_EQ(inWindow().y(), 100 - box->height() - 5);
     win->ShowHintText("Short", {20, 100});
-    EXPECT_EQ(box->x(), 20);
+    EXPECT_EQ(inWindow(), QPoint(20, 100 - box->height() - 5));
     win->ShowHintText("", {20, 100});
     EXPECT_TRUE(box->isHidden());
 }
