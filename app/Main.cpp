@@ -1073,6 +1073,8 @@ void TForm1::SetHints(bool on)
 
 bool TForm1::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::Leave && HintBox && PlatineScrollbox && o == PlatineScrollbox->viewport())
+        HintBox->hide();
     if (!Program().Running || !PlatineScrollbox || !current_)
         return QMainWindow::eventFilter(o, e);
     TSheetView* v = PlatineScrollbox;
@@ -1379,6 +1381,8 @@ void TForm1::Lschen1Click()
     const bool active = IsActiveWindow();
     if (!active || !current_)
         return;
+    if (HintBox)
+        HintBox->hide();   // it may name an object that goes now
     current_->DeleteSelected();
     UpdateEditButtons();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Canvas.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 namespace vk {
@@ -24,6 +26,20 @@ THintBox::THintBox(QWidget* parent)
     setVisible(false);
     setEnabled(false);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool THintBox::eventFilter(QObject* o, QEvent* e)
+{
+    if (isHidden() || !o->isWidgetType())
+        return false;
+    const auto* w = static_cast<QWidget*>(o);
+    if (e->type() == QEvent::Leave && w == window())
+        hide();
+    else if (e->type() == QEvent::Show && w->isWindow() && w->isModal() && w != window())
+        hide();
+    return false;
 }
 
 std::vector<std::string> THintBox::SplitLines(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 // The small pop-up in which the main window and the front-panel window show
-// hint texts of several lines. The owner positions and shows it.
+// hint texts of several lines. The owner positions and shows it; the box
+// hides itself when the mouse leaves the window or a modal dialog opens.
 #include <QWidget>
 
 #include <string>
@@ -20,6 +21,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Hides the box when the mouse leaves its window and when a modal
+    // dialog opens: a hint must not stay over what it no longer points at.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     std::string text_;

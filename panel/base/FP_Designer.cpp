@@ -608,6 +608,9 @@ void TDesign::SendSelectionToBack()
 
 void TDesign::DeleteSelection()
 {
+    // The hint may name an element that goes now.
+    if (HintHandler())
+        HintHandler()("", {0, 0});
     while (!SelectionList.empty()) {
         TFP_Element* e = SelectionList.front()->Element;
         Unselect(0);

@@ -682,6 +682,42 @@ TEST_F(PanelWindowTest, TabsAreAddedForElementsOfLaterPanels)
     EXPECT_FALSE(win->TabControl1->isHidden());
 }
 
+TEST_F(PanelWindowTest, HintGoesWhenTheMouseLeavesOnDeleteAndBeforeAModalDialog)
+{
+    win->resize(400, 300);
+    THintBox* box = win->HintBox();
+    const auto showHint = [&] {
+        TDesign::HintHandler()("Pump LMP1", {100, 100});
+        ASSERT_FALSE(box->isHidden());
+    };
+    showHint();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(win.get(), &leave);
+    EXPECT_TRUE(box->isHidden());
+
+    // Leaving a child of the window is no leaving of the window.
+    showHint();
+    QCoreApplication::sendEvent(win->TabControl1, &leave);
+    EXPECT_FALSE(box->isHidden());
+
+    TDesign* d = win->RootDesign();
+    TFP_Element* label = d->CreateElement("TBeschriftung");
+    ASSERT_TRUE(label);
+    d->Select(d->IndexOfElement(label));
+    showHint();
+    d->DeleteSelection();
+    EXPECT_TRUE(box->isHidden());
+
+    showHint();
+    QDialog modeless;
+    modeless.show();
+    EXPECT_FALSE(box->isHidden());
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    EXPECT_TRUE(box->isHidden());
+}
+
 TEST_F(PanelWindowTest, DesignerHintsReachTheHintBox)
 {
     TFP_Element* e = AddLamp(0, "LMP1");

@@ -613,6 +613,26 @@ TEST_F(MainWindowTest, DeleteActsOnlyWhileTheMainWindowIsActive)
     EXPECT_TRUE(root.Objects.empty());
 }
 
+TEST_F(MainWindowTest, SheetHintGoesOnDeleteAndWhenTheMouseLeavesTheSheet)
+{
+    Create();
+    form->FormShow({});
+    TPlatine& root = form->RootSheet();
+    AddLabel(root);
+    root.SelectAll(true);
+    const auto showHint = [&] { emit form->PlatineScrollbox->HintText("TEXT1"); };
+    showHint();
+    ASSERT_FALSE(form->HintBox->isHidden());
+    form->Lschen1Click();
+    EXPECT_TRUE(form->HintBox->isHidden());
+
+    showHint();
+    ASSERT_FALSE(form->HintBox->isHidden());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form->PlatineScrollbox->viewport(), &leave);
+    EXPECT_TRUE(form->HintBox->isHidden());
+}
+
 TEST_F(MainWindowTest, GridSwitchesTheRootFlagFromAnyTab)
 {
     Create();
