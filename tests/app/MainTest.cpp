@@ -7,6 +7,7 @@
 #include "panel/base/PanelGlobals.h"
 #include "app/RunDriver.h"
 #include "core/BT_Textlabel.h"
+#include "core/ui/Hintbox.h"
 #include "core/ui/SheetView.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
