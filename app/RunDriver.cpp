@@ -55,11 +55,10 @@ std::string StepRateText(int32_t rate)
 {
     if (rate < 10000)
         return std::to_string(rate) + " Hz";
-    std::string s = ToFixed(double(rate) / 1000.0, 1);
-    const size_t dot = s.find('.');
-    if (dot != std::string::npos)
-        s.replace(dot, 1, DecimalSeparator());
-    return s + " kHz";
+    // Whole tenths of a kHz, halves away from zero: 12350 steps are 12.4 kHz
+    // (in binary 12.35 lies just below the half).
+    const int64_t tenths = (int64_t(rate) + 50) / 100;
+    return std::to_string(tenths / 10) + DecimalSeparator() + std::to_string(tenths % 10) + " kHz";
 }
 
 TRunDriver::TRunDriver(TPlatine& root, TFrontplatte* panel, TProjectFiles* files, std::unique_ptr<TRunTimer> slow,

@@ -185,6 +185,28 @@ TEST_F(RunDriverTest, SlowTickPumpsAroundOneStep)
     EXPECT_EQ(counter->Stops, 1);
 }
 
+TEST(StepRateText, TenthsOfAKilohertzRoundAHalfAwayFromZero)
+{
+    const struct {
+        int32_t rate;
+        const char* dot;
+    } cases[] = {{9999, "9999 Hz"},        {10000, "10.0 kHz"},   {10049, "10.0 kHz"},
+                 {10050, "10.1 kHz"},      {12345, "12.3 kHz"},   {12349, "12.3 kHz"},
+                 {12350, "12.4 kHz"},      {99950, "100.0 kHz"},  {100250, "100.3 kHz"},
+                 {2147483647, "2147483.6 kHz"}};
+    for (const char* sep : {".", ","}) {
+        SetDecimalSeparator(sep);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.rate);
+            std::string want = c.dot;
+            if (const size_t at = want.find('.'); at != std::string::npos)
+                want.replace(at, 1, sep);
+            EXPECT_EQ(StepRateText(c.rate), want);
+        }
+    }
+    SetDecimalSeparator("");
+}
+
 TEST(StepRate, TextKeepsTheProgramsSeparatorOnAGermanDesktop)
 {
     test::GermanNumbers de;
