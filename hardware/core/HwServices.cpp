@@ -43,14 +43,12 @@ void HwWarning(const std::string& caption, const std::string& text)
     MessageBox(text, caption, MB_OK, MB_ICONWARNING);
 }
 
-void HwOpenUrl(const std::string& url)
+void OpenUrlInDesktop(const std::string& url)
 {
-    auto& h = HardwareHooks();
-    if (h.OpenUrl)
-        h.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
+
+void HwOpenUrl(const std::string& url) { HardwareHooks().OpenUrl(url); }
 
 int HwExecDialog(QDialog* dialog) { return dialog ? DlgRunModal(*dialog) : 2; }
 

@@ -10,15 +10,15 @@ class QDialog;
 
 namespace vk {
 
+// Opens a web page in the desktop's browser.
+void OpenUrlInDesktop(const std::string& url);
+
 // What the port framework needs of the program around it beyond the shared
 // services (language and translation table, program flags, event pump,
-// message box, modal runner, program folder). Both may stay empty.
+// message box, modal runner, program folder).
 struct THardwareHooks {
-    // True once the run has been asked to stop: a wait ends at once, even
-    // before the components' stop calls arrive.
-    std::function<bool()> RunStopped;
-    // Opens a web page; default QDesktopServices.
-    std::function<void(const std::string& url)> OpenUrl;
+    // Opens a web page; tests take the address instead.
+    std::function<void(const std::string& url)> OpenUrl = OpenUrlInDesktop;
 };
 THardwareHooks& HardwareHooks();
 
@@ -30,7 +30,7 @@ bool HwRunOnlyMode();
 bool HwSimulationRunning();
 // A warning message box.
 void HwWarning(const std::string& caption, const std::string& text);
-// Opens a web page (through the OpenUrl hook when set).
+// Opens a web page through the OpenUrl hook.
 void HwOpenUrl(const std::string& url);
 // Shows a dialog modally through the dialogs' modal runner.
 int HwExecDialog(QDialog* dialog);

@@ -392,7 +392,6 @@ int TIOPort::CountUsedPins()
 
 void TIOPort::Wait(double ms)
 {
-    auto& h = HardwareHooks();
     // A nested wait of the same port must not clear the outer wait's flag.
     struct Guard {
         bool& flag;
@@ -405,8 +404,7 @@ void TIOPort::Wait(double ms)
     const int64_t start = PerformanceCounter();
     for (;;) {
         double elapsed = freq > 0 ? double(PerformanceCounter() - start) / double(freq) * 1000.0 : span;
-        const bool stopped = h.RunStopped ? h.RunStopped() : Program().StopRequested;
-        if (elapsed >= span || !Running || stopped)
+        if (elapsed >= span || !Running || Program().StopRequested)
             break;
         if (ms > 0) {
             if (OnWait)

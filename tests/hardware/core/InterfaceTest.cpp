@@ -185,12 +185,12 @@ TEST(Wait, PositiveWaitStepsTheCircuitUntilTimeOrStop)
 
     // A stop request ends it even before the components' stop calls.
     itf.SimStart();
-    bool stopRequested = false;
-    HardwareHooks().RunStopped = [&] { return stopRequested; };
+    Program().StopRequested = false;
     steps = 0;
-    b->OnWait = [&] { stopRequested = ++steps == 2; };
+    b->OnWait = [&] { Program().StopRequested = ++steps == 2; };
     b->Wait(10000);
     EXPECT_EQ(steps, 2);
+    Program().StopRequested = false;
 }
 
 TEST(Wait, NestedStepSkipsTheWaitingInterfacesIO)
