@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "app/Main.h"
 #include "app/main/Program.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -46,6 +47,17 @@ std::string WriteInput(const std::string& name, const uint8_t* data, size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     return path;
+}
+
+TProgram& Program()
+{
+    static TProgram* program = [] {
+        auto* p = new TProgram;
+        p->Create(WorkDir() + "velmarok40");
+        p->Main().FormShow({});
+        return p;
+    }();
+    return *program;
 }
 
 } // namespace vk::fuzz

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace vk {
+class TProgram;
+}
+
 namespace vk::fuzz {
 
 // Once per process; later calls do nothing.
@@ -14,5 +18,7 @@ void Init();
 const std::string& WorkDir();
 // Writes the bytes to a file in WorkDir and returns its path.
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
+// The program as its entry builds it, shown, in WorkDir; made once.
+TProgram& Program();
 
 } // namespace vk::fuzz

@@ -12,12 +12,7 @@ using namespace vk;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Init();
-    static TProgram* program = [] {
-        auto* p = new TProgram;
-        p->Create(fuzz::WorkDir() + "velmarok40");
-        p->Main().FormShow({});
-        return p;
-    }();
+    TProgram* program = &fuzz::Program();
     TProjectFiles& files = *program->Main().Files();
     const std::string file = fuzz::WriteInput("in.MAK", data, size);
     if (files.ImportMacroFile(file, program->Main().RootSheet())) {
