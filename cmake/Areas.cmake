@@ -1,13 +1,20 @@
-# vk_area(target folder DEPS libs... QT components... [PRIVATE_QT components...]):
+# vk_area(target folder DEPS libs... QT components... [PRIVATE_QT components...]
+#         [SUBDIRS folders...] [EXCLUDE regex]):
 # a static library from every source file of one folder (not its subfolders,
-# which are areas of their own). An area links only what it names, so an
-# include of a layer it does not name fails to link in its tests.
-set(VK_ALL_AREAS "" CACHE INTERNAL "")
+# which are areas of their own, unless named in SUBDIRS). An area links only
+# what it names, so an include of a layer it does not name fails to link in
+# its tests.
 
 function(vk_area target dir)
-  cmake_parse_arguments(A "" "" "DEPS;QT;PRIVATE_QT" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  cmake_parse_arguments(A "" "EXCLUDE" "DEPS;QT;PRIVATE_QT;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  foreach(sub IN LISTS A_SUBDIRS)
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_library(${target} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   set(qt "")
@@ -21,7 +28,6 @@ function(vk_area target dir)
   target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt} Threads::Threads PRIVATE ${pqt})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
-  set(VK_ALL_AREAS ${VK_ALL_AREAS} ${target} CACHE INTERNAL "")
   string(REPLACE ";" "," deps "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")
 endfunction()
