@@ -2086,7 +2086,11 @@ void TFrontplatte::WriteDesignerSection(TMakro& m, TWriter& w)
 
 void TFrontplatte::ReadDesignerSection(TMakro& m, TReader& r, int version)
 {
-    EnsureMacroDesign(m, nullptr)->ReadDesign(r, version);
+    // The section replaces the panel's decorations, as the macro's sheet is
+    // replaced: reading into an existing macro must not add a second set.
+    TDesign* d = EnsureMacroDesign(m, nullptr);
+    d->DeleteDecorations();
+    d->ReadDesign(r, version);
 }
 
 void TFrontplatte::SetPanelCaption(TMakro& m, const std::string& caption)

@@ -133,6 +133,7 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
 TEST_F(PanelProjectTest, CopyingAMacroOntoAnotherReplacesItsDecorations)
 {
     TFrontplatte win;
+    SetPanelSeam(&win);
     TPlatine sheet;
     win.AttachSheet(sheet);
     auto addMacro = [&](const char* name, const char* hint) -> TMakro& {
