@@ -45,11 +45,7 @@ TFP_Scope::TFP_Scope(QWidget* parent) : TFP_Element(parent)
 {
     BevelOuter = bvLowered;
     BevelWidth = 1;
-    switch (UiLanguage()) {
-    case 1: SetHint("2-Channel-Scope"); break;
-    case 2: SetHint("Oscilloscope\r2 canaux"); break;
-    default: SetHint("2-Kanal-Scope"); break;
-    }
+    SetHint(ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"));
     HotkeyActions = std::make_unique<TStringList>(std::begin(kActions), std::end(kActions));
     for (int i = 0; i < 10; ++i) {
         THotkey& h = AddHotkey(*this);

@@ -91,11 +91,7 @@ TFPGraf::TFPGraf(QWidget* parent)
 {
     for (const TTimebase& t : kTimebases)
         TimebaseTexts.push_back(t.Text);
-    switch (UiLanguage()) {
-    case LangEnglish: SetHint("Y(t)-Plotter"); break;
-    case LangFrench: SetHint("Plotteur-Y(t)"); break;
-    default: SetHint("Y(t)-Schreiber"); break;
-    }
+    SetHint(ByLanguage("Y(t)-Schreiber", "Y(t)-Plotter", "Plotteur-Y(t)"));
     HintergrundFarbe = 0xFFFFFF;
     BackgroundFollowsPanel = false;
     BevelOuter = bvLowered;
