@@ -376,15 +376,13 @@ int TBTTrigger::EditProperties()
 void TBTTrigger::SaveToStream(TWriter& w) const
 {
     TAnalogSmallBase::SaveToStream(w);
-    w.Write(&Threshold, 10);   // 80-bit extended, no tag
+    WriteRawExtended(w, Threshold);
 }
 
 void TBTTrigger::LoadFromStream(TReader& r, int version)
 {
     TAnalogSmallBase::LoadFromStream(r, version);
-    Extended v = 0;
-    r.Read(&v, 10);
-    Threshold = v;
+    Threshold = ReadRawExtended(r);
 }
 
 std::string TBTTrigger::GetHintText() const

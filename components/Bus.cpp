@@ -207,24 +207,17 @@ void TBTAdressdekoder::SaveToStream(TWriter& w) const
 {
     TBoxedBlock::SaveToStream(w);
     // Two raw 32-bit little-endian integers, without type tags.
-    for (int32_t v : {Low, High}) {
-        const uint32_t u = uint32_t(v);
-        const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-        w.Write(b, 4);
-    }
+    WriteRaw32(w, uint32_t(Low));
+    WriteRaw32(w, uint32_t(High));
 }
 
 void TBTAdressdekoder::LoadFromStream(TReader& r, int version)
 {
     TBoxedBlock::LoadFromStream(r, version);
-    int32_t v[2];
-    for (int32_t& x : v) {
-        uint8_t b[4];
-        r.Read(b, 4);
-        x = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    }
-    Low = v[0];
-    High = v[1];
+    const auto low = int32_t(ReadRaw32(r));
+    const auto high = int32_t(ReadRaw32(r));
+    Low = low;
+    High = high;
 }
 
 int TBTAdressdekoder::EditProperties()

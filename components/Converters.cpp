@@ -38,22 +38,17 @@ void TConverterBase::SimStart()
 void TConverterBase::SaveToStream(TWriter& w) const
 {
     TGrundBT::SaveToStream(w);
-    uint8_t raw[10];
-    ExtendedToBytes(Minimum, raw);
-    w.Write(raw, sizeof raw);
-    ExtendedToBytes(Maximum, raw);
-    w.Write(raw, sizeof raw);
+    WriteRawExtended(w, Minimum);
+    WriteRawExtended(w, Maximum);
 }
 
 void TConverterBase::LoadFromStream(TReader& r, int version)
 {
     TGrundBT::LoadFromStream(r, version);
-    uint8_t raw[10];
-    r.Read(raw, sizeof raw);
-    const Extended mn = BytesToExtended(raw);
-    r.Read(raw, sizeof raw);
+    const Extended mn = ReadRawExtended(r);
+    const Extended mx = ReadRawExtended(r);
     Minimum = mn;
-    Maximum = BytesToExtended(raw);
+    Maximum = mx;
 }
 
 std::string TConverterBase::GetHintText() const

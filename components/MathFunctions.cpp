@@ -486,15 +486,13 @@ int TBTFest::EditProperties()
 void TBTFest::SaveToStream(TWriter& w) const
 {
     TGrundBT::SaveToStream(w);
-    w.Write(&FixedValue, 10);   // 80-bit extended, no tag
+    WriteRawExtended(w, FixedValue);
 }
 
 void TBTFest::LoadFromStream(TReader& r, int version)
 {
     TGrundBT::LoadFromStream(r, version);
-    Extended v = 0;
-    r.Read(&v, 10);
-    FixedValue = v;
+    FixedValue = ReadRawExtended(r);
 }
 
 std::string TBTFest::GetHintText() const

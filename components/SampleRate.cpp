@@ -69,27 +69,20 @@ void TSampleRate::SetIndex(int index)
 
 void TSampleRate::WriteTo(TWriter& w) const
 {
-    uint8_t raw[6];
-    DoubleToReal48(T, raw);
-    w.Write(raw, 6);
-    const uint16_t i = uint16_t(Index);
-    const uint8_t idx[2] = {uint8_t(i), uint8_t(i >> 8)};
-    w.Write(idx, 2);
+    WriteReal48(w, T);
+    WriteRaw16(w, Index);
 }
 
 void TSampleRate::ReadFrom(TReader& r, int version)
 {
-    uint8_t raw[6];
-    r.Read(raw, 6);
-    uint8_t idx[2];
-    r.Read(idx, 2);
-    int index = int16_t(uint16_t(idx[0] | (idx[1] << 8)));
+    const double t = ReadReal48(r);
+    int index = ReadRaw16(r);
     if (version < 3)
         index += 7;
     // A damaged index must not select past the list; the stored time stays
     // in force until the dialog sets it from the list.
     Index = std::clamp(index, 0, kCount - 1);
-    T = Real48ToDouble(raw);
+    T = t;
 }
 
 // ---- filter ----

@@ -281,4 +281,90 @@ void DoubleToReal48(double v, uint8_t out[6])
     out[5] = uint8_t((bits >> 32) & 0x7F) | (neg ? 0x80 : 0);
 }
 
+// ---- untagged record fields ----
+
+void WriteTextBlock(TWriter& w, const std::string& utf8, size_t maxChars)
+{
+    std::string bytes = Utf8ToCp1252(utf8);
+    if (bytes.size() > maxChars)
+        bytes.resize(maxChars);
+    std::vector<uint8_t> block(maxChars + 1, 0);
+    block[0] = uint8_t(bytes.size());
+    std::memcpy(block.data() + 1, bytes.data(), bytes.size());
+    w.Write(block.data(), block.size());
+}
+
+std::string ReadTextBlock(TReader& r, size_t maxChars)
+{
+    std::vector<uint8_t> block(maxChars + 1);
+    r.Read(block.data(), block.size());
+    // A length beyond the block is damage: keep what the block holds.
+    const size_t n = std::min<size_t>(block[0], maxChars);
+    return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(block.data()) + 1, n));
+}
+
+void WriteRaw8(TWriter& w, uint8_t v) { w.Write(&v, 1); }
+
+uint8_t ReadRaw8(TReader& r)
+{
+    uint8_t x = 0;
+    r.Read(&x, 1);
+    return x;
+}
+
+void WriteRaw16(TWriter& w, int32_t v)
+{
+    const uint16_t u = uint16_t(v);
+    const uint8_t b[2] = {uint8_t(u), uint8_t(u >> 8)};
+    w.Write(b, 2);
+}
+
+int16_t ReadRaw16(TReader& r)
+{
+    uint8_t b[2];
+    r.Read(b, 2);
+    return int16_t(uint16_t(b[0] | b[1] << 8));
+}
+
+void WriteRaw32(TWriter& w, uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    w.Write(b, 4);
+}
+
+uint32_t ReadRaw32(TReader& r)
+{
+    uint8_t b[4];
+    r.Read(b, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+void WriteRawExtended(TWriter& w, Extended v)
+{
+    uint8_t b[10];
+    ExtendedToBytes(v, b);
+    w.Write(b, 10);
+}
+
+Extended ReadRawExtended(TReader& r)
+{
+    uint8_t b[10];
+    r.Read(b, 10);
+    return BytesToExtended(b);
+}
+
+void WriteReal48(TWriter& w, double v)
+{
+    uint8_t b[6];
+    DoubleToReal48(v, b);
+    w.Write(b, 6);
+}
+
+double ReadReal48(TReader& r)
+{
+    uint8_t b[6];
+    r.Read(b, 6);
+    return Real48ToDouble(b);
+}
+
 } // namespace vk

@@ -116,4 +116,20 @@ Extended BytesToExtended(const uint8_t in[10]);
 double Real48ToDouble(const uint8_t in[6]);
 void DoubleToReal48(double v, uint8_t out[6]);
 
+// Fields of records written without type tags: fixed text blocks (a length
+// byte, then maxChars Windows-1252 bytes, zero after the used length) and
+// little-endian integers and reals.
+void WriteTextBlock(TWriter& w, const std::string& utf8, size_t maxChars);
+std::string ReadTextBlock(TReader& r, size_t maxChars);
+void WriteRaw8(TWriter& w, uint8_t v);
+uint8_t ReadRaw8(TReader& r);
+void WriteRaw16(TWriter& w, int32_t v);   // the low 16 bits
+int16_t ReadRaw16(TReader& r);
+void WriteRaw32(TWriter& w, uint32_t v);
+uint32_t ReadRaw32(TReader& r);
+void WriteRawExtended(TWriter& w, Extended v);
+Extended ReadRawExtended(TReader& r);
+void WriteReal48(TWriter& w, double v);
+double ReadReal48(TReader& r);
+
 } // namespace vk

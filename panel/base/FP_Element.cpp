@@ -66,63 +66,6 @@ std::string HtmlEscape(std::string_view text)
     return out;
 }
 
-void WriteTextBlock(TWriter& w, const std::string& utf8, size_t maxChars)
-{
-    std::string bytes = Utf8ToCp1252(utf8);
-    if (bytes.size() > maxChars)
-        bytes.resize(maxChars);
-    std::vector<uint8_t> block(maxChars + 1, 0);
-    block[0] = uint8_t(bytes.size());
-    std::memcpy(block.data() + 1, bytes.data(), bytes.size());
-    w.Write(block.data(), block.size());
-}
-
-std::string ReadTextBlock(TReader& r, size_t maxChars)
-{
-    std::vector<uint8_t> block(maxChars + 1);
-    r.Read(block.data(), block.size());
-    // A length beyond the block is damage: keep what the block holds.
-    const size_t n = std::min<size_t>(block[0], maxChars);
-    return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(block.data()) + 1, n));
-}
-
-void WriteRaw16(TWriter& w, int32_t v)
-{
-    const int16_t x = int16_t(v);
-    w.Write(&x, 2);
-}
-
-int16_t ReadRaw16(TReader& r)
-{
-    int16_t x = 0;
-    r.Read(&x, 2);
-    return x;
-}
-
-void WriteRaw8(TWriter& w, uint8_t v)
-{
-    w.Write(&v, 1);
-}
-
-uint8_t ReadRaw8(TReader& r)
-{
-    uint8_t x = 0;
-    r.Read(&x, 1);
-    return x;
-}
-
-void WriteRaw32(TWriter& w, uint32_t v)
-{
-    w.Write(&v, 4);
-}
-
-uint32_t ReadRaw32(TReader& r)
-{
-    uint32_t x = 0;
-    r.Read(&x, 4);
-    return x;
-}
-
 THotkey& AddHotkey(TFP_Element& e)
 {
     e.HotkeyList.push_back(std::make_unique<THotkey>());

@@ -160,17 +160,6 @@ private:
 // Adds one hotkey (the subclass's constructor fixes how many).
 THotkey& AddHotkey(TFP_Element& e);
 
-// Fixed text blocks of element records: a length byte, then maxChars bytes
-// (Windows-1252); the bytes after the used length are zero.
-void WriteTextBlock(TWriter& w, const std::string& utf8, size_t maxChars);
-std::string ReadTextBlock(TReader& r, size_t maxChars);
-// Raw little-endian integers of element records.
-void WriteRaw16(TWriter& w, int32_t v);
-int16_t ReadRaw16(TReader& r);
-void WriteRaw8(TWriter& w, uint8_t v);
-uint8_t ReadRaw8(TReader& r);
-void WriteRaw32(TWriter& w, uint32_t v);
-uint32_t ReadRaw32(TReader& r);
 
 // Text shown inside HTML.
 std::string HtmlEscape(std::string_view text);

@@ -56,19 +56,6 @@ namespace {
 const char* const kHotkeyFunctions[] = {" ---",  "= REC", "= STP", "= PLY", "= CPY", "= PRT", "= ZM+",
                                         "= ZM-", "= ZMA", "= ZMR", "= SC+", "= SC-", "= TB+", "= TB-"};
 
-void putReal48(TWriter& w, double v)
-{
-    uint8_t b[6];
-    DoubleToReal48(v, b);
-    w.Write(b, 6);
-}
-
-double getReal48(TReader& r)
-{
-    uint8_t b[6];
-    r.Read(b, 6);
-    return Real48ToDouble(b);
-}
 
 // Labels that the word table lacks keep their German text instead of "???".
 std::string Label(const char* german)
@@ -704,9 +691,9 @@ void TFPGraf::WriteData(TWriter& w) const
     TFP_Element::WriteData(w);
     WriteRaw16(w, width());
     WriteRaw16(w, height());
-    putReal48(w, SampleTime);
-    putReal48(w, YRangeLow);
-    putReal48(w, YRangeHigh);
+    WriteReal48(w, SampleTime);
+    WriteReal48(w, YRangeLow);
+    WriteReal48(w, YRangeHigh);
     // The bytes after the unit are zero, never stale memory.
     WriteTextBlock(w, Unit, 10);
     WriteRaw8(w, Graf->SoftScrolling ? 1 : 0);
@@ -746,12 +733,12 @@ void TFPGraf::ReadData(TReader& r, int version)
 {
     TFP_Element::ReadData(r, version);
     const int w = ReadRaw16(r), h = ReadRaw16(r);
-    SampleTime = getReal48(r);
+    SampleTime = ReadReal48(r);
     // A damaged record must not leave a sample time the timer cannot use.
     if (!(SampleTime >= kTimebases[0].Seconds && SampleTime <= kTimebases[kTimebaseCount - 1].Seconds))
         SampleTime = 0.1;
-    YRangeLow = getReal48(r);
-    YRangeHigh = getReal48(r);
+    YRangeLow = ReadReal48(r);
+    YRangeHigh = ReadReal48(r);
     Unit = ReadTextBlock(r, 10);
     Graf->SoftScrolling = ReadRaw8(r) != 0;
     TimebaseIndex = ReadRaw16(r);

@@ -148,3 +148,30 @@ TEST(Filer, FileSaveReplacesAtomically)
     std::filesystem::remove_all(dir);
     EXPECT_THROW(TStream::fromFile(path), std::runtime_error);
 }
+
+TEST(Filer, UntaggedFieldsAreLittleEndianAndReadBack)
+{
+    TStream s;
+    TWriter w(s);
+    WriteRaw8(w, 0xAB);
+    WriteRaw16(w, -2);            // only the low 16 bits
+    WriteRaw32(w, 0x12345678u);
+    WriteTextBlock(w, "Grüße", 6);
+    WriteReal48(w, 0.5);
+    WriteRawExtended(w, -1.5L);
+    const Bytes all = s.bytes();
+    const Bytes head(all.begin(), all.begin() + 14);
+    EXPECT_EQ(head, (Bytes{0xAB, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12, 5, 'G', 'r', 0xFC, 0xDF, 'e', 0}));
+    EXPECT_EQ(all.size(), 1u + 2 + 4 + 7 + 6 + 10);
+
+    s.seek(0);
+    TReader r(s);
+    EXPECT_EQ(ReadRaw8(r), 0xAB);
+    EXPECT_EQ(ReadRaw16(r), -2);
+    EXPECT_EQ(ReadRaw32(r), 0x12345678u);
+    EXPECT_EQ(ReadTextBlock(r, 6), "Grüße");
+    EXPECT_EQ(ReadReal48(r), 0.5);
+    EXPECT_EQ(ReadRawExtended(r), -1.5L);
+    // A cut field is a stream error, not a value made of what was left.
+    EXPECT_THROW(ReadRaw16(r), StreamError);
+}
