@@ -75,11 +75,6 @@ void TAnalogSmallBase::ApplyOptions(const Options& o)
     RuntimeAdjustable = o.adjustable;
 }
 
-std::string TAnalogSmallBase::StateSection(const std::string& sheetPath) const
-{
-    return sheetPath + "." + Prefix + std::to_string(Number);
-}
-
 // ---------------------------------------------------------------- increment
 
 void TBT_Inkretment::AfterConstruction()

@@ -31,7 +31,6 @@ protected:
     };
     Options AddOptions(TPropScrollbox& box) const;
     void ApplyOptions(const Options& o);
-    std::string StateSection(const std::string& sheetPath) const;
 
     int PinsIn = 0;
     int PinsOut = 0;

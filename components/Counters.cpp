@@ -107,7 +107,7 @@ void TCounterBase::SimStart()
 void TCounterBase::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
     if (Info().Retained)
-        ini.WriteInteger(sheetPath + "." + Prefix + std::to_string(Number), "Z", Count);
+        ini.WriteInteger(StateSection(sheetPath), "Z", Count);
 }
 
 void TCounterBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
@@ -115,7 +115,7 @@ void TCounterBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
     const TInfo& info = Info();
     if (!info.Retained)
         return;
-    int32_t z = ini.ReadInteger(sheetPath + "." + Prefix + std::to_string(Number), "Z", 0);
+    int32_t z = ini.ReadInteger(StateSection(sheetPath), "Z", 0);
     // A count the outputs cannot show (an edited or foreign file) starts at 0,
     // so outputs and count never disagree.
     if (z < 0 || z >= (int32_t(1) << info.Bits))

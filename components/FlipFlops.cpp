@@ -49,11 +49,6 @@ void TFlipFlopBase::WriteQ()
     SetOutputHigh(1, Q);
 }
 
-std::string TFlipFlopBase::Section(const std::string& sheetPath) const
-{
-    return sheetPath + "." + Prefix + std::to_string(Number);
-}
-
 void TFlipFlopBase::SimStart()
 {
     Q = Info().QStart;
@@ -63,14 +58,14 @@ void TFlipFlopBase::SimStart()
 
 void TFlipFlopBase::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
-    const std::string section = Section(sheetPath);
+    const std::string section = StateSection(sheetPath);
     ini.WriteBool(section, "Q", Q);
     SaveExtra(ini, section);
 }
 
 void TFlipFlopBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
-    const std::string section = Section(sheetPath);
+    const std::string section = StateSection(sheetPath);
     Q = ini.ReadBool(section, "Q", Info().QStart);
     LoadExtra(ini, section);
     if (WritesOnChange())

@@ -32,7 +32,6 @@ protected:
     void Setup();
     // Writes "Q" and "/Q" from Q.
     void WriteQ();
-    std::string Section(const std::string& sheetPath) const;
     // Extra state bytes of a class beyond Q, by key.
     virtual void SaveExtra(TIniFile&, const std::string&) {}
     virtual void LoadExtra(TIniFile&, const std::string&) {}

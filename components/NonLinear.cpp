@@ -18,11 +18,6 @@ void TNonLinearBT::Setup(const char* prefix, int inputs, int32_t helpContext)
     HelpContext = helpContext;
 }
 
-std::string TNonLinearBT::StateSection(const std::string& sheetPath) const
-{
-    return sheetPath + "." + Prefix + std::to_string(Number);
-}
-
 TPoint TNonLinearBT::BodyCentre() const
 {
     return {Body.left + (Body.right - Body.left) / 2, Body.top + (Body.bottom - Body.top) / 2};

@@ -12,7 +12,6 @@ namespace vk {
 class TNonLinearBT : public TGrundBT {
 protected:
     void Setup(const char* prefix, int inputs, int32_t helpContext);
-    std::string StateSection(const std::string& sheetPath) const;
     // Centre of the body, where the sketches are drawn.
     TPoint BodyCentre() const;
 };

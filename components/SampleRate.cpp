@@ -151,11 +151,6 @@ int64_t TSampledBT::Now()
     return GetClock().PerformanceCounter();
 }
 
-std::string TSampledBT::StateSection(const std::string& sheetPath) const
-{
-    return sheetPath + "." + Prefix + std::to_string(Number);
-}
-
 void TSampledBT::SaveToStream(TWriter& w) const
 {
     TGrundBT::SaveToStream(w);

@@ -82,8 +82,6 @@ protected:
     // filter, and their read-back after it closes (whatever the result).
     virtual void AddOwnRows(TPropScrollbox& box) {}
     virtual void ReadOwnRows() {}
-    // The retained-state section: sheet path, ".", prefix and number.
-    std::string StateSection(const std::string& sheetPath) const;
     static int64_t Now();
     // Seconds from a counter reading to now.
     static Extended Since(int64_t stamp, int64_t now) { return CounterSeconds(now - stamp); }

@@ -497,14 +497,14 @@ void TBTStrBuffer::Calculate()
 
 void TBTStrBuffer::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
-    const std::string section = Section(sheetPath);
+    const std::string section = StateSection(sheetPath);
     ini.WriteString(section, "Buffer", Buffer);
     ini.WriteString(section, "Data", Data);
 }
 
 void TBTStrBuffer::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
-    const std::string section = Section(sheetPath);
+    const std::string section = StateSection(sheetPath);
     Buffer = ini.ReadString(section, "Buffer", "");
     Data = ini.ReadString(section, "Data", "");
     SetOutputText(0, Buffer);
@@ -609,12 +609,12 @@ void TBTStrHold::Calculate()
 
 void TBTStrHold::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
-    ini.WriteString(Section(sheetPath), "Hold", Held);
+    ini.WriteString(StateSection(sheetPath), "Hold", Held);
 }
 
 void TBTStrHold::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
-    Held = ini.ReadString(Section(sheetPath), "Hold", "");
+    Held = ini.ReadString(StateSection(sheetPath), "Hold", "");
     SetOutputText(0, Held);
 }
 

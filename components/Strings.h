@@ -25,10 +25,6 @@ protected:
     {
         return in == FixedInputs && out == FixedOutputs;
     }
-    std::string Section(const std::string& sheetPath) const
-    {
-        return sheetPath + "." + Prefix + std::to_string(Number);
-    }
 
     const char* const* InputNames = nullptr;
     const char* const* OutputNames = nullptr;

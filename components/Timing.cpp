@@ -15,13 +15,6 @@
 
 namespace vk {
 
-namespace {
-std::string stateSection(const std::string& sheetPath, const TIOBauteil& c)
-{
-    return sheetPath + "." + c.Prefix + std::to_string(c.Number);
-}
-} // namespace
-
 // ---- monoflops
 
 void TMonoFlopBase::NameOutputs() { NamePins(Outputs, {"/Q", "Q"}); }
@@ -35,12 +28,12 @@ void TMonoFlopBase::SimStart()
 
 void TMonoFlopBase::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
-    ini.WriteBool(stateSection(sheetPath, *this), "Triggered", Triggered);
+    ini.WriteBool(StateSection(sheetPath), "Triggered", Triggered);
 }
 
 void TMonoFlopBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
-    Triggered = ini.ReadBool(stateSection(sheetPath, *this), "Triggered", false);
+    Triggered = ini.ReadBool(StateSection(sheetPath), "Triggered", false);
     SetOutputHigh(0, !Triggered);
     SetOutputHigh(1, Triggered);
     // A pulse still running at the end of the last run lasts its full

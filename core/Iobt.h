@@ -164,6 +164,9 @@ public:
     const TBauteilPin& In(int i) const { return *Inputs[size_t(i)]; }
     const TBauteilPin& Out(int i) const { return *Outputs[size_t(i)]; }
     std::string Name() const { return Prefix + std::to_string(Number); }
+    // The settings section of this component's retained state: the sheet
+    // path, ".", prefix and number.
+    std::string StateSection(const std::string& sheetPath) const { return sheetPath + "." + Name(); }
 
     TFP_Element* FrontElement = nullptr;
     std::string Label;

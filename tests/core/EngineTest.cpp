@@ -77,11 +77,11 @@ public:
     }
     void SaveState(TIniFile& ini, const std::string& path) override
     {
-        ini.WriteInteger(path + "." + Prefix + std::to_string(Number), "Value", Count);
+        ini.WriteInteger(StateSection(path), "Value", Count);
     }
     void LoadState(TIniFile& ini, const std::string& path, int) override
     {
-        Count = ini.ReadInteger(path + "." + Prefix + std::to_string(Number), "Value", 0);
+        Count = ini.ReadInteger(StateSection(path), "Value", 0);
     }
     int Count = 0;
     bool NestOnce = false;
