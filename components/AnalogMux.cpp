@@ -10,9 +10,7 @@ namespace vk {
 
 int TAnalogMuxBase::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Prefix);
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(Prefix, HelpContext);
     int index = std::max(Type(), 0);
     const TStringList items{"2", "4", "8", "16"};
     dlg.PropScrollbox->AddCombo(Translate("Kanäle"), index, items, 64);

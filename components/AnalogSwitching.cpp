@@ -165,9 +165,7 @@ void TBT_AnalogDelay::SimStart()
 
 int TBT_AnalogDelay::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Verzögerung") + " [x CLK]", n, kMinLength, kMaxLength, 64);
     const Options o = AddOptions(*dlg.PropScrollbox);
@@ -355,9 +353,7 @@ void TBTTrigger::SimStart()
 
 int TBTTrigger::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     std::string text = FloatToText(Threshold);
     dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
     const Options o = AddOptions(*dlg.PropScrollbox);

@@ -53,9 +53,7 @@ void TBTHotkey_Empfangen::LoadFromStream(TReader& r, int version)
 
 int TBTHotkey_Empfangen::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     dlg.PropScrollbox->AddHotkey(Translate("Hotkey"), *Hotkey, nullptr);
     const Options o = AddOptions(*dlg.PropScrollbox);
     const int result = dlg.ShowModal();

@@ -130,9 +130,7 @@ void TBTBustreiber::SimStart()
 
 int TBTBustreiber::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     int kind = Kind();
     dlg.PropScrollbox->AddCombo(Translate("Kanäle"), kind, widthItems(), 64);
     const int result = dlg.ShowModal();
@@ -222,9 +220,7 @@ void TBTAdressdekoder::LoadFromStream(TReader& r, int version)
 
 int TBTAdressdekoder::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     const bool options = !Program().Running && !Program().RunOnly;
     int kind = Kind();

@@ -55,9 +55,7 @@ std::string TBTTaktgeber::GetHintText() const
 
 int TBTTaktgeber::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Intervall") + " [x100ms]", n, kMinN, kMaxN, 64);
     const Options o = AddOptions(*dlg.PropScrollbox);
@@ -150,9 +148,7 @@ std::string TBTHiTakt::GetHintText() const
 
 int TBTHiTakt::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int f = F;
     dlg.PropScrollbox->AddSpin(Translate("Frequenz") + " [Hz]", f, kMinF, kMaxF, 64);
     const Options o = AddOptions(*dlg.PropScrollbox);

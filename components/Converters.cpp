@@ -63,9 +63,7 @@ std::string TConverterBase::GetHintText() const
 
 int TConverterBase::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     const bool options = !Program().Running && !Program().RunOnly;
     int bits = Resolution();

@@ -118,9 +118,7 @@ void TBTExor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 int TGateBase::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     int index = InputCount - kMinInputs;
     TStringList counts;
     for (int n = kMinInputs; n <= kMaxInputs; ++n)

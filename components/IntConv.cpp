@@ -147,9 +147,7 @@ void TBTIntConv::PaintExtra(TCanvas& canvas, int32_t cx, int32_t cy)
 
 int TBTIntConv::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     const TStringList kinds = {"Unsigned", "Signed"};
     int inSigned = InSigned != 0, outSigned = OutSigned != 0;
@@ -228,9 +226,7 @@ std::string TBTIntOp::GlyphText() const
 
 int TBTIntOp::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     int op = Operation;
     box.AddCaption("Integer Operation");
@@ -302,9 +298,7 @@ void TBTIntFromBytes::Calculate()
 
 int TIntBitBase::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     TStringList bits;
     for (int i = 0; i < 32; ++i)

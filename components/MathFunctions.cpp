@@ -315,9 +315,7 @@ void TBTMath::Paint(TCanvas& canvas)
 
 int TBTMath::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     int index = function_;
     TStringList names;
     for (const char* n : FunctionNames)
@@ -407,9 +405,7 @@ void TBTPolynom::Paint(TCanvas& canvas)
 
 int TBTPolynom::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     int degree = Degree();
     dlg.PropScrollbox->AddSpin("n-Polynom", degree, 0, kMaxDegree, 80);
     const int result = dlg.ShowModal();
@@ -457,9 +453,7 @@ void TBTFest::Paint(TCanvas& canvas)
 
 int TBTFest::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = FloatToText(FixedValue);
     box.AddEdit(Translate("Wert"), text, 0, 64);

@@ -169,9 +169,7 @@ void TSampledBT::LoadFromStream(TReader& r, int version)
 
 int TSampledBT::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     int index = Rate.Index;
     box.AddCombo(Translate("Abtastrate"), index, TSampleRate::Texts(), 64);

@@ -116,9 +116,7 @@ void TBTStrFormat::Calculate()
 
 int TBTStrFormat::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddFormat(Translate("Format"), Format);
     Options o;
@@ -153,9 +151,7 @@ std::string TStrSeparatorBase::SeparatorItem(int code)
 
 int TStrSeparatorBase::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     TStringList separators;
     for (int i = 0; i < 256; ++i)
@@ -410,9 +406,7 @@ bool TBTStrBytes::AcceptsPinCounts(int32_t in, int32_t out) const
 
 int TBTStrBytes::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     const bool counts = OptionsAllowed();
     int k = std::clamp(ByteInputs(), kMinBytes, kMaxBytes);

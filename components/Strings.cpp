@@ -126,9 +126,7 @@ void TBT_Str_Fest::LoadFromStream(TReader& r, int version)
 
 int TBT_Str_Fest::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = Constant;
     box.AddEdit(Translate("String"), text, 0, 200);
@@ -189,9 +187,7 @@ void TBTStrPlus::Calculate()
 
 int TBTStrPlus::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     int index = InputCount - kMinInputs;
     TStringList counts;
     for (int n = kMinInputs; n <= kMaxInputs; ++n)
@@ -573,9 +569,7 @@ void TBTStrMux::Calculate()
 
 int TBTStrMux::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Prefix);
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(Prefix, HelpContext);
     int index = std::max(Selects(), 1) - 1;
     const TStringList counts{"2", "4", "8", "16"};
     dlg.PropScrollbox->AddCombo(Translate("Kanäle"), index, counts, 64);

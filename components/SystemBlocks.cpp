@@ -126,9 +126,7 @@ std::string TBTSound::GetHintText() const
 
 int TBTSound::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     std::string name = FileName;
     dlg.PropScrollbox->AddFile(Translate("Datei") + " [*.wav]", name, int(kMaxName), 300,
                                "Wave (*.wav)|*.wav", "wav");

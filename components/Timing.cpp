@@ -106,9 +106,7 @@ std::string TBTMonoFlop::GetHintText() const
 
 int TBTMonoFlop::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     std::string duration = FloatToText(Duration);
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddEdit(Translate("Dauer") + " [s]", duration, 0, 64);
@@ -160,9 +158,7 @@ void TBTMonoFlopDyn::LoadFromStream(TReader& r, int version)
 
 int TBTMonoFlopDyn::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddCheck("Retrigger", retrigger);
     const Options o = AddOptions(*dlg.PropScrollbox);
@@ -224,9 +220,7 @@ void TBTOnOffDelay::LoadFromStream(TReader& r, int version)
 
 int TBTOnOffDelay::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int on = OnDelay, off = OffDelay;
     dlg.PropScrollbox->AddSpin(Translate("Einschaltverzögerung") + " [x 50ms]", on, 0, kMaxDelay, 64);
     dlg.PropScrollbox->AddSpin(Translate("Ausschaltverzögerung") + " [x 50ms]", off, 0, kMaxDelay, 64);
@@ -323,9 +317,7 @@ std::string TBTVerzoegerung::GetHintText() const
 
 int TBTVerzoegerung::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Systemtakte"), n, 1, kMaxN, 64);
     const Options o = AddOptions(*dlg.PropScrollbox);

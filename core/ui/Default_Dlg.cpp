@@ -210,6 +210,14 @@ TDefault_Dlg& Default_Dlg()
     return *gShared;
 }
 
+TDefault_Dlg& PropertyDialog(const std::string& caption, int32_t helpContext)
+{
+    TDefault_Dlg& dlg = Default_Dlg();
+    dlg.SetCaption(caption);
+    dlg.HelpContext = helpContext;
+    return dlg;
+}
+
 std::unique_ptr<TDefault_Dlg> NewConfigDialog(const std::string& caption, QWidget* parent)
 {
     auto dlg = std::make_unique<TDefault_Dlg>(parent);

@@ -67,6 +67,9 @@ private:
 // The one instance shared by components and panel elements; created on first
 // use and freed with the application.
 TDefault_Dlg& Default_Dlg();
+// The shared dialog made ready for one object's properties: its caption and
+// the help page of the object.
+TDefault_Dlg& PropertyDialog(const std::string& caption, int32_t helpContext);
 
 // A fresh dialog for one hardware-interface edit: help context 0, the
 // interface's name as caption and the pin-connections button shown.

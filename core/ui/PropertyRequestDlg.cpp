@@ -21,9 +21,7 @@ constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8;
 
 int ShowPropertyRequestDialog(TPropRequest& request)
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(request.caption);
-    dlg.HelpContext = request.helpContext;
+    TDefault_Dlg& dlg = PropertyDialog(request.caption, request.helpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
 
     // Font rows edit a QFont; their values go back to the request on OK only.

@@ -74,9 +74,7 @@ int TBTFPActivate::EditProperties()
     bool print = (PanelWord & PrintBit) != 0;
     std::string label = Label;
     bool adjustable = RuntimeAdjustable;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = 18580;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), 18580);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddSpin(Translate("Frontplatte") + " #", panel, 1, 50, 64);
     box.AddCheck(Translate("Drucken"), print);

@@ -67,9 +67,7 @@ int TFlaeche::EditProperties()
     int listIndex = ShapeToListIndex(ShapeKind);
     int penWidth = PenWidth;
     TColor penColor = PenColor, fillColor = FillColor;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Translate("Fläche"));
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Translate("Fläche"), 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCombo(Translate("Stil"), listIndex,
                  {Translate("Kreis"), Translate("Ellipse"), Translate("Rechteck"),

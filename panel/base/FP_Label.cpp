@@ -99,9 +99,7 @@ int TBeschriftung::EditProperties()
     std::string text = text_;
     QFont font = LabelFont();
     int listIndex = Alignment == AlignCenter ? 1 : Alignment == AlignRight ? 2 : 0;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Translate("Text"));
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Translate("Text"), 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddEdit(Translate("Text"), text, int(MaxText), 190);
     box.AddFontName(Translate("Schriftart"), font);

@@ -86,9 +86,7 @@ int TLogo::EditProperties()
 {
     std::string file = FileName;
     bool oneToOne = false;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddFile("Bitmap", file, int(MaxFileName), 300, FileFilter, "bmp");
     box.AddCheck(Translate("Grösse") + " 1:1", oneToOne);

@@ -64,9 +64,7 @@ int TRahmen::EditProperties()
     int listIndex = ShapeToListIndex(ShapeKind);
     int lineIndex = StyleKind == bsRaised ? 0 : 1;
     const std::string line = Translate("Linie") + " ";
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Translate("Rahmen"));
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Translate("Rahmen"), 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCombo(Translate("Stil"), listIndex,
                  {Translate("Rahmen"), Translate("Panel"), line + Translate("Links"),

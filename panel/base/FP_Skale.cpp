@@ -92,9 +92,7 @@ int TSkale::EditProperties()
 {
     int orientation = SKOrientierung;
     int teile = SKTeile, schritt = SKGrossSchritt, start = SKGrossStart;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Translate("Skale"));
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Translate("Skale"), 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCombo(Translate("Orientierung"), orientation,
                  {Translate("Rechts"), Translate("Links"), Translate("Auf"), Translate("Ab")}, 120);

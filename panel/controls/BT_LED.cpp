@@ -42,9 +42,7 @@ void TBTLed::NameOutputs()
 
 int TBTLed::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetDefaultName());
-    dlg.HelpContext = 18005;
+    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), 18005);
     bool sensors = OutputCount > 0;
     dlg.PropScrollbox->AddCheck(Translate("Sensorausgänge"), sensors);
     const int result = dlg.ShowModal();

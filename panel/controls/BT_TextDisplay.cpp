@@ -80,9 +80,7 @@ void TBTTextDisplay::SimStart()
 
 int TBTTextDisplay::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = 18035;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), 18035);
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::array<std::string, 16> copies = Texts;
     std::string name = GetLabel();

@@ -155,9 +155,7 @@ void TPLampe::ReadData(TReader& r, int version)
 
 int TPLampe::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = 18015;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, 18015);
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string volts = FormatValue(double(NennSpannung));
     box.AddEdit(Translate("Spannung") + " [V]", volts, 0, 64);

@@ -436,9 +436,7 @@ void TNumDisplay::ReadData(TReader& r, int version)
 
 int TNumDisplay::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = HelpContextId;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, HelpContextId);
     TPropScrollbox& box = *dlg.PropScrollbox;
     QFont font = ElementFont();
     std::string unit = NDEinheit;
@@ -562,9 +560,7 @@ void TLEDDisplay::SetHintergrundFarbe(TColor c)
 
 int TLEDDisplay::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = 18044;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, 18044);
     TPropScrollbox& box = *dlg.PropScrollbox;
     TColor inactive = Label->InActiveColor;
     int vert = Label->Vertsize, horz = Label->Horzsize, thick = Label->Thickness;

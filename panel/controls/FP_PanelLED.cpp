@@ -297,9 +297,7 @@ void TPLED::ReadData(TReader& r, int version)
 
 int TPLED::EditProperties()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = HelpContextNo;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, HelpContextNo);
     TPropScrollbox& box = *dlg.PropScrollbox;
     if (IsDuo) {
         box.AddColor(Translate("Farbe") + " [LED1]", ColorLed1);

@@ -116,9 +116,7 @@ int TBTGraf::EditProperties()
 {
     std::string label = Label;
     bool playback = AllowPlayback;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetLabel());
-    dlg.HelpContext = HelpContext;
+    TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCaption(Translate("Optionen"));
     box.AddEdit(Translate("Name"), label, 0, 120);

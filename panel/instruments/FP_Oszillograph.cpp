@@ -112,9 +112,7 @@ int TFP_Scope::EditProperties()
     int style = WindowRef ? int(WindowRef->GetFarbStil()) : 0;
     std::string hint = Hint;
     bool runtime = RuntimeAdjustable;
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCaption(Translate("Farbe"));
     box.AddCombo(Translate("Anzeige"), style, {Translate("Blau"), Translate("Grün"), Translate("Gelb")}, 80);

@@ -614,9 +614,7 @@ int TFPGraf::EditProperties()
     std::string prefix = ExportPrefix, import = ImportFile, hint = Hint;
     bool overwrite = Overwrite, soft = Graf->SoftScrolling, autoZoom = Graf->AutoZoom;
 
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(Hint);
-    dlg.HelpContext = 0;
+    TDefault_Dlg& dlg = PropertyDialog(Hint, 0);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddCaption(Label("Bereich"));
     box.AddRange(Label("Bereich"), low, high);

@@ -318,9 +318,7 @@ void TOscillograph::RangeBComboChange()
 
 void TOscillograph::SchwelleBtnClick()
 {
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption("Trigger");
-    dlg.HelpContext = 18075;
+    TDefault_Dlg& dlg = PropertyDialog("Trigger", 18075);
     std::string text = FloatToText(Threshold);
     dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
     // Only a confirmed number becomes the threshold: a cancelled dialog or a
