@@ -12,16 +12,35 @@ kinds=("$@")
 supp=$root/scripts/sanitizers
 export QT_QPA_PLATFORM=offscreen
 
-# Tests that replace operator new to count heap allocations cannot run beside
-# ASan's allocator; they are left out of the ASan run. Their replacement still
-# serves the whole test program (only the plain forms are replaced, so the
-# library's nothrow new meets the replaced delete): the mismatch check is off
-# until those programs leave the replacement out under ASan.
-asan_exclude='StepAllocation\.|K8055StepAllocation\.|PinAccess\.NumberPathsDoNotAllocate'
-# The tests whose code runs on more than one thread, and their programs.
-tsan_programs='tests_comm tests_hardware_core tests_platform tests_panel_instruments tests_app tests_program
+# The tests that count heap allocations skip themselves under ASan: its
+# allocator must see every allocation, so those builds replace no operator new.
+# The tests whose code runs on more than one thread, and their programs:
+# platform     message boxes and file saves from other threads
+# core         the per-thread allocation counter
+# panel base   element changes asked for from the web server's threads
+# instruments  scope and recorder changes from other threads
+# hardware     device threads, the serial driver on a pseudo-terminal
+# comm         network peers and their servers, serial protocols, link circuits
+# app          the run driver
+# integration  runs through the main window, the program in its own process
+# The vendor libraries are loaded by the hardware tests at run time.
+tsan_programs='tests_platform tests_core tests_panel_base tests_panel_instruments
+               tests_hardware_core tests_comm tests_app tests_integration
                K8055D K8055D_incomplete KlibDrv TVicPort'
-tsan_select='^(CircuitTest|Breno18|Dorvan|LinkCircuits|ModbusTCP|PureTCP|LinkPair|TCPLink|SerialInterfaceTest|SerialLine|SerialPort|EventPump|MessageBox|YtElement|Scope|RunDriverTest|ProgramTest|ProgramProcessTest)'
+tsan_suites=(
+  MessageBox SaveFile
+  AllocCounter
+  ElementTest
+  ScopeWindow YtElement
+  DeviceThread LatestValue SerialInterfaceTest 'SerialLine[A-Za-z]*' 'SerialPort[A-Za-z]*'
+  CircuitTest 'Breno18[A-Za-z]*' NetFixture 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
+  'ModbusTCP[A-Za-z]*' NetLimits 'PureTCP[A-Za-z]*' 'TCPLink[A-Za-z]*'
+  RunDriverTest
+  FirstCircuit ShellFeaturesTest ShellCompositionTest ProgramTest ProgramProcessTest)
+tsan_select="^([A-Za-z0-9_]+/)?($(IFS='|'; echo "${tsan_suites[*]}"))\\."
+# A test may take this long in seconds: the sanitizers slow everything down.
+asan_timeout=${VK_ASAN_TIMEOUT:-600}
+tsan_timeout=${VK_TSAN_TIMEOUT:-900}
 
 configure_build() { # dir sanitizers targets [extra cmake args]
   local dir=$1 san=$2 targets=$3 t0 t1; shift 3
@@ -30,7 +49,7 @@ configure_build() { # dir sanitizers targets [extra cmake args]
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
         -DVK_SANITIZE="$san" -DVK_BUILD_BENCH=OFF >/dev/null
   # shellcheck disable=SC2086
-  nice -n 15 cmake --build "$dir" --parallel "$jobs" --target $targets
+  nice -n 10 cmake --build "$dir" --parallel "$jobs" --target $targets
   t1=$(date +%s)
   echo "== $(basename "$dir"): built in $((t1 - t0)) s"
 }
@@ -38,7 +57,7 @@ configure_build() { # dir sanitizers targets [extra cmake args]
 run_tests() { # dir ctest-args...
   local dir=$1 t0 t1 rc=0; shift
   t0=$(date +%s)
-  (cd "$dir" && nice -n 15 ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@") || rc=$?
+  (cd "$dir" && nice -n 10 ctest --output-on-failure --parallel "$jobs" "$@") || rc=$?
   t1=$(date +%s)
   echo "== $(basename "$dir"): tests ran in $((t1 - t0)) s (ctest exit $rc)"
   return $rc
@@ -48,7 +67,7 @@ status=0
 for kind in "${kinds[@]}"; do
   case $kind in
     asan)
-      export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:alloc_dealloc_mismatch=0"
+      export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
       export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
       export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
       # With clang the ASan tree is the fuzz tree of scripts/fuzz.sh too
@@ -57,8 +76,8 @@ for kind in "${kinds[@]}"; do
       if command -v clang++ >/dev/null && [ -z "${VK_SANITIZE_GCC:-}" ]; then
         extra=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVK_FUZZ=ON)
       fi
-      configure_build "$root/build-asan" address,undefined all "${extra[@]}"
-      run_tests "$root/build-asan" -E "$asan_exclude" || status=1
+      configure_build "$root/build-asan" address,undefined all -DVK_TEST_TIMEOUT="$asan_timeout" "${extra[@]}"
+      run_tests "$root/build-asan" || status=1
       ;;
     tsan)
       export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
@@ -66,7 +85,15 @@ for kind in "${kinds[@]}"; do
       if command -v clang++ >/dev/null && [ -z "${VK_SANITIZE_GCC:-}" ]; then
         extra=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
       fi
-      configure_build "$root/build-tsan" thread "$tsan_programs" "${extra[@]}"
+      configure_build "$root/build-tsan" thread "$tsan_programs" -DVK_TEST_TIMEOUT="$tsan_timeout" "${extra[@]}"
+      # A suite that was renamed or moved must not drop out of the run unseen.
+      listed=$(cd "$root/build-tsan" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')
+      for suite in "${tsan_suites[@]}"; do
+        if ! grep -Eq "^([A-Za-z0-9_]+/)?$suite\\." <<<"$listed"; then
+          echo "tsan: no test of suite $suite in build-tsan (update tsan_suites)" >&2
+          status=1
+        fi
+      done
       run_tests "$root/build-tsan" -R "$tsan_select" || status=1
       ;;
     *) echo "unknown kind: $kind (asan, tsan)" >&2; exit 2 ;;

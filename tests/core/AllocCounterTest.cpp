@@ -34,12 +34,12 @@ TEST(AllocCounter, CountsEveryFormOnItsThread)
         {"nothrow new[]", [] { int* p = new (std::nothrow) int[4]; g_sink = p; delete[] p; }},
         {"nothrow aligned new", [] { Wide* p = new (std::nothrow) Wide; g_sink = p; delete p; }},
         {"nothrow aligned new[]", [] { Wide* p = new (std::nothrow) Wide[2]; g_sink = p; delete[] p; }},
-        {"operator new", [] { void* p = ::operator new(24); g_sink = p; ::operator delete(p, 24); }},
+        {"operator new", [] { void* p = ::operator new(24); g_sink = p; ::operator delete(p); }},
         {"aligned operator new", [] {
              void* p = ::operator new(100, std::align_val_t(256));
              g_sink = p;
              EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 256, 0u);
-             ::operator delete(p, 100, std::align_val_t(256));
+             ::operator delete(p, std::align_val_t(256));
          }},
     };
     for (const auto& f : forms) {
