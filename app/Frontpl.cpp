@@ -1284,8 +1284,14 @@ void TFrontplatte::ShowHintText(const std::string& text, TPoint mouse)
     if (hintBox_->width() + x > width() - 10)
         x -= hintBox_->width() + x - (width() - 10);
     // The point is in window coordinates; the box lives in the scroll box,
-    // which sits below the tool bar and the tabs.
-    hintBox_->move(hintBox_->parentWidget()->mapFrom(this, QPoint(x, mouse.y - hintBox_->height() - 5)));
+    // which sits below the tool bar and the tabs. Near its top there is no
+    // room above the mouse: the box goes below the cursor there.
+    QWidget* area = hintBox_->parentWidget();
+    QPoint at = area->mapFrom(this, QPoint(x, mouse.y - hintBox_->height() - 5));
+    if (at.y() < 0)
+        at.setY(area->mapFrom(this, QPoint(x, mouse.y + 20)).y());
+    at.setX(std::max(at.x(), 0));
+    hintBox_->move(at);
     hintBox_->show();
     hintBox_->raise();
 }

@@ -66,14 +66,21 @@ TPoint* TSegment::HitWiringPoint(TPoint p)
     return nearPoint(p, hitPoint_) ? &hitPoint_ : nullptr;
 }
 
-void* TSegment::HitPinRoot(TPoint p)
+bool TSegment::PinRoot(TPoint& root, bool& leftSide) const
 {
     if (!OwnerComponent || dynamic_cast<const TMakro*>(OwnerComponent))
-        return nullptr;
+        return false;
     const TIOBauteil& c = *OwnerComponent;
-    const bool leftSide = IsInput != c.Mirrored;
-    const TPoint root = leftSide ? TPoint{c.Body.left, Y1} : TPoint{c.Body.right, Y2};
-    return nearPoint(p, root) ? this : nullptr;
+    leftSide = IsInput != c.Mirrored;
+    root = leftSide ? TPoint{c.Body.left, Y1} : TPoint{c.Body.right, Y2};
+    return true;
+}
+
+void* TSegment::HitPinRoot(TPoint p)
+{
+    TPoint root;
+    bool leftSide = false;
+    return PinRoot(root, leftSide) && nearPoint(p, root) ? this : nullptr;
 }
 
 void TSegment::SaveToStream(TWriter& w) const

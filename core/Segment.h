@@ -40,6 +40,9 @@ public:
     TBauteilPin* Pin() const;
     // The stub's point: the pin's wiring point.
     TPoint StubPoint() const { return IsInput ? Start() : End(); }
+    // Where the pin meets its component's body, and whether the pin leaves the
+    // body to the left. False for wires and for the pins of macros.
+    bool PinRoot(TPoint& root, bool& leftSide) const;
 
     int32_t X1 = 0, Y1 = 0;
     int32_t X2 = 10, Y2 = 10;

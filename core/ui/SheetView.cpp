@@ -444,7 +444,7 @@ void TSheetView::SetToolMode(uint8_t mode)
     band_.active = false;
     crosshairShown_ = false;
     sheet_->ToolMode = mode;
-    updateCursor(ScreenToSheet(lastMouse_));
+    updateCursor(lastMouse_);
     updateOverlay();
 }
 
@@ -453,7 +453,7 @@ void TSheetView::setToolModeNotify(uint8_t mode)
     sheet_->ToolMode = mode;
     if (mode != tmWire)
         crosshairShown_ = false;
-    updateCursor(ScreenToSheet(lastMouse_));
+    updateCursor(lastMouse_);
     updateOverlay();
     emit ToolModeChanged(mode);
 }
@@ -625,15 +625,37 @@ void TSheetView::scrollContentsBy(int, int)
     emit ViewChanged();
 }
 
-void TSheetView::updateCursor(TPoint p)
+TSegment* TSheetView::pinRootAt(QPoint pos) const
+{
+    // Measured in pixels, so that the reach does not shrink with the zoom and
+    // the rounding of pixels to sheet units cannot move a press on the edge
+    // into the body. Only the pin's side of the edge counts: a press just
+    // inside the body is meant for the component. The first stub in the
+    // sheet's order wins.
+    constexpr int kReach = 4;
+    for (const auto& o : sheet_->Objects) {
+        auto* s = dynamic_cast<TSegment*>(o.get());
+        TPoint root;
+        bool leftSide = false;
+        if (!s || !s->PinRoot(root, leftSide))
+            continue;
+        const QPoint r = SheetToScreen(root);
+        const int out = leftSide ? r.x() - pos.x() : pos.x() - r.x();   // pixels off the body
+        if (out >= 0 && out <= kReach && std::abs(pos.y() - r.y()) <= kReach)
+            return s;
+    }
+    return nullptr;
+}
+
+void TSheetView::updateCursor(QPoint pos)
 {
     if (!sheet_)
         return;
     switch (sheet_->ToolMode) {
     case tmSelect:
-        if (sheet_->FindPinRootAt(p))
+        if (pinRootAt(pos))
             viewport()->setCursor(pinRootCursor());
-        else if (sheet_->IsOverWiringPoint(p))
+        else if (sheet_->IsOverWiringPoint(ScreenToSheet(pos)))
             viewport()->setCursor(wiringPointCursor());
         else
             viewport()->unsetCursor();
@@ -678,7 +700,7 @@ void TSheetView::mousePressEvent(QMouseEvent* e)
         if (sheet_->ToolMode == tmSelect && sheet_->IsOverWiringPoint(p))
             setToolModeNotify(tmWire);   // and the same click starts a wire
         if (sheet_->ToolMode == tmSelect)
-            if (TSegment* s = sheet_->FindPinRootAt(p))
+            if (TSegment* s = pinRootAt(pos))
                 if (TBauteilPin* pin = s->Pin()) {
                     pin->Inverted = !pin->Inverted;
                     viewport()->update();
@@ -815,7 +837,7 @@ void TSheetView::mouseMoveEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     lastMouse_ = pos;
     const TPoint p = ScreenToSheet(pos);
-    updateCursor(p);
+    updateCursor(pos);
     if (band_.active) {
         band_.square = e->modifiers() & Qt::ShiftModifier;
         band_.fromCentre = e->modifiers() & Qt::ControlModifier;
@@ -909,7 +931,7 @@ void TSheetView::endDrag(Qt::MouseButton button)
     const bool placing = sheet_->ToolMode == tmPlace;
     if (placing) {
         sheet_->ToolMode = sheet_->PreviousToolMode;
-        updateCursor(ScreenToSheet(lastMouse_));
+        updateCursor(lastMouse_);
         emit ToolModeChanged(sheet_->ToolMode);
     }
     const bool fromPalette = sheet_->FromPalette;
@@ -940,7 +962,7 @@ void TSheetView::pasteStarted(TRect bounds)
     autoScrollOn_ = !sheet_->FromPalette;
     if (autoScrollOn_)
         autoScrollTimer_->start();
-    updateCursor(ScreenToSheet(lastMouse_));
+    updateCursor(lastMouse_);
     const QPoint mid(viewport()->width() / 2, viewport()->height() / 2);
     lastMouse_ = mid;
     if (isVisible())

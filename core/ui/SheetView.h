@@ -28,6 +28,7 @@ namespace vk {
 class TBauteil;
 class TCanvas;
 class TPlatine;
+class TSegment;
 class TSheetUi;
 
 class TSheetView : public QAbstractScrollArea {
@@ -165,7 +166,9 @@ private:
     void invalidateSheetRect(const TRect& r, int growPixels);
     void invalidateObject(TBauteil& o);
     void updateOverlay();
-    void updateCursor(TPoint p);
+    void updateCursor(QPoint pos);   // viewport pixels
+    // The pin stub whose root lies under the viewport point, or nullptr.
+    TSegment* pinRootAt(QPoint pos) const;
     // A canvas without a device carrying the sheet mapping, for hit tests
     // and conversions.
     const TCanvas& mapped() const;

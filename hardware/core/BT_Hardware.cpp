@@ -9,9 +9,11 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/PinEdit.h"
+#include "hardware/core/VendorInfo.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
+#include <QApplication>
 #include <QDialog>
 
 #include <stdexcept>
@@ -162,6 +164,11 @@ void RegisterHardwareClasses()
 bool TBTHardware::IsLegacyHardware() const
 {
     return Interface && Interface->Legacy;
+}
+
+void TBTHardware::ShowVendorLinks()
+{
+    vk::ShowVendorLinks(*this, QApplication::activeWindow());
 }
 
 void TBTHardware::ReleaseHardwareInterface()

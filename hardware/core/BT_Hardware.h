@@ -55,6 +55,8 @@ public:
 
     bool IsHardware() const override { return true; }
     bool IsLegacyHardware() const override;
+    // The vendor links dialog of the interface (hardware/core/VendorInfo.h).
+    void ShowVendorLinks() override;
     // Taking another component's settings: the stream brings its own interface.
     void ReleaseHardwareInterface() override;
     void SetRunWait(std::function<void()> step) override;

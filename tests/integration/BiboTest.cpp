@@ -10,15 +10,20 @@
 #include "core/BT_Textlabel.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/DialogHooks.h"
+#include "core/ui/ModalRun.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/ProjectHeader.h"
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"
 #include "platform/Filer.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 
@@ -103,6 +108,8 @@ protected:
     {
         DialogHooks().ShowHelpContext = nullptr;
         Program().LibraryLoadMode = false;
+        SetModalRunner({});
+        SetProgramFolder("");
     }
 
     std::string StandardLibrary()
@@ -394,6 +401,32 @@ TEST_F(BiboTest, MouseDownMapsPixelsToPaletteUnits)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&bibo, &press);
     EXPECT_EQ(picked, 2u);
+}
+
+TEST_F(BiboTest, InfoBoxOfAHardwarePartOpensItsVendorLinks)
+{
+    SetProgramFolder(dir.path());
+    dir.write("Settings/HardwareLinks.ini", "[TIOInterface]\r\nLink1=https://example.invalid/io\r\n");
+    auto hw = HardwarePart("TIOInterface");
+    bibo.LoadLibrary(WriteLibrary(dir, "hw.bib", {hw.get()}));
+    std::string seen, shownLink;
+    SetModalRunner([&](QDialog& d) {
+        seen = d.objectName().toStdString();
+        shownLink = d.findChild<QLineEdit*>("Link1")->text().toStdString();
+        d.findChild<QLineEdit*>("Link2")->setText("https://example.invalid/sheet");
+        return int(QDialog::Accepted);
+    });
+    int picks = 0;
+    bibo.OnPartPicked = [&](TBibo&) { ++picks; };
+    const QPoint infoBox(bibo.UnitsToPixels(10), bibo.UnitsToPixels(bibo.PartBottoms[0] - 60));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(infoBox), bibo.mapToGlobal(QPointF(infoBox)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&bibo, &press);
+    EXPECT_EQ(seen, "HerstellerDlg");
+    EXPECT_EQ(shownLink, "https://example.invalid/io");
+    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(TIniFile(dir.file("Settings/HardwareLinks.ini")).ReadString("TIOInterface", "Link2", ""),
+              "https://example.invalid/sheet");
 }
 
 TEST_F(BiboTest, APickHoldsTheMouseUntilRelease)

@@ -285,6 +285,48 @@ TEST_F(SheetViewTest, ClickOnAPinRootInvertsThePin)
     EXPECT_TRUE(a.Out(0).Inverted);
 }
 
+TEST_F(SheetViewTest, PinRootClickAndCursorOnlyOnThePinsSideOfTheEdge)
+{
+    TTestGate& a = Add<TTestGate>(sheet, 200, 200);   // input 0 root at (200, 240), output root at (300, 260)
+    for (const double zoom : {5.0, 2.0, 12.0}) {
+        SCOPED_TRACE(zoom);
+        view->ApplyZoom(zoom);
+        const QPoint in = px(TPoint{200, 240});
+        const QPoint out = px(TPoint{300, 260});
+        move(in);
+        const QCursor invertCursor = vp()->cursor();
+        ASSERT_EQ(invertCursor.shape(), Qt::BitmapCursor);
+        struct Case {
+            QPoint at;
+            TBauteilPin& pin;
+            bool inverts;
+        };
+        const Case cases[] = {
+            {in, a.In(0), true},
+            {in + QPoint(-3, 2), a.In(0), true},
+            {in + QPoint(2, 0), a.In(0), false},    // just inside the body
+            {in + QPoint(3, -1), a.In(0), false},
+            {out, a.Out(0), true},
+            {out + QPoint(3, -2), a.Out(0), true},
+            {out + QPoint(-2, 0), a.Out(0), false},
+            {out + QPoint(-3, 1), a.Out(0), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.at.x() - px(TPoint{200, 0}).x() << "," << c.at.y());
+            sheet.SelectAll(false);
+            c.pin.Inverted = false;
+            move(c.at);
+            const QCursor shown = vp()->cursor();
+            EXPECT_EQ(shown.shape() == Qt::BitmapCursor && shown.pixmap().cacheKey() == invertCursor.pixmap().cacheKey(),
+                      c.inverts);
+            click(c.at);
+            EXPECT_EQ(c.pin.Inverted, c.inverts);
+            EXPECT_TRUE(a.GetSelected());   // the press also treats the component
+            EXPECT_EQ(a.X, 200);
+        }
+    }
+}
+
 TEST_F(SheetViewTest, ZoomFactorsAndClamps)
 {
     EXPECT_EQ(view->Zoom(), 5.0);

@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -334,9 +335,7 @@ TEST_F(ShellFeaturesTest, HintSwitchAndF8DecideWhetherElementHintsShow)
     QToolTip::hideText();
 }
 
-// Not yet green: the window filters the moves, but the hint does not show under
-// QTest::mouseMove (to be traced).
-TEST_F(ShellFeaturesTest, DISABLED_DesignModeShowsTheHintOfTheElementUnderTheMouse)
+TEST_F(ShellFeaturesTest, DesignModeShowsTheHintOfTheElementUnderTheMouse)
 {
     TIOBauteil& led = PastePalettePart("TBTLed");
     ASSERT_NE(led.FrontElement, nullptr);
@@ -346,9 +345,20 @@ TEST_F(ShellFeaturesTest, DISABLED_DesignModeShowsTheHintOfTheElementUnderTheMou
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     ASSERT_FALSE(e->isEnabled()) << "design mode: the designer takes the mouse";
-    QTest::mouseMove(e, e->rect().center());
+    // The offscreen desktop hands a move to the first window under the point:
+    // the main window goes below the panel window.
+    form->move(0, panel->frameGeometry().bottom() + 40);
+    const QPoint mouse = e->rect().center();
+    ASSERT_EQ(QApplication::topLevelAt(e->mapToGlobal(mouse)), panel);
+    QTest::mouseMove(e, mouse);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->HintBox()->isVisible(); }, 2000));
     EXPECT_EQ(panel->HintBox()->Text(), "Boiler " + e->ElementName);
+    // Whole within the panel area and clear of the mouse.
+    const QRect box = panel->HintBox()->geometry();
+    const QWidget* area = panel->HintBox()->parentWidget();
+    EXPECT_TRUE(area->rect().contains(box)) << box.x() << "," << box.y() << " in " << area->width() << "x"
+                                            << area->height();
+    EXPECT_FALSE(box.contains(e->mapTo(area, mouse)));
 }
 
 TEST_F(ShellFeaturesTest, PastedPartsGetTheirElementOnTheShownPanelAndDuplicatesMoveOff)

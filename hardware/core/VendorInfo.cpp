@@ -1,6 +1,7 @@
-#include "app/VendorInfo.h"
+#include "hardware/core/VendorInfo.h"
 
 #include "core/Translation.h"
+#include "core/ui/ModalRun.h"
 #include "hardware/core/BT_Hardware.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -48,7 +49,7 @@ int ShowVendorLinks(TIOBauteil& c, QWidget* parent)
     QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     grid->addWidget(box, 3, 0, 1, 3);
-    const int result = dlg.exec();
+    const int result = RunModal(dlg);
     if (result == QDialog::Rejected)
         return 0;
     for (int i = 0; i < 3; ++i)

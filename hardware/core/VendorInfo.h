@@ -3,6 +3,7 @@
 // kept in "Settings/HardwareLinks.ini" (section: the interface's class name,
 // keys "Link1".."Link3"). The dialog shows them for editing; unless it is
 // cancelled they are written back, and a link's button opens that link.
+// The main window's menu and the palette's info box show the same dialog.
 #include <string>
 
 class QWidget;
