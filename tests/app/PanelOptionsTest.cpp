@@ -67,8 +67,11 @@ TEST(PanelOptionsTest, SettingsFileGivesBackWhatWasWritten)
     TPanelOptions read;
     TPanelFrame frame;
     read.ReadSettings(ini, frame, true);
-    // The title is the project's, not the settings file's.
+    // The title and the panel-dialog button are the project's, not the
+    // settings file's.
     read.Opt.Title = written.Opt.Title;
+    EXPECT_TRUE(read.Opt.DlgBtn);
+    read.Opt.DlgBtn = written.Opt.DlgBtn;
     EXPECT_EQ(Fields(read.Opt), Fields(written.Opt));
     TPanelFrame want = kFrame;
     want.Tabs.clear();
