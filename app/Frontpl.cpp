@@ -1,21 +1,16 @@
 #include "app/Frontpl.h"
-#include "panel/base/ElementSetup.h"
 
 #include "panel/base/ElementRegistry.h"
 #include "core/ui/Hintbox.h"
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
 #include "panel/base/PanelGlobals.h"
-#include "panel/base/Sizer.h"
-#include "panel/base/Bt_Front.h"
 #include "core/ui/ChooseColor.h"
-#include "platform/Codepage.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Iobt.h"
-#include "core/Makro.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
@@ -32,8 +27,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
@@ -56,11 +49,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vk {
 
@@ -68,13 +56,8 @@ namespace {
 
 TFrontplatte* g_window = nullptr;
 
-const char* const kSection = "Velmarok";
+const char* const kSection = kPanelSettingsSection;
 const char* const kStatePrefix = "MainModul";
-// Tab and footer counts are read as 16-bit values; nothing sensible holds
-// more, and a damaged file must not make us allocate without bound.
-constexpr int32_t kMaxListCount = 4096;
-// A pasted copy of an element lies this far right of and below its original.
-constexpr int kPasteOffset = 4;
 
 const char* L3(const char* de, const char* en, const char* fr)
 {
@@ -133,117 +116,9 @@ TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, boo
 // ---------------------------------------------------------------------------
 // Messages from other programs
 
-std::string PanelMessageFolder()
-{
-    // The user's runtime folder is private to the user by definition.
-    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt == '/')
-        return rt;
-    // Without one: a folder of our own in the temporary folder, made 0700.
-    // A folder of that name that belongs to someone else, or is no folder,
-    // is not used: another user could otherwise take the socket's name.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string dir = base + "/velmarok-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st = {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return {};
-    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
-        return {};
-    return dir;
-}
-
-std::string PanelWindowServerName()
-{
-    const std::string dir = PanelMessageFolder();
-    return dir.empty() ? std::string() : dir + "/velmarok-panel";
-}
-
-bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName)
-{
-    const std::string name = serverName.empty() ? PanelWindowServerName() : serverName;
-    if (name.empty())
-        return false;
-    QLocalSocket s;
-    s.connectToServer(QString::fromStdString(name));
-    if (!s.waitForConnected(1000))
-        return false;
-    uint8_t buf[8];
-    for (int i = 0; i < 4; ++i) {
-        buf[i] = uint8_t(msg >> (8 * i));
-        buf[4 + i] = uint8_t(uint32_t(lParam) >> (8 * i));
-    }
-    s.write(reinterpret_cast<const char*>(buf), 8);
-    const bool ok = s.waitForBytesWritten(1000);
-    s.disconnectFromServer();
-    return ok;
-}
-
-bool TFrontplatte::StartMessageServer(const std::string& name)
-{
-    StopMessageServer();
-    const std::string path = name.empty() ? PanelWindowServerName() : name;
-    if (path.empty())
-        return false;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString n = QString::fromStdString(path);
-    // Listening replaces a socket of the same name, so ask first whether a
-    // panel window answers on it; a socket left behind by a crash does not.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(n);
-        if (probe.waitForConnected(200)) {
-            probe.abort();
-            delete server_;
-            server_ = nullptr;
-            return false;
-        }
-    }
-    if (!server_->listen(n) && !(QLocalServer::removeServer(n) && server_->listen(n))) {
-        delete server_;
-        server_ = nullptr;
-        return false;
-    }
-    QObject::connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* s = server_->nextPendingConnection()) {
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                // Whole messages only; anything beyond 64 bytes waiting is junk.
-                if (s->bytesAvailable() > 64) {
-                    s->abort();
-                    return;
-                }
-                while (s->bytesAvailable() >= 8) {
-                    uint8_t buf[8];
-                    if (s->read(reinterpret_cast<char*>(buf), 8) != 8)
-                        return;
-                    uint32_t msg = 0, lp = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        msg |= uint32_t(buf[i]) << (8 * i);
-                        lp |= uint32_t(buf[4 + i]) << (8 * i);
-                    }
-                    onMessage(msg, int32_t(lp));
-                }
-            });
-        }
-    });
-    return true;
-}
-
-bool TFrontplatte::MessageServerListening() const { return server_ && server_->isListening(); }
-
-void TFrontplatte::StopMessageServer()
-{
-    if (server_) {
-        server_->close();
-        delete server_;
-        server_ = nullptr;
-    }
-}
+bool TFrontplatte::StartMessageServer(const std::string& name) { return messages_.Start(name); }
+void TFrontplatte::StopMessageServer() { messages_.Stop(); }
+bool TFrontplatte::MessageServerListening() const { return messages_.Listening(); }
 
 void TFrontplatte::onMessage(uint32_t msg, int32_t lParam)
 {
@@ -277,17 +152,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     HiddenPanel->hide();
     g.HiddenPanel = HiddenPanel;
 
-    // Print defaults of the panel.
-    Print.PrintZoomPosition = 100;
-    Print.PrintScale = 1.0L;
-    Print.PrintBlackWhite = false;
-    Print.PrintCentred = true;
-    Print.PrintBackground = false;
-    Print.PrinterIndex = -1;
-    Print.PrintOrientation = 0;
     g.GridStep = 16;
     g.GridShown = false;
-    Web.ServerPath = ProgramFolder() + "VKWebServer\\VKWebServer10.exe";
 
     auto* lay = new QVBoxLayout(this);
     // Stored window sizes come back as they were, however small.
@@ -319,6 +185,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     root_->ElementName = Opt.Title;
     g.RootPanelName = Opt.Title;
     root_->PanelDialogHandler = [this] { SetupBtnClick(); };
+    binding_ = std::make_unique<TPanelBinding>(*root_, static_cast<TDesignerView&>(*this));
     RegisterPanelElementClasses();
 
     while (TabControl1->count())
@@ -373,8 +240,7 @@ TFrontplatte::~TFrontplatte()
     g.ActivatePanel = nullptr;
     PanelSettingsLoader() = nullptr;
     TDesign::HintHandler() = nullptr;
-    if (PanelSeam() == this)
-        SetPanelSeam(nullptr);
+    binding_.reset();
     if (g.HiddenPanel == HiddenPanel)
         g.HiddenPanel = nullptr;
     // Elements live on the designer tree; free it before the panels vanish.
@@ -674,6 +540,23 @@ void UnlinkOwners(TDesign& d)
 
 } // namespace
 
+std::string TFrontplatte::PanelCaption(int panel) const
+{
+    return panel >= 0 && panel < TabControl1->count() ? TabControl1->tabText(panel).toStdString()
+                                                      : DefaultPanelCaption(panel + 1);
+}
+
+TRect TFrontplatte::PlaceOnParent(TDesign& d) const
+{
+    return &d == shown_ && shownParent_ ? shownBounds_ : TRect{d.x(), d.y(), d.x() + d.width(), d.y() + d.height()};
+}
+
+void TFrontplatte::DesignerRemoving(TDesign& d)
+{
+    if (current_ == &d || shown_ == &d)
+        ShowDesign(root_);
+}
+
 void TFrontplatte::ClearElements()
 {
     if (shown_ != root_)
@@ -693,7 +576,7 @@ void TFrontplatte::CheckeFrontplattenNummern()
         if (e->FrontplattenNR >= TabControl1->count()) {
             const QSignalBlocker block(TabControl1);
             // Panel numbers come from files; a wild one gets no flood of tabs.
-            const int target = std::min(e->FrontplattenNR, kMaxListCount - 1);
+            const int target = std::min(e->FrontplattenNR, kMaxPanelListCount - 1);
             while (TabControl1->count() <= target)
                 TabControl1->addTab(QString::fromStdString(DefaultPanelCaptionNext()));
             TabControl1->setCurrentIndex(TabControl1->count() - 1);
@@ -1353,198 +1236,47 @@ void TFrontplatte::showEvent(QShowEvent* e)
 // ---------------------------------------------------------------------------
 // Project section
 
+TPanelFrame TFrontplatte::Frame() const
+{
+    return {x(), y(), width(), height(), TabNames(), TabControl1->currentIndex(), PanelGlobals().PanelColor,
+            windowState_};
+}
+
 void TFrontplatte::WriteProjectSection(TWriter& w)
 {
-    auto raw16 = [&](int v) {
-        const int16_t s = int16_t(v);
-        const uint8_t b[2] = {uint8_t(s & 0xFF), uint8_t((uint16_t(s) >> 8) & 0xFF)};
-        w.Write(b, 2);
-    };
-    raw16(x());
-    raw16(y());
-    raw16(width());
-    raw16(height());
-    uint8_t title[51] = {};
-    const std::string t = Utf8ToCp1252(Opt.Title).substr(0, 50);
-    title[0] = uint8_t(t.size());
-    std::memcpy(title + 1, t.data(), t.size());
-    w.Write(title, 51);
-    w.WriteInteger(TabControl1->count());
-    for (int i = 0; i < TabControl1->count(); ++i)
-        w.WriteString(TabControl1->tabText(i).toStdString());
-    w.WriteInteger(TabControl1->currentIndex());
-    w.WriteBoolean(Opt.DlgBtn);
-    w.WriteBoolean(Opt.OpenBtn);
-    w.WriteBoolean(Opt.SaveBtn);
-    w.WriteBoolean(Opt.HelpBtn);
-    w.WriteBoolean(Opt.ToolTitel);
-    w.WriteBoolean(Opt.Skalierbar);
-    w.WriteBoolean(Opt.AutoSave);
-    w.WriteString(Opt.HelpFile);
-    w.WriteBoolean(Opt.ShowHint);
-    w.WriteBoolean(Opt.HintBtn);
-    w.WriteBoolean(Opt.PrintBtn);
-    w.WriteBoolean(Opt.CopyBtn);
-    w.WriteString(Opt.IconFile);
-    w.WriteBoolean(Opt.HWBtn);
-    const TColor c = PanelGlobals().PanelColor;
-    const uint8_t cb[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-    w.Write(cb, 4);
-    w.WriteBoolean(Opt.InternalBtn);
-    w.WriteInteger(Print.PrintOffsetX);
-    w.WriteInteger(Print.PrintOffsetY);
-    w.WriteInteger(Print.PreviewOffsetX);
-    w.WriteInteger(Print.PreviewOffsetY);
-    w.WriteInteger(Print.PrintZoomPosition);
-    w.WriteFloat(Print.PrintScale);
-    w.WriteString(Print.PrintHeadline);
-    w.WriteBoolean(Print.PrintBlackWhite);
-    w.WriteBoolean(Print.PrintCentred);
-    w.WriteBoolean(Print.PrintBackground);
-    w.WriteInteger(Print.PrinterIndex);
-    w.WriteInteger(Print.PrintOrientation);
-    w.WriteInteger(int32_t(Print.PrintComments.size()));
-    for (auto& l : Print.PrintComments)
-        w.WriteString(l);
-    w.WriteInteger(Opt.ToolbarMode);
-    w.WriteString(Web.ServerPath);
-    w.WriteInteger(Web.PublishMode);
-    w.WriteInteger(Web.RefreshInterval);
-    w.WriteInteger(windowState_);
-    w.WriteBoolean(Opt.FullScreen);
+    WriteSection(w, Frame());
 }
 
 void TFrontplatte::ReadProjectSection(TReader& r, int version)
 {
-    auto raw16 = [&] {
-        uint8_t b[2];
-        r.Read(b, 2);
-        return int(int16_t(uint16_t(b[0] | (b[1] << 8))));
-    };
-    const int l = raw16(), t = raw16(), wd = raw16(), ht = raw16();
-    uint8_t title[51];
-    r.Read(title, 51);
-    const size_t len = std::min<size_t>(title[0], 50);
-    const std::string ttl = Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(title + 1), len));
-    auto count = [&](const char* what) {
-        const size_t at = r.stream().position();
-        const int32_t n = r.ReadInteger();
-        if (n < 0 || n > kMaxListCount)
-            r.fail(std::string(what) + " count " + std::to_string(n) + " out of range", at);
-        return n;
-    };
-    // Read everything before changing the window: a damaged section leaves
-    // the panel as it was.
-    std::vector<std::string> tabs;
-    int32_t tabIndex = 0;
-    TPanelWindowOptions o = Opt;
-    TPrintSettings p = Print;
-    TPanelWebSettings web = Web;
-    TColor color = PanelGlobals().PanelColor;
-    int state = windowState_;
-    bool readWeb = false;
-    if (version < 3) {
-        tabs.push_back(DefaultPanelCaption(1));
-        o.DlgBtn = o.OpenBtn = o.SaveBtn = o.HelpBtn = o.ToolTitel = false;
-        o.ToolbarMode = 0;
-        o.Skalierbar = o.AutoSave = true;
-        o.HelpFile.clear();
-        o.ShowHint = true;
-        o.HintBtn = o.PrintBtn = o.CopyBtn = o.HWBtn = false;
-        o.IconFile.clear();
-        color = 14215660;
-    } else {
-        const int32_t n = count("tab");
-        for (int32_t i = 0; i < n; ++i)
-            tabs.push_back(r.ReadString());
-        tabIndex = r.ReadInteger();
-        o.DlgBtn = r.ReadBoolean();
-        o.OpenBtn = r.ReadBoolean();
-        o.SaveBtn = r.ReadBoolean();
-        o.HelpBtn = r.ReadBoolean();
-        o.ToolTitel = r.ReadBoolean();
-        o.Skalierbar = r.ReadBoolean();
-        o.AutoSave = r.ReadBoolean();
-        o.HelpFile = r.ReadString();
-        o.ShowHint = r.ReadBoolean();
-        o.HintBtn = r.ReadBoolean();
-        o.PrintBtn = r.ReadBoolean();
-        o.CopyBtn = r.ReadBoolean();
-        o.IconFile = r.ReadString();
-        o.HWBtn = r.ReadBoolean();
-        uint8_t cb[4];
-        r.Read(cb, 4);
-        color = TColor(cb[0]) | TColor(cb[1]) << 8 | TColor(cb[2]) << 16 | TColor(cb[3]) << 24;
-        if (version < 40) {
-            o.InternalBtn = false;
-        } else {
-            o.InternalBtn = r.ReadBoolean();
-            p.PrintOffsetX = r.ReadInteger();
-            p.PrintOffsetY = r.ReadInteger();
-            p.PreviewOffsetX = r.ReadInteger();
-            p.PreviewOffsetY = r.ReadInteger();
-            p.PrintZoomPosition = r.ReadInteger();
-            p.PrintScale = r.ReadFloat();
-            p.PrintHeadline = r.ReadString();
-            p.PrintBlackWhite = r.ReadBoolean();
-            p.PrintCentred = r.ReadBoolean();
-            p.PrintBackground = r.ReadBoolean();
-            p.PrinterIndex = r.ReadInteger();
-            p.PrintOrientation = r.ReadInteger();
-            const int32_t m = count("footer line");
-            p.PrintComments.clear();
-            for (int32_t i = 0; i < m; ++i)
-                p.PrintComments.push_back(r.ReadString());
-            o.ToolbarMode = r.ReadInteger();
-            readWeb = true;
-            if (version < 43) {
-                web.ServerPath = ProgramFolder() + "VKWebServer\\VKWebServer10.exe";
-                web.PublishMode = 0;
-                web.RefreshInterval = 5;
-            } else {
-                web.ServerPath = r.ReadString();
-                web.PublishMode = r.ReadInteger();
-                web.RefreshInterval = r.ReadInteger();
-            }
-            if (version < 44) {
-                state = 0;
-                o.FullScreen = false;
-            } else {
-                state = r.ReadInteger();
-                o.FullScreen = r.ReadBoolean();
-            }
-        }
-    }
+    // The options read the whole section before the window changes: a
+    // damaged section leaves the panel as it was.
+    TPanelFrame f = Frame();
+    ReadSection(r, version, f);
+    if (version < 3)
+        f.Tabs.push_back(DefaultPanelCaption(1));
 
-    const QRect g = BoundPanelGeometry(l, t, wd, ht, screenSize());
+    const QRect g = BoundPanelGeometry(f.Left, f.Top, f.Width, f.Height, screenSize());
     resize(g.size());
     move(g.topLeft());   // the frame's place, as stored
     NormalBounds = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    SetTitle(ttl);
-    setWindowTitle(QString::fromStdString(ttl));
+    SetTitle(Opt.Title);
+    setWindowTitle(QString::fromStdString(Opt.Title));
     {
         const QSignalBlocker block(TabControl1);
         while (TabControl1->count())
             TabControl1->removeTab(0);
-        for (auto& n : tabs)
+        for (auto& n : f.Tabs)
             TabControl1->addTab(QString::fromStdString(n));
-        if (tabIndex >= 0 && tabIndex < TabControl1->count())
-            TabControl1->setCurrentIndex(tabIndex);
+        if (f.TabIndex >= 0 && f.TabIndex < TabControl1->count())
+            TabControl1->setCurrentIndex(f.TabIndex);
     }
-    const std::string icon = o.IconFile;
-    o.Title = ttl;
-    Opt = o;
-    Print = p;
-    PanelGlobals().PanelColor = color;
+    PanelGlobals().PanelColor = f.Color;
     ApplyPanelColor();
     HintBtn->setChecked(Opt.ShowHint);
-    SetIcon(icon);
-    if (readWeb) {
-        Web.ServerPath = web.ServerPath;
-        Web.RefreshInterval = web.RefreshInterval;
-        SetPublishMode(web.PublishMode);
-        windowState_ = state;
-    }
+    SetIcon(Opt.IconFile);
+    SetPublishMode(Web.PublishMode);
+    windowState_ = f.WindowState;
     TabControl1Change();
     SetRunMode(runMode_);
     ShowDesign(current_);
@@ -1581,59 +1313,21 @@ std::string TFrontplatte::DefaultSettingsFile(const std::string& projectFile)
 
 void TFrontplatte::WriteOptions(TIniFile& ini)
 {
-    ini.WriteBool(kSection, "InternalBtn", Opt.InternalBtn);
-    ini.WriteBool(kSection, "OpenBtn", Opt.OpenBtn);
-    ini.WriteBool(kSection, "SaveBtn", Opt.SaveBtn);
-    ini.WriteBool(kSection, "HelpBtn", Opt.HelpBtn);
-    ini.WriteBool(kSection, "ToolTitel", Opt.ToolTitel);
-    ini.WriteInteger(kSection, "ToolbarMode", Opt.ToolbarMode);
-    ini.WriteBool(kSection, "Skalierbar", Opt.Skalierbar);
-    ini.WriteBool(kSection, "AutoSave", Opt.AutoSave);
-    ini.WriteString(kSection, "HelpFile", Opt.HelpFile);
-    ini.WriteBool(kSection, "ShowHint", Opt.ShowHint);
-    ini.WriteBool(kSection, "HintBtn", Opt.HintBtn);
-    ini.WriteBool(kSection, "PrintBtn", Opt.PrintBtn);
-    ini.WriteBool(kSection, "CopyBtn", Opt.CopyBtn);
-    ini.WriteString(kSection, "IconFile", Opt.IconFile);
-    ini.WriteBool(kSection, "HWBtn", Opt.HWBtn);
-    ini.WriteInteger(kSection, "Color", int32_t(PanelGlobals().PanelColor));
-    ini.WriteBool(kSection, "FullScreen", Opt.FullScreen);
-    ini.WriteInteger(kSection, "Window state", windowState_);
-    if (windowState_ == 0) {
-        ini.WriteInteger(kSection, "Left", x());
-        ini.WriteInteger(kSection, "Top", y());
-        ini.WriteInteger(kSection, "Width", width());
-        ini.WriteInteger(kSection, "Height", height());
-    }
+    WriteSettings(ini, Frame());
 }
 
 void TFrontplatte::ReadOptions(TIniFile& ini)
 {
-    Opt.InternalBtn = ini.ReadBool(kSection, "InternalBtn", false);
-    Opt.OpenBtn = ini.ReadBool(kSection, "OpenBtn", false);
-    Opt.SaveBtn = ini.ReadBool(kSection, "SaveBtn", false);
-    Opt.HelpBtn = ini.ReadBool(kSection, "HelpBtn", false);
-    Opt.ToolTitel = ini.ReadBool(kSection, "ToolTitel", false);
-    Opt.ToolbarMode = ini.ReadInteger(kSection, "ToolbarMode", 1);
-    Opt.Skalierbar = ini.ReadBool(kSection, "Skalierbar", false);
-    Opt.AutoSave = ini.ReadBool(kSection, "AutoSave", false);
-    Opt.HelpFile = ini.ReadString(kSection, "HelpFile", "");
-    Opt.ShowHint = ini.ReadBool(kSection, "ShowHint", false);
-    Opt.HintBtn = ini.ReadBool(kSection, "HintBtn", false);
-    Opt.PrintBtn = ini.ReadBool(kSection, "PrintBtn", false);
-    Opt.CopyBtn = ini.ReadBool(kSection, "CopyBtn", false);
-    SetIcon(ini.ReadString(kSection, "IconFile", ""));
-    Opt.HWBtn = ini.ReadBool(kSection, "HWBtn", false);
-    PanelGlobals().PanelColor = TColor(ini.ReadInteger(kSection, "Color", 14215660));
+    TPanelFrame f = Frame();
+    ReadSettings(ini, f, !KeepPanelGeometry());
+    SetIcon(Opt.IconFile);
+    PanelGlobals().PanelColor = f.Color;
     ApplyPanelColor();
     HintBtn->setChecked(Opt.ShowHint);
     if (!KeepPanelGeometry()) {
-        Opt.FullScreen = ini.ReadBool(kSection, "FullScreen", false);
-        const QRect g = BoundPanelGeometry(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
-                                           ini.ReadInteger(kSection, "Width", 600),
-                                           ini.ReadInteger(kSection, "Height", 400), screenSize());
+        const QRect g = BoundPanelGeometry(f.Left, f.Top, f.Width, f.Height, screenSize());
         const int l = g.left(), t = g.top(), w = g.width(), h = g.height();
-        const int state = ini.ReadInteger(kSection, "Window state", 0);
+        const int state = f.WindowState;
         if (!Opt.FullScreen)
             NormalBounds = {l, t, l + w, t + h};
         SetWindowStateCode(0);
@@ -1861,248 +1555,6 @@ void TFrontplatte::ApplyOptionsDialog()
     if (!Opt.AutoSave && !runMode_)
         root_->ApplyDefaultState();
     SetPublishMode(g_copies.PublishMode);
-}
-
-// ---------------------------------------------------------------------------
-// Elements of components
-
-TDesign* TFrontplatte::DesignerOf(TPlatine& sheet)
-{
-    if (sheet.OwnerMacro)
-        return EnsureMacroDesign(*sheet.OwnerMacro, sheet.ParentSheet);
-    return root_;
-}
-
-TDesign* TFrontplatte::EnsureMacroDesign(TMakro& m, TPlatine* parentSheet)
-{
-    if (m.Design)
-        return m.Design;
-    if (!parentSheet && m.OwnSheet())
-        parentSheet = m.OwnSheet()->ParentSheet;
-    TDesign* pd = parentSheet ? DesignerOf(*parentSheet) : root_;
-    auto* d = static_cast<TDesign*>(pd->CreateElement("TDesign"));
-    d->ElementName = m.MacroName;
-    d->SetisEditing(pd->isEditing);
-    m.Design = d;
-    m.ParentDesign = pd;
-    return d;
-}
-
-TFP_Element* TFrontplatte::CreateComponentElement(TIOBauteil& c, TDesign& d)
-{
-    TFP_Element* e = d.CreateElement(c.FrontElementClass);
-    if (!e)
-        return nullptr;
-    LinkFrontElement(c, *e);
-    e->ElementName = c.Name();
-    ApplyElementSetup(c, *e);
-    return e;
-}
-
-void TFrontplatte::ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r)
-{
-    const size_t at = r.stream().position();
-    // The Boolean says whether element data follow, not whether there is an
-    // element: a part dropped from the palette carries none and still gets
-    // its element, fresh, on the panel shown.
-    const bool hasData = r.ReadBoolean();
-    if (c.FrontElementClass.empty()) {
-        if (hasData)
-            r.fail(std::string(c.ClassName()) + " owns no front-panel element", at);
-        return;
-    }
-    TDesign* d = DesignerOf(sheet);
-    TFP_Element* e = CreateComponentElement(c, *d);
-    if (!e) {
-        if (hasData)
-            r.fail("Klasse " + c.FrontElementClass + " nicht gefunden", at);
-        return;
-    }
-    if (hasData) {
-        const std::string outer = r.context();
-        r.setContext(c.FrontElementClass);
-        d->ReadElement(*e, r, version);
-        r.setContext(outer);
-        // Pasted (clipboard, palette, duplicate): the element joins the
-        // panel shown, and a copy of an element that is still there moves off
-        // it as the designer's own duplicate does.
-        if (!r.stream().isFileStream()) {
-            if (d == root_)
-                e->SetFrontplattenNR(d->AktiveFrontplatte);
-            // A selected element sits in its frame, 6 pixels in.
-            auto placeOf = [d](TFP_Element* x) {
-                const TSizer* s = d->SizerOf(x);
-                return s ? s->pos() + QPoint(6, 6) : x->pos();
-            };
-            for (auto& other : d->ElementList)
-                if (other.get() != e && other->FrontplattenNR == e->FrontplattenNR &&
-                    placeOf(other.get()) == e->pos() && other->ClassName() == e->ClassName()) {
-                    e->move(e->x() + kPasteOffset, e->y() + kPasteOffset);
-                    break;
-                }
-        }
-    }
-    ApplyElementReady(c, *e);
-}
-
-void TFrontplatte::WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w)
-{
-    TFP_Element* e = c.FrontElement;
-    TDesign* d = e && e->Designer ? e->Designer : DesignerOf(sheet);
-    d->WriteElement(*e, w);
-}
-
-namespace {
-
-// The elements of a macro's components die with the macro's designer; the
-// components must not point at them afterwards.
-void ForgetElements(TPlatine& sheet)
-{
-    for (auto& o : sheet.Objects) {
-        auto* c = dynamic_cast<TIOBauteil*>(o.get());
-        if (!c)
-            continue;
-        if (c->FrontElement) {
-            c->FrontElement->OwnerComponent = nullptr;
-            c->SetFrontElement(nullptr);
-        }
-        if (auto* m = dynamic_cast<TMakro*>(c)) {
-            if (m->OwnSheet())
-                ForgetElements(*m->OwnSheet());
-            m->Design = nullptr;
-            m->ParentDesign = nullptr;
-        }
-    }
-}
-
-} // namespace
-
-void TFrontplatte::ComponentRemoved(TPlatine& sheet, TIOBauteil& c)
-{
-    (void)sheet;
-    if (TFP_Element* e = c.FrontElement) {
-        c.SetFrontElement(nullptr);
-        e->OwnerComponent = nullptr;
-        if (TDesign* d = e->Designer)
-            d->RemoveElement(e);
-    }
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->Design) {
-        TDesign* d = m->Design;
-        TDesign* pd = m->ParentDesign ? m->ParentDesign : d->Designer;
-        if (m->OwnSheet())
-            ForgetElements(*m->OwnSheet());
-        m->Design = nullptr;
-        m->ParentDesign = nullptr;
-        if (current_ == d || (shown_ == d))
-            ShowDesign(root_);
-        if (pd)
-            pd->RemoveElement(d);
-    }
-}
-
-void TFrontplatte::AttachSheet(TPlatine& sheet)
-{
-    sheet.OnComponentRead = [this](TPlatine& s, TIOBauteil& c, int v, TReader& r) { ComponentRead(s, c, v, r); };
-    sheet.OnWriteElement = [this](TPlatine& s, TIOBauteil& c, TWriter& w) { WriteElement(s, c, w); };
-    sheet.OnComponentRemoved = [this](TPlatine& s, TIOBauteil& c) { ComponentRemoved(s, c); };
-}
-
-// ---- the sheet's panel side ----
-
-void TFrontplatte::SetElementName(TIOBauteil& c, const std::string& name)
-{
-    if (c.FrontElement)
-        c.FrontElement->ElementName = name;
-}
-
-void TFrontplatte::SelectPanelPart(TIOBauteil& c, bool selected)
-{
-    TFP_Element* e = c.FrontElement;
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && !e)
-        e = m->Design;
-    TDesign* d = e ? e->Designer : nullptr;
-    if (!d || !d->isEditing)
-        return;
-    if (selected)
-        d->Select(d->IndexOfElement(e));
-    else
-        d->UnselectElement(e);
-}
-
-bool TFrontplatte::ElementInfo(TIOBauteil& c, std::string& tab, std::string& hint, bool& runtimeAdjustable)
-{
-    TFP_Element* e = c.FrontElement;
-    if (!e)
-        return false;
-    TFP_Element* onRoot = e;
-    while (onRoot->Designer && onRoot->Designer != root_)
-        onRoot = onRoot->Designer;
-    const int nr = onRoot->FrontplattenNR;
-    tab = nr >= 0 && nr < TabControl1->count() ? TabControl1->tabText(nr).toStdString() : DefaultPanelCaption(nr + 1);
-    hint = e->GetHint();
-    runtimeAdjustable = e->RuntimeAdjustable;
-    return true;
-}
-
-void TFrontplatte::FillPanelRecord(TMakro& m, TMacroPanelRecord& rec)
-{
-    TDesign* d = m.Design;
-    if (!d)
-        return;
-    if (TDesign* pd = m.ParentDesign)
-        pd->UnselectElement(d);
-    d->RenumberElements();
-    // A macro panel shown in the window keeps its place in its parent.
-    const TRect b = d == shown_ && shownParent_ ? shownBounds_
-                                                : TRect{d->x(), d->y(), d->x() + d->width(), d->y() + d->height()};
-    rec.Form = -2;
-    rec.ElementId = d->ElementId;
-    rec.BisteTransparent = d->GetBisteTransparent();
-    rec.Left = b.left;
-    rec.Top = b.top;
-    rec.Width = b.width();
-    rec.Height = b.height();
-    rec.FrontplattenNR = d->FrontplattenNR;
-}
-
-void TFrontplatte::ApplyPanelRecord(TMakro& m, const TMacroPanelRecord& rec, bool fileStream)
-{
-    TDesign* d = EnsureMacroDesign(m, nullptr);
-    TDesign* pd = m.ParentDesign;
-    if (rec.Form == -2 || rec.Form == -1) {
-        d->ElementId = rec.ElementId;
-        if (pd)
-            pd->RestoreZOrder();
-        d->SetBisteTransparent(rec.BisteTransparent);
-        if (fileStream && rec.Form == -2)
-            d->SetFrontplattenNR(rec.FrontplattenNR);
-    }
-    d->setGeometry(rec.Left, rec.Top, rec.Width, rec.Height);
-    if (pd)
-        pd->RefreshTransparency();
-}
-
-void TFrontplatte::WriteDesignerSection(TMakro& m, TWriter& w)
-{
-    if (m.Design)
-        m.Design->WriteDesign(w);
-    else
-        WriteEmptyDesignerSection(w);
-}
-
-void TFrontplatte::ReadDesignerSection(TMakro& m, TReader& r, int version)
-{
-    // The section replaces the panel's decorations, as the macro's sheet is
-    // replaced: reading into an existing macro must not add a second set.
-    TDesign* d = EnsureMacroDesign(m, nullptr);
-    d->DeleteDecorations();
-    d->ReadDesign(r, version);
-}
-
-void TFrontplatte::SetPanelCaption(TMakro& m, const std::string& caption)
-{
-    if (m.Design)
-        m.Design->Hint = caption;
 }
 
 } // namespace vk

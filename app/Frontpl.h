@@ -1,11 +1,13 @@
 #pragma once
 // The front-panel window: the panels of the root designer as tabs, design and
-// run mode, the run-time options and permissions, the window's section of
-// project files, panel settings files and the panel part of the
-// default-settings file, keys to element hotkeys and the messages that other
-// programs send (select and print a panel).
-#include "core/PanelSeam.h"
-#include "core/Schaltung.h"
+// run mode, the tool bar and status bar, keys to element hotkeys, printing
+// and the panel settings files. It is composed of its options with their
+// stored forms (TPanelOptions), the binding of the sheets' components to its
+// elements (TPanelBinding) and the local socket through which other programs
+// select and print a panel (TPanelMessageServer).
+#include "app/PanelBinding.h"
+#include "app/PanelMessageServer.h"
+#include "app/PanelOptions.h"
 #include "platform/Types.h"
 
 #include <QWidget>
@@ -18,7 +20,6 @@
 class QPrinter;
 class QTabBar;
 class QToolButton;
-class QLocalServer;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -45,47 +46,7 @@ struct TBorderChoice {
 TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, bool skalierbar,
                                 bool toolTitel, bool fullScreen);
 
-// Window messages the panel window understands.
-enum : uint32_t {
-    WM_FPActivate = 0x400 + 123, // LParam: panel number from 1 (bits 0-11), 0x1000: print at once
-    WM_FPHint = 0x400 + 16,
-};
-
-// The local socket other programs reach the panel window through. A message
-// is 8 bytes: message number and long parameter, 32 bits each, little-endian.
-// It lies in the user's runtime folder (XDG_RUNTIME_DIR), or without one in a
-// folder of the user's own in the temporary folder, mode 0700; empty when
-// no such folder can be had.
-std::string PanelMessageFolder();
-std::string PanelWindowServerName();
-// Sends one message to the panel window of this user; false when none listens.
-bool SendPanelWindowMessage(uint32_t msg, int32_t lParam, const std::string& serverName = {});
-
-// The window's options that its settings files and project section carry.
-struct TPanelWindowOptions {
-    std::string Title;
-    std::string IconFile;
-    std::string HelpFile;
-    bool OpenBtn = true, SaveBtn = true, DlgBtn = true, PrintBtn = true, CopyBtn = true;
-    bool HelpBtn = false, HWBtn = false, HintBtn = false, InternalBtn = false;
-    bool ToolTitel = false;
-    bool Skalierbar = false;
-    bool AutoSave = false;
-    bool FullScreen = false;
-    bool ShowHint = true;
-    int32_t ToolbarMode = 0; // 0 open, 1 auto, 2 closed
-};
-
-struct TPanelWebSettings {
-    std::string ServerPath;
-    int32_t PublishMode = 0; // 0 never, 1 while running, 2 always
-    int32_t RefreshInterval = 5;
-    int32_t AckCounter = 0;
-};
-
-// The front-panel window is also the sheet's panel side (TPanelSeam): the
-// program installs it once it is created.
-class TFrontplatte : public QWidget, public TPanelSeam {
+class TFrontplatte : public QWidget, private TPanelOptions, private TDesignerView {
 public:
     explicit TFrontplatte(QWidget* parent = nullptr);
     ~TFrontplatte() override;
@@ -112,9 +73,10 @@ public:
     int WindowStateCode() const { return windowState_; }
     void SetWindowStateCode(int state);
     TRect NormalBounds;
-    TPanelWindowOptions Opt;
-    TPrintSettings Print;
-    TPanelWebSettings Web;
+    // The options and their stored forms are the window's own.
+    using TPanelOptions::Opt;
+    using TPanelOptions::Print;
+    using TPanelOptions::Web;
 
     // ---- tabs ----
     QTabBar* TabControl1 = nullptr;
@@ -210,37 +172,10 @@ public:
     // Opens a document or help file with the desktop's viewer.
     static void OpenDocument(const std::string& file);
 
-    // ---- the owner side of the sheet's element events ----
-    // Reads the element Boolean and, when set, creates the component's element
-    // on the current designer by its class name, links both and reads it.
-    void ComponentRead(TPlatine& sheet, TIOBauteil& c, int version, TReader& r);
-    void WriteElement(TPlatine& sheet, TIOBauteil& c, TWriter& w);
-    // Hands them and the removal event to a sheet (and through it to the
-    // sheets of its macros).
-    void AttachSheet(TPlatine& sheet);
-    // The designer that holds the elements of a sheet's components: the
-    // root designer for the top sheet, the macro's own designer for a macro.
-    TDesign* DesignerOf(TPlatine& sheet);
-    // The macro's designer, created on the designer of the sheet that holds
-    // the macro when it has none yet.
-    TDesign* EnsureMacroDesign(TMakro& m, TPlatine* parentSheet);
-    // Creates the component's element by its class name on the designer,
-    // names it after the component and links both ways.
-    TFP_Element* CreateComponentElement(TIOBauteil& c, TDesign& d);
-    // Before a component is freed: its element (a macro: its designer) goes.
-    void ComponentRemoved(TPlatine& sheet, TIOBauteil& c);
-
     // ---- the sheet's panel side ----
-    void SetElementName(TIOBauteil& c, const std::string& name) override;
-    void SelectPanelPart(TIOBauteil& c, bool selected) override;
-    // The tab caption of the panel that shows the element (for an element
-    // of a macro panel: the panel that shows the macro's panel).
-    bool ElementInfo(TIOBauteil& c, std::string& tab, std::string& hint, bool& runtimeAdjustable) override;
-    void FillPanelRecord(TMakro& m, TMacroPanelRecord& rec) override;
-    void ApplyPanelRecord(TMakro& m, const TMacroPanelRecord& rec, bool fileStream) override;
-    void WriteDesignerSection(TMakro& m, TWriter& w) override;
-    void ReadDesignerSection(TMakro& m, TReader& r, int version) override;
-    void SetPanelCaption(TMakro& m, const std::string& caption) override;
+    // The binding of the sheets' components to the elements on the window's
+    // designers; the program installs it as the sheet's panel side.
+    TPanelBinding& Binding() const { return *binding_; }
 
     void SetPublishMode(int mode);
     // A stored window size (16 bits in projects, 32 in settings files) as the
@@ -269,6 +204,12 @@ private:
     void applyBorder();
     void renderPanel(QPrinter& printer);
     QSize screenSize() const;
+    // What the stored sections carry of the window, as it is now.
+    TPanelFrame Frame() const;
+    // The designers as the binding sees them.
+    std::string PanelCaption(int panel) const override;
+    TRect PlaceOnParent(TDesign& d) const override;
+    void DesignerRemoving(TDesign& d) override;
     void onMessage(uint32_t msg, int32_t lParam);
 
     TDesign* root_ = nullptr;
@@ -277,7 +218,8 @@ private:
     TDesign* shownParent_ = nullptr;
     TRect shownBounds_;
     THintBox* hintBox_ = nullptr;
-    QLocalServer* server_ = nullptr;
+    std::unique_ptr<TPanelBinding> binding_;
+    TPanelMessageServer messages_{[this](uint32_t msg, int32_t lParam) { onMessage(msg, lParam); }};
     class QTimer* toolbarTimer_ = nullptr;
     bool runMode_ = false;
     bool shownOnce_ = false;

@@ -1173,7 +1173,7 @@ void TForm1::CreateRootSheet(TPlatine& sheet)
 {
     sheet.ClipboardStream = &clipboard_;
     if (panel_)
-        panel_->AttachSheet(sheet);
+        panel_->Binding().AttachSheet(sheet);
     sheet.OnSelectionChanged = [this](TPlatine&) { UpdateEditButtons(); };
     // Deleting a macro takes its open tab (and those of its nested macros) along.
     auto removed = sheet.OnComponentRemoved;

@@ -103,7 +103,7 @@ void LoadComponentStates(TPlatine& root, const std::string& projectFile)
 TProjectFiles::TProjectFiles(TPlatine& root, TFrontplatte& panel)
     : FileVersion(kCurrentVersion), root_(root), panel_(panel)
 {
-    panel_.AttachSheet(root_);
+    panel_.Binding().AttachSheet(root_);
     savedDigest_ = contentDigest();
 }
 
@@ -188,7 +188,7 @@ void TProjectFiles::WriteDocument(TWriter& w, bool macroFile)
     WriteHeader(w);
     if (macroFile) {
         TPlatine& sheet = currentSheet();
-        TDesign* d = panel_.DesignerOf(sheet);
+        TDesign* d = panel_.Binding().DesignerOf(sheet);
         d->RenumberElements();
         sheet.SaveObjects(w, false);
         d->WriteDesign(w);
@@ -551,7 +551,7 @@ bool TProjectFiles::SaveAsMacro(const std::string& file, const std::string& tabT
 
 void TProjectFiles::readMacroContent(TMakro& m, TReader& r, int version, TPlatine& parent)
 {
-    TDesign* d = panel_.EnsureMacroDesign(m, &parent);
+    TDesign* d = panel_.Binding().EnsureMacroDesign(m, &parent);
     d->SetFrontplattenNR(panel_.RootDesign()->AktiveFrontplatte);
     TPlatine& inner = m.EnsureSheet(parent);
     inner.LoadObjects(r, version);

@@ -66,7 +66,7 @@ void TProgram::Create(const std::string& programFile)
     form_->OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
-    SetPanelSeam(form_->PanelWindow());
+    SetPanelSeam(&form_->PanelWindow()->Binding());
 }
 
 void TProgram::Show(const std::vector<std::string>& params)

@@ -34,7 +34,7 @@ protected:
         RegisterPanelElementClasses();
         SetUiLanguage(1);
         win = std::make_unique<TFrontplatte>();
-        SetPanelSeam(win.get());
+        SetPanelSeam(&win->Binding());
         d = win->RootDesign();
         d->resize(400, 300);
         PanelGlobals().GridStep = 16;

@@ -57,7 +57,7 @@ protected:
         Program().RunOnly = false;
         Program().Running = false;
         win = std::make_unique<TFrontplatte>();
-        SetPanelSeam(win.get());
+        SetPanelSeam(&win->Binding());
         SetMessageBoxHandler([this](const MessageRequest& r) {
             boxes.push_back(r);
             return answer;

@@ -151,7 +151,7 @@ protected:
         form->IsActiveWindow = [this] { return active; };
         form->FormCreate(dir.path() + programName);
         form->CreatePanelWindow();
-        SetPanelSeam(form->PanelWindow());   // as the program's composition does
+        SetPanelSeam(&form->PanelWindow()->Binding());   // as the program's composition does
     }
     TIniFile Settings() const { return TIniFile(dir.path() + "Settings/VINDAR.INI"); }
     // An empty project saved under the name; the window's project is empty

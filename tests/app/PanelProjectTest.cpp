@@ -33,7 +33,7 @@ protected:
 TIOBauteil& AddLampComponent(TFrontplatte& win, TPlatine& sheet, int panel)
 {
     auto& c = static_cast<TIOBauteil&>(sheet.AddObject(CreateObjectByName("TTestLampBT")));
-    TFP_Element* e = win.CreateComponentElement(c, *win.DesignerOf(sheet));
+    TFP_Element* e = win.Binding().CreateComponentElement(c, *win.Binding().DesignerOf(sheet));
     e->SetFrontplattenNR(panel);
     e->setGeometry(20 + 40 * panel, 30, 40, 25);
     return c;
@@ -69,8 +69,8 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
     {
         TFrontplatte win;
         TPlatine sheet;
-        win.AttachSheet(sheet);
-        SetPanelSeam(&win);
+        win.Binding().AttachSheet(sheet);
+        SetPanelSeam(&win.Binding());
         win.NeueFrontplatte1Click();
         win.TabControl1->setTabText(1, "Pumps");
         AddLampComponent(win, sheet, 0);
@@ -78,7 +78,7 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
         auto& m = static_cast<TMakro&>(sheet.AddObject(CreateObjectByName("TMakro")));
         m.SetName("Valve");
         TPlatine& inner = m.EnsureSheet(sheet);
-        TDesign* md = win.EnsureMacroDesign(m, &sheet);
+        TDesign* md = win.Binding().EnsureMacroDesign(m, &sheet);
         md->setGeometry(100, 120, 90, 70);
         AddLampComponent(win, inner, 0);
         // The macro's pins follow its (here: no) pin components, as after reading.
@@ -97,8 +97,8 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
     }
     TFrontplatte win;
     TPlatine sheet;
-    win.AttachSheet(sheet);
-    SetPanelSeam(&win);
+    win.Binding().AttachSheet(sheet);
+    SetPanelSeam(&win.Binding());
     LoadProject(win, sheet, first);
     // Elements are linked both ways and sit on their panels and designers.
     ASSERT_EQ(sheet.Objects.size(), 3u);
@@ -133,14 +133,14 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
 TEST_F(PanelProjectTest, CopyingAMacroOntoAnotherReplacesItsDecorations)
 {
     TFrontplatte win;
-    SetPanelSeam(&win);
+    SetPanelSeam(&win.Binding());
     TPlatine sheet;
-    win.AttachSheet(sheet);
+    win.Binding().AttachSheet(sheet);
     auto addMacro = [&](const char* name, const char* hint) -> TMakro& {
         auto& m = static_cast<TMakro&>(sheet.AddObject(CreateObjectByName("TMakro")));
         m.SetName(name);
         m.EnsureSheet(sheet);
-        TFP_Element* label = win.EnsureMacroDesign(m, &sheet)->CreateElement("TBeschriftung");
+        TFP_Element* label = win.Binding().EnsureMacroDesign(m, &sheet)->CreateElement("TBeschriftung");
         label->Hint = hint;
         return m;
     };
@@ -166,8 +166,8 @@ TEST_F(PanelProjectTest, SelectingOnTheSheetSelectsThePanelPart)
 {
     TFrontplatte win;
     TPlatine sheet;
-    win.AttachSheet(sheet);
-    SetPanelSeam(&win);
+    win.Binding().AttachSheet(sheet);
+    SetPanelSeam(&win.Binding());
     TIOBauteil& c = AddLampComponent(win, sheet, 0);
     sheet.SelectObject(&c, true);
     EXPECT_TRUE(win.RootDesign()->IsSelected(c.FrontElement));
@@ -186,8 +186,8 @@ TEST_F(PanelProjectTest, ElementOfAComponentFromAHandBuiltStream)
 {
     TFrontplatte win;
     TPlatine sheet;
-    win.AttachSheet(sheet);
-    SetPanelSeam(&win);
+    win.Binding().AttachSheet(sheet);
+    SetPanelSeam(&win.Binding());
     // One component, its element Boolean, place and record.
     auto build = [&](bool withElement, const char* elementClassOverride) {
         TStream s;

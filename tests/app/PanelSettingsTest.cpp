@@ -22,7 +22,7 @@ protected:
         test::RegisterTestPanelClasses();
         SetUiLanguage(1);
         win = std::make_unique<TFrontplatte>();
-        SetPanelSeam(win.get());
+        SetPanelSeam(&win->Binding());
         win->ProjectFileName = dir.file("Plant.prj");
         lamp = static_cast<test::TTestLamp*>(win->RootDesign()->CreateElement("TTestLamp"));
         lamp->ElementName = "LMP1";

@@ -85,7 +85,7 @@ struct Project {
     TFrontplatte win;
     TPlatine sheet;
     TProjectFiles files{sheet, win};
-    Project() { SetPanelSeam(&win); }
+    Project() { SetPanelSeam(&win.Binding()); }
     ~Project() { sheet.Objects.clear(); }
 
     template <class T>
@@ -146,7 +146,7 @@ protected:
         p.win.NeueFrontplatte1Click();
         p.win.TabControl1->setTabText(1, "Pumps");
         auto& lamp = p.Add("TTestLampBT", p.sheet, 100, 200);
-        TFP_Element* e = p.win.CreateComponentElement(lamp, *p.win.RootDesign());
+        TFP_Element* e = p.win.Binding().CreateComponentElement(lamp, *p.win.RootDesign());
         e->SetFrontplattenNR(1);
         e->setGeometry(60, 30, 40, 25);
         p.win.RootDesign()->CreateElement("TBeschriftung")->move(200, 10);
@@ -158,8 +158,8 @@ protected:
             p.Add<TBTPin>("TBTPin", inner, 20, 40 * i + 20).SetPinLabel("P" + std::to_string(i));
         p.Add("TBTInverter", inner, 120, 40);
         auto& innerLamp = p.Add("TTestLampBT", inner, 120, 120);
-        p.win.CreateComponentElement(innerLamp, *p.win.DesignerOf(inner))->move(4, 5);
-        TDesign* md = p.win.DesignerOf(inner);
+        p.win.Binding().CreateComponentElement(innerLamp, *p.win.Binding().DesignerOf(inner))->move(4, 5);
+        TDesign* md = p.win.Binding().DesignerOf(inner);
         md->setGeometry(150, 120, 90, 70);
         // A macro panel and everything on it lie on one panel.
         md->SetFrontplattenNR(1);
@@ -465,7 +465,7 @@ TEST_F(ProjectFilesTest, ElementsOfSomeClassesGetTheirSettingsByExactClassName)
         Project p;
         for (const char* cls : {"TSetupLampBT", "TSetupLampSubBT"}) {
             auto& c = p.Add(cls, p.sheet, 10, 10);
-            p.win.CreateComponentElement(c, *p.win.RootDesign())->move(30, 40);
+            p.win.Binding().CreateComponentElement(c, *p.win.RootDesign())->move(30, 40);
         }
         p.files.SaveProject(file);
     }

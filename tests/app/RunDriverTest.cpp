@@ -441,7 +441,7 @@ TEST_F(RunDriverTest, StartAndStopOrder)
 {
     SetUiLanguage(1);
     TFrontplatte win;
-    SetPanelSeam(&win);
+    SetPanelSeam(&win.Binding());
     TProjectFiles files(sheet, win);
     files.ClearProject();
     counter = static_cast<TCountBT*>(&sheet.AddObject(CreateObjectByName("TCountBT")));

@@ -88,7 +88,7 @@ TEST_F(Composition, EverySeamAndRemainingHookHasItsOwner)
 {
     // The model's seams.
     ASSERT_NE(PanelSeam(), nullptr);
-    EXPECT_EQ(PanelSeam(), static_cast<TPanelSeam*>(&panel()));
+    EXPECT_EQ(PanelSeam(), static_cast<TPanelSeam*>(&panel().Binding()));
     EXPECT_EQ(SheetUi(), &TSheetView::Ui());
     EXPECT_TRUE(PropertyDialogHook);
     EXPECT_TRUE(OpenHelpHook);
@@ -174,7 +174,7 @@ TEST_F(Composition, ObjectTreeShowsTheElementsPanelAndHint)
 {
     TPlatine& sheet = program->Main().RootSheet();
     auto& sw = static_cast<TIOBauteil&>(sheet.AddObject(CreateObjectByName("TBTSchalter")));
-    TFP_Element* e = panel().CreateComponentElement(sw, *panel().DesignerOf(sheet));
+    TFP_Element* e = panel().Binding().CreateComponentElement(sw, *panel().Binding().DesignerOf(sheet));
     ASSERT_NE(e, nullptr);
     e->SetHint("Licht");
     e->RuntimeAdjustable = false;
@@ -205,9 +205,9 @@ TEST_F(Composition, RenumberingRenamesTheElementAndSelectionReachesTheDesigner)
     TPlatine& sheet = program->Main().RootSheet();
     auto& a = static_cast<TIOBauteil&>(sheet.AddObject(CreateObjectByName("TBTSchalter")));
     auto& b = static_cast<TIOBauteil&>(sheet.AddObject(CreateObjectByName("TBTSchalter")));
-    TDesign& d = *panel().DesignerOf(sheet);
-    panel().CreateComponentElement(a, d);
-    TFP_Element* eb = panel().CreateComponentElement(b, d);
+    TDesign& d = *panel().Binding().DesignerOf(sheet);
+    panel().Binding().CreateComponentElement(a, d);
+    TFP_Element* eb = panel().Binding().CreateComponentElement(b, d);
     ASSERT_EQ(b.Number, 2);
     sheet.SelectAll(false);
     sheet.SelectObject(&a, true);

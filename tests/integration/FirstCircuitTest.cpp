@@ -63,7 +63,7 @@ void Route(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b, int mx)
 
 TFP_Element& Element(TFrontplatte& win, TPlatine& sheet, TIOBauteil& c, int x, int y)
 {
-    TFP_Element* e = win.CreateComponentElement(c, *win.DesignerOf(sheet));
+    TFP_Element* e = win.Binding().CreateComponentElement(c, *win.Binding().DesignerOf(sheet));
     e->move(x, y);
     return *e;
 }
@@ -148,8 +148,8 @@ protected:
         TProjectFiles files{sheet, win};
         Program_()
         {
-            win.AttachSheet(sheet);
-            SetPanelSeam(&win);
+            win.Binding().AttachSheet(sheet);
+            SetPanelSeam(&win.Binding());
         }
         ~Program_() { files.ClearProject(); }
         template <class T>

@@ -46,8 +46,8 @@ struct Bench {
     TPlatine sheet;
     Bench()
     {
-        win.AttachSheet(sheet);
-        SetPanelSeam(&win);
+        win.Binding().AttachSheet(sheet);
+        SetPanelSeam(&win.Binding());
     }
     ~Bench() { sheet.Objects.clear(); }
 
@@ -70,7 +70,7 @@ struct Bench {
         auto& c = static_cast<TIOBauteil&>(sheet.AddObject(std::move(o)));
         for (auto [a, b] : wires)
             sheet.AddWire(a, b);
-        TFP_Element* e = win.CreateComponentElement(c, *win.DesignerOf(sheet));
+        TFP_Element* e = win.Binding().CreateComponentElement(c, *win.Binding().DesignerOf(sheet));
         e->move(20, y / 10);
     }
     std::vector<uint8_t> Save()

@@ -102,15 +102,15 @@ TEST(PanelSwitchPort, SwitchTogglesDataBitAndStatusReachesTheCircuit)
     {
         TFrontplatte win;
         TPlatine sheet;
-        win.AttachSheet(sheet);
-        SetPanelSeam(&win);
+        win.Binding().AttachSheet(sheet);
+        SetPanelSeam(&win.Binding());
 
         // switch -> D0 of the port; ACK -> a readout. The switch first: a
         // click shows in the same step.
         auto sw = CreateObjectByName("TBTSchalter");
         sw->MoveBy(200 - sw->X, 100 - sw->Y);
         auto& swc = static_cast<TIOBauteil&>(sheet.AddObject(std::move(sw)));
-        TFP_Element* element = win.CreateComponentElement(swc, *win.DesignerOf(sheet));
+        TFP_Element* element = win.Binding().CreateComponentElement(swc, *win.Binding().DesignerOf(sheet));
         ASSERT_NE(element, nullptr);
         auto* swe = dynamic_cast<TSchalter*>(element);
         ASSERT_NE(swe, nullptr);

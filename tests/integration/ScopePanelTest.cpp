@@ -49,8 +49,8 @@ struct Bench {
     TPlatine sheet;
     Bench()
     {
-        win.AttachSheet(sheet);
-        SetPanelSeam(&win);
+        win.Binding().AttachSheet(sheet);
+        SetPanelSeam(&win.Binding());
     }
     ~Bench() { sheet.Objects.clear(); }
 
@@ -65,7 +65,7 @@ struct Bench {
         const TPoint a{src.Out(0).X, src.Out(0).Y}, b{comp->In(0).X, comp->In(0).Y};
         auto& c = static_cast<TIOBauteil&>(sheet.AddObject(std::move(scope)));
         sheet.AddWire(a, b);
-        win.CreateComponentElement(c, *win.DesignerOf(sheet));
+        win.Binding().CreateComponentElement(c, *win.Binding().DesignerOf(sheet));
     }
     std::vector<uint8_t> Save()
     {
