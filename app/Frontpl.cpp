@@ -895,9 +895,10 @@ void TFrontplatte::ApplyWindowOptions()
     if ((!Opt.FullScreen && border_.Style == TBorderStyle::None) || D) {
         applyBorder();
         SetWindowStateCode(0);
-        if (!Opt.AutoSave)
-            setGeometry(NormalBounds.left, NormalBounds.top, NormalBounds.right - NormalBounds.left,
-                        NormalBounds.bottom - NormalBounds.top);
+        if (!Opt.AutoSave) {
+            resize(NormalBounds.right - NormalBounds.left, NormalBounds.bottom - NormalBounds.top);
+            move(NormalBounds.left, NormalBounds.top);
+        }
     }
     applyBorder();
     NewToolPanel->setVisible(true);
@@ -1510,7 +1511,8 @@ void TFrontplatte::ReadProjectSection(TReader& r, int version)
     }
 
     const QRect g = BoundPanelGeometry(l, t, wd, ht, screenSize());
-    setGeometry(g);
+    resize(g.size());
+    move(g.topLeft());   // the frame's place, as stored
     NormalBounds = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     SetTitle(ttl);
     setWindowTitle(QString::fromStdString(ttl));
@@ -1629,7 +1631,10 @@ void TFrontplatte::ReadOptions(TIniFile& ini)
         if (!Opt.FullScreen)
             NormalBounds = {l, t, l + w, t + h};
         SetWindowStateCode(0);
-        setGeometry(l, t, w, h);
+        // Left and Top are the frame's place (as x() and y() give them back),
+        // so the title bar stays where it was saved.
+        resize(w, h);
+        move(l, t);
         SetWindowStateCode(state);
     }
     SetRunMode(runMode_);
@@ -2081,7 +2086,11 @@ void TFrontplatte::WriteDesignerSection(TMakro& m, TWriter& w)
 
 void TFrontplatte::ReadDesignerSection(TMakro& m, TReader& r, int version)
 {
-    EnsureMacroDesign(m, nullptr)->ReadDesign(r, version);
+    // The section replaces the panel's decorations, as the macro's sheet is
+    // replaced: reading into an existing macro must not add a second set.
+    TDesign* d = EnsureMacroDesign(m, nullptr);
+    d->DeleteDecorations();
+    d->ReadDesign(r, version);
 }
 
 void TFrontplatte::SetPanelCaption(TMakro& m, const std::string& caption)

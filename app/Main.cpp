@@ -679,12 +679,16 @@ void TForm1::projectReplaced()
     setSaveEnabled();
     // A loaded project brings the panel window's place: keep the windows on the screen.
     if (panel_ && panel_->screen()) {
+        // Frames, not client areas: a client top of 0 puts the title bar above the screen.
         const QSize screen = panel_->screen()->size();
-        panel_->setGeometry(FitPanelWindow(panel_->geometry(), screen));
+        const QRect frame = panel_->frameGeometry();
+        const QRect fitted = FitPanelWindow(frame, screen);
+        if (fitted.topLeft() != frame.topLeft())
+            panel_->move(fitted.topLeft());
         const std::vector<QWidget*> forms{this, panel_.get()};
         std::vector<QRect> rects;
         for (QWidget* w : forms)
-            rects.push_back(w->geometry());
+            rects.push_back(w->frameGeometry());
         const std::vector<QPoint> places = BringFormsOnScreen(rects, screen);
         for (size_t i = 0; i < forms.size(); ++i)
             if (places[i] != rects[i].topLeft())

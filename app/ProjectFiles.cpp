@@ -26,15 +26,6 @@ namespace vk {
 
 namespace {
 
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-    }
-}
-
 std::string Quoted(const std::string& file) { return "\"" + file + "\""; }
 
 std::string Upper(std::string s)
@@ -60,8 +51,8 @@ std::string Extension(const std::string& file)
 
 std::string DamagedText(const std::string& file, const std::string& detail)
 {
-    return std::string(L3("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
-           L3(" ist beschädigt oder unvollständig und wurde nicht geladen.",
+    return std::string(ByLanguage("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
+           ByLanguage(" ist beschädigt oder unvollständig und wurde nicht geladen.",
               " is damaged or incomplete and was not loaded.",
               " est endommagé ou incomplet et n'a pas été chargé.") +
            "\n(" + detail + ")";
@@ -69,21 +60,21 @@ std::string DamagedText(const std::string& file, const std::string& detail)
 
 std::string CannotOpenText(const std::string& file)
 {
-    return std::string(L3("Die Datei ", "Cannot open the file ", "Impossible d'ouvrir le fichier ")) + Quoted(file) +
-           L3(" kann nicht geöffnet werden.", ".", ".");
+    return std::string(ByLanguage("Die Datei ", "Cannot open the file ", "Impossible d'ouvrir le fichier ")) + Quoted(file) +
+           ByLanguage(" kann nicht geöffnet werden.", ".", ".");
 }
 
 std::string CannotSaveText(const std::string& file, const std::string& detail)
 {
-    return std::string(L3("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
-           L3(" konnte nicht gespeichert werden.", " could not be saved.", " n'a pas pu être enregistré.") + "\n(" +
+    return std::string(ByLanguage("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
+           ByLanguage(" konnte nicht gespeichert werden.", " could not be saved.", " n'a pas pu être enregistré.") + "\n(" +
            detail + ")";
 }
 
 std::string NoMacroText(const std::string& file, const std::string& detail)
 {
-    return std::string(L3("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
-           L3(" ist keine gültige Makrodatei.", " is not a valid macro file.", " n'est pas un fichier macro valide.") +
+    return std::string(ByLanguage("Die Datei ", "The file ", "Le fichier ")) + Quoted(file) +
+           ByLanguage(" ist keine gültige Makrodatei.", " is not a valid macro file.", " n'est pas un fichier macro valide.") +
            "\n(" + detail + ")";
 }
 
@@ -179,9 +170,9 @@ int TProjectFiles::ReadHeader(TReader& r)
     // reading it would drive the section readers with garbage.
     const int version16 = header[3] | (header[4] << 8);
     if (version16 == 0 || version16 > kCurrentVersion)
-        throw ProjectFileError(std::string(L3("Unbekanntes Dateiformat (Version ", "Unknown file format (version ",
+        throw ProjectFileError(std::string(ByLanguage("Unbekanntes Dateiformat (Version ", "Unknown file format (version ",
                                               "Format de fichier inconnu (version ")) +
-                               std::to_string(version16) + ", " + L3("Byte ", "byte ", "octet ") +
+                               std::to_string(version16) + ", " + ByLanguage("Byte ", "byte ", "octet ") +
                                std::to_string(at + 3) + ")");
     FileVersion = header[3];
     return FileVersion;
@@ -419,7 +410,7 @@ bool TProjectFiles::QuerySave()
         return true;
     if (!CheckModified())
         return true;
-    const int answer = MessageBox(L3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
+    const int answer = MessageBox(ByLanguage("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
                                      "Sauvegarder modifications ?"),
                                   "Velmarok", MB_YESNOCANCEL, MB_ICONQUESTION);
     if (answer == IDCANCEL)
@@ -481,7 +472,7 @@ void TProjectFiles::ClearProject()
     root_.DeleteSelected();
     panel_.ClearElements();
 
-    const std::string title = L3("Frontplatte", "Front panel", "Panneau de contrôle");
+    const std::string title = ByLanguage("Frontplatte", "Front panel", "Panneau de contrôle");
     TPanelWindowOptions& o = panel_.Opt;
     o.Title = title;
     root->ElementName = title;
@@ -527,10 +518,10 @@ void TProjectFiles::ClearProject()
 
 bool TProjectFiles::SaveAsMacro(const std::string& file, const std::string& tabText)
 {
-    const std::string caption = std::string(L3("Als Makro speichern (", "Save as macro (", "Sauvegarder comme une macro (")) +
+    const std::string caption = std::string(ByLanguage("Als Makro speichern (", "Save as macro (", "Sauvegarder comme une macro (")) +
                                 tabText + ")";
     if (currentSheet().MacroPins().empty()) {
-        MessageBox(L3("Diese Schaltung hat keine Pins für Makros definiert.\rWechseln Sie evt. in das Innenleben eines "
+        MessageBox(ByLanguage("Diese Schaltung hat keine Pins für Makros definiert.\rWechseln Sie evt. in das Innenleben eines "
                       "Makros\rum dieses zu ändern und zu speichern.",
                       "Missing macro pins!\rActivate a macro circuit or add macro pins\rbefore saving as macro.",
                       "Aucune broche macro n´est présente !\rActivez un circuit macro ou ajoutez des broches "
@@ -540,7 +531,7 @@ bool TProjectFiles::SaveAsMacro(const std::string& file, const std::string& tabT
     }
     const bool macroShown = panel_.CurrentDesign() != panel_.RootDesign();
     if (!macroShown && panel_.TabControl1->count() >= 2) {
-        MessageBox(L3("Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist für Makros nicht erlaubt. Setzen "
+        MessageBox(ByLanguage("Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist für Makros nicht erlaubt. Setzen "
                       "Sie alle Bedienungs-\relemente des Makros nur auf eine Frontplatte.",
                       "This circuit contains more than one front panel.\rMove all macro controls to a single front "
                       "panel\rbefore saving as macro.",

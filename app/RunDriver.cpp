@@ -282,6 +282,10 @@ void TRunDriver::Stop()
         OnLockEditing(false);
     if (OnStatusText)
         OnStatusText("---");
+    // The pin hint shows a run value: it goes with the run.
+    PinUnderMouse = nullptr;
+    if (OnPinHint)
+        OnPinHint({});
     if (root_.ShowLineStates) {
         // The wires lose their states; the setting stays for the next run.
         root_.SetShowLineStates(false);

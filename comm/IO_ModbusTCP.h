@@ -22,7 +22,8 @@ class TModbusTCP : public TPureTCP {
 public:
     TModbusTCP();
     ~TModbusTCP() override;
-    std::string ClassName() const override { return "TModbusTCP"; }
+    static constexpr const char* kClassName = "TModbusTCP";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "MBTCP-"; }
     std::string BiboName() override;
     std::string Beschriftung() override;
@@ -63,7 +64,8 @@ private:
     class cls : public TModbusTCP {                                          \
     public:                                                                  \
         cls() { SetFunction(code); }                                         \
-        std::string ClassName() const override { return #cls; }              \
+        static constexpr const char* kClassName = #cls;                      \
+        std::string ClassName() const override { return kClassName; }        \
     };
 VK_MODBUS_TCP_FUNCTION(TModbus_ReadCoils, 1)
 VK_MODBUS_TCP_FUNCTION(TModbus_ReadDiscreteInputs, 2)

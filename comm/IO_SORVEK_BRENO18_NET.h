@@ -34,7 +34,8 @@ class TSORVEK_BRENO18_NET : public TIOInterface {
 public:
     TSORVEK_BRENO18_NET();
     ~TSORVEK_BRENO18_NET() override;
-    std::string ClassName() const override { return "TSORVEK_BRENO18_NET"; }
+    static constexpr const char* kClassName = "TSORVEK_BRENO18_NET";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "Dorvan"; }
     std::string BiboName() override { return "Dorvan / BRENO18"; }
     std::string Beschriftung() override { return "Dorvan / BRENO18"; }

@@ -141,7 +141,8 @@ public:
 class TPureTCP : public TIOInterface {
 public:
     TPureTCP();
-    std::string ClassName() const override { return "TPureTCP"; }
+    static constexpr const char* kClassName = "TPureTCP";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "$TCP"; }
     std::string BiboName() override { return Name; }
     std::string Beschriftung() override { return "$TCP"; }

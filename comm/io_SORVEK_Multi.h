@@ -78,7 +78,8 @@ void ApplyBreno18Answer(TIOInterface& itf, const uint8_t* answer);
 class TSORVEK_Multi : public TSerialInterface {
 public:
     TSORVEK_Multi();
-    std::string ClassName() const override { return "TSORVEK_Multi"; }
+    static constexpr const char* kClassName = "TSORVEK_Multi";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "µKelt"; }
     std::string BiboName() override { return "µKelt / BRENO18"; }
     std::string Beschriftung() override { return "µKelt / BRENO18"; }

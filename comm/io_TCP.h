@@ -26,7 +26,8 @@ public:
 class TTCP : public TIOInterface {
 public:
     TTCP();
-    std::string ClassName() const override { return "TTCP"; }
+    static constexpr const char* kClassName = "TTCP";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "TCP"; }
     std::string BiboName() override { return Name; }
     std::string Beschriftung() override { return "TCP"; }

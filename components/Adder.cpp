@@ -50,14 +50,7 @@ void TComparatorBase::SetupComparator(int bits)
 {
     Bits = bits;
     // The prefix follows the language in effect when the object is made.
-    const char* prefix = "";
-    switch (UiLanguage()) {
-    case 0: prefix = "VGL"; break;
-    case 1:
-    case 2: prefix = "CMP"; break;
-    default: break;
-    }
-    Setup(prefix, 2 * bits + 3, 3, 18380, false);
+    Setup(ByLanguage("VGL", "CMP", "CMP", TOtherLanguage::Empty), 2 * bits + 3, 3, 18380, false);
     NameInputs();
 }
 
@@ -112,34 +105,34 @@ void TBTVGL8::AfterConstruction() { TComparatorBase::AfterConstruction(); SetupC
 
 std::string TBTADD2::GetDefaultName() const
 {
-    return ByLanguage("2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits");
+    return ByLanguage("2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits", TOtherLanguage::Empty);
 }
 
 std::string TBTADD4::GetDefaultName() const
 {
-    return ByLanguage("4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits");
+    return ByLanguage("4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits", TOtherLanguage::Empty);
 }
 
 std::string TBTADD8::GetDefaultName() const
 {
-    return ByLanguage("8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits");
+    return ByLanguage("8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits", TOtherLanguage::Empty);
 }
 
 std::string TBTVGL4::GetDefaultName() const
 {
-    return ByLanguage("4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits");
+    return ByLanguage("4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits", TOtherLanguage::Empty);
 }
 
 std::string TBTVGL8::GetDefaultName() const
 {
-    return ByLanguage("8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits");
+    return ByLanguage("8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits", TOtherLanguage::Empty);
 }
 
-std::string TBTADD2::Caption() const { return ByLanguage("Addierer (2)", "Full Adder", "Additionneur"); }
-std::string TBTADD4::Caption() const { return ByLanguage("Addierer (4)", "Full adder (4)", "Additionneur (4)"); }
-std::string TBTADD8::Caption() const { return ByLanguage("Addierer (8)", "Full Adder (8)", "Additionneur (8)"); }
-std::string TBTVGL4::Caption() const { return ByLanguage("Vergleicher (4)", "Comparator (4)", "Comparateur (4)"); }
-std::string TBTVGL8::Caption() const { return ByLanguage("Vergleicher (8)", "Comparator (8)", "Comparateur (8)"); }
+std::string TBTADD2::Caption() const { return ByLanguage("Addierer (2)", "Full Adder", "Additionneur", TOtherLanguage::Empty); }
+std::string TBTADD4::Caption() const { return ByLanguage("Addierer (4)", "Full adder (4)", "Additionneur (4)", TOtherLanguage::Empty); }
+std::string TBTADD8::Caption() const { return ByLanguage("Addierer (8)", "Full Adder (8)", "Additionneur (8)", TOtherLanguage::Empty); }
+std::string TBTVGL4::Caption() const { return ByLanguage("Vergleicher (4)", "Comparator (4)", "Comparateur (4)", TOtherLanguage::Empty); }
+std::string TBTVGL8::Caption() const { return ByLanguage("Vergleicher (8)", "Comparator (8)", "Comparateur (8)", TOtherLanguage::Empty); }
 
 void RegisterAdderClasses()
 {

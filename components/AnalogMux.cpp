@@ -70,7 +70,7 @@ void TBTAnalogMux::NameOutputs()
 
 std::string TBTAnalogMux::GetDefaultName() const
 {
-    return ByLanguage("Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique");
+    return ByLanguage("Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique", TOtherLanguage::Empty);
 }
 
 void TBTAnalogMux::Calculate()
@@ -136,7 +136,7 @@ void TBTAnalogDemux::NameOutputs()
 
 std::string TBTAnalogDemux::GetDefaultName() const
 {
-    return ByLanguage("Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique");
+    return ByLanguage("Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique", TOtherLanguage::Empty);
 }
 
 void TBTAnalogDemux::Calculate()

@@ -93,7 +93,7 @@ void TBT_Inkretment::NameOutputs() { namePins(Outputs, {"Z"}); }
 
 std::string TBT_Inkretment::GetDefaultName() const
 {
-    return ByLanguage("Inkrementation", "Incrementation", "Incrémentation");
+    return ByLanguage("Inkrementation", "Incrementation", "Incrémentation", TOtherLanguage::Empty);
 }
 
 void TBT_Inkretment::Calculate()
@@ -138,7 +138,7 @@ void TBT_AnalogDelay::NameOutputs() { namePins(Outputs, {"OUT"}); }
 
 std::string TBT_AnalogDelay::GetDefaultName() const
 {
-    return ByLanguage("Analogverzögerung", "Analogue delay", "Délai analogique");
+    return ByLanguage("Analogverzögerung", "Analogue delay", "Délai analogique", TOtherLanguage::Empty);
 }
 
 void TBT_AnalogDelay::SetLength(int32_t n)
@@ -202,7 +202,7 @@ void TBTAnalogVgl::AfterConstruction()
     TAnalogSmallBase::AfterConstruction();
     // The prefix follows the language in effect when the object is made.
     Init("", 2, 3, 18430, false);
-    Prefix = ByLanguage("AVG", "ACP", "CPA");
+    Prefix = ByLanguage("AVG", "ACP", "CPA", TOtherLanguage::Empty);
 }
 
 void TBTAnalogVgl::NameInputs() { namePins(Inputs, {"A", "B"}); }
@@ -210,7 +210,7 @@ void TBTAnalogVgl::NameOutputs() { namePins(Outputs, {"A<B", "A=B", "A>B"}); }
 
 std::string TBTAnalogVgl::GetDefaultName() const
 {
-    return ByLanguage("Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique");
+    return ByLanguage("Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique", TOtherLanguage::Empty);
 }
 
 void TBTAnalogVgl::Calculate()
@@ -241,7 +241,7 @@ void TBTSample::NameOutputs() { namePins(Outputs, {"A"}); }
 
 std::string TBTSample::GetDefaultName() const
 {
-    return ByLanguage("Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur");
+    return ByLanguage("Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur", TOtherLanguage::Empty);
 }
 
 void TBTSample::Calculate()
@@ -302,7 +302,7 @@ void TBTRelais::NameOutputs() { namePins(Outputs, {"A"}); }
 
 std::string TBTRelais::GetDefaultName() const
 {
-    return ByLanguage("Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées");
+    return ByLanguage("Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées", TOtherLanguage::Empty);
 }
 
 void TBTRelais::Calculate()
@@ -321,7 +321,7 @@ void TBTRelais_2::NameOutputs() { namePins(Outputs, {"A1", "A0"}); }
 
 std::string TBTRelais_2::GetDefaultName() const
 {
-    return ByLanguage("Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties");
+    return ByLanguage("Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties", TOtherLanguage::Empty);
 }
 
 void TBTRelais_2::Calculate()

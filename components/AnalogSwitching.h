@@ -94,7 +94,7 @@ public:
     void NameInputs() override;
     void NameOutputs() override;
     std::string GetDefaultName() const override;
-    std::string Caption() const override { return ByLanguage("Vergl.", "Comp.", "Comp."); }
+    std::string Caption() const override { return ByLanguage("Vergl.", "Comp.", "Comp.", TOtherLanguage::Empty); }
     void Calculate() override;
     void SimStart() override;
 };

@@ -10,15 +10,6 @@ namespace vk {
 
 namespace {
 
-const char* byLanguage(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case 0: return de;
-    case 2: return fr;
-    default: return en;
-    }
-}
-
 } // namespace
 
 void TArithmeticBase::NameInputs()
@@ -46,7 +37,7 @@ void TBTAdd::AfterConstruction()
 
 std::string TBTAdd::GetDefaultName() const
 {
-    return byLanguage("Addierer", "Addition", "Addition");
+    return ByLanguage("Addierer", "Addition", "Addition", TOtherLanguage::English);
 }
 
 void TBTAdd::Calculate()
@@ -65,7 +56,7 @@ void TBTSub::AfterConstruction()
 
 std::string TBTSub::GetDefaultName() const
 {
-    return byLanguage("Subtrahierer", "Subtraction", "Soustraction");
+    return ByLanguage("Subtrahierer", "Subtraction", "Soustraction", TOtherLanguage::English);
 }
 
 void TBTSub::Calculate()
@@ -84,7 +75,7 @@ void TBTMul::AfterConstruction()
 
 std::string TBTMul::GetDefaultName() const
 {
-    return byLanguage("Multiplizierer", "Multiplication", "Multiplication");
+    return ByLanguage("Multiplizierer", "Multiplication", "Multiplication", TOtherLanguage::English);
 }
 
 void TBTMul::Calculate()
@@ -103,7 +94,7 @@ void TBTDiv::AfterConstruction()
 
 std::string TBTDiv::GetDefaultName() const
 {
-    return byLanguage("Dividierer", "Division", "Division");
+    return ByLanguage("Dividierer", "Division", "Division", TOtherLanguage::English);
 }
 
 void TBTDiv::Calculate()

@@ -31,14 +31,4 @@ void TBoxedBlock::NameRun(bool inputs, int first, const char* stem, int n, bool 
         pins[size_t(first + i)]->SetName(stem + std::to_string(descending ? n - 1 - i : i));
 }
 
-std::string ByLanguage(const char* german, const char* english, const char* french)
-{
-    switch (UiLanguage()) {
-    case 0: return german;
-    case 1: return english;
-    case 2: return french;
-    default: return {};
-    }
-}
-
 } // namespace vk

@@ -3,6 +3,7 @@
 // (multiplexers, bus components, adders, comparators): the constructor values
 // and a check that a record read from a file has pins this class can use.
 #include "core/GrundBT.h"
+#include "core/Translation.h"
 
 #include <string>
 
@@ -31,8 +32,5 @@ protected:
         return v;
     }
 };
-
-// Picks one of three texts by the UI language; empty outside 0..2.
-std::string ByLanguage(const char* german, const char* english, const char* french);
 
 } // namespace vk

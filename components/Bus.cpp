@@ -66,7 +66,7 @@ void TBTBustreiber::AfterConstruction()
 
 std::string TBTBustreiber::GetDefaultName() const
 {
-    return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital");
+    return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital", TOtherLanguage::Empty);
 }
 
 void TBTBustreiber::NameInputs()
@@ -154,7 +154,7 @@ void TBTAdressdekoder::AfterConstruction()
 
 std::string TBTAdressdekoder::GetDefaultName() const
 {
-    return ByLanguage("Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses");
+    return ByLanguage("Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses", TOtherLanguage::Empty);
 }
 
 void TBTAdressdekoder::NameInputs()

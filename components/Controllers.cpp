@@ -35,11 +35,7 @@ void paintResponse(TCanvas& canvas, const TRect& body, std::initializer_list<TPo
 
 const char* name(const char* de, const char* en, const char* fr)
 {
-    switch (UiLanguage()) {
-    case 0: return de;
-    case 2: return fr;
-    default: return en;
-    }
+    return ByLanguage(de, en, fr, TOtherLanguage::English);
 }
 
 } // namespace

@@ -138,12 +138,7 @@ void TBTADC::NameOutputs()
 
 std::string TBTADC::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 0: return "A/D-Wandler";
-    case 1: return "ADC";
-    case 2: return "Convertisseur\rA/N";
-    default: return {};
-    }
+    return ByLanguage("A/D-Wandler", "ADC", "Convertisseur\rA/N", TOtherLanguage::Empty);
 }
 
 uint16_t TBTADC::Code(Extended x) const
@@ -190,12 +185,7 @@ void TBTDAC::NameOutputs() { Out(0).SetName("A"); }
 
 std::string TBTDAC::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 0: return "D/A-Wandler";
-    case 1: return "DAC";
-    case 2: return "Convertisseur\rN/A";
-    default: return {};
-    }
+    return ByLanguage("D/A-Wandler", "DAC", "Convertisseur\rN/A", TOtherLanguage::Empty);
 }
 
 void TBTDAC::Calculate()

@@ -26,11 +26,7 @@ void TBTIntegrierer::NameOutputs()
 
 std::string TBTIntegrierer::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 0: return "Integrierer";
-    case 2: return "Intégrale";
-    default: return "Integral";
-    }
+    return ByLanguage("Integrierer", "Integral", "Intégrale", TOtherLanguage::English);
 }
 
 void TBTIntegrierer::Paint(TCanvas& canvas)
@@ -101,11 +97,7 @@ void TBTDifferenzierer::NameOutputs()
 
 std::string TBTDifferenzierer::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 0: return "Differenzierer";
-    case 2: return "Différentiel";
-    default: return "Differential";
-    }
+    return ByLanguage("Differenzierer", "Differential", "Différentiel", TOtherLanguage::English);
 }
 
 void TBTDifferenzierer::Paint(TCanvas& canvas)

@@ -61,15 +61,6 @@ bool ok(Extended v)
     return std::isfinite(v);
 }
 
-const char* byLanguage(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case 0: return de;
-    case 2: return fr;
-    default: return en;
-    }
-}
-
 // A text centred in the body, in the selection or line colour.
 void centredText(TCanvas& canvas, const TIOBauteil& c, const std::string& text)
 {
@@ -376,7 +367,7 @@ void TBTPolynom::AfterConstruction()
 
 std::string TBTPolynom::GetDefaultName() const
 {
-    return byLanguage("Polynom", "Polynomial", "Polynomial");
+    return ByLanguage("Polynom", "Polynomial", "Polynomial", TOtherLanguage::English);
 }
 
 void TBTPolynom::NameInputs()
@@ -434,12 +425,7 @@ void TBTFest::AfterConstruction()
     TGrundBT::AfterConstruction();
     FrontElementClass.clear();
     // The prefix follows the language in effect when the object is made.
-    switch (UiLanguage()) {
-    case 0: Prefix = "FW"; break;
-    case 1: Prefix = "FV"; break;
-    case 2: Prefix = "VF"; break;
-    default: Prefix.clear(); break;
-    }
+    Prefix = ByLanguage("FW", "FV", "VF", TOtherLanguage::Empty);
     HasDialog = true;
     WantsTicks = false;
     HelpContext = 18440;
@@ -449,7 +435,7 @@ void TBTFest::AfterConstruction()
 
 std::string TBTFest::GetDefaultName() const
 {
-    return byLanguage("Festwert", "Fixed value", "Valeur fixe");
+    return ByLanguage("Festwert", "Fixed value", "Valeur fixe", TOtherLanguage::English);
 }
 
 void TBTFest::NameOutputs()

@@ -102,42 +102,42 @@ void TBTDMUX16::AfterConstruction() { TDemuxBase::AfterConstruction(); SetupDemu
 
 std::string TBTMUX2::GetDefaultName() const
 {
-    return ByLanguage("2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux");
+    return ByLanguage("2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTMUX4::GetDefaultName() const
 {
-    return ByLanguage("4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux");
+    return ByLanguage("4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTMUX8::GetDefaultName() const
 {
-    return ByLanguage("8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux");
+    return ByLanguage("8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTMUX16::GetDefaultName() const
 {
-    return ByLanguage("16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux");
+    return ByLanguage("16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTDMUX2::GetDefaultName() const
 {
-    return ByLanguage("2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux");
+    return ByLanguage("2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTDMUX4::GetDefaultName() const
 {
-    return ByLanguage("4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux");
+    return ByLanguage("4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTDMUX8::GetDefaultName() const
 {
-    return ByLanguage("8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux");
+    return ByLanguage("8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux", TOtherLanguage::Empty);
 }
 
 std::string TBTDMUX16::GetDefaultName() const
 {
-    return ByLanguage("16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux");
+    return ByLanguage("16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux", TOtherLanguage::Empty);
 }
 
 void RegisterMuxClasses()

@@ -50,7 +50,7 @@ void TBT_2_Punkt_Regler::NameOutputs()
 
 std::string TBT_2_Punkt_Regler::GetDefaultName() const
 {
-    return ByLanguage("2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions");
+    return ByLanguage("2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions", TOtherLanguage::Empty);
 }
 
 void TBT_2_Punkt_Regler::Calculate()
@@ -117,7 +117,7 @@ void TBT_Spiel::NameOutputs()
 
 std::string TBT_Spiel::GetDefaultName() const
 {
-    return ByLanguage("Spiel", "Play", "Lecture");
+    return ByLanguage("Spiel", "Play", "Lecture", TOtherLanguage::Empty);
 }
 
 void TBT_Spiel::Calculate()
@@ -198,7 +198,7 @@ void TBT_Totzone::NameOutputs()
 
 std::string TBT_Totzone::GetDefaultName() const
 {
-    return ByLanguage("Totzone", "Dead zone", "Zone morte");
+    return ByLanguage("Totzone", "Dead zone", "Zone morte", TOtherLanguage::Empty);
 }
 
 Extended TBT_Totzone::Characteristic(Extended x, Extended lo, Extended hi)

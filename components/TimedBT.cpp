@@ -33,15 +33,6 @@ void TTimedBT::NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
         pins[i]->Name.clear();
 }
 
-std::string TTimedBT::ByLanguage(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-    }
-}
-
 void TTimedBT::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);

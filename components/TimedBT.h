@@ -3,6 +3,7 @@
 // the constructor, the default name by UI language, line glyphs drawn in the
 // component's colour, and the name/run-time options of their dialogs.
 #include "core/GrundBT.h"
+#include "core/Translation.h"
 
 #include <initializer_list>
 #include <string>
@@ -21,8 +22,6 @@ protected:
     // Names the pins of one side in order.
     static void NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
                          std::initializer_list<const char*> names);
-    // German, English, French by the UI language in effect.
-    static std::string ByLanguage(const char* de, const char* en, const char* fr);
 
     // The glyph inside the body, after the symbol, in the glyph colour.
     virtual void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) = 0;

@@ -326,6 +326,21 @@ void SetUiLanguage(int index)
     g_language.store(static_cast<uint8_t>(index), std::memory_order_relaxed);
 }
 
+const char* ByLanguage(const char* german, const char* english, const char* french, TOtherLanguage other)
+{
+    switch (UiLanguage()) {
+    case LangGerman: return german;
+    case LangEnglish: return english;
+    case LangFrench: return french;
+    default: break;
+    }
+    switch (other) {
+    case TOtherLanguage::English: return english;
+    case TOtherLanguage::Empty: return "";
+    default: return german;
+    }
+}
+
 std::span<const TTranslation> TranslationTable()
 {
     return kTable;

@@ -18,6 +18,14 @@ uint8_t UiLanguage();
 // Set once at start-up from ReadLanguageIndex; tests set it directly.
 void SetUiLanguage(int index);
 
+// What a language index other than 0..2 shows: most texts fall back to
+// German, some to English, some stay empty (names and captions of blocks).
+enum class TOtherLanguage : uint8_t { German, English, Empty };
+
+// One of three texts by the current language.
+const char* ByLanguage(const char* german, const char* english, const char* french,
+                       TOtherLanguage other = TOtherLanguage::German);
+
 struct TTranslation {
     const char* German;
     const char* English;

@@ -1,11 +1,10 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxWidget.h"
+#include "platform/UiThread.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMetaObject>
-#include <QThread>
 
 #include <cstdio>
 #include <mutex>
@@ -139,10 +138,8 @@ int MessageBox(const std::string& text, const std::string& caption, int buttons,
         return r.defaultResult;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (QThread::currentThread() == app->thread())
-        return showBox(r);
     int result = r.defaultResult;
-    QMetaObject::invokeMethod(app, [&] { result = showBox(r); }, Qt::BlockingQueuedConnection);
+    RunOnThreadOf(app, [&] { result = showBox(r); });
     return result;
 }
 

@@ -24,15 +24,6 @@ int HwUILanguage()
     return l < 0 || l > 2 ? 0 : l;
 }
 
-const char* ByLanguage(const char* de, const char* en, const char* fr)
-{
-    switch (HwUILanguage()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-    }
-}
-
 std::string HwTranslate(const std::string& german) { return Translate(german); }
 bool HwFastMode() { return Program().FastMode; }
 bool HwRunOnlyMode() { return Program().RunOnly; }

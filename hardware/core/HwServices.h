@@ -2,6 +2,8 @@
 // The program services as the hardware units use them: the hooks the port
 // framework needs beyond the shared services, the language, the program
 // flags, message and dialog helpers, the palette-loading mark and the clock.
+#include "core/Translation.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,8 +36,6 @@ void HwWarning(const std::string& caption, const std::string& text);
 void HwOpenUrl(const std::string& url);
 // Shows a dialog modally through the dialogs' modal runner.
 int HwExecDialog(QDialog* dialog);
-// Picks one of three texts by the UI language.
-const char* ByLanguage(const char* de, const char* en, const char* fr);
 
 // Set by the palette while it reads its library file: port records read
 // meanwhile keep the pin names their constructor gave. The program's

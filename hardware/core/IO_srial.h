@@ -100,7 +100,8 @@ class TSerialInterface : public TIOInterface {
 public:
     TSerialInterface();
     ~TSerialInterface() override;
-    std::string ClassName() const override { return "TSerialInterface"; }
+    static constexpr const char* kClassName = "TSerialInterface";
+    std::string ClassName() const override { return kClassName; }
 
     // 0 (none) .. 100; the base address carries a copy.
     int16_t ComNumber() const { return comNumber_; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <vector>
 
 namespace vk {
@@ -14,6 +15,7 @@ namespace {
 // Names match without regard to case, as the object registry's do.
 struct TInterfaceEntry {
     std::string name;
+    const void* type;
     TInterfaceFactory factory;
 };
 std::vector<TInterfaceEntry>& Registry()
@@ -33,11 +35,14 @@ const TInterfaceEntry* FindInterface(const std::string& name)
 }
 } // namespace
 
-void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory)
+void RegisterInterfaceClass(const std::string& name, const void* type, TInterfaceFactory factory)
 {
-    // The first registration of a name stays.
-    if (!FindInterface(name))
-        Registry().push_back({name, std::move(factory)});
+    if (const TInterfaceEntry* e = FindInterface(name)) {
+        if (e->type != type)
+            throw std::logic_error("interface class \"" + name + "\" registered by two classes");
+        return;
+    }
+    Registry().push_back({name, type, std::move(factory)});
 }
 
 bool IsInterfaceClassRegistered(const std::string& name) { return FindInterface(name) != nullptr; }

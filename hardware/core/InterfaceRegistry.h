@@ -10,17 +10,26 @@ namespace vk {
 
 class TIOInterface;
 
-// Interface classes by registered name (without regard to case; the first
-// registration of a name stays).
+// Interface classes by registered name (without regard to case). Registering
+// the same class again changes nothing; another class under a name already
+// taken throws std::logic_error: stored projects name their interface, so two
+// drivers must never share one.
 using TInterfaceFactory = std::function<std::unique_ptr<TIOInterface>()>;
-void RegisterInterfaceClass(const std::string& name, TInterfaceFactory factory);
+// `type` tells one class from another (any address unique to the class).
+void RegisterInterfaceClass(const std::string& name, const void* type, TInterfaceFactory factory);
 bool IsInterfaceClassRegistered(const std::string& name);
 // Throws EClassNotFound (core/ClassRegistry.h) when the name is not registered.
 std::unique_ptr<TIOInterface> CreateInterface(const std::string& name);
-// T is a complete TIOInterface class at the point of use.
+
+template <class T> struct TInterfaceTypeKey {
+    static constexpr char key = 0;
+};
+// The name comes from the class itself (T::kClassName): no driver is built
+// to learn it, so registering opens no device and loads no library.
 template <class T> void RegisterInterfaceClass()
 {
-    RegisterInterfaceClass(T().ClassName(), [] { return std::unique_ptr<TIOInterface>(new T()); });
+    RegisterInterfaceClass(T::kClassName, &TInterfaceTypeKey<T>::key,
+                           [] { return std::unique_ptr<TIOInterface>(new T()); });
 }
 // Registers the interface classes of this folder.
 void RegisterCoreInterfaceClasses();

@@ -183,7 +183,8 @@ class TIOInterface : public TIOPort {
 public:
     TIOInterface();
     ~TIOInterface() override;
-    std::string ClassName() const override { return "TIOInterface"; }
+    static constexpr const char* kClassName = "TIOInterface";
+    std::string ClassName() const override { return kClassName; }
 
     std::string AddressText; // base address as 4 hex digits, edited in the dialog
     int32_t AddressValue = 0;

@@ -26,7 +26,8 @@ public:
 class TLPTInterface : public TTVicInterface {
 public:
     TLPTInterface();
-    std::string ClassName() const override { return "TLPTInterface"; }
+    static constexpr const char* kClassName = "TLPTInterface";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "LPT"; }
     std::string BiboName() override;
     std::string Beschriftung() override;

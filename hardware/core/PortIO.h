@@ -33,7 +33,8 @@ void* PortLibraryHandle();
 // no way works.
 class TTVicInterface : public TIOInterface {
 public:
-    std::string ClassName() const override { return "TTVicInterface"; }
+    static constexpr const char* kClassName = "TTVicInterface";
+    std::string ClassName() const override { return kClassName; }
     void SimStart() override;
     void SimStop() override;
     // The failure-shown mark, shared by all port-I/O interfaces.
@@ -44,7 +45,8 @@ public:
 // on port access (KolterPortHelpUrl; nothing is opened while it is empty).
 class TKolterPortInterface : public TTVicInterface {
 public:
-    std::string ClassName() const override { return "TKolterPortInterface"; }
+    static constexpr const char* kClassName = "TKolterPortInterface";
+    std::string ClassName() const override { return kClassName; }
 };
 extern std::string KolterPortHelpUrl;
 

@@ -69,7 +69,8 @@ public:
 class TK8055 : public TIOInterface {
 public:
     TK8055();
-    std::string ClassName() const override { return "TK8055"; }
+    static constexpr const char* kClassName = "TK8055";
+    std::string ClassName() const override { return kClassName; }
     void ApplyConfig() override;
     void getKonfigData() override;
     void SimStart() override;

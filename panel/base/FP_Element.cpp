@@ -14,6 +14,7 @@
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
 #include "platform/NumberText.h"
+#include "platform/UiThread.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -781,10 +781,7 @@ void TFP_Element::SaveControlAsJpeg(const std::string& fileName, QWidget* contro
         image.fill(Qt::white);
         control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     };
-    if (QThread::currentThread() == control->thread())
-        grab();
-    else
-        QMetaObject::invokeMethod(control, grab, Qt::BlockingQueuedConnection);
+    RunOnThreadOf(control, grab);
 
     const std::vector<unsigned char> bytes = EncodeJpeg(image);
     const QString path = QString::fromStdString(fileName);

@@ -21,11 +21,7 @@ void TBTLampe::NameInputs()
 
 std::string TBTLampe::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Plastic lamp";
-    case 2: return "Lampe plastique";
-    default: return "Plastikleuchte";
-    }
+    return ByLanguage("Plastikleuchte", "Plastic lamp", "Lampe plastique");
 }
 
 void TBTLampe::Calculate()

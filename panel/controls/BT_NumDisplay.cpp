@@ -22,11 +22,7 @@ void TBTNumDisplay::NameInputs()
 
 std::string TBTNumDisplay::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Numeric display";
-    case 2: return "Afficheur\rnum\xC3\xA9rique";
-    default: return "Numerisches\rDisplay";
-    }
+    return ByLanguage("Numerisches\rDisplay", "Numeric display", "Afficheur\rnum\xC3\xA9rique");
 }
 
 TNumDisplay* TBTNumDisplay::Display() const
@@ -114,11 +110,7 @@ void TBTLEDDisplay::NameInputs()
 
 std::string TBTLEDDisplay::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "LED display";
-    case 2: return "Afficheur\rnum\xC3\xA9rique LED";
-    default: return "LED-Display";
-    }
+    return ByLanguage("LED-Display", "LED display", "Afficheur\rnum\xC3\xA9rique LED");
 }
 
 void TBTLEDDisplay::Calculate()

@@ -78,11 +78,7 @@ void TBTSchalter::AfterConstruction()
 
 std::string TBTSchalter::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Switch";
-    case 2: return "Interrupteur";
-    default: return "Schalter\rlogisch";
-    }
+    return ByLanguage("Schalter\rlogisch", "Switch", "Interrupteur");
 }
 
 void TBTSchalter::SimStart()

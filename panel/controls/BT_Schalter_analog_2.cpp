@@ -21,11 +21,7 @@ void TBTAnalogSchalter2::NameOutputs()
 
 std::string TBTAnalogSchalter2::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Switch\r2 outputs";
-    case 2: return "Interrupteur\r2 Sorties";
-    default: return "Schalter\r2 Ausgänge";
-    }
+    return ByLanguage("Schalter\r2 Ausgänge", "Switch\r2 outputs", "Interrupteur\r2 Sorties");
 }
 
 void TBTAnalogSchalter2::Calculate()

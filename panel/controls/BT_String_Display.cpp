@@ -20,10 +20,7 @@ void TBTStrDisplay::NameInputs()
 
 std::string TBTStrDisplay::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 2: return "$Afficheur";
-    default: return "$Display";
-    }
+    return ByLanguage("$Display", "$Display", "$Afficheur");
 }
 
 void TBTStrDisplay::Calculate()

@@ -13,11 +13,7 @@ void TBTTaster::AfterConstruction()
 
 std::string TBTTaster::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Push button";
-    case 2: return "Boutton-poussoir";
-    default: return "Taster\rlogisch";
-    }
+    return ByLanguage("Taster\rlogisch", "Push button", "Boutton-poussoir");
 }
 
 void TBTTaster::ElementAttached()

@@ -13,11 +13,7 @@ void TBTAnalogTaster::AfterConstruction()
 
 std::string TBTAnalogTaster::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Push button\r2 inputs";
-    case 2: return "Bouton-poussoir\r2 Entrées";
-    default: return "Taster\r2 Eingänge";
-    }
+    return ByLanguage("Taster\r2 Eingänge", "Push button\r2 inputs", "Bouton-poussoir\r2 Entrées");
 }
 
 void TBTAnalogTaster::ElementAttached()

@@ -13,11 +13,7 @@ void TBTAnalogTaster2::AfterConstruction()
 
 std::string TBTAnalogTaster2::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Push button\r2 outputs";
-    case 2: return "Bouton-poussoir\r2 Sorties";
-    default: return "Taster\r2 Ausgänge";
-    }
+    return ByLanguage("Taster\r2 Ausgänge", "Push button\r2 outputs", "Bouton-poussoir\r2 Sorties");
 }
 
 void TBTAnalogTaster2::ElementAttached()

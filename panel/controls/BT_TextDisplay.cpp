@@ -42,11 +42,7 @@ void TBTTextDisplay::NameInputs()
 
 std::string TBTTextDisplay::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Text display";
-    case 2: return "Afficheur texte";
-    default: return "Text-Display";
-    }
+    return ByLanguage("Text-Display", "Text display", "Afficheur texte");
 }
 
 void TBTTextDisplay::SetText(int i, const std::string& text)

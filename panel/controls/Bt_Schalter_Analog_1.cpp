@@ -21,11 +21,7 @@ void TBTAnalogSchalter::NameInputs()
 
 std::string TBTAnalogSchalter::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "Switch\r2 inputs";
-    case 2: return "Commutateur\r2 Entrées";
-    default: return "Schalter\r2 Eingänge";
-    }
+    return ByLanguage("Schalter\r2 Eingänge", "Switch\r2 inputs", "Commutateur\r2 Entrées");
 }
 
 void TBTAnalogSchalter::Calculate()

@@ -139,11 +139,7 @@ TNumDisplay::TNumDisplay()
     BevelWidth = 2;
     resize(160, 32);
     setFocusPolicy(Qt::NoFocus);
-    switch (UiLanguage()) {
-    case 1: SetHint("Display"); break;
-    case 2: SetHint("Afficheur"); break;
-    default: SetHint("Anzeige"); break;
-    }
+    SetHint(ByLanguage("Anzeige", "Display", "Afficheur"));
     ComputeCellWidth();
 }
 

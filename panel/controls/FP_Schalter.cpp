@@ -148,11 +148,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 
 const char* DamagedPictureText()
 {
-    switch (UiLanguage()) {
-    case 1: return "The picture of switch %1 is damaged; the switch gets the default look.";
-    case 2: return "L'image de l'interrupteur %1 est endommagée ; l'interrupteur reprend l'apparence standard.";
-    default: return "Das Bild des Schalters %1 ist beschädigt; der Schalter erhält die Standarddarstellung.";
-    }
+    return ByLanguage("Das Bild des Schalters %1 ist beschädigt; der Schalter erhält die Standarddarstellung.", "The picture of switch %1 is damaged; the switch gets the default look.", "L'image de l'interrupteur %1 est endommagée ; l'interrupteur reprend l'apparence standard.");
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to)
@@ -263,11 +259,7 @@ TSchalter::TSchalter()
     resize(OnBitmap.width() + 2 * BorderWidth, OnBitmap.height() + 2 * BorderWidth);
     DisplayMode = 0;
     setCursor(Qt::PointingHandCursor);
-    switch (UiLanguage()) {
-    case 1: SetHint("Switch"); break;
-    case 2: SetHint("Interrupteur"); break;
-    default: SetHint("Schalter"); break;
-    }
+    SetHint(ByLanguage("Schalter", "Switch", "Interrupteur"));
     setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < 10; ++i) {
         THotkey& h = AddHotkey(*this);
@@ -364,11 +356,7 @@ void TSchalter::SetTaster(bool taster)
 {
     Taster = taster;
     if (taster) {
-        switch (UiLanguage()) {
-        case 1: SetHint("Push button"); break;
-        case 2: SetHint("Bouton-poussoir"); break;
-        default: SetHint("Taster"); break;
-        }
+        SetHint(ByLanguage("Taster", "Push button", "Bouton-poussoir"));
         SetTyp(Druckschalter);
     }
     if (!HotkeyActions)

@@ -37,11 +37,7 @@ void TBT_Scope::NameInputs()
 
 std::string TBT_Scope::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case 1: return "2-Channel-Scope";
-    case 2: return "Oscilloscope\r2 canaux";
-    default: return "2-Kanal-Scope";
-    }
+    return ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux");
 }
 
 void TBT_Scope::SetWindowCaption()

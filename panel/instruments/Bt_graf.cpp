@@ -48,11 +48,7 @@ void TBTGraf::AfterConstruction()
 
 std::string TBTGraf::GetDefaultName() const
 {
-    switch (UiLanguage()) {
-    case LangEnglish: return "Y(t)-plotter";
-    case LangFrench: return "Plotteur Y(t)";
-    default: return "Y(t)-Schreiber";
-    }
+    return ByLanguage("Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)");
 }
 
 void TBTGraf::NameInputs()

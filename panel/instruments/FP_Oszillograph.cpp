@@ -8,10 +8,9 @@
 #include "panel/instruments/Oszillograph.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "platform/UiThread.h"
 
 #include <QComboBox>
-#include <QMetaObject>
-#include <QThread>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -45,11 +44,7 @@ TFP_Scope::TFP_Scope(QWidget* parent) : TFP_Element(parent)
 {
     BevelOuter = bvLowered;
     BevelWidth = 1;
-    switch (UiLanguage()) {
-    case 1: SetHint("2-Channel-Scope"); break;
-    case 2: SetHint("Oscilloscope\r2 canaux"); break;
-    default: SetHint("2-Kanal-Scope"); break;
-    }
+    SetHint(ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"));
     HotkeyActions = std::make_unique<TStringList>(std::begin(kActions), std::end(kActions));
     for (int i = 0; i < 10; ++i) {
         THotkey& h = AddHotkey(*this);
@@ -225,14 +220,6 @@ bool TFP_Scope::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 
 // ---- web ----
 
-void TFP_Scope::onGuiThread(const std::function<void()>& f)
-{
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
-}
-
 void TFP_Scope::WebPageSnapshot(TStringList& lines)
 {
     if (!RuntimeAdjustable || !WindowRef) {
@@ -247,7 +234,7 @@ void TFP_Scope::WebPageSnapshot(TStringList& lines)
     ComboState trig, time, ra, rb;
     double threshold = 0;
     std::string thresholdHint;
-    onGuiThread([&] {
+    RunOnThreadOf(this, [&] {
         TOscillograph* w = WindowRef;
         if (!w)
             return;
@@ -295,7 +282,7 @@ void TFP_Scope::WebExtras(TStringList& lines)
     lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(n) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
                     "\" usemap=\"#" + HtmlEscape(n) + "\">");
     lines.push_back("<map name=\"" + HtmlEscape(n) + "\">");
-    onGuiThread([&] {
+    RunOnThreadOf(this, [&] {
         if (TOscillograph* w = WindowRef) {
             if (w->GetTriggerIndex() == 1)
                 lines.push_back(WebAreaRect(6, ControlRect(w->SB_Start), w->SB_Start->toolTip().toStdString()));
@@ -313,19 +300,19 @@ void TFP_Scope::WebAction(int code)
 {
     switch (code) {
     case 4:
-        onGuiThread([this] {
+        RunOnThreadOf(this, [this] {
             if (WindowRef)
                 WindowRef->TriggerBtnClick();
         });
         return;
     case 6:
-        onGuiThread([this] {
+        RunOnThreadOf(this, [this] {
             if (WindowRef)
                 WindowRef->SB_StartClick();
         });
         return;
     case 16:
-        onGuiThread([this] {
+        RunOnThreadOf(this, [this] {
             if (WindowRef)
                 WindowRef->ToolBtnClick();
         });
@@ -344,7 +331,7 @@ void TFP_Scope::WebSubmit(const std::string& value)
     const long v = std::strtol(rest.c_str(), &end, 10);
     if (end != rest.c_str() && *end == 0 && v >= -100000 && v <= 100000)
         n = int(v);
-    onGuiThread([this, value, n] {
+    RunOnThreadOf(this, [this, value, n] {
         TOscillograph* w = WindowRef;
         if (!w)
             return;

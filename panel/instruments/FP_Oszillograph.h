@@ -42,9 +42,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    // Web requests come from the web link's thread; the window's lists
-    // belong to the user-interface thread.
-    void onGuiThread(const std::function<void()>& f);
     void alignWindow();
 };
 

@@ -14,13 +14,13 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/UiThread.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,11 +91,7 @@ TFPGraf::TFPGraf(QWidget* parent)
 {
     for (const TTimebase& t : kTimebases)
         TimebaseTexts.push_back(t.Text);
-    switch (UiLanguage()) {
-    case LangEnglish: SetHint("Y(t)-Plotter"); break;
-    case LangFrench: SetHint("Plotteur-Y(t)"); break;
-    default: SetHint("Y(t)-Schreiber"); break;
-    }
+    SetHint(ByLanguage("Y(t)-Schreiber", "Y(t)-Plotter", "Plotteur-Y(t)"));
     HintergrundFarbe = 0xFFFFFF;
     BackgroundFollowsPanel = false;
     BevelOuter = bvLowered;
@@ -858,14 +854,6 @@ bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly
 
 // ---- web ----
 
-void TFPGraf::onGuiThread(const std::function<void()>& f)
-{
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
-}
-
 void TFPGraf::WebPageSnapshot(TStringList& lines)
 {
     WebTitle(lines);
@@ -874,7 +862,7 @@ void TFPGraf::WebPageSnapshot(TStringList& lines)
     int current = -1;
     int width = 0;
     std::string hint;
-    onGuiThread([&] {
+    RunOnThreadOf(this, [&] {
         current = Control->TB_Combo->currentIndex();
         width = Control->TB_Combo->width();
         hint = Control->TB_Combo->toolTip().toStdString();
@@ -897,7 +885,7 @@ void TFPGraf::WebExtras(TStringList& lines)
     lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(n) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
                     "\" usemap=\"#" + HtmlEscape(n) + "\">");
     lines.push_back("<map name=\"" + HtmlEscape(n) + "\">");
-    onGuiThread([&] {
+    RunOnThreadOf(this, [&] {
         if (BedienteilSichtbar) {
             const std::pair<QToolButton*, int> areas[] = {
                 {Control->SB_Start, 6},     {Control->SB_Stop, 7},       {Control->SB_Play, 13},
@@ -931,10 +919,10 @@ void TFPGraf::WebAction(int code)
     case 13: tag = 13; break;
     case 14: tag = 17; break;
     case 15: tag = 18; break;
-    case 16: onGuiThread([this] { ToggleControlBar(); }); return;
+    case 16: RunOnThreadOf(this, [this] { ToggleControlBar(); }); return;
     default: TFP_Element::WebAction(code); return;
     }
-    onGuiThread([this, tag] { ButtonClick(tag); });
+    RunOnThreadOf(this, [this, tag] { ButtonClick(tag); });
 }
 
 void TFPGraf::WebSubmit(const std::string& value)
@@ -947,7 +935,7 @@ void TFPGraf::WebSubmit(const std::string& value)
     const long v = std::strtol(rest.c_str(), &end, 10);
     if (end != rest.c_str() && *end == 0 && v >= -100000 && v <= 100000)
         n = int(v);
-    onGuiThread([this, value, n] {
+    RunOnThreadOf(this, [this, value, n] {
         if (value[0] == 'T') {
             Control->TB_Combo->setCurrentIndex(n >= 0 && n < Control->TB_Combo->count() ? n : -1);
             TimebaseSelected(n);

@@ -129,8 +129,6 @@ protected:
 private:
     void layoutParts();
     void buildPopup();
-    // Runs f on the user-interface thread (web requests come from another).
-    void onGuiThread(const std::function<void()>& f);
     QMenu* popup_ = nullptr;
 };
 

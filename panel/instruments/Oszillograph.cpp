@@ -285,11 +285,7 @@ void TOscillograph::SetCaption(const std::string& text)
 
 void TOscillograph::TranslateCaption()
 {
-    switch (UiLanguage()) {
-    case 1: SetCaption("Oscillograph"); break;
-    case 2: SetCaption("Oscillogramme"); break;
-    default: SetCaption("Oszillogramm"); break;
-    }
+    SetCaption(ByLanguage("Oszillogramm", "Oscillograph", "Oscillogramme"));
 }
 
 void TOscillograph::RepaintDisplay()

@@ -6,6 +6,7 @@
 #include "panel/base/PanelGlobals.h"
 #include "panel/base/PanelTestParts.h"
 #include "core/ClassRegistry.h"
+#include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
@@ -126,6 +127,38 @@ TEST_F(PanelProjectTest, SaveLoadSaveKeepsEveryByte)
     const size_t before = win.RootDesign()->ElementList.size();
     sheet.DeleteObject(m);
     EXPECT_EQ(win.RootDesign()->ElementList.size(), before - 1);
+    sheet.Objects.clear();
+}
+
+TEST_F(PanelProjectTest, CopyingAMacroOntoAnotherReplacesItsDecorations)
+{
+    TFrontplatte win;
+    SetPanelSeam(&win);
+    TPlatine sheet;
+    win.AttachSheet(sheet);
+    auto addMacro = [&](const char* name, const char* hint) -> TMakro& {
+        auto& m = static_cast<TMakro&>(sheet.AddObject(CreateObjectByName("TMakro")));
+        m.SetName(name);
+        m.EnsureSheet(sheet);
+        TFP_Element* label = win.EnsureMacroDesign(m, &sheet)->CreateElement("TBeschriftung");
+        label->Hint = hint;
+        return m;
+    };
+    TMakro& a = addMacro("A", "from A");
+    TMakro& b = addMacro("B", "own of B");
+    // What the multi-edit of the sheet does for each further selected macro.
+    TStream copy(false);
+    TWriter w(copy);
+    a.SaveToStream(w);
+    copy.seek(0);
+    TReader r(copy);
+    b.LoadFromStream(r, kMemoryCopyVersion);
+    ASSERT_TRUE(b.Design);
+    std::vector<std::string> hints;
+    for (const auto& e : b.Design->ElementList)
+        if (TDesign::IsDecoration(*e))
+            hints.push_back(e->Hint);
+    EXPECT_EQ(hints, std::vector<std::string>{"from A"});
     sheet.Objects.clear();
 }
 

@@ -90,6 +90,23 @@ TEST_F(PanelSettingsTest, MaximisedWindowStoresNoBoundsAndLoadsDefaults)
     EXPECT_EQ(win->WindowStateCode(), 2);
 }
 
+TEST_F(PanelSettingsTest, StoredPlaceIsTheFramesSoTheTitleBarStaysOnTheScreen)
+{
+    win->show();
+    // The test platform gives top-level windows a frame around the client area.
+    ASSERT_GT(win->geometry().top(), win->frameGeometry().top());
+    const std::string file = dir.write("top.EST", "[Velmarok]\nProject=PLANT\nLeft=0\nTop=0\nWidth=500\nHeight=300\n");
+    ASSERT_TRUE(win->LoadSettingsFile(file));
+    EXPECT_EQ(win->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(win->size(), QSize(500, 300));
+    // Saved again, the place comes back unchanged instead of creeping by the frame.
+    const std::string again = dir.file("again.EST");
+    win->SaveSettingsFile(again);
+    TIniFile ini(again);
+    EXPECT_EQ(ini.ReadInteger("Velmarok", "Left", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("Velmarok", "Top", -1), 0);
+}
+
 TEST_F(PanelSettingsTest, FileOfAnotherProjectWithMatchingElementsLoadsSilently)
 {
     const std::string file =

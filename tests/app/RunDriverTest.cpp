@@ -268,6 +268,14 @@ TEST_F(RunDriverTest, PinUnderTheMouseShowsItsValue)
     driver->PinUnderMouse = nullptr;
     display->Fire();
     EXPECT_EQ(hints, (std::vector<std::string>{pin.Name + " = " + FloatToText(2.5L), "$TXT = hello", ""}));
+
+    // A stop takes the value hint away; no display tick follows to do it.
+    driver->PinUnderMouse = &pin;
+    display->Fire();
+    hints.clear();
+    driver->StopRun();
+    EXPECT_EQ(hints, std::vector<std::string>{""});
+    EXPECT_EQ(driver->PinUnderMouse, nullptr);
 }
 
 TEST_F(RunDriverTest, StopAskedForInsideAStepWaitsForTheStepToReturn)

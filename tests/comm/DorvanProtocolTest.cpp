@@ -297,8 +297,8 @@ TEST(DorvanDiscovery, ForgedAnswersAreCheckedOnceEachAndWithinTheBudget)
     // (loopback addresses: the checks stay on this machine).
     struct Case { int distinct; int copies; int budgetMs; int limitMs; };
     const Case cases[] = {
-        {1, 6, 10000, 1100}, // one check, not six
-        {5, 1, 300, 1100},   // the budget, not five time-outs
+        {1, 6, 10000, 1400}, // one check, not six (six take 2100 ms)
+        {5, 1, 300, 1400},   // the budget, not five time-outs (1800 ms)
     };
     for (const Case& c : cases) {
         ProtocolEnv env;

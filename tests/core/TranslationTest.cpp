@@ -67,6 +67,23 @@ TEST_F(TranslationTest, MissingWordOrUnknownLanguageGivesQuestionMarks)
     EXPECT_EQ(Translate("Bearbeiten"), "???");
 }
 
+TEST_F(TranslationTest, ThreeTextsPickByLanguageWithTheStatedFallback)
+{
+    struct Case { int lang; TOtherLanguage other; const char* want; };
+    const Case cases[] = {
+        {0, TOtherLanguage::German, "de"},  {1, TOtherLanguage::German, "en"},
+        {2, TOtherLanguage::German, "fr"},  {3, TOtherLanguage::German, "de"},
+        {2, TOtherLanguage::Empty, "fr"},   {3, TOtherLanguage::Empty, ""},
+        {0, TOtherLanguage::English, "de"}, {255, TOtherLanguage::English, "en"},
+    };
+    for (const Case& c : cases) {
+        SetUiLanguage(c.lang);
+        EXPECT_STREQ(ByLanguage("de", "en", "fr", c.other), c.want) << c.lang << " " << int(c.other);
+    }
+    SetUiLanguage(3);
+    EXPECT_STREQ(ByLanguage("de", "en", "fr"), "de");
+}
+
 TEST_F(TranslationTest, TableHoldsTheFixedKeysInOrder)
 {
     const auto table = TranslationTable();

@@ -51,7 +51,8 @@ public:
         Ports.push_back(std::move(p));
         BuildPinList();
     }
-    std::string ClassName() const override { return "TWaitingInterface"; }
+    static constexpr const char* kClassName = "TWaitingInterface";
+    std::string ClassName() const override { return kClassName; }
     TWaitPort* port;
 };
 

@@ -43,7 +43,8 @@ public:
         Ports.push_back(std::move(in));
         BuildPinList();
     }
-    std::string ClassName() const override { return "TTestInterface"; }
+    static constexpr const char* kClassName = "TTestInterface";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "TST"; }
     void MachEsJetzt() override
     {
@@ -402,4 +403,33 @@ TEST(HardwareComponent, SymbolIsDarkWithTheCaptionInWhiteOrBlack)
             EXPECT_GT(white, 20) << "caption";
         }
     }
+}
+
+namespace {
+// Counts how often a driver is built: registering must build none.
+int g_builtProbes = 0;
+class TProbeInterface : public TIOInterface {
+public:
+    static constexpr const char* kClassName = "TProbeInterface";
+    TProbeInterface() { ++g_builtProbes; }
+    std::string ClassName() const override { return kClassName; }
+};
+class TOtherProbe : public TIOInterface {
+public:
+    static constexpr const char* kClassName = "tprobeinterface";   // the same name, another case
+    std::string ClassName() const override { return kClassName; }
+};
+} // namespace
+
+TEST(InterfaceRegistry, RegisteringBuildsNoDriverAndASecondClassUnderATakenNameFails)
+{
+    g_builtProbes = 0;
+    RegisterInterfaceClass<TProbeInterface>();
+    RegisterInterfaceClass<TProbeInterface>();   // the same class again: nothing changes
+    EXPECT_EQ(g_builtProbes, 0);
+    EXPECT_TRUE(IsInterfaceClassRegistered("TPROBEINTERFACE"));
+    EXPECT_THROW(RegisterInterfaceClass<TOtherProbe>(), std::logic_error);
+    auto made = CreateInterface("TProbeInterface");
+    EXPECT_EQ(g_builtProbes, 1);
+    EXPECT_EQ(made->ClassName(), "TProbeInterface");
 }
