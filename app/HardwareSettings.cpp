@@ -16,7 +16,7 @@ namespace {
 std::vector<TBTHardware*> HardwareOf(const TPlatine& sheet)
 {
     std::vector<TBTHardware*> out;
-    for (TIOBauteil* c : sheet.Components)
+    for (TIOBauteil* c : sheet.Plan.Components)
         if (auto* h = dynamic_cast<TBTHardware*>(c))
             out.push_back(h);
     return out;
@@ -25,7 +25,7 @@ std::vector<TBTHardware*> HardwareOf(const TPlatine& sheet)
 std::vector<const TPlatine*> MacroSheetsOf(const TPlatine& sheet)
 {
     std::vector<const TPlatine*> out;
-    for (TMakro* m : sheet.Macros)
+    for (TMakro* m : sheet.Plan.Macros)
         if (m->OwnSheet())
             out.push_back(m->OwnSheet());
     return out;

@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/SheetTabs.h"
+
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "core/ui/Hintbox.h"
@@ -83,36 +85,15 @@ std::string Upper(std::string s)
     return s;
 }
 
-const char* const kSettingsFile = "Settings/VINDAR.INI";
-const char* const kSpeedFile = "Settings/SPEED.INI";
 const char* const kProgramName = "velmarok40";
-
-// Sees every user input of the program: the end of a click or a key press
-// may have edited a sheet or a panel.
-class TInputWatch : public QObject {
-public:
-    TInputWatch(QObject* parent, std::function<void()> onInput) : QObject(parent), onInput_(std::move(onInput)) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyRelease:
-        case QEvent::Drop:
-            onInput_();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> onInput_;
-};
 
 } // namespace
 
 TForm1* MainWindow() { return g_main; }
+
+TPlatine* TForm1::CurrentSheet() const { return tabs_ ? tabs_->Current() : nullptr; }
+const std::vector<TPlatine*>& TForm1::OpenSheets() const { return tabs_->Open(); }
+TDesign* TForm1::CurrentDesign() const { return tabs_ ? tabs_->CurrentDesign() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -167,6 +148,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     TabSet->setObjectName("TabSet");
     TabSet->setShape(QTabBar::RoundedSouth);
     lay->addWidget(TabSet);
+    tabs_ = std::make_unique<TSheetTabs>(*this, *TabSet);
     QObject::connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
     setCentralWidget(centre);
 }
@@ -179,8 +161,7 @@ TForm1::~TForm1()
     files_.reset();
     if (root_) {
         forgetSheets(*root_);
-        openSheets_.clear();
-        current_ = nullptr;
+        tabs_->Clear();
         root_.reset();
     }
     panel_.reset();
@@ -226,12 +207,12 @@ void TForm1::buildMenus()
     Datei1->addSeparator();
     for (int i = 0; i < 4; ++i) {
         const int tag = i + 1;
-        HistoryItems[i] = act(Datei1, ("History" + std::to_string(tag)).c_str(), [this, tag] { HistoryClick(tag); });
-        HistoryItems[i]->setVisible(false);
+        recent_.Items[i] = act(Datei1, ("History" + std::to_string(tag)).c_str(), [this, tag] { HistoryClick(tag); });
+        recent_.Items[i]->setVisible(false);
     }
-    HistoryTrenner = Datei1->addSeparator();
-    HistoryTrenner->setObjectName("HistoryTrenner");
-    HistoryTrenner->setVisible(false);
+    recent_.Separator = Datei1->addSeparator();
+    recent_.Separator->setObjectName("HistoryTrenner");
+    recent_.Separator->setVisible(false);
     Beenden1 = act(Datei1, "Beenden1", [this] { close(); });
 
     Bearbeiten1 = bar->addMenu(QString());
@@ -480,11 +461,7 @@ void TForm1::TranslateMenus()
 
 std::string TForm1::TabText(int index) const
 {
-    if (index == 0)
-        return L3(" Hauptschaltung ", " Main circuit ", " Circuit principal ");
-    if (index < 0 || index >= int(openSheets_.size()) || !openSheets_[index]->OwnerMacro)
-        return " ";
-    return " " + openSheets_[index]->OwnerMacro->MacroName + " ";
+    return tabs_->Text(index);
 }
 
 // ---------------------------------------------------------------------------
@@ -525,295 +502,17 @@ std::string TForm1::DefaultMacroFolder(const std::string& programFolder)
 
 void TForm1::FormCreate(const std::string& programFile)
 {
-    Program().Gradients = true;
-    serial_->Clear();
-    Edition = 2;
-    SetUiLanguage(ReadLanguageIndex(ProgramFolder()));
-    TranslateMenus();
-
-    Program().RunOnly = IsRunOnlyName(programFile);
-    if (Program().RunOnly) {
-        // The icon of a stand-alone program lies beside it, like its other files.
-        const std::string icon = FindFileNoCase(ProgramFolder(), "ICON.ICO");
-        if (!icon.empty())
-            QApplication::setWindowIcon(QIcon(QString::fromStdString(icon)));
-    }
-
-    settings_ = std::make_unique<TIniFile>(SettingsFile(kSettingsFile));
-    RegisterAllClasses();
-
-    root_ = std::make_unique<TPlatine>();
-    current_ = root_.get();
-    current_->Visible = true;
-    openSheets_ = {root_.get()};
-    CreateRootSheet(*root_);
-    {
-        QSignalBlocker block(TabSet);
-        TabSet->addTab(TabText(0).c_str());
-    }
-    PlatineScrollbox->SetSheet(root_.get());
-    PlatineScrollbox->SetGridVisible(RootGrid);
-    LibraryFolder = ProgramFolder() + "Bibo/";
-    setWindowTitle("Velmarok Tessar 4.0");
-    Program().Running = false;
-    naechstes1->setShortcut(QKeySequence("Ctrl+Tab"));
-    ReadHistory();
-    pressToolButton(1);
-    SB_Stop->setChecked(true);
-    SB_Start->setChecked(false);
-    Program().ProjectsFolder = ProgramFolder();
-    Program().LibraryLoadMode = false;
-    RemovePortDriver();
-    InstallPortDriver();
-    UpdateEditButtons();
-    HintBox = new THintBox(this);
-    HintBox->setObjectName("HintBox");
-    HintBox->hide();
-    links_ = std::make_unique<TNetLinks>();
-
-    TIniFile speed(SettingsFile(kSpeedFile));
-    Program().FastMode = speed.ReadBool("Speed", "Fast", true);
-    cbSpeed->setCurrentIndex(Program().FastMode ? 0 : 1);
-    created_ = true;
+    life_.FormCreate(programFile);
 }
 
 void TForm1::CreatePanelWindow()
 {
-    if (panel_)
-        return;
-    panel_ = std::make_unique<TFrontplatte>();
-    panel_->Web.ServerPath = ProgramFolder() + "VKWebServer/VKWebServer10";
-    panel_->Web.RefreshInterval = 5;
-    if (!root_)
-        return;
-    // The files attach the panel window to the sheet; the window's own
-    // callbacks go on top of that.
-    files_ = std::make_unique<TProjectFiles>(*root_, *panel_);
-    CreateRootSheet(*root_);
-    files_->MacroFolder = MacroFolder;
-    files_->OnTitleChanged = [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); };
-    files_->OnRecentFile = [this](const std::string& f) { AddToHistory(f); };
-    files_->OnProjectReplaced = [this] { projectReplaced(); };
-    files_->OnMacroFolderChanged = [this] { MacroFolder = files_->MacroFolder; };
-    qApp->installEventFilter(new TInputWatch(this, [this] { scheduleModifiedCheck(); }));
-    files_->OnChooseSaveFile = [this] {
-        QString file = QFileDialog::getSaveFileName(this, L3("Projekt speichern", "Save project", "Sauvegarder projet"),
-                                                    QString::fromStdString(Program().ProjectsFolder),
-                                                    L3("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
-        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-            file += ".prj";
-        return file.toStdString();
-    };
-
-    auto timer = [this](int ms) { return TimerFactory(ms); };
-    run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(1000));
-    run_->OnStatusText = [this](const std::string& t) {
-        Status->setText(QString::fromStdString(t));
-        Status->repaint();
-    };
-    run_->OnLockEditing = [this](bool running) {
-        // A stand-alone program stays locked after a stop.
-        LockEditing(running || Program().RunOnly);
-        PlatineScrollbox->SetRunMode(running);
-        if (!running) {
-            settleUnmodified();
-            SB_Start->setChecked(false);
-            SB_Stop->setChecked(true);
-            SyncToolButtons();
-            UpdateEditButtons();
-        } else {
-            SB_Start->setChecked(true);
-            SB_Stop->setChecked(false);
-        }
-        setSaveEnabled();
-    };
-    run_->OnRepaintSheet = [this] {
-        PlatineScrollbox->viewport()->update();
-    };
-    run_->OnPinHint = [this](const std::string& text) {
-        if (text.empty()) {
-            HintBox->hide();
-            return;
-        }
-        if (HintBox->Text() != text)
-            HintBox->SetText(text);
-        HintBox->show();
-        HintBox->raise();
-    };
-    // From the event loop, not from inside the timer's own handler: the
-    // close frees the run driver with its timers.
-    run_->OnCloseAgain = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-
-    run_->OnStepError = [this](const std::string& text) {
-        MessageBox(text, L3("Fehler", "Error", "Erreur"), MB_OK, MB_ICONERROR);
-    };
-    panel_->OnStop = [this] { run_->StopRun(); };
-    panel_->OnStart = [this] { run_->StartRun(); };
-    panel_->OnCloseApplication = [this] { close(); };
-    panel_->OnHardware = [this] { HardwareConnections(); };
-    panel_->OnConfiguration = [this] { ConfigurationTree(); };
-    // Other programs select and print panels through the window's socket;
-    // a second instance finds the name taken and goes without.
-    panel_->StartMessageServer();
-}
-
-void TForm1::projectReplaced()
-{
-    // Only the root sheet stays open: the macros' sheets went with the project.
-    openSheets_.assign(1, root_.get());
-    current_ = root_.get();
-    current_->Visible = true;
-    {
-        QSignalBlocker block(TabSet);
-        while (TabSet->count() > 1)
-            TabSet->removeTab(TabSet->count() - 1);
-        TabSet->setCurrentIndex(0);
-    }
-    if (files_)
-        files_->CurrentSheet = nullptr;
-    currentDesign_ = rootDesign_;
-    wireMacros(*root_);
-    PlatineScrollbox->SetSheet(current_);
-    viewZoomObjects(*current_, false);
-    UpdateEditButtons();
-    setSaveEnabled();
-    // A loaded project brings the panel window's place: keep the windows on the screen.
-    if (panel_ && panel_->screen()) {
-        // Frames, not client areas: a client top of 0 puts the title bar above the screen.
-        const QSize screen = panel_->screen()->size();
-        const QRect frame = panel_->frameGeometry();
-        const QRect fitted = FitPanelWindow(frame, screen);
-        if (fitted.topLeft() != frame.topLeft())
-            panel_->move(fitted.topLeft());
-        const std::vector<QWidget*> forms{this, panel_.get()};
-        std::vector<QRect> rects;
-        for (QWidget* w : forms)
-            rects.push_back(w->frameGeometry());
-        const std::vector<QPoint> places = BringFormsOnScreen(rects, screen);
-        for (size_t i = 0; i < forms.size(); ++i)
-            if (places[i] != rects[i].topLeft())
-                forms[i]->move(places[i]);
-    }
+    life_.CreatePanelWindow();
 }
 
 void TForm1::FormShow(const std::vector<std::string>& params)
 {
-    if (panel_) {
-        panel_->hide();
-        rootDesign_ = panel_->RootDesign();
-        currentDesign_ = rootDesign_;
-    }
-
-    MacroFolder = settings_->ReadString("DIRECTORIES", "MACROS", DefaultMacroFolder(ProgramFolder()));
-    if (files_)
-        files_->MacroFolder = MacroFolder;
-    Program().ProjectsFolder = settings_->ReadString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
-
-    if (Program().RunOnly) {
-        const std::string mod = FindFileNoCase(ProgramFolder(), "comp.mod");
-        bool ok = false;
-        if (!mod.empty() && files_) {
-            try {
-                ok = files_->LoadCompMod(mod);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "comp.mod: %s\n", e.what());
-                ok = false;
-            }
-        }
-        CompModLoaded = ok;
-        if (!ok) {
-            quietClose_ = true;
-            close();
-            closeNow();
-            return;
-        }
-        setWindowState(Qt::WindowNoState);
-        move(-4000, y());
-        if (run_)
-            run_->StartSimulation();
-        return;
-    }
-
-    applyOptions();
-    applyPlacement();
-
-    const TCommandLine cl = ParseCommandLine(params);
-    bool loaded = true;
-    if (!cl.Project.empty() && files_)
-        loaded = files_->LoadProject(cl.Project);
-    // After a failed load the editor stays usable: sheet and panel window
-    // come back and the remaining steps run, but no run starts.
-    if (PlatineScrollbox)
-        PlatineScrollbox->show();
-    if (panel_) {
-        panel_->show();
-        if (currentDesign_)
-            currentDesign_->RefreshTransparency();
-    }
-    if (files_)
-        files_->MarkUnmodified();
-    settleUnmodified();
-    if (cl.StartAfterLoad && loaded && run_)
-        run_->StartRun();
-}
-
-void TForm1::applyOptions()
-{
-    TIniFile& s = *settings_;
-    RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
-    SB_Raster->setChecked(RootGrid);
-    Raster->setChecked(RootGrid);
-    PlatineScrollbox->SetGridVisible(RootGrid);
-
-    auto& g = PanelGlobals();
-    g.GridShown = s.ReadBool("OPTIONS", "FPGridVisible", false);
-    g.GridColor = TColor(s.ReadInteger("OPTIONS", "FPGridColor", 12632256));
-    fpGrid_ = s.ReadInteger("OPTIONS", "FPGrid", 16);
-    if (panel_) {
-        if (auto* b = panel_->findChild<QToolButton*>("SB_ZeichneRaster"))
-            b->setChecked(g.GridShown);
-        if (auto* b = panel_->findChild<QToolButton*>("GridColorBtn")) {
-            const TColor c = g.GridColor;
-            b->setStyleSheet(QString("background-color: rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
-        }
-        const int steps[] = {4, 8, 16, 32};
-        const char* names[] = {"SB_R4", "SB_R8", "SB_R16", "SB_R32"};
-        bool matched = false;
-        for (int i = 0; i < 4; ++i) {
-            auto* b = panel_->findChild<QToolButton*>(names[i]);
-            if (!b)
-                continue;
-            const bool on = steps[i] == fpGrid_;
-            matched |= on;
-            b->setAutoExclusive(false);
-            b->setChecked(on);
-            b->setAutoExclusive(true);
-        }
-        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"))
-            r->setChecked(matched);
-        panel_->SetRaster(matched ? fpGrid_ : 1);
-    } else {
-        g.GridStep = fpGrid_;
-    }
-
-    UpdateInfo = s.ReadBool("OPTIONS", "UpdateInfo", false);
-    TextOnly = s.ReadBool("OPTIONS", "TextOnly", false);
-    Program().ComponentHints = s.ReadBool("OPTIONS", "COMPONENTHINT", true);
-    HintBtn->setChecked(Program().ComponentHints);
-    SetHints(s.ReadBool("OPTIONS", "HINT", true));
-}
-
-void TForm1::applyPlacement()
-{
-    TIniFile& s = *settings_;
-    StartMaximized = s.ReadBool("HAUPTFENSTER", "MAX", true);
-    if (StartMaximized) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    const QRect r = geometry();
-    setGeometry(s.ReadInteger("HAUPTFENSTER", "X", r.x()), s.ReadInteger("HAUPTFENSTER", "Y", r.y()),
-                s.ReadInteger("HAUPTFENSTER", "W", r.width()), s.ReadInteger("HAUPTFENSTER", "H", r.height()));
+    life_.FormShow(params);
 }
 
 // ---------------------------------------------------------------------------
@@ -821,130 +520,51 @@ void TForm1::applyPlacement()
 
 void TForm1::ReadHistory()
 {
-    for (int i = 0; i < 4; ++i)
-        History[i] = settings_->ReadString("History", "D" + std::to_string(i + 1), "");
-    ShowHistory();
+    recent_.Read(*life_.Settings());
 }
 
 void TForm1::ShowHistory()
 {
-    for (int i = 0; i < 4; ++i) {
-        HistoryItems[i]->setText(QString::fromStdString("&" + std::to_string(i + 1) + " " + Lower(History[i])));
-        HistoryItems[i]->setVisible(History[i].size() >= 2);
-    }
-    HistoryTrenner->setVisible(History[0].size() >= 2);
-    if (!Program().RunOnly && settings_)
-        for (int i = 0; i < 4; ++i)
-            settings_->WriteString("History", "D" + std::to_string(i + 1), History[i]);
+    recent_.Show(life_.Settings());
 }
 
 void TForm1::AddToHistory(const std::string& file)
 {
-    if (Program().RunOnly || Lower(ExtractFileExt(file)) != ".prj")
-        return;
-    // The run backup is no project of the user's.
-    if (ExtractFilePath(file) == DataFolder() && Lower(ExtractFileName(file)) == "backup.prj")
-        return;
-    // Paths are compared exactly: on this file system two spellings are two files.
-    if (std::find(History.begin(), History.end(), file) != History.end())
-        return;
-    History.insert(History.begin(), file);
-    History.resize(4);
-    ShowHistory();
+    recent_.Add(file, life_.Settings());
 }
 
 void TForm1::HistoryClick(int tag)
 {
-    if (tag < 1 || tag > 4 || History[tag - 1].empty() || !files_)
+    const std::string file = recent_.FileOf(tag);
+    if (file.empty() || !files_)
         return;
-    files_->LoadProject(History[tag - 1]);
+    files_->LoadProject(file);
     settleUnmodified();
 }
 
 // ---------------------------------------------------------------------------
 // Closing
 
-bool TForm1::ClosePending() const { return run_ && run_->ClosePending(); }
+bool TForm1::ClosePending() const { return life_.ClosePending(); }
 
 void TForm1::RequestQuietClose()
 {
-    quietClose_ = true;
-    // A dialog open on an object of a sheet ends with Cancel first; the
-    // close follows once the dialog's caller has returned, never under it.
-    if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            d->reject();
-        QTimer::singleShot(20, this, [this] { RequestQuietClose(); });
-        return;
-    }
-    close();
-}
-
-void TForm1::reportWriteError(const std::string& text)
-{
-    // A close asked for from outside asks nothing, and shows nothing either.
-    if (quietClose_)
-        std::fprintf(stderr, "%s\n", text.c_str());
-    else
-        MessageBox(text, "Velmarok", MB_OK, MB_ICONERROR);
+    life_.RequestQuietClose();
 }
 
 void TForm1::settleUnmodified()
 {
-    // Showing the panel window settles colours that follow the panel's once
-    // the event loop has run: an unchanged project stays unchanged.
-    QTimer::singleShot(0, this, [this] {
-        if (files_ && !closed_ && !files_->IsModified())
-            files_->MarkUnmodified();
-    });
-}
-
-void TForm1::scheduleModifiedCheck()
-{
-    if (modifiedCheckPending_)
-        return;
-    modifiedCheckPending_ = true;
-    // After the input has been handled; a dialog still open writes its
-    // values back only when its caller goes on.
-    const int delay = ModalDepth() > 0 || QApplication::activeModalWidget() ? 50 : 0;
-    QTimer::singleShot(delay, this, [this] {
-        modifiedCheckPending_ = false;
-        if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
-            scheduleModifiedCheck();
-            return;
-        }
-        if (files_ && !closed_ && !Program().Running && !Program().RunOnly)
-            files_->CheckModified();
-    });
+    life_.settleUnmodified();
 }
 
 void TForm1::CloseTimerTimer()
 {
-    if (run_)
-        run_->CloseTimer().SetEnabled(false);
-    close();
+    life_.CloseTimerTimer();
 }
 
 bool TForm1::FormCloseQuery()
 {
-    if (closed_)
-        return true;
-    // A close that is already on its way asks for itself once the run has
-    // stopped; a second request must not skip that question.
-    if (ClosePending())
-        return false;
-    if (!Program().Running && !quietClose_ && files_ && !files_->QuerySave())
-        return false;
-    currentDesign_ = rootDesign_;
-    if (Program().Running) {
-        // The close is never done inside the run: the run stops, the loops
-        // return to the event loop and the close comes again 1 s later.
-        if (run_)
-            return run_->CloseQuery();
-        return false;
-    }
-    closeNow();
-    return true;
+    return life_.FormCloseQuery();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
@@ -958,97 +578,9 @@ void TForm1::closeEvent(QCloseEvent* e)
     }
 }
 
-void TForm1::closeNow()
-{
-    if (closed_ || !created_)
-        return;
-    closed_ = true;
-    Program().Running = false;
-    if (run_)
-        run_->SlowTimer().SetEnabled(false);
-    if (Program().RunOnly && CompModLoaded) {
-        // Only a module that was read whole is written back: after a failed
-        // load the circuit in memory is empty or partial.
-        if (panel_ && panel_->Opt.AutoSave && files_) {
-            Program().RunOnly = false;
-            try {
-                files_->SaveCompMod(ProgramFolder() + "comp.mod");
-            } catch (const std::exception& e) {
-                reportWriteError(e.what());
-            }
-            Program().RunOnly = true;
-        }
-        try {
-            SaveHardwareIniFile(*root_);
-        } catch (const std::exception& e) {
-            reportWriteError(e.what());
-        }
-    }
-    RemovePortDriver();
-    currentDesign_ = rootDesign_;
-    if (!Program().RunOnly) {
-        if (files_)
-            files_->ClearProject();
-        writeSettings();
-    }
-    settings_.reset();
-    clipboard_.clear();
-    serial_->Clear();
-    links_.reset();
-    run_.reset();
-    files_.reset();
-    forgetSheets(*root_);
-    openSheets_.clear();
-    current_ = nullptr;
-    root_.reset();
-    if (OnClosed)
-        OnClosed();
-}
-
-void TForm1::writeSettings()
-{
-    TIniFile& s = *settings_;
-    const auto& g = PanelGlobals();
-    s.WriteInteger("OPTIONS", "FPGridColor", int32_t(g.GridColor));
-    s.WriteBool("OPTIONS", "FPGridVisible", g.GridShown);
-    int grid = fpGrid_;
-    if (panel_)
-        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"); r && r->isChecked())
-            grid = g.GridStep;
-    s.WriteInteger("OPTIONS", "FPGrid", grid);
-    s.WriteBool("OPTIONS", "UpdateInfo", UpdateInfo);
-    s.WriteBool("OPTIONS", "RASTER", RootGrid);
-    s.WriteBool("OPTIONS", "TextOnly", TextOnly);
-    s.WriteBool("OPTIONS", "HINT", HintsOn);
-    s.WriteBool("OPTIONS", "COMPONENTHINT", Program().ComponentHints);
-    if (panel_) {
-        const QRect r = panel_->normalGeometry().isValid() ? panel_->normalGeometry() : panel_->geometry();
-        s.WriteBool("OPTIONS", "FPMAX", panel_->isMaximized());
-        s.WriteInteger("OPTIONS", "FPX", r.x());
-        s.WriteInteger("OPTIONS", "FPY", r.y());
-        s.WriteInteger("OPTIONS", "FPW", r.width());
-        s.WriteInteger("OPTIONS", "FPH", r.height());
-    }
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    s.WriteBool("HAUPTFENSTER", "MAX", isMaximized());
-    s.WriteInteger("HAUPTFENSTER", "X", r.x());
-    s.WriteInteger("HAUPTFENSTER", "Y", r.y());
-    s.WriteInteger("HAUPTFENSTER", "W", r.width());
-    s.WriteInteger("HAUPTFENSTER", "H", r.height());
-    s.WriteString("DIRECTORIES", "MACROS", MacroFolder);
-    s.WriteString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
-    try {
-        s.UpdateFile();
-    } catch (const std::exception& e) {
-        reportWriteError(e.what());
-    }
-}
-
 void TForm1::FormDestroy()
 {
-    UnloadVendorLibraries();
-    UnloadGradientFill();
-    UnloadPortDLL();
+    life_.FormDestroy();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* e)
@@ -1079,7 +611,7 @@ bool TForm1::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::Leave && HintBox && PlatineScrollbox && o == PlatineScrollbox->viewport())
         HintBox->hide();
-    if (!Program().Running || !PlatineScrollbox || !current_)
+    if (!Program().Running || !PlatineScrollbox || !CurrentSheet())
         return QMainWindow::eventFilter(o, e);
     TSheetView* v = PlatineScrollbox;
     switch (e->type()) {
@@ -1110,7 +642,7 @@ bool TForm1::eventFilter(QObject* o, QEvent* e)
             return false;
         const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
         const int tolerance = std::max(1, 3 * 254 / std::max(1, v->Scale()));
-        TBauteilPin* pin = PinAt(*current_, v->ScreenToSheet(pos), tolerance);
+        TBauteilPin* pin = PinAt(*CurrentSheet(), v->ScreenToSheet(pos), tolerance);
         if (run_)
             run_->PinUnderMouse = pin;
         if (pin && HintBox) {
@@ -1171,7 +703,7 @@ std::vector<QPoint> TForm1::BringFormsOnScreen(const std::vector<QRect>& windows
 
 void TForm1::CreateRootSheet(TPlatine& sheet)
 {
-    sheet.ClipboardStream = &clipboard_;
+    sheet.ClipboardStream = &edit_.Clipboard();
     if (panel_)
         panel_->Binding().AttachSheet(sheet);
     sheet.OnSelectionChanged = [this](TPlatine&) { UpdateEditButtons(); };
@@ -1199,53 +731,12 @@ void TForm1::wireMacros(TPlatine& sheet)
 
 void TForm1::CloseSheetTab(TPlatine* sheet)
 {
-    if (!sheet)
-        return;
-    for (auto& o : sheet->Objects)
-        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
-            CloseSheetTab(m->OwnSheet());
-    auto it = std::find(openSheets_.begin(), openSheets_.end(), sheet);
-    if (it == openSheets_.end() || it == openSheets_.begin())
-        return;
-    const int index = int(it - openSheets_.begin());
-    if (current_ == sheet) {
-        const int next = index + 1 < int(openSheets_.size()) ? index + 1 : index - 1;
-        ShowSheet(next);
-    }
-    openSheets_.erase(openSheets_.begin() + index);
-    QSignalBlocker block(TabSet);
-    TabSet->removeTab(index);
-    TabSet->setCurrentIndex(int(std::find(openSheets_.begin(), openSheets_.end(), current_) - openSheets_.begin()));
-    setSaveEnabled();
+    tabs_->Close(sheet);
 }
 
 void TForm1::OpenMacroSheet(TMakro& m)
 {
-    TPlatine* sheet = m.OwnSheet();
-    if (!sheet) {
-        if (m.Sheet)
-            m.EnsureSheet(*m.Sheet);
-        sheet = m.OwnSheet();
-        if (!sheet)
-            return;
-    }
-    auto it = std::find(openSheets_.begin(), openSheets_.end(), sheet);
-    if (it != openSheets_.end()) {
-        TabSet->setCurrentIndex(int(it - openSheets_.begin()));
-        return;
-    }
-    if (sheet->ClipboardStream != &clipboard_)
-        CreateRootSheet(*sheet);
-    wireMacros(*sheet);
-    sheet->SelectAll(false);
-    openSheets_.push_back(sheet);
-    {
-        QSignalBlocker block(TabSet);
-        TabSet->addTab(TabText(int(openSheets_.size()) - 1).c_str());
-    }
-    TabSet->setCurrentIndex(int(openSheets_.size()) - 1);
-    viewZoomObjects(*sheet, false);
-    viewToolMode(*sheet, sheet->ToolMode);
+    tabs_->OpenMacro(m);
 }
 
 void TForm1::forgetSheets(TPlatine& sheet)
@@ -1274,39 +765,13 @@ void TForm1::TabSetChange(int index) { ShowSheet(index); }
 
 void TForm1::ShowSheet(int index)
 {
-    if (index < 0 || index >= int(openSheets_.size()))
-        return;
-    TPlatine* next = openSheets_[index];
-    if (current_ && current_ != next)
-        current_->Visible = false;
-    current_ = next;
-    current_->Visible = true;
-    if (files_)
-        files_->CurrentSheet = index == 0 ? nullptr : current_;
-    if (TabSet->currentIndex() != index) {
-        QSignalBlocker block(TabSet);
-        TabSet->setCurrentIndex(index);
-    }
-    PlatineScrollbox->SetSheet(current_);
-    TDesign* d = rootDesign_;
-    if (index > 0 && current_->OwnerMacro && current_->OwnerMacro->Design)
-        d = current_->OwnerMacro->Design;
-    currentDesign_ = d;
-    if (panel_ && d) {
-        panel_->ShowDesign(d);
-        if (panel_->NewToolPanel)
-            panel_->NewToolPanel->setVisible(d == rootDesign_);
-        if (Program().Running && rootDesign_)
-            panel_->SetDesignEditing(false, rootDesign_);
-    }
-    UpdateEditButtons();
-    setSaveEnabled();
+    tabs_->Show(index);
 }
 
 void TForm1::setSaveEnabled()
 {
     // Locked editing means a run, also while the run is only starting.
-    const bool on = current_ == root_.get() && !Program().Running && !editingLocked_;
+    const bool on = CurrentSheet() == root_.get() && !Program().Running && !editingLocked_;
     ToolButton3->setEnabled(on);
     Speichern1->setEnabled(on);
     Speichernals1->setEnabled(on);
@@ -1314,17 +779,12 @@ void TForm1::setSaveEnabled()
 
 void TForm1::naechstes1Click()
 {
-    const int n = int(openSheets_.size());
-    if (n < 2)
-        return;
-    TabSet->setCurrentIndex((TabSet->currentIndex() + 1) % n);
+    tabs_->Next();
 }
 
 void TForm1::Makrofensterschliessen1Click()
 {
-    if (current_ == root_.get())
-        return;
-    CloseSheetTab(current_);
+    tabs_->CloseCurrent();
 }
 
 // ---------------------------------------------------------------------------
@@ -1358,7 +818,7 @@ void TForm1::SpeedBtnClick(int tag)
     default: return;
     }
     pressToolButton(tag);
-    for (TPlatine* s : openSheets_) {
+    for (TPlatine* s : OpenSheets()) {
         s->ToolMode = uint8_t(mode);
         s->PreviousToolMode = uint8_t(mode);
         viewToolMode(*s, mode);
@@ -1367,9 +827,9 @@ void TForm1::SpeedBtnClick(int tag)
 
 void TForm1::SyncToolButtons()
 {
-    if (!current_)
+    if (!CurrentSheet())
         return;
-    switch (current_->ToolMode) {
+    switch (CurrentSheet()->ToolMode) {
     case 0: SpeedBtnClick(1); SpeedBtnClick(2); break;
     case 1: SpeedBtnClick(2); SpeedBtnClick(1); break;
     case 2: SpeedBtnClick(1); SpeedBtnClick(3); break;
@@ -1382,133 +842,72 @@ void TForm1::SyncToolButtons()
 
 void TForm1::Lschen1Click()
 {
-    const bool active = IsActiveWindow();
-    if (!active || !current_)
-        return;
-    if (HintBox)
-        HintBox->hide();   // it may name an object that goes now
-    current_->DeleteSelected();
-    UpdateEditButtons();
+    edit_.Delete();
 }
 
 void TForm1::Ausschneiden1Click()
 {
-    if (!current_)
-        return;
-    current_->CopySelection();
-    current_->DeleteSelected();
-    UpdateEditButtons();
+    edit_.Cut();
 }
 
 void TForm1::Kopieren1Click()
 {
-    if (!current_)
-        return;
-    current_->CopySelection();
-    UpdateEditButtons();
+    edit_.Copy();
 }
 
 void TForm1::Einfgen1Click()
 {
-    if (!current_ || clipboard_.size() == 0)
-        return;
-    clipboard_.seek(0);
-    try {
-        current_->PasteStream(clipboard_, kCurrentVersion);
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
-        return;
-    }
-    wireMacros(*current_);
-    if (currentDesign_)
-        currentDesign_->BringSelectionToFront();
-    UpdateEditButtons();
+    edit_.Paste();
 }
 
 void TForm1::Duplizieren1Click()
 {
-    if (!current_ || !current_->HasSelection())
-        return;
-    Kopieren1Click();
-    Einfgen1Click();
-    current_->SetShowLiveStates(SB_Status->isChecked());
+    edit_.Duplicate();
 }
 
 void TForm1::Allesauswhlen1Click()
 {
-    if (current_)
-        current_->SelectAll(true);
-    UpdateEditButtons();
+    edit_.SelectAll();
 }
 
 void TForm1::Aufrumen1Click()
 {
-    if (!current_)
-        return;
-    current_->SelectAll(false);
-    while (current_->SelectLooseWire()) {
-    }
-    PlatineScrollbox->viewport()->update();
+    edit_.CleanUp();
 }
 
 void TForm1::NachVornClick()
 {
-    if (current_)
-        current_->BringToFront();
+    edit_.ToFront();
 }
 
 void TForm1::NachHintenClick()
 {
-    if (current_)
-        current_->SendToBack();
+    edit_.ToBack();
 }
 
 void TForm1::EigenschaftenClick()
 {
-    if (current_)
-        current_->EditSelection();
+    edit_.Properties();
 }
 
 void TForm1::TauschenClick()
 {
-    if (current_)
-        current_->MirrorSelected();
+    edit_.Flip();
 }
 
 void TForm1::Bearbeiten2Click()
 {
-    if (!current_)
-        return;
-    for (auto& o : current_->Objects)
-        if (o->Selected)
-            if (auto* m = dynamic_cast<TMakro*>(o.get())) {
-                OpenMacroSheet(*m);
-                return;
-            }
+    edit_.EditMacro();
 }
-
-namespace {
-TIOBauteil* SingleSelectedComponent(TPlatine* sheet)
-{
-    if (!sheet || sheet->SelectedCount() != 1)
-        return nullptr;
-    TBauteil* o = sheet->SelectedObject();
-    if (!o || dynamic_cast<TSegment*>(o))
-        return nullptr;
-    return dynamic_cast<TIOBauteil*>(o);
-}
-} // namespace
 
 void TForm1::Hilfe2Click()
 {
-    if (TIOBauteil* c = SingleSelectedComponent(current_))
-        ShowHelpContext(c->HelpContext);
+    edit_.Help();
 }
 
 void TForm1::HerstellerDatenblattVertrieb1Click()
 {
-    if (TIOBauteil* c = SingleSelectedComponent(current_))
-        ShowVendorLinks(*c, this);
+    edit_.VendorInfo();
 }
 
 void TForm1::SB_RasterClick()
@@ -1521,90 +920,58 @@ void TForm1::SB_RasterClick()
 
 void TForm1::tb_ZoomPlusClick()
 {
-    if (current_)
+    if (CurrentSheet())
         PlatineScrollbox->ZoomInAt(PlatineScrollbox->viewport()->rect().center());
 }
 
 void TForm1::tb_ZoomMinusClick()
 {
-    if (current_)
+    if (CurrentSheet())
         PlatineScrollbox->ZoomOutAt(PlatineScrollbox->viewport()->rect().center());
 }
 
 void TForm1::tb_ZoomAllClick()
 {
-    if (current_)
+    if (CurrentSheet())
         PlatineScrollbox->ZoomPage();
 }
 
 void TForm1::tb_ZoomObjectsClick()
 {
-    if (current_)
-        viewZoomObjects(*current_, false);
+    if (CurrentSheet())
+        viewZoomObjects(*CurrentSheet(), false);
 }
 
 void TForm1::tb_ZoomMarkedClick()
 {
-    if (current_)
-        viewZoomObjects(*current_, true);
+    if (CurrentSheet())
+        viewZoomObjects(*CurrentSheet(), true);
 }
 
 void TForm1::Bearbeiten1Click()
 {
-    const bool sel = current_ && current_->HasSelection();
-    const bool any = current_ && !current_->Objects.empty();
-    for (QAction* a : {Ausschneiden1, Duplizieren1, Kopieren1, Lschen1, Nachvornesetzen1, Nachhintensetzen1})
-        a->setEnabled(sel);
-    Einfgen1->setEnabled(clipboard_.size() > 0);
-    Allesauswhlen1->setEnabled(any);
-    Aufrumen1->setEnabled(any);
+    edit_.UpdateEditMenu();
 }
 
 void TForm1::Fenster1Click()
 {
-    Makrofensterschliessen1->setEnabled(current_ && current_ != root_.get());
-    naechstes1->setEnabled(openSheets_.size() > 1);
+    Makrofensterschliessen1->setEnabled(CurrentSheet() && CurrentSheet() != root_.get());
+    naechstes1->setEnabled(OpenSheets().size() > 1);
 }
 
 void TForm1::UpdateEditButtons()
 {
-    const bool sel = current_ && current_->HasSelection();
-    for (QToolButton* b : {ToolButton6, ToolButton7, ToolButton9, ToolButton12, tb_ZoomMarked})
-        b->setEnabled(sel);
-    ToolButton8->setEnabled(clipboard_.size() > 0);
-    tb_ZoomObjects->setEnabled(current_ && !current_->Objects.empty());
+    edit_.UpdateButtons();
 }
 
 std::string TForm1::HelpCaption(const std::string& defaultName, int language)
 {
-    std::string name = defaultName;
-    std::replace(name.begin(), name.end(), '\r', ' ');
-    const char* head = language == LangEnglish ? "Help for \u00B4"
-                       : language == LangFrench ? "Aide pour \u00B4"
-                                                : "Hilfe zu \u00B4";
-    return head + name + "\u00B4";
+    return TEditCommands::HelpCaption(defaultName, language);
 }
 
 void TForm1::ShowComponentMenu(bool pop)
 {
-    const QPoint at = QCursor::pos();
-    const bool sel = current_ && current_->HasSelection();
-    for (QAction* a : {Ausschneiden2, Duplizieren2, Kopieren2, Lschen2, NachVorn, NachHinten})
-        a->setEnabled(sel);
-    Einfgen2->setEnabled(clipboard_.size() > 0);
-    Eigenschaften2->setEnabled(current_ && current_->CanEditSelection());
-    Tauschen->setEnabled(current_ && current_->SingleComponentSelected());
-    Bearbeiten2->setEnabled(current_ && current_->SingleMacroSelected());
-    if (TIOBauteil* c = SingleSelectedComponent(current_)) {
-        Hilfe2->setVisible(true);
-        Hilfe2->setText(QString::fromStdString(HelpCaption(c->GetDefaultName(), UiLanguage())));
-        HerstellerDatenblattVertrieb1->setVisible(IsHardwareComponent(*c));
-    } else {
-        Hilfe2->setVisible(false);
-        HerstellerDatenblattVertrieb1->setVisible(false);
-    }
-    if (pop)
-        BauteilMenu->popup(at);
+    edit_.ShowComponentMenu(pop);
 }
 
 void TForm1::LockEditing(bool lock)

@@ -1,12 +1,16 @@
 #pragma once
-// The main window: the shell of the schematic editor. It starts and closes
-// the program with its settings files, owns the top circuit sheet, the sheets
-// of opened macros (one tab each), the internal clipboard and the front-panel
-// window, and carries the editing commands of the sheets.
+// The main window: the shell of the schematic editor. It owns the top circuit
+// sheet and the front-panel window and composes the parts that keep their own
+// state: the start-up and close (LifeCycle.h), the recent-files list
+// (RecentFiles.h), the sheet tabs (SheetTabs.h) and the editing commands with
+// the internal clipboard (EditCommands.h).
 //
 // It links every area: it registers their classes, owns the serial-port
 // table and the net links, installs the port driver, runs the project files
 // and the run driver, and offers the vendor information of a hardware part.
+#include "app/EditCommands.h"
+#include "app/LifeCycle.h"
+#include "app/RecentFiles.h"
 #include "platform/Filer.h"
 #include "platform/Types.h"
 
@@ -41,6 +45,7 @@ class TProjectFiles;
 class TRunDriver;
 class TRunTimer;
 class TSerialPortTable;
+class TSheetTabs;
 class TSheetView;
 
 // The command line: all parameters joined by single blanks; the first
@@ -86,7 +91,7 @@ public:
     static std::string DefaultMacroFolder(const std::string& programFolder);
 
     // ---- settings ----
-    TIniFile* Settings() const { return settings_.get(); }
+    TIniFile* Settings() const { return life_.Settings(); }
     std::string MacroFolder;
     std::string LibraryFolder;
     bool UpdateInfo = false;
@@ -99,7 +104,7 @@ public:
     bool CompModLoaded = false;       // run-only: "comp.mod" was read whole
 
     // ---- recent files ----
-    std::vector<std::string> History{4};
+    TRecentFiles& Recent() { return recent_; }
     void ReadHistory();
     void ShowHistory();
     void AddToHistory(const std::string& file);
@@ -107,15 +112,15 @@ public:
 
     // ---- sheets and tabs ----
     TPlatine& RootSheet() const { return *root_; }
-    TPlatine* CurrentSheet() const { return current_; }
-    const std::vector<TPlatine*>& OpenSheets() const { return openSheets_; }
+    TPlatine* CurrentSheet() const;
+    const std::vector<TPlatine*>& OpenSheets() const;
     TDesign* RootDesign() const { return rootDesign_; }
-    TDesign* CurrentDesign() const { return currentDesign_; }
+    TDesign* CurrentDesign() const;
     TFrontplatte* PanelWindow() const { return panel_.get(); }
     TSerialPortTable* SerialPorts() const { return serial_.get(); }
     // The net links live from FormCreate to the close.
     TNetLinks* NetLinks() const { return links_.get(); }
-    TStream& Clipboard() { return clipboard_; }
+    TStream& Clipboard() { return edit_.Clipboard(); }
     QTabBar* TabSet = nullptr;
     // The editor view; it shows the current sheet.
     TSheetView* PlatineScrollbox = nullptr;
@@ -192,8 +197,6 @@ public:
     QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Option = nullptr, *Fenster1 = nullptr,
           *Hilfe1 = nullptr, *BauteilMenu = nullptr;
     QAction *DateiNeuBtn, *ffnen2, *Speichern1, *Speichernals1, *Beenden1;
-    QAction* HistoryItems[4] = {};
-    QAction* HistoryTrenner = nullptr;
     QAction *Ausschneiden1, *Kopieren1, *Einfgen1, *Duplizieren1, *Allesauswhlen1, *Aufrumen1,
         *Lschen1, *Nachvornesetzen1, *Nachhintensetzen1;
     QAction *Raster, *Hinweistexte;
@@ -216,44 +219,33 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    friend class TEditCommands;
+    friend class TLifeCycle;
+    friend class TSheetTabs;
+
     void buildMenus();
     void buildToolBars();
-    void applyOptions();
-    void applyPlacement();
-    void writeSettings();
-    void closeNow();
     void wireMacros(TPlatine& sheet);
     void setSaveEnabled();
     void pressToolButton(int tag);
-    void projectReplaced();
     void forgetSheets(TPlatine& sheet);
-    // A settings or module write that failed: said, and the program goes on.
-    void reportWriteError(const std::string& text);
-    // Compares the project with its last save once the input is handled.
-    void scheduleModifiedCheck();
     void settleUnmodified();
     // The editor view acts on a sheet only while it shows it.
     void viewZoomObjects(TPlatine& sheet, bool selectedOnly);
     void viewToolMode(TPlatine& sheet, int mode);
 
     std::unique_ptr<TPlatine> root_;
-    TPlatine* current_ = nullptr;
-    std::vector<TPlatine*> openSheets_;
     TDesign* rootDesign_ = nullptr;
-    TDesign* currentDesign_ = nullptr;
+    TRecentFiles recent_;
+    TEditCommands edit_{*this};
+    std::unique_ptr<TSheetTabs> tabs_;
+    TLifeCycle life_{*this};
     std::unique_ptr<TFrontplatte> panel_;
     std::unique_ptr<TProjectFiles> files_;
     std::unique_ptr<TRunDriver> run_;
-    std::unique_ptr<TIniFile> settings_;
     std::unique_ptr<TSerialPortTable> serial_;
     std::unique_ptr<TNetLinks> links_;
-    TStream clipboard_{false};
-    bool quietClose_ = false;
     bool editingLocked_ = false;
-    bool modifiedCheckPending_ = false;
-    bool closed_ = false;
-    bool created_ = false;
-    int fpGrid_ = 16;
 };
 
 // The main window of the program while it lives; null otherwise.

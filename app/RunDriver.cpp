@@ -148,7 +148,7 @@ void TRunDriver::StartSimulation()
         OnLockEditing(true);
     if (panel_)
         panel_->show();
-    root_.StepCount = 0;
+    root_.Plan.StepCount = 0;
     DisplayTicks = 0;
     display_->SetEnabled(true);
     Program().Running = true;
@@ -208,7 +208,7 @@ void TRunDriver::RunFast()
         step();
         if (stopIfRequested())
             break;
-        if (root_.StepCount % kFastPumpEvery == 0) {
+        if (root_.Plan.StepCount % kFastPumpEvery == 0) {
             ProcessMessages();
             stopIfRequested();
         }
@@ -241,11 +241,11 @@ void TRunDriver::DisplayTick()
     if (ClosePending() || !Program().Running)
         return;
     if (++DisplayTicks >= kTicksPerSecond) {
-        Program().MeasuredStepRate = root_.StepCount;
+        Program().MeasuredStepRate = root_.Plan.StepCount;
         if (OnStatusText)
             OnStatusText(StepRateText(Program().MeasuredStepRate));
         DisplayTicks = 0;
-        root_.StepCount = 0;
+        root_.Plan.StepCount = 0;
     }
     root_.TimerTickAll();
     if (OnPinHint) {

@@ -43,52 +43,6 @@ constexpr size_t kMinObjectBytes = 2;
 
 } // namespace
 
-// ---- print settings ----
-
-void TPrintSettings::WriteTrailer(TWriter& w) const
-{
-    w.WriteInteger(PrintOffsetX);
-    w.WriteInteger(PrintOffsetY);
-    w.WriteInteger(PreviewOffsetX);
-    w.WriteInteger(PreviewOffsetY);
-    w.WriteInteger(PrintZoomPosition);
-    w.WriteFloat(PrintScale);
-    w.WriteString(PrintHeadline);
-    w.WriteBoolean(PrintBlackWhite);
-    w.WriteBoolean(PrintCentred);
-    w.WriteBoolean(PrintBackground);
-    w.WriteInteger(PrinterIndex);
-    w.WriteInteger(PrintOrientation);
-    w.WriteInteger(int32_t(PrintComments.size()));
-    for (const std::string& line : PrintComments)
-        w.WriteString(line);
-}
-
-void TPrintSettings::ReadTrailer(TReader& r)
-{
-    // Read into a copy so that a damaged trailer leaves the settings alone.
-    TPrintSettings p;
-    p.PrintOffsetX = r.ReadInteger();
-    p.PrintOffsetY = r.ReadInteger();
-    p.PreviewOffsetX = r.ReadInteger();
-    p.PreviewOffsetY = r.ReadInteger();
-    p.PrintZoomPosition = r.ReadInteger();
-    p.PrintScale = r.ReadFloat();
-    p.PrintHeadline = r.ReadString();
-    p.PrintBlackWhite = r.ReadBoolean();
-    p.PrintCentred = r.ReadBoolean();
-    p.PrintBackground = r.ReadBoolean();
-    p.PrinterIndex = r.ReadInteger();
-    p.PrintOrientation = r.ReadInteger();
-    const size_t at = r.stream().position();
-    const int32_t m = r.ReadInteger();
-    if (m < 0 || size_t(m) > r.stream().remaining() / 2)
-        r.fail("comment line count " + std::to_string(m) + " out of range", at);
-    for (int32_t i = 0; i < m; ++i)
-        p.PrintComments.push_back(r.ReadString());
-    *this = std::move(p);
-}
-
 // ---- construction ----
 
 TPlatine::TPlatine() : ClipboardStream(&SharedClipboardStream())
@@ -105,7 +59,6 @@ TPlatine::~TPlatine()
         for (auto& o : Objects)
             if (auto* c = asComponent(o.get()))
                 OnComponentRemoved(*this, *c);
-    WireWorkList.clear();
     while (!Objects.empty())
         Objects.pop_back();
 }
@@ -193,7 +146,7 @@ void TPlatine::DeleteObject(TBauteil* o)
         for (size_t i = Objects.size(); i-- > 0;) {
             auto* s = asWire(Objects[i].get());
             if (s && s->OwnerComponent == c) {
-                WireWorkList.erase(std::remove(WireWorkList.begin(), WireWorkList.end(), s), WireWorkList.end());
+                Wiring.Forget(s);
                 Objects.erase(Objects.begin() + std::ptrdiff_t(i));
             }
         }
@@ -201,9 +154,7 @@ void TPlatine::DeleteObject(TBauteil* o)
         if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
             pin->Stub = nullptr;
     }
-    for (size_t i = WireWorkList.size(); i-- > 0;)
-        if (WireWorkList[i] == o)
-            WireWorkList.erase(WireWorkList.begin() + std::ptrdiff_t(i));
+    Wiring.Forget(o);
     if (!Destroying)
         Invalidate(o);
     const std::string cls = c ? std::string(c->ClassName()) : std::string();
@@ -792,210 +743,24 @@ TSegment& TPlatine::AddWirePiece(TPoint a, TPoint b)
     return ref;
 }
 
-int TPlatine::endsAt(TPoint p) const
-{
-    int n = 0;
-    for (const TSegment* s : WireWorkList)
-        if (s->Start() == p || s->End() == p)
-            ++n;
-    return n;
-}
-
-void TPlatine::addToWorkList(TSegment* s)
-{
-    if (std::find(WireWorkList.begin(), WireWorkList.end(), s) == WireWorkList.end())
-        WireWorkList.push_back(s);
-}
-
-void TPlatine::addTouching(TSegment* s)
-{
-    auto touch = [](const TSegment& a, const TSegment& b) {
-        return a.Start() == b.Start() || a.Start() == b.End() || a.End() == b.Start() ||
-               a.End() == b.End() || a.ContainsPoint(b.Start()) || a.ContainsPoint(b.End()) ||
-               b.ContainsPoint(a.Start()) || b.ContainsPoint(a.End());
-    };
-    for (auto& o : Objects) {
-        auto* t = asWire(o.get());
-        if (t && t != s && !t->GetSelected() && touch(*s, *t))
-            addToWorkList(t);
-    }
-}
-
-bool TPlatine::canMerge(const TSegment& s, const TSegment& t) const
-{
-    if (s.IsStub() || t.IsStub() || s.IsVertical() != t.IsVertical())
-        return false;
-    auto ok = [this](TPoint p) { return endsAt(p) < 3; };
-    return (s.Start() == t.End() && ok(s.Start())) || (s.End() == t.Start() && ok(s.End())) ||
-           (s.Start() == t.Start() && ok(s.Start())) || (s.End() == t.End() && ok(s.End())) ||
-           (s.ContainsPoint(t.Start()) && ok(t.Start())) || (s.ContainsPoint(t.End()) && ok(t.End())) ||
-           (t.ContainsPoint(s.Start()) && ok(s.Start())) || (t.ContainsPoint(s.End()) && ok(s.End()));
-}
-
-void TPlatine::mergePass()
-{
-    bool found = true;
-    while (found) {
-        found = false;
-        for (size_t i = 0; i < WireWorkList.size() && !found; ++i)
-            for (size_t j = i + 1; j < WireWorkList.size() && !found; ++j) {
-                TSegment& s = *WireWorkList[i];
-                TSegment& t = *WireWorkList[j];
-                if (!canMerge(s, t))
-                    continue;
-                // The grown piece's ends keep the dots that were drawn there.
-                const bool startFromT = s.IsVertical() ? t.Y1 < s.Y1 : t.X1 < s.X1;
-                const bool endFromT = s.IsVertical() ? t.Y2 > s.Y2 : t.X2 > s.X2;
-                if (startFromT)
-                    s.DotStart = t.DotStart;
-                if (endFromT)
-                    s.DotEnd = t.DotEnd;
-                if (s.IsVertical()) {
-                    s.Y1 = std::min(s.Y1, t.Y1);
-                    s.Y2 = std::max(s.Y2, t.Y2);
-                } else {
-                    s.X1 = std::min(s.X1, t.X1);
-                    s.X2 = std::max(s.X2, t.X2);
-                }
-                DeleteObject(&t);   // also takes it off the work list
-                Invalidate(&s);
-                junctionDots();
-                found = true;
-            }
-    }
-}
-
-void TPlatine::splitPass()
-{
-    auto splitAt = [this](TSegment& s, TPoint p) {
-        const TPoint oldEnd = s.End();
-        if (s.IsVertical())
-            s.Y2 = p.y;
-        else
-            s.X2 = p.x;
-        Invalidate(&s);
-        addToWorkList(&AddWirePiece(p, oldEnd));
-    };
-    bool found = true;
-    while (found) {
-        found = false;
-        for (size_t i = 0; i < WireWorkList.size() && !found; ++i)
-            for (size_t j = i + 1; j < WireWorkList.size() && !found; ++j) {
-                TSegment& a = *WireWorkList[i];
-                TSegment& b = *WireWorkList[j];
-                if (a.GetSelected() && b.GetSelected())
-                    continue;
-                found = true;
-                if (a.ContainsPoint(b.Start()))
-                    splitAt(a, b.Start());
-                else if (a.ContainsPoint(b.End()))
-                    splitAt(a, b.End());
-                else if (b.ContainsPoint(a.Start()))
-                    splitAt(b, a.Start());
-                else if (b.ContainsPoint(a.End()))
-                    splitAt(b, a.End());
-                else
-                    found = false;
-            }
-    }
-}
-
-void TPlatine::junctionDots()
-{
-    for (TSegment* s : WireWorkList) {
-        const bool before[2] = {s->DotStart, s->DotEnd};
-        const int nStart = endsAt(s->Start()), nEnd = endsAt(s->End());
-        if (nStart > 2)
-            s->DotStart = true;
-        else if (nStart == 2)
-            s->DotStart = false;
-        if (nEnd > 2)
-            s->DotEnd = true;
-        else if (nEnd == 2)
-            s->DotEnd = false;
-        if (before[0] != s->DotStart || before[1] != s->DotEnd)
-            Invalidate(s);
-    }
-}
-
-void TPlatine::connectedMarks(bool connect)
-{
-    for (TSegment* s : WireWorkList) {
-        TBauteilPin* pin = s->Pin();
-        if (!pin)
-            continue;
-        const int n = endsAt(s->StubPoint());
-        if (connect && n > 1) {
-            pin->Connected = true;
-            Invalidate(s->OwnerComponent);
-        } else if (!connect && n < 2) {
-            pin->Connected = false;
-            Invalidate(s->OwnerComponent);
-        }
-    }
-}
-
 void TPlatine::AddWire(TPoint a, TPoint b)
 {
-    TSegment& s = AddWirePiece(a, b);
-    addTouching(&s);
-    addToWorkList(&s);
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(true);
-    WireWorkList.clear();
+    Wiring.AroundNewPiece(AddWirePiece(a, b));
 }
 
 void TPlatine::NormalizeAroundSelection()
 {
-    std::vector<TSegment*> selected;
-    for (auto& o : Objects)
-        if (auto* s = asWire(o.get()); s && s->GetSelected())
-            selected.push_back(s);
-    for (TSegment* s : selected) {
-        addTouching(s);
-        addToWorkList(s);
-    }
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(true);
-    WireWorkList.clear();
+    Wiring.AroundSelection();
 }
 
 void TPlatine::DetachSelectedWires()
 {
-    std::vector<TSegment*> selected;
-    for (auto& o : Objects)
-        if (auto* s = asWire(o.get()); s && s->GetSelected())
-            selected.push_back(s);
-    for (TSegment* s : selected) {
-        addTouching(s);
-        s->DotStart = s->DotEnd = false;
-        if (TBauteilPin* pin = s->Pin()) {
-            pin->Connected = false;
-            Invalidate(s->OwnerComponent);
-        }
-    }
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(false);
-    WireWorkList.clear();
+    Wiring.DetachSelected();
 }
 
 void TPlatine::NormalizeWires()
 {
-    for (auto& o : Objects)
-        if (auto* s = asWire(o.get()))
-            addToWorkList(s);
-    mergePass();
-    // Dots after the split, so that points made by a split get theirs too.
-    splitPass();
-    junctionDots();
-    connectedMarks(true);
-    WireWorkList.clear();
+    Wiring.All();
 }
 
 TSegment* TPlatine::FindPinRootAt(TPoint p) const

@@ -5,6 +5,9 @@
 // it reaches the editor view and the panel side above it through its events
 // and through TSheetUi and TPanelSeam (core/SheetUi.h, core/PanelSeam.h).
 #include "core/Bauteil.h"
+#include "core/PrintSettings.h"
+#include "core/RunPlan.h"
+#include "core/WireNormaliser.h"
 
 #include <functional>
 #include <memory>
@@ -20,24 +23,6 @@ class TMakro;
 class TSegment;
 class TStream;
 class TIniFile;
-
-// The sheet's print settings, stored at the end of its file stream.
-struct TPrintSettings {
-    int32_t PrintOffsetX = 0, PrintOffsetY = 0;
-    int32_t PreviewOffsetX = 0, PreviewOffsetY = 0;
-    int32_t PrintZoomPosition = 120;
-    Extended PrintScale = 0.5L;
-    std::string PrintHeadline;
-    bool PrintBlackWhite = true;
-    bool PrintCentred = true;
-    bool PrintBackground = false;
-    int32_t PrinterIndex = -1;
-    int32_t PrintOrientation = 0;
-    std::vector<std::string> PrintComments;
-
-    void WriteTrailer(TWriter& w) const;
-    void ReadTrailer(TReader& r);
-};
 
 // One line of the object tree: a macro, a component or a component's element.
 struct TObjectTreeNode {
@@ -168,23 +153,20 @@ public:
     TBauteil* SelectedObject() const;
     bool SelectLooseWire();
     void CollectJumps();
-    void CollectRubberBandPoints();
-    void ClearRubberBandPoints() { RubberBands.clear(); }
+    // The rubber-band lines for dragging the selection: one from each end of
+    // a selected piece that an unselected piece also ends on.
+    std::vector<TGummibandPoint> RubberBandPoints() const;
 
-    std::vector<TIOBauteil*> Components;
-    std::vector<TBauteil*> TickObjects;
-    std::vector<TMakro*> Macros;
-    std::vector<TSegment*> Wires;
-    int32_t StepCount = 0;
+    // What the preparation of a run built for the step.
+    TRunPlan Plan{*this};
     bool ShowLineStates = false;
     bool ShowLiveStates = false;
     // This sheet is the one shown in the editor (set by the editor view).
     bool Visible = false;
     std::vector<TBauteil*> JumpList;
-    std::vector<TGummibandPoint> RubberBands;
 
     std::vector<std::unique_ptr<TBauteil>> Objects;
-    std::vector<TSegment*> WireWorkList;
+    TWireNormaliser Wiring{*this};
     TStream* ClipboardStream;
     const void* Palette = nullptr;
     std::string Name = "MAIN";
@@ -196,7 +178,6 @@ public:
     bool Destroying = false;
     bool DeletingMacroPin = false;
     bool FromPalette = false;
-    bool Dragging = false;
     bool Monochrome = false;
 
     ComponentReadEvent OnComponentRead;
@@ -221,15 +202,6 @@ private:
     static void readMacroContent(TMakro& m, TReader& r, int version, TPlatine* parent);
     void pinLabelChanged(TBTPin& p);
 
-    // Normalisation helpers over WireWorkList.
-    int endsAt(TPoint p) const;
-    void addToWorkList(TSegment* s);
-    void addTouching(TSegment* s);
-    bool canMerge(const TSegment& s, const TSegment& t) const;
-    void mergePass();
-    void splitPass();
-    void junctionDots();
-    void connectedMarks(bool connect);
     void repaint();
 
     // Numbering, naming and DDE items of one component (the per-object part
@@ -237,14 +209,6 @@ private:
     void numberComponent(TIOBauteil& c, int32_t k);
     void nameComponent(TIOBauteil& c);
     void createDdeItemsOf(TIOBauteil& c);
-
-    // Run preparation, per sheet.
-    void collect(TPlatine& top);
-    void resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet);
-    void flatComponents(std::vector<TIOBauteil*>& out) const;
-    std::vector<TPlatine*> macroSheets_;   // the sheets of Macros, for the step
-    TPlatine* top_ = nullptr;
-    int stepDepth_ = 0;
 };
 
 } // namespace vk

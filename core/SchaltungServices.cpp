@@ -152,9 +152,9 @@ void TPlatine::CollectJumps()
             JumpList.push_back(o.get());
 }
 
-void TPlatine::CollectRubberBandPoints()
+std::vector<TGummibandPoint> TPlatine::RubberBandPoints() const
 {
-    RubberBands.clear();
+    std::vector<TGummibandPoint> bands;
     std::unordered_set<uint64_t> fixedEnds;
     for (auto& o : Objects)
         if (auto* t = dynamic_cast<TSegment*>(o.get()); t && !t->Selected) {
@@ -168,8 +168,9 @@ void TPlatine::CollectRubberBandPoints()
             continue;
         for (TPoint p : {s->Start(), s->End()})
             if (fixedEnds.count(key(p.x, p.y)) && started.insert(key(p.x, p.y)).second)
-                RubberBands.push_back({p.x, p.y, p.x, p.y});
+                bands.push_back({p.x, p.y, p.x, p.y});
     }
+    return bands;
 }
 
 } // namespace vk

@@ -18,94 +18,9 @@ namespace vk {
 
 namespace {
 
-// The preparation lets the message queue run now and then, so the window
-// repaints during a long preparation; once per object would cost more than
-// the preparation itself on large circuits.
-class ThrottledPump {
-public:
-    void operator()()
-    {
-        const uint32_t now = GetClock().TickCountMs();
-        if (now - last_ >= 20) {
-            last_ = now;
-            ProcessMessages();
-        }
-    }
-private:
-    uint32_t last_ = GetClock().TickCountMs();
-};
-
 TPlatine* ownSheet(TMakro* m)
 {
     return m ? m->OwnSheet() : nullptr;
-}
-
-// Union-find over the wire pieces of the whole circuit.
-struct Nets {
-    std::vector<int32_t> parent;
-    int32_t find(int32_t i)
-    {
-        while (parent[size_t(i)] != i) {
-            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
-            i = parent[size_t(i)];
-        }
-        return i;
-    }
-    void unite(int32_t a, int32_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a != b)
-            parent[size_t(std::max(a, b))] = std::min(a, b);
-    }
-};
-
-uint64_t pointKey(int32_t x, int32_t y)
-{
-    return (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
-}
-
-// Every wire piece of the circuit in preparation order: a sheet's pieces in
-// drawing order, then its macros' sheets in turn.
-void gatherWires(TPlatine& sheet, std::vector<TSegment*>& all, std::vector<TPlatine*>& sheets)
-{
-    sheets.push_back(&sheet);
-    for (TSegment* w : sheet.Wires) {
-        w->NetNumber = int32_t(all.size());   // index while numbering
-        all.push_back(w);
-    }
-    for (TMakro* m : sheet.Macros)
-        if (TPlatine* s = ownSheet(m))
-            gatherWires(*s, all, sheets);
-}
-
-// The macro pin component with number n on a sheet, or null.
-TBTPin* macroPinNumbered(TPlatine& sheet, int32_t n)
-{
-    for (auto& o : sheet.Objects)
-        if (auto* p = dynamic_cast<TBTPin*>(o.get()); p && p->Number == n)
-            return p;
-    return nullptr;
-}
-
-TSegment* stubOf(TBauteilPin& p)
-{
-    return static_cast<TSegment*>(p.Stub);
-}
-
-int32_t netOf(TBauteilPin& p)
-{
-    TSegment* s = stubOf(p);
-    return s ? s->NetNumber : 0;
-}
-
-std::string preparingCaption()
-{
-    switch (UiLanguage()) {
-    case 1: return "Preparing... ";
-    case 2: return "Préparation... ";
-    default: return "Schaltung vorbereiten... ";
-    }
 }
 
 } // namespace
@@ -120,257 +35,30 @@ TPlatine* TPlatine::TopSheet()
 
 bool TPlatine::InStep()
 {
-    return TopSheet()->stepDepth_ > 0;
-}
-
-// ---- preparation ----
-
-void TPlatine::collect(TPlatine& top)
-{
-    ThrottledPump pump;
-    top_ = &top;
-    Components.clear();
-    TickObjects.clear();
-    Macros.clear();
-    Wires.clear();
-    macroSheets_.clear();
-    std::vector<TIOBauteil*> hardware;
-    const std::function<void()> step = [t = &top] { t->SimStep(); };
-    for (size_t i = 0; i < Objects.size(); ++i) {
-        pump();
-        TBauteil* o = Objects[i].get();
-        if (auto* w = dynamic_cast<TSegment*>(o)) {
-            w->NetNumber = 0;
-            w->Driver = nullptr;
-            Wires.push_back(w);
-        } else if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
-            if (c->IsHardware()) {
-                c->SetRunWait(step);
-                hardware.push_back(c);
-            }
-            Components.push_back(c);
-            c->PrepareStart();
-            if (dynamic_cast<TBTPin*>(c))
-                c->MacroPinDriver = nullptr;
-            if (auto* m = dynamic_cast<TMakro*>(c)) {
-                Macros.push_back(m);
-                m->InputDrivers.assign(size_t(m->InputCount), nullptr);
-                m->OutputDrivers.assign(size_t(m->OutputCount), nullptr);
-                if (TPlatine* s = ownSheet(m))
-                    macroSheets_.push_back(s);
-            }
-        }
-        if (o->WantsTicks)
-            TickObjects.push_back(o);
-        o->ShowLineStates = top.ShowLineStates;
-        o->LineStateChanged = false;
-    }
-    for (TIOBauteil* c : hardware)
-        c->DetectDevice();
-    for (TPlatine* s : macroSheets_)
-        s->collect(top);
-}
-
-void TPlatine::flatComponents(std::vector<TIOBauteil*>& out) const
-{
-    for (TIOBauteil* c : Components) {
-        if (auto* m = dynamic_cast<TMakro*>(c)) {
-            if (TPlatine* s = ownSheet(m))
-                s->flatComponents(out);
-        } else if (!dynamic_cast<TBTPin*>(c)) {
-            out.push_back(c);
-        }
-    }
-}
-
-void TPlatine::resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet)
-{
-    ThrottledPump pump;
-    auto driverOf = [&](TBauteilPin& p) { return driverOfNet[size_t(netOf(p))]; };
-    if (TSheetUi* ui = SheetUi())
-        ui->ProgressBegin(preparingCaption() + (OwnerMacro ? OwnerMacro->MacroName : std::string()), true);
-    for (TIOBauteil* c : Components) {
-        if (auto* m = dynamic_cast<TMakro*>(c)) {
-            for (int i = 0; i < m->InputCount; ++i)
-                m->InputDrivers[size_t(i)] = driverOf(m->In(i));
-            for (int j = 0; j < m->OutputCount; ++j)
-                m->OutputDrivers[size_t(j)] = driverOf(m->Out(j));
-        } else {
-            const bool macroPin = dynamic_cast<TBTPin*>(c) != nullptr;
-            for (auto& in : c->Inputs)
-                in->Driver = macroPin ? nullptr : driverOf(*in);
-        }
-    }
-    for (size_t i = 0; i < Wires.size(); ++i) {
-        if (TSheetUi* ui = SheetUi())
-            ui->ProgressStep(int(RoundHalfEven(Extended(i) * 100 / Extended(Wires.size()))));
-        pump();
-        Wires[i]->Driver = driverOfNet[size_t(Wires[i]->NetNumber)];
-    }
-    for (TPlatine* s : macroSheets_)
-        s->resolveDrivers(driverOfNet);
+    return TopSheet()->Plan.InStep();
 }
 
 void TPlatine::PrepareSimulation()
 {
-    TSheetUi* ui = SheetUi();
-    if (ui)
-        ui->ProgressBegin("Start...", true);
-    SelectAll(false);
-
-    // 1. Collection pass over every sheet.
-    collect(*this);
-
-    // 2. Nets: pieces joined by a common end point, across macro borders
-    //    through the macro pin components.
-    std::vector<TSegment*> all;
-    std::vector<TPlatine*> sheets;
-    gatherWires(*this, all, sheets);
-    Nets nets;
-    nets.parent.resize(all.size());
-    std::iota(nets.parent.begin(), nets.parent.end(), 0);
-    std::unordered_map<uint64_t, int32_t> firstAt;
-    for (TPlatine* s : sheets) {
-        firstAt.clear();
-        firstAt.reserve(s->Wires.size() * 2);
-        for (TSegment* w : s->Wires) {
-            const int32_t id = w->NetNumber;
-            for (uint64_t key : {pointKey(w->X1, w->Y1), pointKey(w->X2, w->Y2)}) {
-                auto [it, fresh] = firstAt.try_emplace(key, id);
-                if (!fresh)
-                    nets.unite(it->second, id);
-            }
-        }
-        for (TMakro* m : s->Macros) {
-            TPlatine* inner = ownSheet(m);
-            if (!inner)
-                continue;
-            auto cross = [&](TBauteilPin& outer, int32_t number) {
-                TBTPin* p = macroPinNumbered(*inner, number);
-                if (!p || p->InputCount < 1 || !stubOf(outer) || !stubOf(p->In(0)))
-                    return;
-                nets.unite(stubOf(outer)->NetNumber, stubOf(p->In(0))->NetNumber);
-            };
-            for (int i = 0; i < m->InputCount; ++i)
-                cross(m->In(i), i + 1);
-            for (int j = 0; j < m->OutputCount; ++j)
-                cross(m->Out(j), m->InputCount + j + 1);
-        }
-    }
-    std::vector<int32_t> numberOfRoot(all.size(), 0);
-    int32_t counter = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        int32_t& n = numberOfRoot[size_t(nets.find(int32_t(i)))];
-        if (n == 0)
-            n = ++counter;
-    }
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i]->NetNumber = numberOfRoot[size_t(nets.find(int32_t(i)))];
-
-    // 3. The driver of a net: its first output in flat order.
-    std::vector<TIOBauteil*> flat;
-    flatComponents(flat);
-    std::vector<TBauteilPin*> driverOfNet(size_t(counter) + 1, nullptr);
-    for (TIOBauteil* c : flat)
-        for (auto& o : c->Outputs)
-            if (int32_t n = netOf(*o); n > 0 && !driverOfNet[size_t(n)])
-                driverOfNet[size_t(n)] = o.get();
-    resolveDrivers(driverOfNet);
-
-    // 4. DDE links.
-    for (TIOBauteil* c : flat)
-        c->LinkDdeClients();
-
-    // 5. Same-net output lists, in flat order.
-    for (TPlatine* s : sheets)
-        for (TIOBauteil* c : s->Components)
-            if (!dynamic_cast<TBTPin*>(c))
-                for (auto& o : c->Outputs)
-                    o->NetOutputs.clear();
-    std::vector<int32_t> count(size_t(counter) + 2, 0);
-    for (TIOBauteil* c : flat)
-        for (auto& o : c->Outputs)
-            ++count[size_t(netOf(*o)) + 1];
-    std::partial_sum(count.begin(), count.end(), count.begin());
-    std::vector<TBauteilPin*> byNet(size_t(count.back()));
-    std::vector<int32_t> fill(count.begin(), count.end() - 1);
-    for (TIOBauteil* c : flat)
-        for (auto& o : c->Outputs)
-            byNet[size_t(fill[size_t(netOf(*o))]++)] = o.get();
-    for (TIOBauteil* c : flat)
-        for (auto& o : c->Outputs) {
-            const int32_t n = netOf(*o);
-            if (n == 0) {
-                o->NetOutputs.assign(1, o.get());   // a pin without a stub drives itself
-                continue;
-            }
-            o->NetOutputs.assign(byNet.begin() + count[size_t(n)], byNet.begin() + count[size_t(n) + 1]);
-        }
-
-    // 6. Start values.
-    StepCount = 0;
-    SimStartAll();
-    if (ui)
-        ui->ProgressEnd();
+    Plan.Prepare();
 }
-
-void TPlatine::SimStartAll()
-{
-    for (TIOBauteil* c : Components)
-        c->SimStart();
-    for (TPlatine* s : macroSheets_)
-        s->SimStartAll();
-}
-
-// ---- step, tick, stop ----
 
 void TPlatine::SimStep()
 {
-    const bool top = ParentSheet == nullptr;
-    if (top)
-        ++StepCount;
-    {
-        // A component's error may leave the step; the depth must follow it.
-        struct Depth {
-            int* d;
-            ~Depth() { if (d) --*d; }
-        } depth{top ? &stepDepth_ : nullptr};
-        if (top)
-            ++stepDepth_;
-        for (TIOBauteil* c : Components)
-            c->Calculate();
-        for (TPlatine* s : macroSheets_)
-            s->SimStep();
-    }
-    if (Visible) {
-        const int32_t rate = Program().MeasuredStepRate;
-        if (rate > 60 && top_ && top_->StepCount % (rate / 57) == 0) {
-            if (TSheetUi* ui = SheetUi()) {
-                if (top_->ShowLineStates)
-                    ui->LineStateRedraw(*this);
-                if (top_->ShowLiveStates)
-                    ui->LiveStateRedraw(*this);
-            }
-        }
-    }
+    Plan.Step();
 }
 
 void TPlatine::TimerTickAll()
 {
-    for (TBauteil* o : TickObjects)
-        o->TimerTick();
-    for (TPlatine* s : macroSheets_)
-        s->TimerTickAll();
-    if (Visible) {
-        TPlatine* top = TopSheet();
-        if (TSheetUi* ui = SheetUi()) {
-            if (top->ShowLineStates)
-                ui->LineStateRedraw(*this);
-            if (top->ShowLiveStates)
-                ui->LiveStateRedraw(*this);
-        }
-    }
+    Plan.TimerTick();
 }
+
+void TPlatine::SimStartAll()
+{
+    Plan.StartAll();
+}
+
+// ---- stop and display ----
 
 void TPlatine::SimStopAll()
 {
@@ -382,7 +70,7 @@ void TPlatine::SimStopAll()
             c->FreeDdeConversations();
         }
     }
-    for (TMakro* m : Macros)
+    for (TMakro* m : Plan.Macros)
         if (TPlatine* s = ownSheet(m))
             s->SimStopAll();
 }
@@ -390,7 +78,7 @@ void TPlatine::SimStopAll()
 void TPlatine::UpdateLineStates(const std::function<void(TSegment&)>& paintPiece,
                                 const std::function<void(TIOBauteil&)>& paintStubs)
 {
-    for (TSegment* w : Wires) {
+    for (TSegment* w : Plan.Wires) {
         const bool high = !w->Driver || w->Driver->Value >= kThreshold;
         if (high == w->State)
             continue;
@@ -400,7 +88,7 @@ void TPlatine::UpdateLineStates(const std::function<void(TSegment&)>& paintPiece
         if (w->OwnerComponent)
             w->OwnerComponent->LineStateChanged = true;
     }
-    for (TIOBauteil* c : Components)
+    for (TIOBauteil* c : Plan.Components)
         if (c->LineStateChanged) {
             if (paintStubs)
                 paintStubs(*c);

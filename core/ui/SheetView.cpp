@@ -232,7 +232,7 @@ void TSheetView::detach()
     crosshairShown_ = false;
     autoScrollOn_ = false;
     autoScrollTimer_->stop();
-    sheet_->Dragging = false;
+    dragging_ = false;
     sheet_->Visible = false;
     sheet_->OnInvalidate = nullptr;
     sheet_->OnRepaint = nullptr;
@@ -427,18 +427,18 @@ uint8_t TSheetView::ToolMode() const
 
 bool TSheetView::IsDragging() const
 {
-    return sheet_ && sheet_->Dragging;
+    return sheet_ && dragging_;
 }
 
 void TSheetView::SetToolMode(uint8_t mode)
 {
     if (!sheet_ || mode > tmText)
         return;
-    if (sheet_->ToolMode == tmPlace && sheet_->Dragging)
+    if (sheet_->ToolMode == tmPlace && dragging_)
         endDrag(Qt::LeftButton);   // what is being placed stays where it is
     if (wireActive_) {
         wireActive_ = false;
-        sheet_->Dragging = false;
+        dragging_ = false;
         autoScrollOn_ = false;
     }
     band_.active = false;
@@ -496,7 +496,7 @@ void TSheetView::LiveStateRedraw()
 {
     if (!sheet_)
         return;
-    for (TIOBauteil* c : sheet_->Components)
+    for (TIOBauteil* c : sheet_->Plan.Components)
         invalidateObject(*c);
 }
 
@@ -547,11 +547,11 @@ void TSheetView::paintEvent(QPaintEvent* e)
             o->Monochrome = false;
         }
         // Rubber-band lines while the first one is still straight.
-        if (sheet_->Dragging && moved_ && !sheet_->RubberBands.empty() && sheet_->RubberBands.front().IsStraight()) {
+        if (dragging_ && moved_ && !rubberBands_.empty() && rubberBands_.front().IsStraight()) {
             canvas.Pen.Style = psSolid;
             canvas.Pen.Color = kRubberLineColour;
             canvas.Pen.Width = 3;
-            for (const TGummibandPoint& g : sheet_->RubberBands) {
+            for (const TGummibandPoint& g : rubberBands_) {
                 canvas.MoveTo(g.StartX, g.StartY);
                 canvas.LineTo(g.EndX, g.EndY);
             }
@@ -597,8 +597,8 @@ QRegion TSheetView::overlayRegion() const
         r += QRect(0, c.y() - 1, vp.width(), 3);
         r += QRect(c.x() - 1, 0, 3, vp.height());
     }
-    if (sheet_->Dragging)
-        for (const TGummibandPoint& g : sheet_->RubberBands) {
+    if (dragging_)
+        for (const TGummibandPoint& g : rubberBands_) {
             const TRect t = normalised(TRect{g.StartX, g.StartY, g.EndX, g.EndY});
             r += toQRect(SheetToScreen({t.left - 4, t.top - 4, t.right + 4, t.bottom + 4})).adjusted(-2, -2, 2, 2);
         }
@@ -731,7 +731,7 @@ void TSheetView::mousePressEvent(QMouseEvent* e)
             wirePress(p, button);
             break;
         case tmPlace:
-            if (sheet_->Dragging)
+            if (dragging_)
                 endDrag(button);
             break;
         case tmZoom:
@@ -746,8 +746,8 @@ void TSheetView::mousePressEvent(QMouseEvent* e)
 void TSheetView::startMove(QPoint pos)
 {
     anchorPx_ = pos + QPoint(ScrollX(), ScrollY());
-    sheet_->Dragging = true;
-    sheet_->CollectRubberBandPoints();
+    dragging_ = true;
+    rubberBands_ = sheet_->RubberBandPoints();
     autoScrollOn_ = true;
     autoScrollTimer_->start();
 }
@@ -790,7 +790,7 @@ void TSheetView::wirePress(TPoint p, Qt::MouseButton button)
             setToolModeNotify(tmSelect);
         } else if (button == Qt::LeftButton) {
             sheet_->SelectAll(false);
-            sheet_->Dragging = true;
+            dragging_ = true;
             wireActive_ = true;
             anchorSheet_ = SnapToGrid(p);
             wireEnd_ = anchorSheet_;
@@ -802,7 +802,7 @@ void TSheetView::wirePress(TPoint p, Qt::MouseButton button)
     }
     if (button == Qt::RightButton) {
         wireActive_ = false;
-        sheet_->Dragging = false;
+        dragging_ = false;
         autoScrollOn_ = false;
         autoScrollTimer_->stop();
         crosshairShown_ = false;
@@ -844,7 +844,7 @@ void TSheetView::mouseMoveEvent(QMouseEvent* e)
         band_.end = p;
         updateOverlay();
     }
-    if (sheet_->Dragging) {
+    if (dragging_) {
         if (sheet_->ToolMode == tmSelect || sheet_->ToolMode == tmPlace) {
             moveSelectionTo(pos);
         } else if (sheet_->ToolMode == tmWire && wireActive_) {
@@ -870,7 +870,7 @@ void TSheetView::mouseMoveEvent(QMouseEvent* e)
 
 void TSheetView::FollowMouse(QPoint viewportPos)
 {
-    if (!sheet_ || !sheet_->Dragging)
+    if (!sheet_ || !dragging_)
         return;
     lastMouse_ = viewportPos;
     moveSelectionTo(viewportPos);
@@ -878,7 +878,7 @@ void TSheetView::FollowMouse(QPoint viewportPos)
 
 void TSheetView::Drop(Qt::MouseButton button)
 {
-    if (sheet_ && sheet_->Dragging && sheet_->ToolMode == tmPlace) {
+    if (sheet_ && dragging_ && sheet_->ToolMode == tmPlace) {
         endDrag(button);
         emit SelectionChanged();
     }
@@ -905,7 +905,7 @@ void TSheetView::moveSelectionTo(QPoint pos)
     for (auto& o : sheet_->Objects)
         if (o->GetSelected())
             o->MoveBy(d.x, d.y);
-    for (TGummibandPoint& g : sheet_->RubberBands)
+    for (TGummibandPoint& g : rubberBands_)
         g.MoveBy(d.x, d.y);
     updateOverlay();
     const TPoint na = mapped().LPtoDP(TPoint{a.x + d.x, a.y + d.y});
@@ -914,15 +914,15 @@ void TSheetView::moveSelectionTo(QPoint pos)
 
 void TSheetView::endDrag(Qt::MouseButton button)
 {
-    if (!sheet_->RubberBands.empty() && moved_) {
-        for (const TGummibandPoint& g : sheet_->RubberBands)
+    if (!rubberBands_.empty() && moved_) {
+        for (const TGummibandPoint& g : rubberBands_)
             if (g.IsStraight()) {
                 TSegment& w = sheet_->AddWirePiece({g.StartX, g.StartY}, {g.EndX, g.EndY});
                 sheet_->SelectObject(&w, true);
             }
     }
     updateOverlay();
-    sheet_->ClearRubberBandPoints();
+    rubberBands_.clear();
     if (button == Qt::LeftButton)
         sheet_->NormalizeAroundSelection();
     else if (button == Qt::RightButton)
@@ -935,7 +935,7 @@ void TSheetView::endDrag(Qt::MouseButton button)
         emit ToolModeChanged(sheet_->ToolMode);
     }
     const bool fromPalette = sheet_->FromPalette;
-    sheet_->Dragging = false;
+    dragging_ = false;
     autoScrollOn_ = false;
     autoScrollTimer_->stop();
     sheet_->FromPalette = false;
@@ -955,10 +955,10 @@ void TSheetView::pasteStarted(TRect bounds)
     crosshairShown_ = false;
     band_.active = false;
     updateOverlay();
-    sheet_->Dragging = true;
+    dragging_ = true;
     moved_ = false;
     firstMove_ = true;
-    sheet_->ClearRubberBandPoints();
+    rubberBands_.clear();
     autoScrollOn_ = !sheet_->FromPalette;
     if (autoScrollOn_)
         autoScrollTimer_->start();
@@ -990,7 +990,7 @@ void TSheetView::mouseReleaseEvent(QMouseEvent* e)
                         sheet_->SelectObject(o, true);
                 }
             }
-            if (sheet_->Dragging)
+            if (dragging_)
                 endDrag(Qt::LeftButton);
         }
     }
@@ -1020,7 +1020,7 @@ void TSheetView::wheelEvent(QWheelEvent* e)
 
 void TSheetView::keyPressEvent(QKeyEvent* e)
 {
-    if (sheet_ && e->key() == Qt::Key_Delete && !sheet_->Dragging) {
+    if (sheet_ && e->key() == Qt::Key_Delete && !dragging_) {
         DeleteSelected();
         return;
     }

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QTimer;
 class QImage;
@@ -30,6 +31,7 @@ class TCanvas;
 class TPlatine;
 class TSegment;
 class TSheetUi;
+struct TGummibandPoint;
 
 class TSheetView : public QAbstractScrollArea {
     Q_OBJECT
@@ -129,6 +131,8 @@ public:
 
     // Rubber band of the selection or zoom tool, for tests and the owner.
     bool RubberBandActive() const { return band_.active; }
+    // The lines that keep wires attached while the selection is dragged.
+    const std::vector<TGummibandPoint>& RubberBands() const { return rubberBands_; }
 
 signals:
     void SelectionChanged();
@@ -210,6 +214,8 @@ private:
     bool crosshairShown_ = false;
     TPoint crosshair_;
     bool rubberLinesShown_ = false;
+    bool dragging_ = false;
+    std::vector<TGummibandPoint> rubberBands_;
     Band band_;
     QTimer* autoScrollTimer_ = nullptr;
 };

@@ -426,20 +426,20 @@ TEST_F(MainWindowTest, RecentFiles)
     for (const char* f : {"/p/a.prj", "/p/b.prj", "/p/c.prj", "/p/d.prj", "/p/e.prj"})
         form->AddToHistory(f);
     const std::vector<std::string> top = {"/p/e.prj", "/p/d.prj", "/p/c.prj", "/p/b.prj"};
-    EXPECT_EQ(form->History, top);
+    EXPECT_EQ(form->Recent().History, top);
     form->AddToHistory("/p/c.prj");          // already listed: keeps its place
     form->AddToHistory("/p/macro.MAK");      // no project
     form->AddToHistory(dir.path() + "Backup.prj"); // the run backup
-    EXPECT_EQ(form->History, top);
-    EXPECT_EQ(form->HistoryItems[0]->text().toStdString(), "&1 /p/e.prj");
-    EXPECT_TRUE(form->HistoryItems[3]->isVisible());
+    EXPECT_EQ(form->Recent().History, top);
+    EXPECT_EQ(form->Recent().Items[0]->text().toStdString(), "&1 /p/e.prj");
+    EXPECT_TRUE(form->Recent().Items[3]->isVisible());
     form->AddToHistory("/p/Upper.PRJ");
-    EXPECT_EQ(form->History[0], "/p/Upper.PRJ");
-    EXPECT_EQ(form->HistoryItems[0]->text().toStdString(), "&1 /p/upper.prj");
+    EXPECT_EQ(form->Recent().History[0], "/p/Upper.PRJ");
+    EXPECT_EQ(form->Recent().Items[0]->text().toStdString(), "&1 /p/upper.prj");
 
     const std::string stored = SaveEmptyProject("Mixed.PRJ");
     form->AddToHistory(stored);
-    EXPECT_EQ(form->HistoryItems[0]->text().toStdString(), "&1 " + Lower(stored));
+    EXPECT_EQ(form->Recent().Items[0]->text().toStdString(), "&1 " + Lower(stored));
     form->HistoryClick(1);
     EXPECT_EQ(form->Files()->ProjectFileName(), stored) << "the entry as stored, not as shown";
     form->FormShow({});
@@ -667,7 +667,7 @@ TEST_F(MainWindowTest, RunLocksEditingButKeepsTheRunControls)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(form->cbSpeed->isEnabled());
     EXPECT_TRUE(FileExists(dir.path() + "Backup.prj"));
-    EXPECT_TRUE(form->History[0].empty()) << "the backup is not a recent project";
+    EXPECT_TRUE(form->Recent().History[0].empty()) << "the backup is not a recent project";
     form->Run()->StopRun();
     EXPECT_TRUE(form->Bearbeiten1->menuAction()->isEnabled());
     EXPECT_TRUE(form->StandardBtn->isEnabled());

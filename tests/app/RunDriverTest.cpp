@@ -231,7 +231,7 @@ TEST_F(RunDriverTest, StepRateOnceASecond)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps);
         status.clear();
-        sheet.StepCount = c.steps;
+        sheet.Plan.StepCount = c.steps;
         for (int i = 0; i < 19; ++i)
             display->Fire();
         EXPECT_TRUE(status.empty());
@@ -239,7 +239,7 @@ TEST_F(RunDriverTest, StepRateOnceASecond)
         display->Fire();
         EXPECT_EQ(status, std::vector<std::string>{c.text});
         EXPECT_EQ(Program().MeasuredStepRate, c.steps);
-        EXPECT_EQ(sheet.StepCount, 0);
+        EXPECT_EQ(sheet.Plan.StepCount, 0);
         EXPECT_EQ(driver->DisplayTicks, 0);
     }
     // No ticks count while a close is pending.

@@ -149,7 +149,7 @@ TEST_F(Engine, AWireThatOnlyCrossesAPinDoesNotConnect)
     sheet.AddWirePiece({s.Out(0).X, in.y - 100}, {in.x, in.y - 100});
     sheet.PrepareSimulation();
     EXPECT_EQ(p.In(0).Driver, nullptr);
-    for (TSegment* w : sheet.Wires)
+    for (TSegment* w : sheet.Plan.Wires)
         EXPECT_GT(w->NetNumber, 0);
 }
 
@@ -203,13 +203,13 @@ TEST_F(Engine, RestartNumbersTheNetsFromOne)
     sheet.AddWire(wp(s.Out(0)), wp(p.In(0)));
     sheet.PrepareSimulation();
     std::vector<int32_t> first;
-    for (TSegment* w : sheet.Wires)
+    for (TSegment* w : sheet.Plan.Wires)
         first.push_back(w->NetNumber);
     sheet.SimStopAll();
     EXPECT_EQ(p.In(0).Driver, &s.Out(0));   // kept after a stop
     sheet.PrepareSimulation();
     std::vector<int32_t> second;
-    for (TSegment* w : sheet.Wires)
+    for (TSegment* w : sheet.Plan.Wires)
         second.push_back(w->NetNumber);
     EXPECT_EQ(first, second);
     EXPECT_EQ(*std::min_element(second.begin(), second.end()), 1);
@@ -238,7 +238,7 @@ TEST_F(Engine, LiveRedrawIsPacedByTheStepRate)
         {0, 10, 0}, {60, 10, 0}, {114, 10, 5}, {171, 9, 3}, {1000, 34, 2}};
     for (auto c : cases) {
         Program().MeasuredStepRate = c.rate;
-        sheet.StepCount = 0;
+        sheet.Plan.StepCount = 0;
         redraws = 0;
         for (int i = 0; i < c.steps; ++i)
             sheet.SimStep();
@@ -261,8 +261,44 @@ TEST_F(Engine, NestedStepFromInsideAComponent)
     sheet.SimStep();
     EXPECT_TRUE(c.NestedInStep);
     EXPECT_EQ(c.Count, 2);
-    EXPECT_EQ(sheet.StepCount, 2);
+    EXPECT_EQ(sheet.Plan.StepCount, 2);
     EXPECT_FALSE(sheet.InStep());
+}
+
+TEST_F(Engine, RunPlanFollowsDrawingOrderAndIsBuiltAfreshEachPreparation)
+{
+    auto& a = Add<TSrc>(sheet, 100, 100);
+    auto& c = Add<TCounter>(sheet, 100, 300);
+    auto& p = Add<TProbe>(sheet, 600, 100);
+    c.WantsTicks = true;
+    sheet.AddWire(wp(a.Out(0)), wp(p.In(0)));
+    auto wiresOnSheet = [&] {
+        std::vector<TSegment*> out;
+        for (auto& o : sheet.Objects)
+            if (auto* w = dynamic_cast<TSegment*>(o.get()))
+                out.push_back(w);
+        return out;
+    };
+    TRunPlan& plan = sheet.Plan;
+    plan.Prepare();
+    EXPECT_EQ(plan.Components, (std::vector<TIOBauteil*>{&a, &c, &p}));
+    EXPECT_EQ(plan.TickObjects, (std::vector<TBauteil*>{&c}));
+    EXPECT_EQ(plan.Wires, wiresOnSheet());
+    a.Level = 3;
+    plan.Step();
+    EXPECT_EQ(c.Count, 1);
+    EXPECT_EQ(p.Seen.back(), 3.0L);
+    EXPECT_EQ(plan.StepCount, 1);
+
+    // A deleted component leaves the next plan; nothing is appended twice.
+    sheet.DeleteObject(&c);
+    plan.Prepare();
+    EXPECT_EQ(plan.Components, (std::vector<TIOBauteil*>{&a, &p}));
+    EXPECT_TRUE(plan.TickObjects.empty());
+    EXPECT_EQ(plan.Wires, wiresOnSheet());
+    EXPECT_EQ(plan.StepCount, 0);
+    plan.Step();
+    EXPECT_EQ(p.Seen.size(), 2u);
 }
 
 TEST_F(Engine, RetainedStateSurvivesARun)
@@ -391,9 +427,9 @@ TEST_F(Engine, JumpListAndRubberBands)
     for (auto& o : sheet.Objects)
         if (auto* w = dynamic_cast<TSegment*>(o.get()); w && w->X1 == 1000 && w->Y1 == 1000)
             sheet.SelectObject(w, true);
-    sheet.CollectRubberBandPoints();
-    ASSERT_EQ(sheet.RubberBands.size(), 1u);
-    TGummibandPoint& line = sheet.RubberBands[0];
+    std::vector<TGummibandPoint> bands = sheet.RubberBandPoints();
+    ASSERT_EQ(bands.size(), 1u);
+    TGummibandPoint& line = bands[0];
     EXPECT_EQ((TPoint{line.StartX, line.StartY}), (TPoint{1200, 1000}));
     EXPECT_FALSE(line.IsStraight());   // not moved yet
     line.MoveBy(0, 60);

@@ -100,7 +100,7 @@ TEST(WireNormalisation, DrawingAndNormalisingCases)
         std::vector<Piece> want = c.after;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(wires(sheet), want);
-        EXPECT_TRUE(sheet.WireWorkList.empty());
+        EXPECT_TRUE(sheet.Wiring.WorkList().empty());
     }
 }
 

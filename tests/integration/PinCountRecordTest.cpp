@@ -126,5 +126,5 @@ TEST_F(PinCountRecords, DamagedIntegerOperationRecordIsAStreamError)
     } catch (const StreamError& e) {
         EXPECT_NE(std::string(e.what()).find("do not fit"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(sheet.Components.empty());
+    EXPECT_TRUE(sheet.Plan.Components.empty());
 }

@@ -103,7 +103,7 @@ TEST_F(ProgramTest, ExampleLoadsAndRuns)
     EXPECT_TRUE(boxes.empty());
     TPlatine& root = p.Main().RootSheet();
     TIOBauteil* inverter = nullptr;
-    for (TIOBauteil* c : root.Components)
+    for (TIOBauteil* c : root.Plan.Components)
         if (c->ClassName() == "TBTInverter")
             inverter = c;
     if (!inverter)

@@ -152,12 +152,12 @@ TEST_F(SheetViewTest, MovedComponentKeepsItsWireThroughTheRubberBandLine)
     const QPoint from = centre(b);
     press(from);
     EXPECT_TRUE(b.GetSelected());
-    ASSERT_EQ(sheet.RubberBands.size(), 1u);
+    ASSERT_EQ(view->RubberBands().size(), 1u);
     move(from + QPoint(0, 20));
     move(from + px(TPoint{0, 200}) - px(TPoint{0, 0}));
     // During the drag one red line runs from the joint to the moved input.
-    ASSERT_EQ(sheet.RubberBands.size(), 1u);
-    const TGummibandPoint g = sheet.RubberBands[0];
+    ASSERT_EQ(view->RubberBands().size(), 1u);
+    const TGummibandPoint g = view->RubberBands()[0];
     EXPECT_EQ((TPoint{g.StartX, g.StartY}), (TPoint{560, 260}));
     EXPECT_EQ((TPoint{g.EndX, g.EndY}), (TPoint{560, 460}));
     const QImage shot = vp()->grab().toImage();
@@ -167,7 +167,7 @@ TEST_F(SheetViewTest, MovedComponentKeepsItsWireThroughTheRubberBandLine)
     EXPECT_EQ(b.Y, 420);
     EXPECT_EQ(b.In(0).Y, 460);
     EXPECT_FALSE(view->IsDragging());
-    EXPECT_TRUE(sheet.RubberBands.empty());
+    EXPECT_TRUE(view->RubberBands().empty());
     sheet.PrepareSimulation();
     EXPECT_EQ(b.In(0).Driver, &a.Out(0));
 }
