@@ -1,7 +1,7 @@
 #include "app/EditCommands.h"
 
 #include "app/Main.h"
-#include "app/VendorInfo.h"
+#include "hardware/core/VendorInfo.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
