@@ -3,15 +3,17 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VK_ASAN 1
+// The address and thread sanitizers bring their own operator new: the
+// counting replacement stays out of those builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VK_SANITIZER_NEW 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VK_SANITIZER_NEW 1
 #endif
 #endif
-#ifndef VK_ASAN
-#define VK_ASAN 0
+#ifndef VK_SANITIZER_NEW
+#define VK_SANITIZER_NEW 0
 #endif
 
 namespace {
@@ -25,7 +27,7 @@ thread_local long tCount = 0;
 
 namespace vk::test {
 
-bool AllocCountingAvailable() { return !VK_ASAN; }
+bool AllocCountingAvailable() { return !VK_SANITIZER_NEW; }
 
 AllocCounter::AllocCounter()
 {
@@ -48,7 +50,7 @@ long AllocCounter::Count() const { return stopped_ < 0 ? tCount : stopped_; }
 
 } // namespace vk::test
 
-#if !VK_ASAN
+#if !VK_SANITIZER_NEW
 
 namespace {
 
