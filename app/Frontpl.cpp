@@ -59,15 +59,6 @@ TFrontplatte* g_window = nullptr;
 const char* const kSection = kPanelSettingsSection;
 const char* const kStatePrefix = "MainModul";
 
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: return de;
-    }
-}
-
 std::string ProjectBase(const std::string& file)
 {
     return TDesign::ProjectBaseName(file);
@@ -133,7 +124,7 @@ void TFrontplatte::onMessage(uint32_t msg, int32_t lParam)
 
 std::string TFrontplatte::DefaultPanelCaption(int number)
 {
-    return std::string(L3("Frontplatte ", "Front panel ", "Panneau de contrôle ")) + std::to_string(number);
+    return std::string(ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ")) + std::to_string(number);
 }
 
 std::string TFrontplatte::DefaultPanelCaptionNext() const
@@ -174,7 +165,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     lay->addWidget(Statusbar);
     buildPopup();
 
-    Opt.Title = L3("Frontplatte", "Front panel", "Panneau de contrôle");
+    Opt.Title = ByLanguage("Frontplatte", "Front panel", "Panneau de contrôle");
     LocalizeTexts();
     g.PanelColor = 14215660;
     setAutoFillBackground(true);
@@ -389,45 +380,45 @@ void TFrontplatte::LocalizeTexts()
     set("InternalBtn", Translate("Konfiguration") + ": " + Translate("Anwendung") + "...");
     set("HWBtn", Translate("Konfiguration") + ": " + Translate("Hardware") + "... F6");
     set("DlgBtn", Translate("Konfiguration") + ": " + Translate("Frontplatte") + "... F7");
-    set("OpenBtn", L3("Einstellungen laden... (F3)", "Load setting... F3", "Charger réglages... F3"));
-    set("SaveBtn", L3("Einstellungen speichern... (F2)", "Save setting... F2", "Sauvegarder réglages... F2"));
-    set("PrintBtn", L3("Frontplatte drucken... (F5)", "Print front panel... F5",
+    set("OpenBtn", ByLanguage("Einstellungen laden... (F3)", "Load setting... F3", "Charger réglages... F3"));
+    set("SaveBtn", ByLanguage("Einstellungen speichern... (F2)", "Save setting... F2", "Sauvegarder réglages... F2"));
+    set("PrintBtn", ByLanguage("Frontplatte drucken... (F5)", "Print front panel... F5",
                        "Imprimer panneau de contrôle... F5"));
-    set("CopyBtn", L3("Frontplatte in Zwischenablage kopieren (F4)", "Copy front panel to clipboard F4",
+    set("CopyBtn", ByLanguage("Frontplatte in Zwischenablage kopieren (F4)", "Copy front panel to clipboard F4",
                       "Copier panneau de contrôle dans presse-papiers F4"));
-    set("HintBtn", L3("Hinweistexte ein-/ausschalten (F8)", "Hints on/off F8", "Commentaires on/off F8"));
-    set("HelpBtn", L3("Hilfedokument anzeigen... (F1)", "Show help document... F1",
+    set("HintBtn", ByLanguage("Hinweistexte ein-/ausschalten (F8)", "Hints on/off F8", "Commentaires on/off F8"));
+    set("HelpBtn", ByLanguage("Hilfedokument anzeigen... (F1)", "Show help document... F1",
                       "Montrer document d´aide... F1"));
-    set("SB_Raster", L3("Rasterfang ein/aus", "Capture on/off", "Capture on/off"));
+    set("SB_Raster", ByLanguage("Rasterfang ein/aus", "Capture on/off", "Capture on/off"));
     if (auto* b = findChild<QToolButton*>("SB_Raster"))
-        b->setText(L3("Raster", "Grid", "Grille"));
+        b->setText(ByLanguage("Raster", "Grid", "Grille"));
     const char* sizes[] = {"SB_R4", "SB_R8", "SB_R16", "SB_R32"};
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(4 << i);
-        set(sizes[i], std::string(L3("Raster: ", "Grid: ", "Grille: ")) + n + L3(" Pixel", " pixels", " pixels"));
+        set(sizes[i], std::string(ByLanguage("Raster: ", "Grid: ", "Grille: ")) + n + ByLanguage(" Pixel", " pixels", " pixels"));
     }
-    set("SB_ZeichneRaster", L3("Raster einblenden", "Show grid", "Montrer grille"));
-    set("SB_Left", L3("Nach links verschieben", "Move left", "Déplacer à gauche"));
-    set("SB_Right", L3("Nach rechts verschieben", "Move right", "Déplacer à droite"));
-    set("SB_Up", L3("Nach oben verschieben", "Move up", "Déplacer en haut"));
-    set("SB_Down", L3("Nach unten verschieben", "Move down", "Déplacer en bas"));
-    set("ar_Links_Btn", L3("Links ausrichten", "Adjust left", "Ajuster à gauche"));
-    set("ar_Rechts_Btn", L3("Rechts ausrichten", "Adjust right", "Ajuster à droite"));
-    set("ar_Oben_Btn", L3("Oben ausrichten", "Adjust top", "Ajuster en haut"));
-    set("ar_Unten_Btn", L3("Unten ausrichten", "Adjust bottom", "Ajuster en bas"));
-    set("SpeedButton3", L3("Mittig ausrichten", "Adjust center", "Ajuster au centre"));
-    set("SpeedButton4", L3("Mittig ausrichten", "Adjust center", "Ajuster au centre"));
-    set("GridColorBtn", L3("Rasterfarbe", "Grid colour", "Couleur grille"));
+    set("SB_ZeichneRaster", ByLanguage("Raster einblenden", "Show grid", "Montrer grille"));
+    set("SB_Left", ByLanguage("Nach links verschieben", "Move left", "Déplacer à gauche"));
+    set("SB_Right", ByLanguage("Nach rechts verschieben", "Move right", "Déplacer à droite"));
+    set("SB_Up", ByLanguage("Nach oben verschieben", "Move up", "Déplacer en haut"));
+    set("SB_Down", ByLanguage("Nach unten verschieben", "Move down", "Déplacer en bas"));
+    set("ar_Links_Btn", ByLanguage("Links ausrichten", "Adjust left", "Ajuster à gauche"));
+    set("ar_Rechts_Btn", ByLanguage("Rechts ausrichten", "Adjust right", "Ajuster à droite"));
+    set("ar_Oben_Btn", ByLanguage("Oben ausrichten", "Adjust top", "Ajuster en haut"));
+    set("ar_Unten_Btn", ByLanguage("Unten ausrichten", "Adjust bottom", "Ajuster en bas"));
+    set("SpeedButton3", ByLanguage("Mittig ausrichten", "Adjust center", "Ajuster au centre"));
+    set("SpeedButton4", ByLanguage("Mittig ausrichten", "Adjust center", "Ajuster au centre"));
+    set("GridColorBtn", ByLanguage("Rasterfarbe", "Grid colour", "Couleur grille"));
     auto act = [this](const char* name, const std::string& text) {
         if (auto* a = FPopup->findChild<QAction*>(name))
             a->setText(QString::fromStdString(text));
     };
     act("Umbenennen", UiLanguage() == LangGerman ? std::string("Eigenschaften...") : Translate("Eigenschaften") + "...");
-    act("Nachlinks1", L3("Nach links setzen", "Move left", "Déplacer à gauche"));
-    act("Nachrechts1", L3("Nach rechts setzen", "Move right", "Déplacer à droite"));
-    act("NeueFrontplatte1", L3("Neue Frontplatte hinzufügen", "Add new front panel",
+    act("Nachlinks1", ByLanguage("Nach links setzen", "Move left", "Déplacer à gauche"));
+    act("Nachrechts1", ByLanguage("Nach rechts setzen", "Move right", "Déplacer à droite"));
+    act("NeueFrontplatte1", ByLanguage("Neue Frontplatte hinzufügen", "Add new front panel",
                                "Ajouter nouveau panneau de contrôle"));
-    act("Lschen1", L3("Frontplatte löschen", "Remove front panel", "Enlever panneau de contrôle"));
+    act("Lschen1", ByLanguage("Frontplatte löschen", "Remove front panel", "Enlever panneau de contrôle"));
 }
 
 // ---------------------------------------------------------------------------
@@ -636,9 +627,9 @@ void TFrontplatte::Lschen1Click()
     if (idx < 0)
         return;
     if (PanelInUse(root_, idx)) {
-        MessageBox(L3("Es können nur leere Frontplatten gelöscht werden!", "Only empty front panels can be deleted!",
+        MessageBox(ByLanguage("Es können nur leere Frontplatten gelöscht werden!", "Only empty front panels can be deleted!",
                       "Seuls les panneaux de contrôle vides peuvent être effacés !"),
-                   L3("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"), MB_OK);
+                   ByLanguage("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"), MB_OK);
         return;
     }
     // The last tab is kept: a window without a panel has nothing to show.
@@ -904,7 +895,7 @@ void TFrontplatte::PrintPanel(bool preview)
     // Printed at once (a message of another program): without a printer
     // there is nothing to print on.
     if (printers.isEmpty() && printer.outputFileName().isEmpty()) {
-        MessageBox(L3("Kein Drucker installiert.", "No printer installed.", "Aucune imprimante installée."),
+        MessageBox(ByLanguage("Kein Drucker installiert.", "No printer installed.", "Aucune imprimante installée."),
                    Opt.Title, MB_OK, MB_ICONWARNING);
         return;
     }
@@ -1362,7 +1353,7 @@ namespace {
 // "Einstellungen (*.EST)|*.EST" and its translations, as a file-dialog filter.
 QString SettingsFilter()
 {
-    return QString::fromUtf8(L3("Einstellungen (*.EST)", "Settings (*.EST)", "Réglages (*.EST)"));
+    return QString::fromUtf8(ByLanguage("Einstellungen (*.EST)", "Settings (*.EST)", "Réglages (*.EST)"));
 }
 
 } // namespace
@@ -1373,7 +1364,7 @@ void TFrontplatte::SaveBtnClick()
         return;
     std::string proposed = LastSettingsFile;
     if (proposed.empty())
-        proposed = (ProjectFileName.empty() ? std::string(L3("Neues_Projekt", "New_project", "Nouveau_projet"))
+        proposed = (ProjectFileName.empty() ? std::string(ByLanguage("Neues_Projekt", "New_project", "Nouveau_projet"))
                                             : ProjectBase(ProjectFileName)) +
                    ".EST";
     const std::string file = OnChooseSaveFile(proposed);
@@ -1396,7 +1387,7 @@ bool TFrontplatte::LoadSettingsFile(const std::string& file)
 {
     TIniFile ini(file);
     if (!ini.LoadError().empty() || ini.ReadString(kSection, "Project", "ERROR") == "ERROR") {
-        MessageBox(L3("Diese Datei enthält keine gültigen Einstellungen!", "No valid setting found in this file!",
+        MessageBox(ByLanguage("Diese Datei enthält keine gültigen Einstellungen!", "No valid setting found in this file!",
                       "Aucun réglage valide trouvé dans ce fichier !"),
                    windowTitle().toStdString(), MB_OK, MB_ICONWARNING);
         return false;
@@ -1415,13 +1406,13 @@ bool TFrontplatte::LoadSettingsFile(const std::string& file)
     bool asked = false;
     if (!match) {
         const int answer = MessageBox(
-            L3("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.\rDas Laden kann zu unerwarteten "
+            ByLanguage("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.\rDas Laden kann zu unerwarteten "
                "Einstellungen führen.\r\rMöchten Sie die Einstellung trotzdem laden?",
                "The setting in this file does not match the project.\rUnexpected settings can occur.\r\rLoad "
                "setting file anyway?",
                "Les réglages de ce fichier ne correspondent pas à ce fichier.\rDes réglages inappropriés peuvent "
                "survenir.\r\rCharger tout de même les réglages ?"),
-            L3("Warnung", "Warning", "Warning"), MB_YESNO, MB_ICONWARNING);
+            ByLanguage("Warnung", "Warning", "Warning"), MB_YESNO, MB_ICONWARNING);
         if (answer != IDYES)
             return false;
         asked = true;
@@ -1429,11 +1420,11 @@ bool TFrontplatte::LoadSettingsFile(const std::string& file)
     ReadOptions(ini);
     root_->LoadState(ini, kStatePrefix, false);
     if (asked)
-        MessageBox(L3("Bitte überprüfen Sie die Einstellungen und\rspeichern Sie die Einstellungsdatei neu ab.",
+        MessageBox(ByLanguage("Bitte überprüfen Sie die Einstellungen und\rspeichern Sie die Einstellungsdatei neu ab.",
                       "Please verify all settings and \rsave the setting file again.",
                       "Vérifiez s´il vous plait tous les réglages et \rsauvegardez à nouveau le fichier des "
                       "réglages."),
-                   L3("Hinweis", "Information", "Information"), MB_OK, MB_ICONINFORMATION);
+                   ByLanguage("Hinweis", "Information", "Information"), MB_OK, MB_ICONINFORMATION);
     return true;
 }
 
@@ -1520,7 +1511,7 @@ void TFrontplatte::FillOptionsDialog()
     box->AddCheck(Translate("Zwischenablage"), Opt.CopyBtn);
     box->AddCheck(Translate("Hilfe"), Opt.HelpBtn);
     box->AddFile(Translate("Datei") + " [" + Translate("Hilfe") + "]", Opt.HelpFile, 0, 180,
-                 L3("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
+                 ByLanguage("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
                     "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|Acrobat-Dateien (*.PDF)|*.PDF|Alle "
                     "Dateien (*.*)|*.*",
                     "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|Word documents "

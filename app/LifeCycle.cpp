@@ -46,15 +46,6 @@ namespace vk {
 
 namespace {
 
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: return de;
-    }
-}
-
 const char* const kSettingsFile = "Settings/VINDAR.INI";
 const char* const kSpeedFile = "Settings/SPEED.INI";
 
@@ -157,9 +148,9 @@ void TLifeCycle::CreatePanelWindow()
     form_.files_->OnMacroFolderChanged = [this] { form_.MacroFolder = form_.files_->MacroFolder; };
     qApp->installEventFilter(new TInputWatch(&form_, [this] { scheduleModifiedCheck(); }));
     form_.files_->OnChooseSaveFile = [this] {
-        QString file = QFileDialog::getSaveFileName(&form_, L3("Projekt speichern", "Save project", "Sauvegarder projet"),
+        QString file = QFileDialog::getSaveFileName(&form_, ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
                                                     QString::fromStdString(Program().ProjectsFolder),
-                                                    L3("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
+                                                    ByLanguage("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
             file += ".prj";
         return file.toStdString();
@@ -205,7 +196,7 @@ void TLifeCycle::CreatePanelWindow()
     form_.run_->OnCloseAgain = [this] { QTimer::singleShot(0, &form_, [this] { form_.close(); }); };
 
     form_.run_->OnStepError = [this](const std::string& text) {
-        MessageBox(text, L3("Fehler", "Error", "Erreur"), MB_OK, MB_ICONERROR);
+        MessageBox(text, ByLanguage("Fehler", "Error", "Erreur"), MB_OK, MB_ICONERROR);
     };
     form_.panel_->OnStop = [this] { form_.run_->StopRun(); };
     form_.panel_->OnStart = [this] { form_.run_->StartRun(); };

@@ -62,15 +62,6 @@ namespace {
 
 TForm1* g_main = nullptr;
 
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: return de;
-    }
-}
-
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -188,7 +179,7 @@ void TForm1::buildMenus()
     ffnen2 = act(Datei1, "ffnen2", [this] {
         const QString file = QFileDialog::getOpenFileName(
             this, QString(), QString::fromStdString(Program().ProjectsFolder),
-            L3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
+            ByLanguage("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
         if (!file.isEmpty() && files_) {
             files_->LoadProject(file.toStdString());
             settleUnmodified();
@@ -388,14 +379,14 @@ void TForm1::buildToolBars()
 
 void TForm1::TranslateMenus()
 {
-    auto t = [](QAction* a, const char* de, const char* en, const char* fr) { a->setText(L3(de, en, fr)); };
-    Datei1->setTitle(L3("&Datei", "&File", "&Fichier"));
+    auto t = [](QAction* a, const char* de, const char* en, const char* fr) { a->setText(ByLanguage(de, en, fr)); };
+    Datei1->setTitle(ByLanguage("&Datei", "&File", "&Fichier"));
     t(DateiNeuBtn, "&Neu", "&New", "&Nouveau");
     t(ffnen2, "Ö&ffnen...", "&Open...", "&Ouvrir...");
     t(Speichern1, "&Speichern", "&Save", "&Sauvegarder");
     t(Speichernals1, "Speichern &unter..", "Save &as...", "Sauvegarder &comme...");
     t(Beenden1, "&Beenden", "&Quit", "&Quitter");
-    Bearbeiten1->setTitle(L3("&Bearbeiten", "&Edit", "&Editer"));
+    Bearbeiten1->setTitle(ByLanguage("&Bearbeiten", "&Edit", "&Editer"));
     t(Ausschneiden1, "A&usschneiden", "&Cut", "&Couper");
     t(Kopieren1, "Kopieren", "&Copy", "&Copier");
     t(Einfgen1, "&Einfügen", "&Paste", "&Coller");
@@ -405,10 +396,10 @@ void TForm1::TranslateMenus()
     t(Lschen1, "&Löschen", "&Delete", "&Effacer");
     t(Nachvornesetzen1, "Nach &vorne setzen", "&To front", "&Vers l\u00B4avant");
     t(Nachhintensetzen1, "Nach &hinten setzen", "To &back", "Vers &l\u00B4arrière");
-    Option->setTitle(L3("&Optionen", "&Options", "&Options"));
+    Option->setTitle(ByLanguage("&Optionen", "&Options", "&Options"));
     t(Raster, "&Raster", "&Grid", "&Grille");
     t(Hinweistexte, "&Hinweistexte", "&Show hints", "&Montrer commentaires");
-    Fenster1->setTitle(L3("&Fenster", "&Window", "&Fenêtre"));
+    Fenster1->setTitle(ByLanguage("&Fenster", "&Window", "&Fenêtre"));
     t(naechstes1, "&Nächstes", "&Next", "&Suivant");
     t(Makrofensterschliessen1, "Makro&fenster schliessen", "&Close macro", "&Fermer macro");
 
@@ -426,9 +417,9 @@ void TForm1::TranslateMenus()
     t(Bearbeiten2, "Makro bearbeiten", "Edit macro", "Editer macro");
 
     auto hint = [](QToolButton* b, const char* de, const char* en, const char* fr) {
-        b->setProperty("vkHint", QString(L3(de, en, fr)));
-        b->setToolTip(L3(de, en, fr));
-        b->setText(L3(de, en, fr));
+        b->setProperty("vkHint", QString(ByLanguage(de, en, fr)));
+        b->setToolTip(ByLanguage(de, en, fr));
+        b->setText(ByLanguage(de, en, fr));
     };
     hint(ToolButton3, "Speichern", "Save", "Sauvegarder");
     hint(ToolButton6, "Ausschneiden", "Cut", "Couper");

@@ -16,19 +16,6 @@
 
 namespace vk {
 
-namespace {
-
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: return de;
-    }
-}
-
-} // namespace
-
 void TSheetTabs::StartWith(TPlatine& root)
 {
     current_ = &root;
@@ -163,7 +150,7 @@ void TSheetTabs::CloseCurrent()
 std::string TSheetTabs::Text(int index) const
 {
     if (index == 0)
-        return L3(" Hauptschaltung ", " Main circuit ", " Circuit principal ");
+        return ByLanguage(" Hauptschaltung ", " Main circuit ", " Circuit principal ");
     if (index < 0 || index >= int(open_.size()) || !open_[index]->OwnerMacro)
         return " ";
     return " " + open_[index]->OwnerMacro->MacroName + " ";

@@ -104,11 +104,7 @@ int32_t netOf(TBauteilPin& p)
 
 std::string preparingCaption()
 {
-    switch (UiLanguage()) {
-    case 1: return "Preparing... ";
-    case 2: return "Préparation... ";
-    default: return "Schaltung vorbereiten... ";
-    }
+    return ByLanguage("Schaltung vorbereiten... ", "Preparing... ", "Préparation... ");
 }
 
 } // namespace

@@ -31,15 +31,6 @@ namespace {
 constexpr int32_t kMaxCount = 100000;
 bool g_repaintAtMouseUp = false;
 
-const char* L3(const char* de, const char* en, const char* fr)
-{
-    switch (UiLanguage()) {
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: return de;
-    }
-}
-
 TRect RectOf(const QWidget* w) { return {w->x(), w->y(), w->x() + w->width(), w->y() + w->height()}; }
 
 int32_t ReadCount(TReader& r, const char* what)
@@ -781,7 +772,7 @@ void TDesign::SetSelectionPanel(int32_t n)
 std::string TDesign::GetPanelCaption() const
 {
     const int count = PanelTabs ? PanelTabs->count() : 0;
-    return std::string(L3("Frontplatte ", "Front panel ", "Panneau de contrôle ")) + std::to_string(count + 1);
+    return std::string(ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ")) + std::to_string(count + 1);
 }
 
 void TDesign::AddPanel()
@@ -941,14 +932,14 @@ void TDesign::UpdatePopup()
         if (!IsDecoration(*s->Element))
             allDecorations = false;
     }
-    add(L3("Eigenschaften...", "Properties...", "Propriétés..."), [this] { EditSelection(); }, n == 0 || oneClass);
-    add(L3("Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond..."),
+    add(ByLanguage("Eigenschaften...", "Properties...", "Propriétés..."), [this] { EditSelection(); }, n == 0 || oneClass);
+    add(ByLanguage("Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond..."),
         [this] { EditSelectionFrame(); }, n < 2);
     add("Web...", [this] { EditSelectionWeb(); },
         n == 1 && TFP_Element::CanBePublished(SelectionList.front()->Element));
     popup_->addSeparator();
-    add(L3("Nach vorne holen", "To front", "Vers l´avant"), [this] { BringSelectionToFront(); }, n > 0);
-    add(L3("Nach hinten setzen", "To back", "Vers l´arrière"), [this] { SendSelectionToBack(); }, n > 0);
+    add(ByLanguage("Nach vorne holen", "To front", "Vers l´avant"), [this] { BringSelectionToFront(); }, n > 0);
+    add(ByLanguage("Nach hinten setzen", "To back", "Vers l´arrière"), [this] { SendSelectionToBack(); }, n > 0);
     popup_->addSeparator();
     auto create = [this](const char* cls) {
         return [this, cls] {
@@ -956,22 +947,22 @@ void TDesign::UpdatePopup()
                 e->update();
         };
     };
-    add(L3("Neuer Text", "Add label", "Ajouter texte"), create("TBeschriftung"), true);
-    add(L3("Neue Fläche", "Add shape", "Ajouter forme"), create("TFlaeche"), true);
-    add(L3("Neuer Rahmen", "Add frame", "Ajouter cadre"), create("TRahmen"), true);
-    add(L3("Neue Bitmap", "Add bitmap", "Ajouter image"), create("TLogo"), true);
-    add(L3("Neue Skale", "Add scale", "Ajouter échelle"), create("TSkale"), true);
+    add(ByLanguage("Neuer Text", "Add label", "Ajouter texte"), create("TBeschriftung"), true);
+    add(ByLanguage("Neue Fläche", "Add shape", "Ajouter forme"), create("TFlaeche"), true);
+    add(ByLanguage("Neuer Rahmen", "Add frame", "Ajouter cadre"), create("TRahmen"), true);
+    add(ByLanguage("Neue Bitmap", "Add bitmap", "Ajouter image"), create("TLogo"), true);
+    add(ByLanguage("Neue Skale", "Add scale", "Ajouter échelle"), create("TSkale"), true);
     popup_->addSeparator();
-    add(L3("Löschen", "Delete", "Effacer"), [this] { DeleteSelection(); }, allDecorations);
+    add(ByLanguage("Löschen", "Delete", "Effacer"), [this] { DeleteSelection(); }, allDecorations);
     popup_->addSeparator();
-    add(L3("Duplizieren", "Duplicate", "Dupliquer"), [this] { DuplicateSelection(); }, allDecorations);
+    add(ByLanguage("Duplizieren", "Duplicate", "Dupliquer"), [this] { DuplicateSelection(); }, allDecorations);
     if (PanelTabs) {
         popup_->addSeparator();
-        const char* addText = L3("Neue Frontplatte hinzufügen", "Add new front panel",
+        const char* addText = ByLanguage("Neue Frontplatte hinzufügen", "Add new front panel",
                                  "Ajouter nouveau panneau de contrôle");
         add(addText, [this] { AddPanel(); }, true)->setObjectName("NEUEFP");
         QMenu* sub = popup_->addMenu(QString::fromStdString(
-            L3("Auf andere Frontplatte setzen...", "Move to front panel...", "Déplacer vers panneau de contrôle...")));
+            ByLanguage("Auf andere Frontplatte setzen...", "Move to front panel...", "Déplacer vers panneau de contrôle...")));
         sub->setObjectName("FPLSUB");
         sub->setEnabled(n > 0);
         QAction* a = sub->addAction(QString::fromStdString(addText));
