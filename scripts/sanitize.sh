@@ -38,6 +38,10 @@ tsan_suites=(
   RunDriverTest
   FirstCircuit ShellFeaturesTest ShellCompositionTest ProgramTest ProgramProcessTest)
 tsan_select="^([A-Za-z0-9_]+/)?($(IFS='|'; echo "${tsan_suites[*]}"))\\."
+# Tests that start a child process (Python peers, the program itself): the
+# thread sanitizer of clang 14 stops on a failed internal check right after
+# the clone() that QProcess makes, before the test can run.
+tsan_exclude='Pymodbus|ProgramProcessTest'
 # A test may take this long in seconds: the sanitizers slow everything down.
 asan_timeout=${VK_ASAN_TIMEOUT:-600}
 tsan_timeout=${VK_TSAN_TIMEOUT:-900}
@@ -94,7 +98,7 @@ for kind in "${kinds[@]}"; do
           status=1
         fi
       done
-      run_tests "$root/build-tsan" -R "$tsan_select" || status=1
+      run_tests "$root/build-tsan" -R "$tsan_select" -E "$tsan_exclude" || status=1
       ;;
     *) echo "unknown kind: $kind (asan, tsan)" >&2; exit 2 ;;
   esac

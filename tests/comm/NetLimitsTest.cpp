@@ -223,8 +223,10 @@ TEST(NetLimits, SendsDoNotWaitForStalledPeers)
     EXPECT_TRUE(WaitUntil([&] { return readTotal == message.size() * size_t(sends); }))
         << readTotal << " of " << message.size() * size_t(sends);
     servers.SetActive(false);
-    ::close(reader);
+    // The reading thread ends before its socket is closed under it.
+    ::shutdown(reader, SHUT_RDWR);
     drain.join();
+    ::close(reader);
     for (int fd : stalled)
         ::close(fd);
 }
