@@ -19,9 +19,12 @@
 #include "core/ui/Props.h"
 #include "core/ui/SheetView.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/HwServices.h"
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
 #include "panel/base/PanelGlobals.h"
+#include "panel/instruments/DLG_Schreiber_Kommentar.h"
+#include "panel/instruments/FP_Yt_Schreiber.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
@@ -106,6 +109,10 @@ TEST_F(Composition, EverySeamAndRemainingHookHasItsOwner)
         EXPECT_TRUE(filled);
     EXPECT_TRUE(PanelGlobals().ActivatePanel);
     EXPECT_TRUE(TDesign::HintHandler());
+    // Desktop defaults the program keeps: a web page, the recorder's font and file choosers.
+    EXPECT_TRUE(HardwareHooks().OpenUrl);
+    EXPECT_TRUE(ChooseFontHook);
+    EXPECT_TRUE(TFPGraf::ChooseFileHook);
 
     // The owners leave with the program.
     program.reset();
