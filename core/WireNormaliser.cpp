@@ -165,37 +165,21 @@ void TWireNormaliser::AroundNewPiece(TSegment& s)
 {
     addTouching(&s);
     addToWorkList(&s);
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(true);
-    work_.clear();
+    settle(true);
 }
 
 void TWireNormaliser::AroundSelection()
 {
-    std::vector<TSegment*> selected;
-    for (auto& o : sheet_.Objects)
-        if (auto* s = asWire(o.get()); s && s->GetSelected())
-            selected.push_back(s);
-    for (TSegment* s : selected) {
+    for (TSegment* s : selectedWires()) {
         addTouching(s);
         addToWorkList(s);
     }
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(true);
-    work_.clear();
+    settle(true);
 }
 
 void TWireNormaliser::DetachSelected()
 {
-    std::vector<TSegment*> selected;
-    for (auto& o : sheet_.Objects)
-        if (auto* s = asWire(o.get()); s && s->GetSelected())
-            selected.push_back(s);
-    for (TSegment* s : selected) {
+    for (TSegment* s : selectedWires()) {
         addTouching(s);
         s->DotStart = s->DotEnd = false;
         if (TBauteilPin* pin = s->Pin()) {
@@ -203,11 +187,7 @@ void TWireNormaliser::DetachSelected()
             sheet_.Invalidate(s->OwnerComponent);
         }
     }
-    mergePass();
-    splitPass();
-    junctionDots();
-    connectedMarks(false);
-    work_.clear();
+    settle(false);
 }
 
 void TWireNormaliser::All()
@@ -215,11 +195,26 @@ void TWireNormaliser::All()
     for (auto& o : sheet_.Objects)
         if (auto* s = asWire(o.get()))
             addToWorkList(s);
+    settle(true);
+}
+
+std::vector<TSegment*> TWireNormaliser::selectedWires() const
+{
+    std::vector<TSegment*> selected;
+    for (auto& o : sheet_.Objects)
+        if (auto* s = asWire(o.get()); s && s->GetSelected())
+            selected.push_back(s);
+    return selected;
+}
+
+// The passes over the work list; dots after the split, so that points made
+// by a split get theirs too.
+void TWireNormaliser::settle(bool connect)
+{
     mergePass();
-    // Dots after the split, so that points made by a split get theirs too.
     splitPass();
     junctionDots();
-    connectedMarks(true);
+    connectedMarks(connect);
     work_.clear();
 }
 

@@ -41,6 +41,8 @@ private:
     void splitPass();
     void junctionDots();
     void connectedMarks(bool connect);
+    void settle(bool connect);
+    std::vector<TSegment*> selectedWires() const;
 
     TPlatine& sheet_;
     std::vector<TSegment*> work_;

@@ -611,6 +611,19 @@ void TDesign::DeleteSelection()
     }
 }
 
+void TDesign::copyOntoRestOfSelection(TFP_Element& first)
+{
+    for (size_t i = 1; i < SelectionList.size(); ++i) {
+        TFP_Element* e = SelectionList[i]->Element;
+        // Each keeps its own place in the drawing order.
+        const int32_t id = e->ElementId;
+        copyRecordInto(first, *e);
+        e->ElementId = id;
+        e->FitAspect();
+        e->update();
+    }
+}
+
 void TDesign::copyRecordInto(TFP_Element& from, TFP_Element& to)
 {
     TStream s;
@@ -651,15 +664,7 @@ void TDesign::EditSelection()
     if (first->EditProperties() == 1 && SelectionList.size() > 1) {
         if (MessageBox(Translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
                        Translate("Eigenschaften"), MB_YESNO, MB_ICONQUESTION) == IDYES) {
-            for (size_t i = 1; i < SelectionList.size(); ++i) {
-                TFP_Element* e = SelectionList[i]->Element;
-                // Each keeps its own place in the drawing order.
-                const int32_t id = e->ElementId;
-                copyRecordInto(*first, *e);
-                e->ElementId = id;
-                e->FitAspect();
-                e->update();
-            }
+            copyOntoRestOfSelection(*first);
         }
     }
     Unselect(-1);
@@ -704,14 +709,7 @@ void TDesign::EditSelectionWeb()
         if (SelectionList.size() > 1 &&
             MessageBox(Translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
                        Translate("Eigenschaften"), MB_YESNO, MB_ICONQUESTION) == IDYES) {
-            for (size_t i = 1; i < SelectionList.size(); ++i) {
-                TFP_Element* e = SelectionList[i]->Element;
-                const int32_t id = e->ElementId;
-                copyRecordInto(*first, *e);
-                e->ElementId = id;
-                e->FitAspect();
-                e->update();
-            }
+            copyOntoRestOfSelection(*first);
         }
     }
     Unselect(-1);

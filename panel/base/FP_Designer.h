@@ -134,6 +134,8 @@ protected:
 private:
     void applySizeable();
     void copyRecordInto(TFP_Element& from, TFP_Element& to);
+    // The first selected element's properties onto every other selected one.
+    void copyOntoRestOfSelection(TFP_Element& first);
     std::string nestedPrefix(const std::string& prefix) const;
     bool onThisDesigner(const TFP_Element* e) const;
     void showHint(TPoint p);
