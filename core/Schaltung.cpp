@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 
 namespace vk {
@@ -135,34 +136,12 @@ void TPlatine::SelectObject(TBauteil* o, bool v)
 
 void TPlatine::DeleteObject(TBauteil* o)
 {
-    const int idx = IndexOf(o);
-    if (idx < 0)
+    if (IndexOf(o) < 0)
         return;
     auto* c = asComponent(o);
-    if (c) {
-        if (OnComponentRemoved)
-            OnComponentRemoved(*this, *c);
-        // A component's stubs go with it; nothing may keep pointing at it.
-        for (size_t i = Objects.size(); i-- > 0;) {
-            auto* s = asWire(Objects[i].get());
-            if (s && s->OwnerComponent == c) {
-                Wiring.Forget(s);
-                Objects.erase(Objects.begin() + std::ptrdiff_t(i));
-            }
-        }
-    } else if (auto* s = asWire(o); s && s->IsStub()) {
-        if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
-            pin->Stub = nullptr;
-    }
-    Wiring.Forget(o);
-    if (!Destroying)
-        Invalidate(o);
     const std::string cls = c ? std::string(c->ClassName()) : std::string();
     const bool wasPin = dynamic_cast<TBTPin*>(o) != nullptr;
-    auto it = std::find_if(Objects.begin(), Objects.end(), [o](const auto& p) { return p.get() == o; });
-    std::unique_ptr<TBauteil> doomed = std::move(*it);
-    Objects.erase(it);
-    doomed.reset();
+    DeleteObjects({o});
     if (c && !Destroying) {
         RenumberClass(cls);
         SetSheetName(Name);
@@ -172,29 +151,74 @@ void TPlatine::DeleteObject(TBauteil* o)
     }
 }
 
+void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
+{
+    // One pass finds what is on the sheet and each component's stubs, one
+    // pass takes the doomed out: deleting thousands stays linear.
+    std::unordered_set<const TBauteil*> here, doomed;
+    std::unordered_map<const TBauteil*, std::vector<TSegment*>> stubsOf;
+    here.reserve(Objects.size());
+    for (auto& p : Objects) {
+        here.insert(p.get());
+        if (auto* s = asWire(p.get()); s && s->OwnerComponent)
+            stubsOf[s->OwnerComponent].push_back(s);
+    }
+    for (TBauteil* o : list) {
+        if (!here.count(o) || !doomed.insert(o).second)
+            continue;
+        if (auto* c = asComponent(o)) {
+            DeletingMacroPin = dynamic_cast<TBTPin*>(c) != nullptr;
+            if (OnComponentRemoved)
+                OnComponentRemoved(*this, *c);
+            DeletingMacroPin = false;
+            // A component's stubs go with it; nothing may keep pointing at it.
+            for (TSegment* s : stubsOf[c]) {
+                Wiring.Forget(s);
+                doomed.insert(s);
+            }
+        } else if (auto* s = asWire(o); s && s->IsStub()) {
+            if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
+                pin->Stub = nullptr;
+        }
+        Wiring.Forget(o);
+        if (!Destroying)
+            Invalidate(o);
+    }
+    if (doomed.empty())
+        return;
+    std::vector<std::unique_ptr<TBauteil>> gone;
+    gone.reserve(doomed.size());
+    size_t kept = 0;
+    for (auto& p : Objects) {
+        if (doomed.count(p.get()))
+            gone.push_back(std::move(p));
+        else
+            Objects[kept++] = std::move(p);
+    }
+    Objects.resize(kept);
+    // Freed last first, as the sheet's own end does: stubs before their component.
+    while (!gone.empty())
+        gone.pop_back();
+}
+
 void TPlatine::DeleteSelected()
 {
     if (!Destroying)
         DetachSelectedWires();
     const bool was = Destroying;
     std::vector<TBauteil*> doomed;
-    for (auto& o : Objects)
-        if (o->GetSelected())
-            doomed.push_back(o.get());
-    // Deleting in a batch: renumbering follows once at the end.
-    Destroying = true;
     std::vector<std::string> classes;
     bool pinRemoved = false;
-    for (TBauteil* o : doomed) {
-        if (IndexOf(o) < 0)
-            continue;   // a stub that went with its component
-        if (auto* c = asComponent(o))
-            classes.emplace_back(c->ClassName());
-        DeletingMacroPin = dynamic_cast<TBTPin*>(o) != nullptr;
-        pinRemoved |= DeletingMacroPin;
-        DeleteObject(o);
-        DeletingMacroPin = false;
-    }
+    for (auto& o : Objects)
+        if (o->GetSelected()) {
+            doomed.push_back(o.get());
+            if (auto* c = asComponent(o.get()))
+                classes.emplace_back(c->ClassName());
+            pinRemoved |= dynamic_cast<TBTPin*>(o.get()) != nullptr;
+        }
+    // Deleting in a batch: renumbering follows once at the end.
+    Destroying = true;
+    DeleteObjects(doomed);
     Destroying = was;
     if (!was) {
         std::sort(classes.begin(), classes.end());
@@ -726,8 +750,7 @@ void TPlatine::RemovePinStubs(TIOBauteil& c)
     for (auto& o : Objects)
         if (auto* s = asWire(o.get()); s && s->OwnerComponent == &c)
             stubs.push_back(s);
-    for (TBauteil* s : stubs)
-        DeleteObject(s);
+    DeleteObjects(stubs);
 }
 
 TSegment& TPlatine::AddWirePiece(TPoint a, TPoint b)

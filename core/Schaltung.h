@@ -93,6 +93,9 @@ public:
     TBauteil& AddObject(std::unique_ptr<TBauteil> o);
     void SelectObject(TBauteil* o, bool v);
     void DeleteObject(TBauteil* o);
+    // Takes the listed objects (and the stubs of listed components) off the
+    // sheet in one pass; renumbering is the caller's.
+    void DeleteObjects(const std::vector<TBauteil*>& list);
     void DeleteSelected();
     void BringToFront();
     void SendToBack();

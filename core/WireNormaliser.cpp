@@ -16,34 +16,127 @@ TSegment* asWire(TBauteil* o)
     return dynamic_cast<TSegment*>(o);
 }
 
+uint64_t key(TPoint p)
+{
+    return (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y);
+}
+
+// The line a piece lies on: its x for a vertical piece, its y otherwise.
+// Two pieces can only merge, and one can only hold another's end, on the
+// same line.
+int32_t lineOf(const TSegment& s)
+{
+    return s.IsVertical() ? s.X1 : s.Y1;
+}
+int32_t lo(const TSegment& s) { return s.IsVertical() ? s.Y1 : s.X1; }
+int32_t hi(const TSegment& s) { return s.IsVertical() ? s.Y2 : s.X2; }
+
+// Points on a line, each with the piece that ends there, sorted along it.
+using TLineEnds = std::unordered_map<int32_t, std::vector<std::pair<int32_t, TSegment*>>>;
+
+void addEnds(TLineEnds& rows, TLineEnds& cols, TSegment* s)
+{
+    for (TPoint p : {s->Start(), s->End()}) {
+        rows[p.y].emplace_back(p.x, s);
+        cols[p.x].emplace_back(p.y, s);
+        if (s->Start() == s->End())
+            break;
+    }
+}
+
+void sortEnds(TLineEnds& ends)
+{
+    for (auto& [line, v] : ends)
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// The ends lying strictly inside piece s.
+template <class F>
+void forEndsInside(const TLineEnds& rows, const TLineEnds& cols, const TSegment& s, F&& f)
+{
+    const TLineEnds& ends = s.IsVertical() ? cols : rows;
+    auto it = ends.find(lineOf(s));
+    if (it == ends.end())
+        return;
+    const auto& v = it->second;
+    auto from = std::upper_bound(v.begin(), v.end(), lo(s), [](int32_t x, const auto& e) { return x < e.first; });
+    for (auto e = from; e != v.end() && e->first < hi(s); ++e)
+        f(e->first, e->second);
+}
+
 } // namespace
 
 int TWireNormaliser::endsAt(TPoint p) const
 {
-    int n = 0;
-    for (const TSegment* s : work_)
-        if (s->Start() == p || s->End() == p)
-            ++n;
-    return n;
+    auto it = ends_.find(key(p));
+    return it == ends_.end() ? 0 : it->second;
+}
+
+void TWireNormaliser::countEnds(const TSegment& s, int d)
+{
+    // A pin's stub is a single point and counts once, like any other end.
+    ends_[key(s.Start())] += d;
+    if (s.End() != s.Start())
+        ends_[key(s.End())] += d;
 }
 
 void TWireNormaliser::addToWorkList(TSegment* s)
 {
-    if (std::find(work_.begin(), work_.end(), s) == work_.end())
-        work_.push_back(s);
+    if (!slot_.try_emplace(s, work_.size()).second)
+        return;
+    work_.push_back(s);
+    countEnds(*s, +1);
 }
 
-void TWireNormaliser::addTouching(TSegment* s)
+std::vector<TSegment*> TWireNormaliser::WorkList() const
 {
-    auto touch = [](const TSegment& a, const TSegment& b) {
-        return a.Start() == b.Start() || a.Start() == b.End() || a.End() == b.Start() ||
-               a.End() == b.End() || a.ContainsPoint(b.Start()) || a.ContainsPoint(b.End()) ||
-               b.ContainsPoint(a.Start()) || b.ContainsPoint(a.End());
-    };
+    std::vector<TSegment*> v;
+    for (TSegment* s : work_)
+        if (s)
+            v.push_back(s);
+    return v;
+}
+
+// Adds every unselected piece of the sheet that touches one of `pieces`:
+// they share an end, or an end of one lies inside the other.
+void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces)
+{
+    if (pieces.empty())
+        return;
+    std::unordered_map<uint64_t, std::vector<TSegment*>> atEnd;
+    std::unordered_map<int32_t, std::vector<TSegment*>> rows, cols;
+    TLineEnds rowEnds, colEnds;
     for (auto& o : sheet_.Objects) {
         auto* t = asWire(o.get());
-        if (t && t != s && !t->GetSelected() && touch(*s, *t))
-            addToWorkList(t);
+        if (!t || t->GetSelected())
+            continue;
+        atEnd[key(t->Start())].push_back(t);
+        if (t->End() != t->Start())
+            atEnd[key(t->End())].push_back(t);
+        (t->IsVertical() ? cols : rows)[lineOf(*t)].push_back(t);
+        addEnds(rowEnds, colEnds, t);
+    }
+    sortEnds(rowEnds);
+    sortEnds(colEnds);
+    for (TSegment* s : pieces) {
+        auto take = [&](TSegment* t) {
+            if (t != s)
+                addToWorkList(t);
+        };
+        for (TPoint p : {s->Start(), s->End()}) {
+            if (auto it = atEnd.find(key(p)); it != atEnd.end())
+                for (TSegment* t : it->second)
+                    take(t);
+            if (auto it = rows.find(p.y); it != rows.end())
+                for (TSegment* t : it->second)
+                    if (t->ContainsPoint(p))
+                        take(t);
+            if (auto it = cols.find(p.x); it != cols.end())
+                for (TSegment* t : it->second)
+                    if (t->ContainsPoint(p))
+                        take(t);
+        }
+        forEndsInside(rowEnds, colEnds, *s, [&](int32_t, TSegment* t) { take(t); });
     }
 }
 
@@ -58,77 +151,110 @@ bool TWireNormaliser::canMerge(const TSegment& s, const TSegment& t) const
            (t.ContainsPoint(s.Start()) && ok(s.Start())) || (t.ContainsPoint(s.End()) && ok(s.End()));
 }
 
-void TWireNormaliser::mergePass()
+// One sweep along a line of pieces sorted by their start; a piece can only
+// touch those starting before its end. Of two merged pieces the one taken up
+// first stays, grown; the other leaves the sheet.
+bool TWireNormaliser::mergeLine(std::vector<TSegment*>& line)
 {
-    bool found = true;
-    while (found) {
-        found = false;
-        for (size_t i = 0; i < work_.size() && !found; ++i)
-            for (size_t j = i + 1; j < work_.size() && !found; ++j) {
-                TSegment& s = *work_[i];
-                TSegment& t = *work_[j];
-                if (!canMerge(s, t))
-                    continue;
-                // The grown piece's ends keep the dots that were drawn there.
-                const bool startFromT = s.IsVertical() ? t.Y1 < s.Y1 : t.X1 < s.X1;
-                const bool endFromT = s.IsVertical() ? t.Y2 > s.Y2 : t.X2 > s.X2;
-                if (startFromT)
-                    s.DotStart = t.DotStart;
-                if (endFromT)
-                    s.DotEnd = t.DotEnd;
-                if (s.IsVertical()) {
-                    s.Y1 = std::min(s.Y1, t.Y1);
-                    s.Y2 = std::max(s.Y2, t.Y2);
-                } else {
-                    s.X1 = std::min(s.X1, t.X1);
-                    s.X2 = std::max(s.X2, t.X2);
-                }
-                sheet_.DeleteObject(&t);   // also takes it off the work list
-                sheet_.Invalidate(&s);
-                junctionDots();
-                found = true;
+    std::sort(line.begin(), line.end(), [](const TSegment* a, const TSegment* b) { return lo(*a) < lo(*b); });
+    bool any = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!line[i])
+            continue;
+        for (size_t j = i + 1; j < line.size(); ++j) {
+            if (!line[j])
+                continue;
+            if (lo(*line[j]) > hi(*line[i]))
+                break;
+            if (!canMerge(*line[i], *line[j]))
+                continue;
+            const bool firstStays = slot_.at(line[i]) < slot_.at(line[j]);
+            TSegment& s = firstStays ? *line[i] : *line[j];
+            TSegment& t = firstStays ? *line[j] : *line[i];
+            // The grown piece's ends keep the dots that were drawn there.
+            countEnds(s, -1);
+            if (s.IsVertical() ? t.Y1 < s.Y1 : t.X1 < s.X1)
+                s.DotStart = t.DotStart;
+            if (s.IsVertical() ? t.Y2 > s.Y2 : t.X2 > s.X2)
+                s.DotEnd = t.DotEnd;
+            if (s.IsVertical()) {
+                s.Y1 = std::min(s.Y1, t.Y1);
+                s.Y2 = std::max(s.Y2, t.Y2);
+            } else {
+                s.X1 = std::min(s.X1, t.X1);
+                s.X2 = std::max(s.X2, t.X2);
             }
+            countEnds(s, +1);
+            Forget(&t);
+            merged_.push_back(&t);
+            sheet_.Invalidate(&s);
+            line[i] = &s;
+            line[j] = nullptr;
+            any = true;
+        }
     }
+    line.erase(std::remove(line.begin(), line.end(), nullptr), line.end());
+    return any;
 }
 
+void TWireNormaliser::mergePass()
+{
+    std::unordered_map<int64_t, std::vector<TSegment*>> lines;
+    for (TSegment* s : work_)
+        if (s && !s->IsStub())
+            lines[(int64_t(lineOf(*s)) << 1) | (s->IsVertical() ? 1 : 0)].push_back(s);
+    // A merge lowers the count of ends on a point, which can free another
+    // merge on the same line: sweep again until nothing changes.
+    for (auto& [k, line] : lines)
+        while (line.size() > 1 && mergeLine(line)) {
+        }
+}
+
+// A piece that holds another's end inside is cut there, into pieces in order
+// along it. Two selected pieces do not cut each other: they were moved together.
 void TWireNormaliser::splitPass()
 {
-    auto splitAt = [this](TSegment& s, TPoint p) {
-        const TPoint oldEnd = s.End();
-        if (s.IsVertical())
-            s.Y2 = p.y;
-        else
-            s.X2 = p.x;
-        sheet_.Invalidate(&s);
-        addToWorkList(&sheet_.AddWirePiece(p, oldEnd));
-    };
-    bool found = true;
-    while (found) {
-        found = false;
-        for (size_t i = 0; i < work_.size() && !found; ++i)
-            for (size_t j = i + 1; j < work_.size() && !found; ++j) {
-                TSegment& a = *work_[i];
-                TSegment& b = *work_[j];
-                if (a.GetSelected() && b.GetSelected())
-                    continue;
-                found = true;
-                if (a.ContainsPoint(b.Start()))
-                    splitAt(a, b.Start());
-                else if (a.ContainsPoint(b.End()))
-                    splitAt(a, b.End());
-                else if (b.ContainsPoint(a.Start()))
-                    splitAt(b, a.Start());
-                else if (b.ContainsPoint(a.End()))
-                    splitAt(b, a.End());
-                else
-                    found = false;
-            }
+    TLineEnds rowEnds, colEnds;
+    for (TSegment* s : work_)
+        if (s)
+            addEnds(rowEnds, colEnds, s);
+    sortEnds(rowEnds);
+    sortEnds(colEnds);
+    const std::vector<TSegment*> pieces = WorkList();
+    std::vector<std::pair<int32_t, bool>> cuts;   // point along the line, cut by an unselected end
+    for (TSegment* a : pieces) {
+        cuts.clear();
+        forEndsInside(rowEnds, colEnds, *a, [&](int32_t at, TSegment* b) {
+            if (!cuts.empty() && cuts.back().first == at)
+                cuts.back().second |= !b->GetSelected();
+            else
+                cuts.emplace_back(at, !b->GetSelected());
+        });
+        TSegment* cur = a;
+        for (auto [at, byUnselected] : cuts) {
+            if (cur->GetSelected() && !byUnselected)
+                continue;
+            const TPoint p = cur->IsVertical() ? TPoint{cur->X1, at} : TPoint{at, cur->Y1};
+            const TPoint oldEnd = cur->End();
+            countEnds(*cur, -1);
+            if (cur->IsVertical())
+                cur->Y2 = p.y;
+            else
+                cur->X2 = p.x;
+            countEnds(*cur, +1);
+            sheet_.Invalidate(cur);
+            TSegment& rest = sheet_.AddWirePiece(p, oldEnd);
+            addToWorkList(&rest);
+            cur = &rest;
+        }
     }
 }
 
 void TWireNormaliser::junctionDots()
 {
     for (TSegment* s : work_) {
+        if (!s)
+            continue;
         const bool before[2] = {s->DotStart, s->DotEnd};
         const int nStart = endsAt(s->Start()), nEnd = endsAt(s->End());
         if (nStart > 2)
@@ -147,7 +273,7 @@ void TWireNormaliser::junctionDots()
 void TWireNormaliser::connectedMarks(bool connect)
 {
     for (TSegment* s : work_) {
-        TBauteilPin* pin = s->Pin();
+        TBauteilPin* pin = s ? s->Pin() : nullptr;
         if (!pin)
             continue;
         const int n = endsAt(s->StubPoint());
@@ -163,24 +289,25 @@ void TWireNormaliser::connectedMarks(bool connect)
 
 void TWireNormaliser::AroundNewPiece(TSegment& s)
 {
-    addTouching(&s);
+    addTouching({&s});
     addToWorkList(&s);
     settle(true);
 }
 
 void TWireNormaliser::AroundSelection()
 {
-    for (TSegment* s : selectedWires()) {
-        addTouching(s);
+    const std::vector<TSegment*> selected = selectedWires();
+    addTouching(selected);
+    for (TSegment* s : selected)
         addToWorkList(s);
-    }
     settle(true);
 }
 
 void TWireNormaliser::DetachSelected()
 {
-    for (TSegment* s : selectedWires()) {
-        addTouching(s);
+    const std::vector<TSegment*> selected = selectedWires();
+    addTouching(selected);
+    for (TSegment* s : selected) {
         s->DotStart = s->DotEnd = false;
         if (TBauteilPin* pin = s->Pin()) {
             pin->Connected = false;
@@ -212,15 +339,27 @@ std::vector<TSegment*> TWireNormaliser::selectedWires() const
 void TWireNormaliser::settle(bool connect)
 {
     mergePass();
+    if (!merged_.empty()) {
+        std::vector<TBauteil*> gone;
+        gone.swap(merged_);
+        sheet_.DeleteObjects(gone);
+    }
     splitPass();
     junctionDots();
     connectedMarks(connect);
     work_.clear();
+    slot_.clear();
+    ends_.clear();
 }
 
 void TWireNormaliser::Forget(const TBauteil* o)
 {
-    work_.erase(std::remove(work_.begin(), work_.end(), o), work_.end());
+    auto it = slot_.find(o);
+    if (it == slot_.end())
+        return;
+    countEnds(*work_[it->second], -1);
+    work_[it->second] = nullptr;
+    slot_.erase(it);
 }
 
 } // namespace vk

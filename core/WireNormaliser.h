@@ -3,8 +3,13 @@
 // a piece that another one ends on is split there, junctions get their dots
 // and pins their connected marks. It works on a list of the pieces concerned,
 // which is empty between two normalisations.
+//
+// Every pass looks its partners up by point and by line instead of trying
+// each pair, so that opening or moving thousands of wires stays linear.
 #include "platform/Types.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace vk {
@@ -30,13 +35,16 @@ public:
 
     // An object that leaves the sheet leaves the work list too.
     void Forget(const TBauteil* o);
-    const std::vector<TSegment*>& WorkList() const { return work_; }
+    // The pieces concerned, in the order they were taken up.
+    std::vector<TSegment*> WorkList() const;
 
 private:
     int endsAt(TPoint p) const;
+    void countEnds(const TSegment& s, int d);
     void addToWorkList(TSegment* s);
-    void addTouching(TSegment* s);
+    void addTouching(const std::vector<TSegment*>& pieces);
     bool canMerge(const TSegment& s, const TSegment& t) const;
+    bool mergeLine(std::vector<TSegment*>& line);
     void mergePass();
     void splitPass();
     void junctionDots();
@@ -45,7 +53,13 @@ private:
     std::vector<TSegment*> selectedWires() const;
 
     TPlatine& sheet_;
+    // Pieces in the order taken up; a piece that left is a null slot.
     std::vector<TSegment*> work_;
+    std::unordered_map<const TBauteil*, size_t> slot_;
+    // How many ends of work-list pieces lie on each point.
+    std::unordered_map<uint64_t, int> ends_;
+    // Pieces merged into others, taken off the sheet in one go at the end.
+    std::vector<TBauteil*> merged_;
 };
 
 } // namespace vk

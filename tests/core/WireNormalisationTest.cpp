@@ -85,6 +85,20 @@ TEST(WireNormalisation, DrawingAndNormalisingCases)
         {"a selected piece ending inside an unselected one splits it",
          {{{0, 0}, {0, 200}}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
          {{{-100, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 200}, true, false}}},
+        {"a line drawn in pieces, out of order and overlapping, becomes one piece",
+         {{{200, 0}, {300, 0}}, {{0, 0}, {100, 0}}, {{100, 0}, {200, 0}}, {{250, 0}, {400, 0}}}, NormalizeAll, {}, {},
+         {{{0, 0}, {400, 0}}}},
+        {"a wire holding several ends is cut at each, in order along it",
+         {{{0, 0}, {400, 0}}, {{300, 0}, {300, 100}}, {{100, -100}, {100, 0}}, {{200, -100}, {200, 0}}}, NormalizeAll, {}, {},
+         {{{0, 0}, {100, 0}, false, true}, {{100, 0}, {200, 0}, true, true}, {{200, 0}, {300, 0}, true, true},
+          {{300, 0}, {400, 0}, true, false}, {{100, -100}, {100, 0}, false, true}, {{200, -100}, {200, 0}, false, true},
+          {{300, 0}, {300, 100}, true, false}}},
+        {"a junction in a line keeps its sides apart while the rest of the line merges",
+         {{{0, 0}, {100, 0}}, {{100, 0}, {200, 0}}, {{200, 0}, {300, 0}}, {{100, 0}, {100, 100}}}, NormalizeAll, {}, {},
+         {{{0, 0}, {100, 0}, false, true}, {{100, 0}, {300, 0}, true, false}, {{100, 0}, {100, 100}, true, false}}},
+        {"merging frees a point, and a piece blocked there merges after all",
+         {{{0, 0}, {100, 0}}, {{100, 0}, {200, 0}}, {{100, 0}, {120, 0}}}, NormalizeAll, {}, {},
+         {{{0, 0}, {200, 0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,4 +198,49 @@ TEST(WireNormalisation, PinRootAndWiringPointHits)
     EXPECT_EQ(sheet.FindPinRootAt({100, 80}), g.In(0).Stub);
     EXPECT_EQ(static_cast<TSegment*>(g.In(0).Stub)->Start(), (TPoint{140, 80}));
     EXPECT_EQ(All<TSegment>(sheet).size(), 3u);
+}
+
+TEST(WireNormalisation, MergedPiecesLeaveTheSheetAndTheFirstTakenStays)
+{
+    TPlatine sheet;
+    TSegment& middle = sheet.AddWirePiece({100, 0}, {200, 0});
+    sheet.AddWirePiece({0, 0}, {100, 0});
+    sheet.AddWirePiece({200, 0}, {300, 0});
+    TSegment& other = sheet.AddWirePiece({0, 50}, {0, 100});
+    sheet.NormalizeWires();
+    ASSERT_EQ(sheet.Objects.size(), 2u);
+    EXPECT_EQ(sheet.Objects[0].get(), &middle);
+    EXPECT_EQ(middle.Start(), (TPoint{0, 0}));
+    EXPECT_EQ(middle.End(), (TPoint{300, 0}));
+    EXPECT_EQ(sheet.Objects[1].get(), &other);
+}
+
+TEST(WireNormalisation, DeletingASelectionKeepsTheRestInOrder)
+{
+    RegisterTestClasses();
+    TPlatine sheet;
+    TTestGate& a = Add<TTestGate>(sheet, 0, 0);
+    TTestGate& b = Add<TTestGate>(sheet, 400, 0);
+    TTestGate& c = Add<TTestGate>(sheet, 800, 0);
+    sheet.SelectAll(false);
+    for (int32_t x0 : {0, 400}) {   // each gate's output to the next one's first input
+        sheet.AddWire({x0 + 140, 60}, {x0 + 250, 60});
+        sheet.AddWire({x0 + 250, 60}, {x0 + 250, 40});
+        sheet.AddWire({x0 + 250, 40}, {x0 + 360, 40});
+    }
+    ASSERT_TRUE(b.In(0).Connected);
+    std::vector<TBauteil*> want;
+    for (auto& o : sheet.Objects) {
+        auto* s = dynamic_cast<TSegment*>(o.get());
+        if (o.get() != &b && !(s && s->OwnerComponent == &b))
+            want.push_back(o.get());
+    }
+    sheet.SelectObject(&b, true);
+    sheet.DeleteSelected();
+    std::vector<TBauteil*> now;
+    for (auto& o : sheet.Objects)
+        now.push_back(o.get());
+    EXPECT_EQ(now, want);
+    EXPECT_TRUE(a.Out(0).Connected);
+    EXPECT_TRUE(c.In(0).Connected);
 }

@@ -1,0 +1,87 @@
+// What a user waits for when editing a large circuit: opening it (the objects
+// read and the wires normalised, as the program does on open), clearing it
+// (File > New), and moving the whole selection by a few grid steps.
+#include "bench/Circuits.h"
+#include "platform/Filer.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace vk;
+using namespace vkbench;
+
+namespace {
+
+TStream saved(int n)
+{
+    auto sheet = circuit(n, 0);
+    TStream s;
+    TWriter w(s);
+    sheet->SaveObjects(w, false);
+    return s;
+}
+
+void open(TPlatine& target, TStream& s)
+{
+    s.seek(0);
+    TReader r(s);
+    target.LoadObjects(r, kCurrentVersion);
+    target.SelectAll(false);
+    target.NormalizeWires();
+}
+
+void BM_Open(benchmark::State& state)
+{
+    registerOnce();
+    TStream s = saved(int(state.range(0)));
+    for (auto _ : state) {
+        TPlatine target;
+        open(target, s);
+        benchmark::DoNotOptimize(target.Objects.size());
+        state.PauseTiming();   // the sheet's own teardown is not part of opening
+        target.Objects.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_Clear(benchmark::State& state)
+{
+    registerOnce();
+    TStream s = saved(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPlatine target;
+        open(target, s);
+        state.ResumeTiming();
+        target.SelectAll(true);
+        target.DeleteSelected();
+        benchmark::DoNotOptimize(target.Objects.size());
+    }
+}
+BENCHMARK(BM_Clear)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Dragging the whole selection: the wires come loose at the first move, every
+// selected object moves, and the wires settle when the mouse is let go.
+void BM_MoveAll(benchmark::State& state)
+{
+    registerOnce();
+    TStream s = saved(int(state.range(0)));
+    TPlatine target;
+    open(target, s);
+    target.SelectAll(true);
+    int32_t d = 60;
+    for (auto _ : state) {
+        target.DetachSelectedWires();
+        for (auto& o : target.Objects)
+            if (o->GetSelected())
+                o->MoveBy(d, 0);
+        target.NormalizeAroundSelection();
+        d = -d;
+    }
+    target.Objects.clear();
+}
+BENCHMARK(BM_MoveAll)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
