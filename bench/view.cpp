@@ -1,0 +1,51 @@
+// Repainting the sheet of a large circuit: the whole sheet in view, and a
+// small part of it at high zoom (where most objects lie outside the view).
+#include "bench/Circuits.h"
+#include "core/ui/SheetView.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+using namespace vk;
+using namespace vkbench;
+
+namespace {
+
+void repaint(benchmark::State& state, double zoom)
+{
+    registerOnce();
+    auto sheet = circuit(int(state.range(0)), 0);
+    sheet->SelectAll(false);
+    sheet->NormalizeWires();
+    TSheetView view(sheet.get());
+    view.resize(1200, 800);
+    view.ApplyZoom(zoom);
+    if (zoom > 1)
+        view.CentreOn({3000, 1500});
+    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.viewport()->render(&img);
+        benchmark::DoNotOptimize(img.bits());
+    }
+    view.SetSheet(nullptr);
+}
+
+void BM_RepaintWhole(benchmark::State& state) { repaint(state, TSheetView::kMinZoom); }
+BENCHMARK(BM_RepaintWhole)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintZoomedIn(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom); }
+BENCHMARK(BM_RepaintZoomedIn)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
