@@ -66,6 +66,7 @@ void TIOBauteil::SetInputCount(int32_t n)
     if (n == InputCount)
         return;
     InputCount = n;
+    InRefs = OutRefs = nullptr;   // the run plan's view of the pins is void
     Inputs.clear();
     Inputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
@@ -79,6 +80,16 @@ void TIOBauteil::SetInputCount(int32_t n)
         OnAfterPinChange(this);
 }
 
+void TIOBauteil::PinInversionChanged()
+{
+    if (InRefs)
+        for (size_t i = 0; i < Inputs.size(); ++i)
+            InRefs[i].inverted = Inputs[i]->Inverted;
+    if (OutRefs)
+        for (size_t i = 0; i < Outputs.size(); ++i)
+            OutRefs[i].inverted = Outputs[i]->Inverted;
+}
+
 void TIOBauteil::SetOutputCount(int32_t n)
 {
     if (OnBeforePinChange)
@@ -86,6 +97,7 @@ void TIOBauteil::SetOutputCount(int32_t n)
     if (n == OutputCount)
         return;
     OutputCount = n;
+    InRefs = OutRefs = nullptr;
     Outputs.clear();
     Outputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 // optional front-panel element, the simulation operations, and the pin access
 // through which every component reads its inputs and writes its outputs.
 #include "core/Bauteil.h"
+#include "core/PinCell.h"
 
 #include <functional>
 #include <memory>
@@ -34,9 +35,10 @@ public:
     Extended TextNumber() const;
 
     // What a step reads and writes comes first, in one cache line.
-    Extended Value = 0;
+    TPinValue Value;
     Extended OwnValue = 0;         // outputs: the value this output drives by itself
     TBauteilPin* Driver = nullptr; // inputs: the output driving the net
+    int32_t Cell = -1;             // outputs: the value cell of the prepared run
     std::vector<TBauteilPin*> NetOutputs;   // outputs: every output on the net, itself included
     bool Inverted = false;
     const bool IsOutput;
@@ -117,6 +119,13 @@ public:
     // number paths are inline: every component calls them in every step.
     bool InputHigh(int i) const
     {
+        if (InRefs) {
+            const TPinRef r = InRefs[i];
+            if (r.cell >= 0)
+                return (Cells[r.cell] >= kThreshold) != r.inverted;
+            if (r.cell == TPinRef::kOpen)
+                return !r.inverted;
+        }
         const TBauteilPin& p = *Inputs[size_t(i)];
         if (!p.Driver)
             return !p.Inverted;
@@ -124,6 +133,13 @@ public:
     }
     Extended InputValue(int i) const
     {
+        if (InRefs) {
+            const TPinRef r = InRefs[i];
+            if (r.cell != TPinRef::kViaPin) {
+                const Extended v = r.cell >= 0 ? Cells[r.cell] : 0.0L;
+                return r.inverted ? -v : v;
+            }
+        }
         const TBauteilPin& p = *Inputs[size_t(i)];
         Extended v = p.Driver ? p.Driver->Number() : 0.0L;
         return p.Inverted ? -v : v;
@@ -131,6 +147,17 @@ public:
     int32_t InputWord(int i) const;
     Extended InputLevel(int i) const
     {
+        if (InRefs) {
+            const TPinRef r = InRefs[i];
+            if (r.cell == TPinRef::kOpen)
+                return r.inverted ? kLow : kHigh;
+            if (r.cell >= 0) {
+                const Extended v = Cells[r.cell];
+                if (!r.inverted)
+                    return v;
+                return v > kThreshold ? kLow : kHigh;
+            }
+        }
         const TBauteilPin& p = *Inputs[size_t(i)];
         if (!p.Driver)
             return p.Inverted ? kLow : kHigh;
@@ -142,6 +169,13 @@ public:
     std::string InputText(int i) const;
     void SetOutputHigh(int i, bool h)
     {
+        if (OutRefs) {
+            const TPinRef r = OutRefs[i];
+            if (r.cell >= 0 && !r.shared) {
+                Cells[r.cell] = h != r.inverted ? kHigh : kLow;
+                return;
+            }
+        }
         TBauteilPin& p = *Outputs[size_t(i)];
         if (p.Inverted)
             h = !h;
@@ -153,11 +187,22 @@ public:
     }
     void SetOutputValue(int i, Extended x)
     {
+        if (OutRefs) {
+            const TPinRef r = OutRefs[i];
+            if (r.cell >= 0 && !r.shared) {
+                Cells[r.cell] = r.inverted ? -x : x;
+                return;
+            }
+        }
         TBauteilPin& p = *Outputs[size_t(i)];
         DriveNet(p, p.Inverted ? -x : x);
     }
     void SetOutputLevel(int i, Extended x);
     void SetOutputText(int i, const std::string& s);
+
+    // A pin was inverted or set back (a click on its root): a prepared run
+    // follows at its next read.
+    void PinInversionChanged();
 
     TBauteilPin& In(int i) { return *Inputs[size_t(i)]; }
     TBauteilPin& Out(int i) { return *Outputs[size_t(i)]; }
@@ -168,6 +213,13 @@ public:
     // path, ".", prefix and number.
     std::string StateSection(const std::string& sheetPath) const { return sheetPath + "." + Name(); }
 
+    // Set by the run plan: this component's pins in the plan's arrays, so
+    // that a step reads and writes them without visiting the pin objects.
+    // Null until a run is prepared. First, so that they share the cache lines
+    // the step touches anyway.
+    TPinRef* InRefs = nullptr;
+    TPinRef* OutRefs = nullptr;
+    Extended* Cells = nullptr;
     TFP_Element* FrontElement = nullptr;
     std::string Label;
     int32_t InputCount = 0, OutputCount = 0;

@@ -296,13 +296,73 @@ void TRunPlan::Prepare()
             o->NetOutputs.assign(byNet.begin() + count[size_t(n)], byNet.begin() + count[size_t(n) + 1]);
         }
 
-    // 6. Start values.
+    // 6. Value cells and pin indexes for the step.
+    bindCells(flat);
+
+    // 7. Start values.
     StepCount = 0;
     StartAll();
     if (ui)
         ui->ProgressEnd();
 }
 
+
+// Every output of the circuit gets a cell, in step order, so that a step
+// writes side by side; an input reads the cell of its net's driver. String
+// outputs keep their value in the pin (an input reads them through it), and
+// macros and macro pins read their pins one by one.
+void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
+{
+    size_t nCells = 0, nRefs = 0;
+    for (TIOBauteil* c : flat) {
+        nRefs += c->Inputs.size() + c->Outputs.size();
+        for (auto& o : c->Outputs)
+            o->Cell = o->IsStringPin() ? -1 : int32_t(nCells++);
+    }
+    // The old cells stay until every pin has moved its value over.
+    std::vector<Extended> cells(nCells, 0.0L);
+    std::vector<TPinRef> refs;
+    refs.reserve(nRefs);
+    for (TIOBauteil* c : flat) {
+        for (auto& in : c->Inputs) {
+            TPinRef r;
+            r.inverted = in->Inverted;
+            if (!in->Driver)
+                r.cell = TPinRef::kOpen;
+            else if (in->Driver->Cell >= 0)
+                r.cell = in->Driver->Cell;
+            refs.push_back(r);
+        }
+        for (auto& o : c->Outputs) {
+            TPinRef r;
+            r.inverted = o->Inverted;
+            r.shared = o->NetOutputs.size() >= 2;
+            r.cell = o->Cell >= 0 ? o->Cell : TPinRef::kViaPin;
+            refs.push_back(r);
+            o->Value.Bind(o->Cell >= 0 ? &cells[size_t(o->Cell)] : nullptr);
+        }
+    }
+    cells_.swap(cells);
+    refs_.swap(refs);
+    size_t at = 0;
+    for (TIOBauteil* c : flat) {
+        c->Cells = cells_.data();
+        c->InRefs = refs_.data() + at;
+        at += c->Inputs.size();
+        c->OutRefs = refs_.data() + at;
+        at += c->Outputs.size();
+    }
+}
+
+void TRunPlan::Release()
+{
+    for (TIOBauteil* c : Components) {
+        c->InRefs = c->OutRefs = nullptr;
+        c->Cells = nullptr;
+    }
+    for (TPlatine* s : macroSheets_)
+        s->Plan.Release();
+}
 
 void TRunPlan::StartAll()
 {

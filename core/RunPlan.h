@@ -3,7 +3,10 @@
 // step calculates (the components in drawing order, then the macro sheets
 // depth first), what each display tick reaches, and the nets with their
 // drivers. The step only walks these lists and allocates nothing.
+#include "core/PinCell.h"
+
 #include <cstdint>
+
 #include <vector>
 
 namespace vk {
@@ -39,15 +42,24 @@ public:
     std::vector<TSegment*> Wires;
     int32_t StepCount = 0;
 
+    // The components let go of the plan's pin arrays (the end of a run):
+    // they read their pins one by one again until the next preparation.
+    void Release();
+
 private:
     void collect(TPlatine& top);
     void resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet);
     void flatComponents(std::vector<TIOBauteil*>& out) const;
+    void bindCells(const std::vector<TIOBauteil*>& flat);
 
     TPlatine& sheet_;
     std::vector<TPlatine*> macroSheets_;   // the sheets of Macros, for the step
     TPlatine* top_ = nullptr;
     int stepDepth_ = 0;
+    // Built by the top sheet's preparation: one value cell for every output
+    // of the circuit, in step order, and every component's pins as indexes.
+    std::vector<Extended> cells_;
+    std::vector<TPinRef> refs_;
 };
 
 } // namespace vk

@@ -73,6 +73,7 @@ void TPlatine::SimStopAll()
     for (TMakro* m : Plan.Macros)
         if (TPlatine* s = ownSheet(m))
             s->SimStopAll();
+    Plan.Release();
 }
 
 void TPlatine::UpdateLineStates(const std::function<void(TSegment&)>& paintPiece,

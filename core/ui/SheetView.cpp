@@ -703,6 +703,8 @@ void TSheetView::mousePressEvent(QMouseEvent* e)
             if (TSegment* s = pinRootAt(pos))
                 if (TBauteilPin* pin = s->Pin()) {
                     pin->Inverted = !pin->Inverted;
+                    if (s->OwnerComponent)
+                        s->OwnerComponent->PinInversionChanged();
                     viewport()->update();
                 }
         switch (sheet_->ToolMode) {

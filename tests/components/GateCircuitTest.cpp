@@ -93,9 +93,11 @@ TEST_F(GateCircuits, SixteenInputsOpenPinsAndInversions)
     EXPECT_FALSE(g.run(0x7FFE));
     // the open input inverted by the user reads low
     g.gate->In(15).Inverted = true;
+    g.gate->PinInversionChanged();
     EXPECT_FALSE(g.run(0x7FFF));
     // an inverted driven input turns its low level high
     g.gate->In(15).Inverted = false;
     g.gate->In(0).Inverted = true;
+    g.gate->PinInversionChanged();
     EXPECT_TRUE(g.run(0x7FFE));
 }

@@ -123,6 +123,7 @@ TEST(SwitchComponentsTest, LogicSwitchFollowsItsElement)
     EXPECT_EQ(rig.out(0), 3.0L);
     // The inverted output gives 0 while on.
     rig.comp->Out(0).Inverted = true;
+    rig.comp->PinInversionChanged();
     rig.element->SetEingeschaltet(true);
     rig.step();
     EXPECT_EQ(rig.out(0), 0.0L);

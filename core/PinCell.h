@@ -1,0 +1,53 @@
+#pragma once
+// Where a run keeps pin values: cells of the run plan's value array, which
+// the step reads and writes by index.
+#include "platform/Types.h"
+
+#include <cstdint>
+
+namespace vk {
+
+// An output's value. From a run's preparation on it lives in a cell of the
+// run plan's value array, where the step reads and writes it by index (and
+// keeps its last value after the run); before, and for pins the plan does
+// not hold, in the pin itself.
+class TPinValue {
+public:
+    TPinValue() = default;
+    explicit TPinValue(Extended v) : own_(v) {}
+    TPinValue(const TPinValue& o) : own_(Extended(o)) {}
+    TPinValue& operator=(const TPinValue& o) { return *this = Extended(o); }
+    TPinValue& operator=(Extended v)
+    {
+        (cell_ ? *cell_ : own_) = v;
+        return *this;
+    }
+    TPinValue& operator+=(Extended v) { return *this = Extended(*this) + v; }
+    TPinValue& operator-=(Extended v) { return *this = Extended(*this) - v; }
+    operator Extended() const { return cell_ ? *cell_ : own_; }
+
+    // The value moves into the cell (or back into the pin for null).
+    void Bind(Extended* cell)
+    {
+        const Extended v = *this;
+        cell_ = cell;
+        *this = v;
+    }
+    bool Bound() const { return cell_ != nullptr; }
+
+private:
+    Extended own_ = 0;
+    Extended* cell_ = nullptr;
+};
+
+// A pin of a prepared run as the step sees it: a cell of the plan's value
+// array, or how else it is read.
+struct TPinRef {
+    static constexpr int32_t kOpen = -1;     // inputs: nothing drives it
+    static constexpr int32_t kViaPin = -2;   // read or written through the pin
+    int32_t cell = kViaPin;
+    bool inverted = false;
+    bool shared = false;                     // outputs: other outputs drive the net too
+};
+
+} // namespace vk
