@@ -14,9 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <chrono>
-#include <thread>
-
 namespace vk {
 
 namespace {
@@ -62,7 +59,7 @@ void TSORVEK_BRENO18_NET::SimStart()
     client_->Port = uint16_t(UdpPort);
     TIOInterface::SimStart();
     awaiting_ = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    settle_.Start();
 }
 
 void TSORVEK_BRENO18_NET::MachEsJetzt()
@@ -72,6 +69,8 @@ void TSORVEK_BRENO18_NET::MachEsJetzt()
     for (auto& p : Ports)
         if (p->Waiting)
             return;
+    if (!settle_.Passed())
+        return;
     if (!awaiting_)
         RequestPhase();
     else

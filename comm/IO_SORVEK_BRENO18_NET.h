@@ -79,6 +79,7 @@ private:
     int expected_ = 24;
     uint8_t image_[3] = {0, 0, 0};
     bool imageValid_ = false;
+    TBreno18Settle settle_;
     // Lines of a write that was not answered: sent again with the next write.
     uint8_t unconfirmedDir_[3] = {0, 0, 0};
     uint8_t unconfirmedOut_[3] = {0, 0, 0};

@@ -7,9 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 
-#include <chrono>
-#include <thread>
-
 namespace vk {
 
 // ---- ports ---------------------------------------------------------------------------
@@ -115,6 +112,21 @@ void ApplyBreno18Answer(TIOInterface& itf, const uint8_t* a)
         Breno18Port(itf, kBrenoRead + i).SetWireBits(a[i]);
 }
 
+void TBreno18Settle::Start()
+{
+    start_ = GetClock().TickCountMs();
+    settling_ = true;
+}
+
+bool TBreno18Settle::Passed()
+{
+    // Unsigned: right across a wrap of the tick count.
+    if (settling_ && GetClock().TickCountMs() - start_ < kSettleMs)
+        return false;
+    settling_ = false;
+    return true;
+}
+
 // ---- the serial form -------------------------------------------------------------------
 
 TSORVEK_Multi::TSORVEK_Multi()
@@ -148,7 +160,7 @@ void TSORVEK_Multi::SimStart()
         c->PurgeOut();
     }
     awaiting_ = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    settle_.Start();
 }
 
 void TSORVEK_Multi::MachEsJetzt()
@@ -159,7 +171,7 @@ void TSORVEK_Multi::MachEsJetzt()
         if (p->Waiting)
             return;
     TCate* c = GetComm();
-    if (!c->IsOpen())
+    if (!c->IsOpen() || !settle_.Passed())
         return;
     const uint32_t now = GetClock().TickCountMs();
     if (!awaiting_) {

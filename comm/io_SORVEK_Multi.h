@@ -75,6 +75,21 @@ void BuildBreno18Request(TIOInterface& itf, uint8_t request[kBreno18RequestSize]
 // Bytes 0..14 of an answer onto the read ports and the ADC pins.
 void ApplyBreno18Answer(TIOInterface& itf, const uint8_t* answer);
 
+// The module wants 100 ms after the start of a run (its port just opened)
+// before the first request. The time is kept on the driver's clock, so that
+// the start returns at once and the first steps skip their I/O meanwhile.
+class TBreno18Settle {
+public:
+    static constexpr uint32_t kSettleMs = 100;
+    void Start();
+    // True once the settle time has passed since Start().
+    bool Passed();
+
+private:
+    uint32_t start_ = 0;
+    bool settling_ = false;
+};
+
 class TSORVEK_Multi : public TSerialInterface {
 public:
     TSORVEK_Multi();
@@ -104,6 +119,7 @@ private:
     bool awaiting_ = false;
     uint32_t lastRequest_ = 0;
     uint32_t lastByte_ = 0;
+    TBreno18Settle settle_;
 };
 
 } // namespace vk

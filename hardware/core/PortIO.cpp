@@ -2,7 +2,11 @@
 
 #include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
-#include "hardware/core/VendorLib.h"
+#include "hardware/core/VendorLibrary.h"
+#include "platform/vendor/KlibDrv/KlibDrv.h"
+#include "platform/vendor/TVicPort/TVicPort.h"
+
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -14,69 +18,121 @@ std::string KolterPortHelpUrl;
 
 namespace {
 
-// The eight entries of the port library, with the port as a 16-bit value.
-struct TPortLibrary {
-    void* handle = nullptr;
+struct TTVicPortEntries {
+    tvicport::OpenTVicPort_t OpenTVicPort = nullptr;
+    tvicport::CloseTVicPort_t CloseTVicPort = nullptr;
+    tvicport::ReadPort_t ReadPort = nullptr;
+    tvicport::ReadPortW_t ReadPortW = nullptr;
+    tvicport::ReadPortL_t ReadPortL = nullptr; // may be null
+    tvicport::WritePort_t WritePort = nullptr;
+    tvicport::WritePortW_t WritePortW = nullptr;
+    tvicport::WritePortL_t WritePortL = nullptr; // may be null
+};
+TTVicPortEntries tvic;
+
+// KlibDrv reaches the ports through a handle of its own device.
+struct TKlibDrvEntries {
+    klibdrv::OpenTVicHW32_t OpenTVicHW32 = nullptr;
+    klibdrv::CloseTVicHW32_t CloseTVicHW32 = nullptr;
+    klibdrv::GetPortByte_t GetPortByte = nullptr;
+    klibdrv::SetPortByte_t SetPortByte = nullptr;
+    klibdrv::GetPortWord_t GetPortWord = nullptr;
+    klibdrv::SetPortWord_t SetPortWord = nullptr;
+    klibdrv::GetPortLong_t GetPortLong = nullptr; // may be null
+    klibdrv::SetPortLong_t SetPortLong = nullptr; // may be null
+};
+TKlibDrvEntries klib;
+intptr_t klibDevice = 0;
+
+// Only one of the two is loaded at a time, so they share the loaded flag.
+TVendorBinding<TTVicPortEntries>& TVicPortLibrary()
+{
+    using E = TTVicPortEntries;
+    static TVendorBinding<E> lib("TVicPort.dll", tvic, PortLibraryLoaded,
+                                 {
+                                     {"OpenTVicPort", &E::OpenTVicPort},
+                                     {"CloseTVicPort", &E::CloseTVicPort},
+                                     {"ReadPort", &E::ReadPort},
+                                     {"ReadPortW", &E::ReadPortW},
+                                     Optional("ReadPortL", &E::ReadPortL),
+                                     {"WritePort", &E::WritePort},
+                                     {"WritePortW", &E::WritePortW},
+                                     Optional("WritePortL", &E::WritePortL),
+                                 });
+    return lib;
+}
+
+void KlibClose();
+
+TVendorBinding<TKlibDrvEntries>& KlibDrvLibrary()
+{
+    using E = TKlibDrvEntries;
+    static TVendorBinding<E> lib("KlibDrv.dll", klib, PortLibraryLoaded,
+                                 {
+                                     {"OpenTVicHW32", &E::OpenTVicHW32},
+                                     {"CloseTVicHW32", &E::CloseTVicHW32},
+                                     {"GetPortByte", &E::GetPortByte},
+                                     {"SetPortByte", &E::SetPortByte},
+                                     {"GetPortWord", &E::GetPortWord},
+                                     {"SetPortWord", &E::SetPortWord},
+                                     Optional("GetPortLong", &E::GetPortLong),
+                                     Optional("SetPortLong", &E::SetPortLong),
+                                 });
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // Also at the program's end: the device is closed before its library goes.
+        lib.OnUnload = KlibClose;
+    }
+    return lib;
+}
+
+void KlibOpen()
+{
+    if (klibDevice == 0)
+        klibDevice = klib.OpenTVicHW32(0, "KLibDrv", "KLibDevice0");
+}
+void KlibClose()
+{
+    if (klibDevice != 0)
+        klib.CloseTVicHW32(klibDevice);
+    klibDevice = 0;
+}
+// A read while the device is closed answers 3, as without any access.
+uint8_t KlibReadByte(uint16_t p) { return klibDevice ? klib.GetPortByte(klibDevice, p) : 3; }
+uint16_t KlibReadWord(uint16_t p) { return klibDevice ? klib.GetPortWord(klibDevice, p) : 3; }
+void KlibWriteByte(uint16_t p, uint8_t v)
+{
+    if (klibDevice)
+        klib.SetPortByte(klibDevice, p, v);
+}
+void KlibWriteWord(uint16_t p, uint16_t v)
+{
+    if (klibDevice)
+        klib.SetPortWord(klibDevice, p, v);
+}
+
+// The routines of the loaded library, with the port as a 16-bit value.
+struct TPortRoutines {
+    TVendorLibrary* library = nullptr;
     std::string name;
     void (*open)() = nullptr;
     void (*close)() = nullptr;
     uint8_t (*readByte)(uint16_t) = nullptr;
     uint16_t (*readWord)(uint16_t) = nullptr;
-    uint32_t (*readLong)(uint16_t) = nullptr;
     void (*writeByte)(uint16_t, uint8_t) = nullptr;
     void (*writeWord)(uint16_t, uint16_t) = nullptr;
-    void (*writeLong)(uint16_t, uint32_t) = nullptr;
 };
-TPortLibrary lib;
+TPortRoutines lib;
 
-// KlibDrv reaches the ports through a handle of its own device.
-struct TKlib {
-    intptr_t (*openHW)(intptr_t, const char*, const char*) = nullptr;
-    void (*closeHW)(intptr_t) = nullptr;
-    uint8_t (*getByte)(intptr_t, uint16_t) = nullptr;
-    void (*setByte)(intptr_t, uint16_t, uint8_t) = nullptr;
-    uint16_t (*getWord)(intptr_t, uint16_t) = nullptr;
-    void (*setWord)(intptr_t, uint16_t, uint16_t) = nullptr;
-    uint32_t (*getLong)(intptr_t, uint16_t) = nullptr;
-    void (*setLong)(intptr_t, uint16_t, uint32_t) = nullptr;
-    intptr_t device = 0;
-};
-TKlib klib;
-
-template <class F> void Entry(F& f, void* h, const char* name)
+bool LoadKlibDrv()
 {
-    f = reinterpret_cast<F>(VendorSymbol(h, name));
-}
-
-void KlibOpen()
-{
-    if (klib.device == 0 && klib.openHW)
-        klib.device = klib.openHW(0, "KLibDrv", "KLibDevice0");
-}
-void KlibClose()
-{
-    if (klib.device != 0 && klib.closeHW)
-        klib.closeHW(klib.device);
-    klib.device = 0;
-}
-// A read while the device is closed answers 3, as without any access.
-uint8_t KlibReadByte(uint16_t p) { return klib.device && klib.getByte ? klib.getByte(klib.device, p) : 3; }
-uint16_t KlibReadWord(uint16_t p) { return klib.device && klib.getWord ? klib.getWord(klib.device, p) : 3; }
-uint32_t KlibReadLong(uint16_t p) { return klib.device && klib.getLong ? klib.getLong(klib.device, p) : 3; }
-void KlibWriteByte(uint16_t p, uint8_t v)
-{
-    if (klib.device && klib.setByte)
-        klib.setByte(klib.device, p, v);
-}
-void KlibWriteWord(uint16_t p, uint16_t v)
-{
-    if (klib.device && klib.setWord)
-        klib.setWord(klib.device, p, v);
-}
-void KlibWriteLong(uint16_t p, uint32_t v)
-{
-    if (klib.device && klib.setLong)
-        klib.setLong(klib.device, p, v);
+    if (!KlibDrvLibrary().Load())
+        return false;
+    klibDevice = 0;
+    lib = {&KlibDrvLibrary(), "KlibDrv", KlibOpen,      KlibClose,
+           KlibReadByte,      KlibReadWord, KlibWriteByte, KlibWriteWord};
+    return true;
 }
 
 } // namespace
@@ -88,7 +144,7 @@ uint8_t ReadPortByte(uint16_t port)
     TPortDriverDevice& d = PortDriver().Device();
     if (d.Granted(port))
         return d.In8(port);
-    if (PortLibraryLoaded && lib.readByte)
+    if (PortLibraryLoaded)
         return lib.readByte(port);
     return 3;
 }
@@ -98,7 +154,7 @@ uint16_t ReadPortWord(uint16_t port)
     TPortDriverDevice& d = PortDriver().Device();
     if (d.Granted(port) && d.Granted(uint16_t(port + 1)))
         return d.In16(port);
-    if (PortLibraryLoaded && lib.readWord)
+    if (PortLibraryLoaded)
         return lib.readWord(port);
     return 3;
 }
@@ -108,7 +164,7 @@ void WritePortByte(uint16_t port, uint8_t b)
     TPortDriverDevice& d = PortDriver().Device();
     if (d.Granted(port))
         d.Out8(port, b);
-    else if (PortLibraryLoaded && lib.writeByte)
+    else if (PortLibraryLoaded)
         lib.writeByte(port, b);
 }
 
@@ -117,7 +173,7 @@ void WritePortWord(uint16_t port, uint16_t w)
     TPortDriverDevice& d = PortDriver().Device();
     if (d.Granted(port) && d.Granted(uint16_t(port + 1)))
         d.Out16(port, w);
-    else if (PortLibraryLoaded && lib.writeWord)
+    else if (PortLibraryLoaded)
         lib.writeWord(port, w);
 }
 
@@ -127,79 +183,51 @@ bool LoadPortLibrary()
 {
     if (PortLibraryLoaded)
         return true;
-    void* h = LoadVendorLibrary("TVicPort.dll");
-    if (!h)
-        return LoadKlibDrv();
-    lib = TPortLibrary{};
-    lib.handle = h;
-    lib.name = "TVicPort";
-    Entry(lib.open, h, "OpenTVicPort");
-    Entry(lib.close, h, "CloseTVicPort");
-    Entry(lib.readByte, h, "ReadPort");
-    Entry(lib.readWord, h, "ReadPortW");
-    Entry(lib.readLong, h, "ReadPortL");
-    Entry(lib.writeByte, h, "WritePort");
-    Entry(lib.writeWord, h, "WritePortW");
-    Entry(lib.writeLong, h, "WritePortL");
-    PortLibraryLoaded = true;
-    return true;
-}
-
-bool LoadKlibDrv()
-{
-    void* h = LoadVendorLibrary("KlibDrv.dll");
-    if (!h)
-        return false;
-    klib = TKlib{};
-    Entry(klib.openHW, h, "OpenTVicHW32");
-    Entry(klib.closeHW, h, "CloseTVicHW32");
-    Entry(klib.getByte, h, "GetPortByte");
-    Entry(klib.setByte, h, "SetPortByte");
-    Entry(klib.getWord, h, "GetPortWord");
-    Entry(klib.setWord, h, "SetPortWord");
-    Entry(klib.getLong, h, "GetPortLong");
-    Entry(klib.setLong, h, "SetPortLong");
-    lib = TPortLibrary{};
-    lib.handle = h;
-    lib.name = "KlibDrv";
-    lib.open = KlibOpen;
-    lib.close = KlibClose;
-    lib.readByte = KlibReadByte;
-    lib.readWord = KlibReadWord;
-    lib.readLong = KlibReadLong;
-    lib.writeByte = KlibWriteByte;
-    lib.writeWord = KlibWriteWord;
-    lib.writeLong = KlibWriteLong;
-    PortLibraryLoaded = true;
-    return true;
+    if (TVicPortLibrary().Load()) {
+        lib = {&TVicPortLibrary(), "TVicPort", tvic.OpenTVicPort, tvic.CloseTVicPort,
+               tvic.ReadPort,      tvic.ReadPortW, tvic.WritePort, tvic.WritePortW};
+        return true;
+    }
+    return LoadKlibDrv();
 }
 
 void UnloadPortDLL()
 {
-    if (lib.handle) {
-        if (lib.name == "KlibDrv")
-            KlibClose();
-        UnloadVendorLibrary(lib.handle);
+    TVicPortLibrary().Unload();
+    KlibDrvLibrary().Unload();
+    lib = TPortRoutines{};
+}
+
+std::string PortLibraryError()
+{
+    if (PortLibraryLoaded)
+        return {};
+    std::string s;
+    for (TVendorLibrary* l : {static_cast<TVendorLibrary*>(&TVicPortLibrary()),
+                              static_cast<TVendorLibrary*>(&KlibDrvLibrary())}) {
+        if (l->ErrorText().empty())
+            continue;
+        if (!s.empty())
+            s += "; ";
+        s += l->ErrorText();
     }
-    lib = TPortLibrary{};
-    klib = TKlib{};
-    PortLibraryLoaded = false;
+    return s;
 }
 
 void PortLibraryOpen()
 {
-    if (PortLibraryLoaded && lib.open)
+    if (PortLibraryLoaded)
         lib.open();
 }
 
 void PortLibraryClose()
 {
-    if (PortLibraryLoaded && lib.close)
+    if (PortLibraryLoaded)
         lib.close();
 }
 
 std::string PortLibraryName() { return PortLibraryLoaded ? lib.name : std::string(); }
-void* PortLibraryHandle() { return PortLibraryLoaded ? lib.handle : nullptr; }
+void* PortLibraryHandle() { return PortLibraryLoaded && lib.library ? lib.library->Handle() : nullptr; }
 
 // ---- TTVicInterface ------------------------------------------------------------------
 
@@ -214,6 +242,7 @@ void TTVicInterface::SimStart()
     }
     if (FailureShown)
         return;
+    qWarning("%s: no port library: %s", Name.c_str(), PortLibraryError().c_str());
     HwWarning(Name, "Port access failed!");
     if (dynamic_cast<TKolterPortInterface*>(this) && !KolterPortHelpUrl.empty())
         HwOpenUrl(KolterPortHelpUrl);

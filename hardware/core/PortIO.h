@@ -16,10 +16,12 @@ void WritePortByte(uint16_t port, uint8_t b);
 void WritePortWord(uint16_t port, uint16_t w);
 
 // The port library: "TVicPort.dll", else "KlibDrv.dll" behind adapters.
+// Either is loaded only with every entry the port routines call.
 extern bool PortLibraryLoaded;
 bool LoadPortLibrary();
-bool LoadKlibDrv();
 void UnloadPortDLL();
+// Why neither library could be loaded, for the log; empty while one is.
+std::string PortLibraryError();
 // The library's open and close entries (nothing when no library is loaded).
 void PortLibraryOpen();
 void PortLibraryClose();

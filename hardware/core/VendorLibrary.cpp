@@ -59,13 +59,17 @@ bool TVendorLibrary::Load()
     addresses_ = std::move(found);
     loaded_ = true;
     result_ = TLoadResult::Loaded;
+    Bind();
     return true;
 }
 
 void TVendorLibrary::Unload()
 {
-    if (loaded_ && OnUnload)
-        OnUnload();
+    if (loaded_) {
+        if (OnUnload)
+            OnUnload();
+        Unbind();
+    }
     if (handle_)
         UnloadVendorLibrary(handle_);
     handle_ = nullptr;

@@ -14,26 +14,19 @@ int32_t openCard = -1;
 
 TVendorLibrary& K8055DLibrary()
 {
-    static TVendorLibrary lib("K8055D.dll", {
-                                                {"OpenDevice"},
-                                                {"CloseDevice"},
-                                                {"ReadAllAnalog"},
-                                                {"ReadAllDigital"},
-                                                {"OutputAllAnalog"},
-                                                {"WriteAllDigital"},
-                                                {"ReadCounter"},
-                                                {"ResetCounter"},
-                                                {"SetCounterDebounceTime", false},
-                                            });
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        lib.OnUnload = [] {
-            K8055DLoaded = false;
-            K8055D = TK8055DEntries{};
-            openCard = -1;
-        };
-    }
+    using E = TK8055DEntries;
+    static TVendorBinding<E> lib("K8055D.dll", K8055D, K8055DLoaded,
+                                 {
+                                     {"OpenDevice", &E::OpenDevice},
+                                     {"CloseDevice", &E::CloseDevice},
+                                     {"ReadAllAnalog", &E::ReadAllAnalog},
+                                     {"ReadAllDigital", &E::ReadAllDigital},
+                                     {"OutputAllAnalog", &E::OutputAllAnalog},
+                                     {"WriteAllDigital", &E::WriteAllDigital},
+                                     {"ReadCounter", &E::ReadCounter},
+                                     {"ResetCounter", &E::ResetCounter},
+                                     Optional("SetCounterDebounceTime", &E::SetCounterDebounceTime),
+                                 });
     return lib;
 }
 
@@ -41,21 +34,9 @@ bool LoadK8055DDLL()
 {
     if (K8055DLoaded)
         return true;
-    TVendorLibrary& lib = K8055DLibrary();
-    if (!lib.Load())
-        return false;
-    K8055D.OpenDevice = lib.Fn<k8055d::OpenDevice_t>(0);
-    K8055D.CloseDevice = lib.Fn<k8055d::CloseDevice_t>(1);
-    K8055D.ReadAllAnalog = lib.Fn<k8055d::ReadAllAnalog_t>(2);
-    K8055D.ReadAllDigital = lib.Fn<k8055d::ReadAllDigital_t>(3);
-    K8055D.OutputAllAnalog = lib.Fn<k8055d::OutputAllAnalog_t>(4);
-    K8055D.WriteAllDigital = lib.Fn<k8055d::WriteAllDigital_t>(5);
-    K8055D.ReadCounter = lib.Fn<k8055d::ReadCounter_t>(6);
-    K8055D.ResetCounter = lib.Fn<k8055d::ResetCounter_t>(7);
-    K8055D.SetCounterDebounceTime = lib.Fn<k8055d::SetCounterDebounceTime_t>(8);
-    K8055DLoaded = true;
+    // No board is open in a library just loaded.
     openCard = -1;
-    return true;
+    return K8055DLibrary().Load();
 }
 
 void UnloadK8055DDLL() { K8055DLibrary().Unload(); }

@@ -250,6 +250,29 @@ TEST_F(NetFixture, ChattySenderDoesNotHoldTheStep)
     net.SimStop();
 }
 
+TEST_F(NetFixture, StartReturnsAtOnceAndNoRequestGoesOutBeforeTheSettleTime)
+{
+    net.RequestDelay = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    net.SimStart();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::milliseconds(TBreno18Settle::kSettleMs)) << "the start waits on no one";
+
+    for (int i = 0; i < 3; ++i)
+        net.MachEsJetzt();
+    clock.AdvanceMs(TBreno18Settle::kSettleMs - 1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    EXPECT_TRUE(frames(sim).empty());
+
+    clock.AdvanceMs(1);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    net.MachEsJetzt();
+    EXPECT_EQ(frames(sim).size(), 1u);
+    net.SimStop();
+}
+
 TEST(Breno18Net, StreamPortTextAndSettingsPage)
 {
     TSORVEK_BRENO18_NET a;

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace vk;
 using namespace vk::test;
 
@@ -150,6 +152,7 @@ TEST(Breno18Serial, OneByteAStepAndTheRequestDelay)
     Breno18Port(m, kBrenoDir + 0).SetBits16(0x3F); // port B all inputs
     Breno18Port(m, kBrenoWrite + 2).SetBits16(0x01); // D2 driven high
     m.SimStart();
+    clock.AdvanceMs(TBreno18Settle::kSettleMs);
     ASSERT_TRUE(m.GetComm()->IsOpen()) << m.GetComm()->LastError();
     EXPECT_EQ(m.GetComm()->BaudRate(), TBaudRate::__57600);
     EXPECT_EQ(module.dev.Pty().Settings().BaudRate, 57600u);
@@ -188,6 +191,7 @@ TEST(Breno18Serial, LostByteIsGivenUpAndTheNextAnswerIsInStep)
     m.SetComNumber(7);
     Breno18Port(m, kBrenoDir + 1).SetBits16(0x3F);
     m.SimStart();
+    clock.AdvanceMs(TBreno18Settle::kSettleMs);
     m.MachEsJetzt();
     ASSERT_TRUE(PumpUntil([&] { return m.GetComm()->InQueCount() >= 14; }));
     for (int i = 0; i < 20; ++i)
@@ -203,6 +207,39 @@ TEST(Breno18Serial, LostByteIsGivenUpAndTheNextAnswerIsInStep)
     EXPECT_FALSE(m.Awaiting());
     EXPECT_EQ(Breno18Port(m, kBrenoRead + 1).GetBits16(), 0x2A);
     EXPECT_EQ(module.Requests().size(), 2u);
+    m.SimStop();
+}
+
+TEST(Breno18Serial, StartReturnsAtOnceAndNoRequestGoesOutBeforeTheSettleTime)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    SerialModule module;
+    TSORVEK_Multi m;
+    m.SetComNumber(7);
+    const auto t0 = std::chrono::steady_clock::now();
+    m.SimStart();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_TRUE(m.GetComm()->IsOpen()) << m.GetComm()->LastError();
+    EXPECT_LT(took, std::chrono::milliseconds(TBreno18Settle::kSettleMs)) << "the start waits on no one";
+
+    for (int i = 0; i < 3; ++i)
+        m.MachEsJetzt();
+    clock.AdvanceMs(TBreno18Settle::kSettleMs - 1);
+    m.MachEsJetzt();
+    EXPECT_FALSE(m.Awaiting());
+    EXPECT_FALSE(module.dev.WaitReceived(1, 50)) << "nothing sent within the settle time";
+
+    clock.AdvanceMs(1);
+    m.MachEsJetzt();
+    EXPECT_TRUE(m.Awaiting());
+    EXPECT_TRUE(module.dev.WaitReceived(kBreno18RequestSize));
+
+    // The next run settles again.
+    m.SimStop();
+    m.SimStart();
+    m.MachEsJetzt();
+    EXPECT_FALSE(m.Awaiting());
     m.SimStop();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -289,3 +290,18 @@ void SimK8055_ClearCalls(void)
 }
 
 } // extern "C"
+
+// The entries are exported under the names the driver binds, with the types
+// it binds them to.
+#define K8055_SAME_TYPE(name) static_assert(std::is_same_v<decltype(&::name), vk::k8055d::name##_t>, #name)
+K8055_SAME_TYPE(OpenDevice);
+K8055_SAME_TYPE(CloseDevice);
+K8055_SAME_TYPE(ReadAllAnalog);
+K8055_SAME_TYPE(ReadAllDigital);
+K8055_SAME_TYPE(OutputAllAnalog);
+K8055_SAME_TYPE(WriteAllDigital);
+#ifndef K8055D_WITHOUT_READCOUNTER
+K8055_SAME_TYPE(ReadCounter);
+#endif
+K8055_SAME_TYPE(ResetCounter);
+K8055_SAME_TYPE(SetCounterDebounceTime);

@@ -2,10 +2,12 @@
 // as "TVicPort.so" (plain entries) and, with PORTSIM_KLIBDRV, as "KlibDrv.so"
 // (entries through a device handle). Deterministic: nothing changes except
 // through the entries and the control back door.
+#include "KlibDrv.h"
 #include "TVicPort.h"
 #include "TVicPort_sim.h"
 
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #define PORTSIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -144,8 +146,20 @@ PORTSIM_EXPORT uint8_t ReadPort(uint16_t port) { return uint8_t(sim().read(port,
 PORTSIM_EXPORT uint16_t ReadPortW(uint16_t port) { return uint16_t(sim().read(port, 16)); }
 PORTSIM_EXPORT uint32_t ReadPortL(uint16_t port) { return sim().read(port, 32); }
 PORTSIM_EXPORT void WritePort(uint16_t port, uint8_t v) { sim().write(port, v, 8); }
+#ifndef PORTSIM_WITHOUT_WRITEPORTW
 PORTSIM_EXPORT void WritePortW(uint16_t port, uint16_t v) { sim().write(port, v, 16); }
+static_assert(std::is_same_v<decltype(&::WritePortW), vk::tvicport::WritePortW_t>);
+#endif
 PORTSIM_EXPORT void WritePortL(uint16_t port, uint32_t v) { sim().write(port, v, 32); }
+// Exported under the names the driver binds, with the types it binds them to.
+#define PORTSIM_SAME_TYPE(name) static_assert(std::is_same_v<decltype(&::name), vk::tvicport::name##_t>, #name)
+PORTSIM_SAME_TYPE(OpenTVicPort);
+PORTSIM_SAME_TYPE(CloseTVicPort);
+PORTSIM_SAME_TYPE(ReadPort);
+PORTSIM_SAME_TYPE(ReadPortW);
+PORTSIM_SAME_TYPE(ReadPortL);
+PORTSIM_SAME_TYPE(WritePort);
+PORTSIM_SAME_TYPE(WritePortL);
 #else
 namespace {
 constexpr intptr_t kHandle = 0x4B4C; // the one device this library opens
@@ -190,6 +204,15 @@ PORTSIM_EXPORT void SetPortLong(intptr_t h, uint16_t port, uint32_t v)
     if (valid(h))
         sim().write(port, v, 32);
 }
+#define PORTSIM_SAME_TYPE(name) static_assert(std::is_same_v<decltype(&::name), vk::klibdrv::name##_t>, #name)
+PORTSIM_SAME_TYPE(OpenTVicHW32);
+PORTSIM_SAME_TYPE(CloseTVicHW32);
+PORTSIM_SAME_TYPE(GetPortByte);
+PORTSIM_SAME_TYPE(SetPortByte);
+PORTSIM_SAME_TYPE(GetPortWord);
+PORTSIM_SAME_TYPE(SetPortWord);
+PORTSIM_SAME_TYPE(GetPortLong);
+PORTSIM_SAME_TYPE(SetPortLong);
 #endif
 
 // ---- control back door ----

@@ -7,6 +7,7 @@
 #include "hardware/core/NT40.h"
 #include "hardware/core/PortIO.h"
 #include "hardware/core/VendorLib.h"
+#include "hardware/core/VendorLibrary.h"
 #include "platform/Filer.h"
 #include "HwTestEnv.h"
 
@@ -429,4 +430,72 @@ TEST_F(PortAccess, GrantedRangeGoesDirectAndOnlyForThatRange)
     EXPECT_EQ(d->reg[0x380], 0);
     plain.SimStop();
     lpt.SimStop();
+}
+
+TEST_F(PortAccess, EachPortLibraryLoadsOnlyWithTheEntriesTheRoutinesCall)
+{
+    struct Case {
+        std::string folder;
+        const char* loadedName; // empty: none loads
+        std::vector<std::string> errorParts;
+    } const cases[] = {
+        {kSimFolder, "TVicPort", {}},
+        {kSimFolder + "/klib", "KlibDrv", {}},
+        // The first library lacks a word write and the second is not there.
+        {kSimFolder + "/tvicport-incomplete", "", {"TVicPort.so lacks WritePortW", "KlibDrv.so not found"}},
+        {"/nonexistent", "", {"TVicPort.so not found", "KlibDrv.so not found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        UnloadPortDLL();
+        UseFolder(c.folder);
+        const bool expectLoaded = *c.loadedName != 0;
+        EXPECT_EQ(LoadPortLibrary(), expectLoaded);
+        EXPECT_EQ(PortLibraryLoaded, expectLoaded);
+        EXPECT_EQ(PortLibraryName(), c.loadedName);
+        EXPECT_EQ(PortLibraryHandle() != nullptr, expectLoaded);
+        for (const std::string& part : c.errorParts)
+            EXPECT_NE(PortLibraryError().find(part), std::string::npos) << PortLibraryError();
+        if (expectLoaded) {
+            EXPECT_TRUE(PortLibraryError().empty());
+            continue;
+        }
+        // No routine reaches a refused library: reads give 3, the run is told once.
+        EXPECT_EQ(ReadPortByte(0x378), 3);
+        EXPECT_EQ(ReadPortWord(0x378), 3);
+        WritePortWord(0x378, 0x1234);
+        messages.clear();
+        TLPTInterface lpt;
+        lpt.Name = "LPT";
+        lpt.BaseAddress = 0x378;
+        lpt.CopyAddressToPorts();
+        lpt.SimStart();
+        EXPECT_EQ(messages, std::vector<std::string>{"LPT: Port access failed!"});
+        lpt.SimStop();
+    }
+    UnloadPortDLL();
+    EXPECT_FALSE(PortLibraryLoaded);
+    EXPECT_EQ(PortLibraryHandle(), nullptr);
+}
+
+TEST_F(PortAccess, ProgramEndClosesTheSecondLibrarysDeviceBeforeFreeingIt)
+{
+    UseFolder(kSimFolder + "/klib");
+    ASSERT_TRUE(LoadPortLibrary());
+    // A reference of the test's own keeps the simulation readable after the unload.
+    void* own = dlopen((kSimFolder + "/klib/KlibDrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(own, nullptr);
+    TSimLibrary sim(own);
+    sim.Reset();
+    TLPTInterface lpt;
+    lpt.BaseAddress = 0x278;
+    lpt.CopyAddressToPorts();
+    lpt.SimStart();
+    ASSERT_EQ(sim.IsOpen(), 1);
+
+    UnloadVendorLibraries();
+    EXPECT_EQ(sim.IsOpen(), 0);
+    EXPECT_FALSE(PortLibraryLoaded);
+    EXPECT_EQ(ReadPortByte(0x279), 3);
+    dlclose(own);
 }
