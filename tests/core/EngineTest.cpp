@@ -437,3 +437,40 @@ TEST_F(Engine, JumpListAndRubberBands)
     line.MoveBy(20, 0);
     EXPECT_FALSE(line.IsStraight());
 }
+
+TEST_F(Engine, OutputValuesOutliveTheRunAndAnEditedComponentReadsItsPinsAgain)
+{
+    auto& s = Add<TSrc>(sheet, 100, 100);
+    auto& c = Add<TCopy>(sheet, 400, 100);
+    auto& p = Add<TProbe>(sheet, 700, 100);
+    sheet.AddWire(wp(s.Out(0)), wp(c.In(0)));
+    sheet.AddWire(wp(c.Out(0)), wp(p.In(0)));
+    sheet.PrepareSimulation();
+    s.Level = 3;
+    sheet.SimStep();
+    EXPECT_EQ(p.Seen.back(), 3.0L);
+    // A value written on the pin during the run is what the next reader sees.
+    c.Out(0).Value = 4.0L;
+    p.Calculate();
+    EXPECT_EQ(p.Seen.back(), 4.0L);
+    sheet.SimStep();
+    EXPECT_EQ(c.Out(0).Value, 3.0L);
+
+    // The run ends: the values stay on the pins.
+    sheet.SimStopAll();
+    EXPECT_EQ(s.Out(0).Value, 3.0L);
+    c.Out(0).Value = 7.0L;
+    EXPECT_EQ(c.Out(0).Value, 7.0L);
+
+    // New pins after the run: the component reads and writes them one by one.
+    c.SetInputCount(2);
+    c.Calculate();
+    EXPECT_EQ(c.Out(0).Value, 0.0L);   // its new inputs are open
+
+    // The next preparation takes the edited circuit in.
+    sheet.PrepareSimulation();
+    s.Level = 2;
+    sheet.SimStep();
+    EXPECT_EQ(s.Out(0).Value, 2.0L);
+    EXPECT_EQ(c.Out(0).Value, c.InputValue(0));
+}
