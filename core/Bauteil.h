@@ -12,6 +12,7 @@ namespace vk {
 class TCanvas;
 class TIniFile;
 class TPlatine;
+struct TPinRef;
 class TReader;
 class TWriter;
 
@@ -63,6 +64,14 @@ public:
     virtual bool IsLegacyHardware() const { return false; }
     virtual void ShowVendorLinks() {}
     virtual void ReleaseHardwareInterface() {}
+
+    // Set by the run plan for a component: its pins in the plan's arrays, so
+    // that a step reads and writes them without visiting the pin objects.
+    // Null until a run is prepared. First, beside the virtual table pointer
+    // the step's call reads anyway.
+    TPinRef* InRefs = nullptr;
+    TPinRef* OutRefs = nullptr;
+    Extended* Cells = nullptr;
 
     int32_t X = 0, Y = 0;
     TPlatine* Sheet = nullptr;

@@ -213,13 +213,6 @@ public:
     // path, ".", prefix and number.
     std::string StateSection(const std::string& sheetPath) const { return sheetPath + "." + Name(); }
 
-    // Set by the run plan: this component's pins in the plan's arrays, so
-    // that a step reads and writes them without visiting the pin objects.
-    // Null until a run is prepared. First, so that they share the cache lines
-    // the step touches anyway.
-    TPinRef* InRefs = nullptr;
-    TPinRef* OutRefs = nullptr;
-    Extended* Cells = nullptr;
     TFP_Element* FrontElement = nullptr;
     std::string Label;
     int32_t InputCount = 0, OutputCount = 0;
