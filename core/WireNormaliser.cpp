@@ -80,6 +80,13 @@ void TWireNormaliser::countEnds(const TSegment& s, int d)
         ends_[key(s.End())] += d;
 }
 
+void TWireNormaliser::reserve(size_t pieces)
+{
+    work_.reserve(pieces);
+    slot_.reserve(pieces);
+    ends_.reserve(pieces * 2);
+}
+
 void TWireNormaliser::addToWorkList(TSegment* s)
 {
     if (!slot_.try_emplace(s, work_.size()).second)
@@ -297,6 +304,7 @@ void TWireNormaliser::AroundNewPiece(TSegment& s)
 void TWireNormaliser::AroundSelection()
 {
     const std::vector<TSegment*> selected = selectedWires();
+    reserve(selected.size() * 2);
     addTouching(selected);
     for (TSegment* s : selected)
         addToWorkList(s);
@@ -319,6 +327,7 @@ void TWireNormaliser::DetachSelected()
 
 void TWireNormaliser::All()
 {
+    reserve(sheet_.Objects.size());
     for (auto& o : sheet_.Objects)
         if (auto* s = asWire(o.get()))
             addToWorkList(s);

@@ -41,6 +41,7 @@ public:
 private:
     int endsAt(TPoint p) const;
     void countEnds(const TSegment& s, int d);
+    void reserve(size_t pieces);
     void addToWorkList(TSegment* s);
     void addTouching(const std::vector<TSegment*>& pieces);
     bool canMerge(const TSegment& s, const TSegment& t) const;
