@@ -215,10 +215,12 @@ void TTVicInterface::SimStart()
     if (FailureShown)
         return;
     HwWarning(Name, "Port access failed!");
-    if (dynamic_cast<TKolterPortInterface*>(this) && !KolterPortHelpUrl.empty())
-        HwOpenUrl(KolterPortHelpUrl);
+    if (std::string url = PortHelpUrl(); !url.empty())
+        HwOpenUrl(url);
     FailureShown = true;
 }
+
+std::string TKolterPortInterface::PortHelpUrl() const { return KolterPortHelpUrl; }
 
 void TTVicInterface::SimStop()
 {
