@@ -711,7 +711,6 @@ void TIOInterface::getKonfigData()
     snap = std::make_unique<TStream>();
     TWriter w(*snap);
     writeToStream(*snap, w);
-    AddressValue = BaseAddress;
     AddressText = Hex4(BaseAddress);
     settingsPage_ = std::make_unique<TSettingsPage>(*this, Settings());
     if (auto* d = qobject_cast<THwPropDialog*>(ConfigDialog))

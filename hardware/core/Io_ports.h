@@ -190,7 +190,6 @@ public:
     std::string ClassName() const override { return kClassName; }
 
     std::string AddressText; // base address as 4 hex digits, edited in the dialog
-    int32_t AddressValue = 0;
     std::vector<std::unique_ptr<TIOPort>> Ports;
     int32_t OutputPinCount = 8;
     int32_t HelpContext = 35500;
