@@ -8,7 +8,6 @@
 #include "hardware/core/PinEdit.h"
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
-#include "platform/IniFile.h"
 
 #include <QComboBox>
 #include <QLabel>

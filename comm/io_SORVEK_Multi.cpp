@@ -3,7 +3,6 @@
 #include "comm/CommTexts.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"

@@ -6,7 +6,6 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
-#include "platform/IniFile.h"
 
 #include <QLoggingCategory>
 

@@ -1,13 +1,10 @@
 #include "hardware/usb/io_Velleman_K8055_USB.h"
 
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
-#include "platform/IniFile.h"
 
 #include <QLoggingCategory>
 
