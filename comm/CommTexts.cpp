@@ -37,19 +37,6 @@ int CommSecondOfMinute()
     return DecodeDateTime(GetClock().Now()).second;
 }
 
-bool ParseInt(const std::string& text, long long& v)
-{
-    try {
-        size_t used = 0;
-        v = std::stoll(text, &used, 10);
-        while (used < text.size() && text[used] == ' ')
-            ++used;
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string ListenFailureText(const std::string& address, int port, const std::string& reason)
 {
     std::string where = (address.empty() ? std::string("*") : address) + ":" + std::to_string(port);

@@ -9,9 +9,6 @@ std::string CommTranslate(const std::string& german);
 // The current second of the minute (0..59) of the program's clock: network
 // interfaces try their reconnects at fixed seconds.
 int CommSecondOfMinute();
-// A decimal integer typed in a settings row (trailing blanks allowed); false
-// for anything else, so the setting keeps its value.
-bool ParseInt(const std::string& text, long long& v);
 // The message of a server that cannot listen on address:port, with the
 // system's reason.
 std::string ListenFailureText(const std::string& address, int port, const std::string& reason);

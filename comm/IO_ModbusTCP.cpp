@@ -2,15 +2,62 @@
 
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
+
+#include <QLoggingCategory>
 
 #include <cstdio>
 
 namespace vk {
 
+Q_LOGGING_CATEGORY(lcModbusTcp, "velmarok.driver.modbustcp")
+
 TModbusTCP* TModbusTCP::Outstanding = nullptr;
+
+namespace {
+
+// What sets the functions apart, as flags of their row.
+enum : uint8_t {
+    kMbRead = 1 << 0,   // the data pins are inputs
+    kMbBits = 1 << 1,   // coils or discrete inputs: pins are levels
+    kMbSingle = 1 << 2, // one value, no channel count
+    kMbInputs = 1 << 3, // discrete inputs (named apart from coils)
+};
+
+struct TModbusFunctionRow {
+    uint8_t Code;
+    const char* Text;
+    uint8_t Flags;
+};
+
+constexpr TModbusFunctionRow kFunctions[] = {
+    {1, "01 Read Coils", kMbRead | kMbBits},
+    {2, "02 Read Discrete Inputs", kMbRead | kMbBits | kMbInputs},
+    {3, "03 Read Holding Registers", kMbRead},
+    {4, "04 Read Input Registers", kMbRead},
+    {5, "05 Write Single Coil", kMbBits | kMbSingle},
+    {6, "06 Write Single Register", kMbSingle},
+    {15, "15 Write Multiple Coils", kMbBits},
+    {16, "16 Write Multiple Registers", 0},
+};
+
+const TModbusFunctionRow* FunctionRow(uint8_t code)
+{
+    for (const TModbusFunctionRow& f : kFunctions)
+        if (f.Code == code)
+            return &f;
+    return nullptr;
+}
+
+bool Has(uint8_t code, uint8_t flag)
+{
+    const TModbusFunctionRow* f = FunctionRow(code);
+    return f && (f->Flags & flag);
+}
+
+} // namespace
 
 // ---- data port ----
 
@@ -23,10 +70,11 @@ void TModbusTCPDataPort::BuildPins(uint8_t function, int count)
 {
     FreePins();
     count = std::clamp(count, 1, 64);
-    const bool single = function == 5 || function == 6;
-    const bool coils = function == 1 || function == 2 || function == 5 || function == 15;
-    const std::string name = function == 2 ? "Input status" : coils ? "Coil status" : "Register status";
-    const std::string shortName = function == 2 ? "IN" : coils ? "CL" : "REG";
+    const bool single = Has(function, kMbSingle);
+    const bool coils = Has(function, kMbBits);
+    const bool inputs = Has(function, kMbInputs);
+    const std::string name = inputs ? "Input status" : coils ? "Coil status" : "Register status";
+    const std::string shortName = inputs ? "IN" : coils ? "CL" : "REG";
     const Extended max = coils ? 5 : 65535;
     if (single) {
         AddPin(name, shortName, 0, max, false);
@@ -34,7 +82,7 @@ void TModbusTCPDataPort::BuildPins(uint8_t function, int count)
         for (int k = 1; k <= count; ++k)
             AddPin(name + " " + std::to_string(k), shortName + std::to_string(k), 0, max, false);
     }
-    SetInputPort(function >= 1 && function <= 4);
+    SetInputPort(Has(function, kMbRead));
 }
 
 // ---- interface ----
@@ -76,17 +124,8 @@ void TModbusTCP::SetFunction(uint8_t function)
 
 std::string TModbusTCP::FunctionText() const
 {
-    switch (FunctionCode) {
-    case 1: return "01 Read Coils";
-    case 2: return "02 Read Discrete Inputs";
-    case 3: return "03 Read Holding Registers";
-    case 4: return "04 Read Input Registers";
-    case 5: return "05 Write Single Coil";
-    case 6: return "06 Write Single Register";
-    case 15: return "15 Write Multiple Coils";
-    case 16: return "16 Write Multiple Registers";
-    default: return "Unsupported function " + std::to_string(FunctionCode);
-    }
+    const TModbusFunctionRow* f = FunctionRow(FunctionCode);
+    return f ? f->Text : "Unsupported function " + std::to_string(FunctionCode);
 }
 
 std::string TModbusTCP::Beschriftung()
@@ -129,6 +168,8 @@ void TModbusTCP::SendRequest()
 
 void TModbusTCP::EndAsTimeOut()
 {
+    if (Outstanding == this)
+        qCInfo(lcModbusTcp) << Name.c_str() << "no answer from" << Host.c_str() << TcpPort;
     BusyPin().SetValue(0);
     ErrorPin().SetBool(true);
     exchange_.Cancel();
@@ -163,10 +204,11 @@ void TModbusTCP::MachEsJetzt()
                 } else {
                     ErrorPin().SetValue(0);
                     auto& pins = DataPort()->Pins;
-                    for (size_t k = 0; k < pins.size() && k < a.data.size(); ++k) {
-                        if (FunctionCode == 1 || FunctionCode == 2)
+                    const bool read = Has(FunctionCode, kMbRead), bits = Has(FunctionCode, kMbBits);
+                    for (size_t k = 0; k < pins.size() && k < a.data.size() && read; ++k) {
+                        if (bits)
                             pins[k]->SetBool(a.data[k] != 0);
-                        else if (FunctionCode == 3 || FunctionCode == 4)
+                        else
                             pins[k]->SetValue(a.data[k]);
                     }
                 }
@@ -193,72 +235,107 @@ void TModbusTCP::MachEsJetzt()
         if (Outstanding == this)
             EndAsTimeOut();
         ErrorPin().SetValue(768);
-        if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30))
+        if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30)) {
+            qCInfo(lcModbusTcp) << Name.c_str() << "no connection to" << Host.c_str() << TcpPort
+                                << ", trying again";
             ConnectClient(3000);
+        }
     }
     InPort()->Pins[1]->SetBool(client_ && client_->Connected());
 }
 
 // ---- settings ----
 
-void TModbusTCP::getKonfigData()
+const TSettingsTable& TModbusTCP::Settings() const
 {
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
-    if (!d)
-        return;
-    portText_ = std::to_string(TcpPort);
-    startText_ = std::to_string(StartAddress);
-    countText_ = std::to_string(DataPort()->PinCount());
-    unitText_ = std::to_string(UnitId);
-    timeoutText_ = std::to_string(ReadTimeout);
-    d->AddCaption("TCP");
-    d->AddEdit("Host [IP]", Host, 120, 0);
-    d->AddEdit("Port [TCP]", portText_, 60, 6);
-    d->AddCaption(CommTranslate("Funktion") + " " + FunctionText());
-    d->AddEdit("Start address", startText_, 60, 5);
-    if (FunctionCode != 5 && FunctionCode != 6)
-        d->AddEdit(CommTranslate("Kanäle"), countText_, 60, 2);
-    d->AddCaption(CommTranslate("Optionen"));
-    d->AddEdit("Unit ID", unitText_, 60, 3);
-    d->AddEdit("Response timeout [ms]", timeoutText_, 60, 5);
+    // Mode and reception are stored as the raw TCP interface stores them,
+    // but not edited: the interface is always a client.
+    static const TSettingsTable table{
+        {
+            {.Kind = TSettingKind::Caption, .Id = "TCP", .Label = "TCP"},
+            {.Kind = TSettingKind::Text,
+             .Id = "Host",
+             .Label = "Host [IP]",
+             .Access = Field(&TPureTCP::Host),
+             .IniKey = "ADDRESS",
+             .DefaultText = "0",
+             .Width = 120},
+            {.Kind = TSettingKind::Integer,
+             .Id = "Port",
+             .Label = "Port [TCP]",
+             .Access = Field(&TPureTCP::TcpPort),
+             .Min = 0,
+             .Max = 65535,
+             .Width = 60,
+             .MaxLength = 6},
+            {.Kind = TSettingKind::Caption,
+             .Id = "Function",
+             .Label = TDriverText::Computed([](TIOInterface& i) {
+                 return CommTranslate("Funktion") + " " + static_cast<TModbusTCP&>(i).FunctionText();
+             })},
+            {.Kind = TSettingKind::Integer,
+             .Id = "StartAddress",
+             .Label = "Start address",
+             .Access = Field(&TModbusTCP::StartAddress),
+             .Min = 1,
+             .Max = 65536,
+             .Default = 1,
+             .Width = 60,
+             .MaxLength = 5},
+            {.Kind = TSettingKind::Integer,
+             .Id = "Channels",
+             .Label = TDriverText::Word(CommTranslate, "Kanäle"),
+             .Access = Number<TModbusTCP>([](TModbusTCP& m) { return int64_t(m.DataPort()->PinCount()); },
+                                          [](TModbusTCP& m, int64_t n) { m.ChannelCount = int32_t(n); }),
+             .Min = 1,
+             .Max = 64,
+             .Default = 1,
+             .Width = 60,
+             .MaxLength = 2,
+             .Shown = [](TIOInterface& i) { return !Has(static_cast<TModbusTCP&>(i).FunctionCode, kMbSingle); }},
+            {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
+            {.Kind = TSettingKind::Integer,
+             .Id = "UnitId",
+             .Label = "Unit ID",
+             .Access = Field(&TModbusTCP::UnitId),
+             .Min = 0,
+             .Max = 255,
+             .Default = 1,
+             .Width = 60,
+             .MaxLength = 3},
+            {.Kind = TSettingKind::Integer,
+             .Id = "ReadTimeout",
+             .Label = "Response timeout [ms]",
+             .Access = Field(&TPureTCP::ReadTimeout),
+             .Min = 0,
+             .Max = 20000,
+             .Default = 1000,
+             .Width = 60,
+             .MaxLength = 5},
+            StoredRow("Type"),
+            StoredRow("Synchronisation"),
+            StoredRow("FixedLength"),
+            StoredRow("Separator"),
+            StoredRow("Prefix"),
+            StoredRow("Suffix"),
+        },
+        {{"Type"}, {"Host"}, {"Port"}, {"Synchronisation"}, {"FixedLength"}, {"Separator"}, {"Prefix"},
+         {"Suffix"}, {"ReadTimeout"}, {"UnitId"}, {"StartAddress"}}};
+    return table;
 }
 
 void TModbusTCP::ApplyConfig()
 {
-    // Mode and reception are not edited here: the interface is always a client.
-    typeIndex_ = 0;
-    syncIndex_ = Synchronisation;
-    fixedText_ = std::to_string(FixedLength);
     TPureTCP::ApplyConfig();
     Mode = 0;
-    long long v;
-    if (ParseInt(startText_, v))
-        StartAddress = int32_t(std::clamp<long long>(v, 1, 65536));
-    if (ParseInt(countText_, v))
-        ChannelCount = int32_t(std::clamp<long long>(v, 1, 64));
-    if (ParseInt(unitText_, v))
-        UnitId = int32_t(std::clamp<long long>(v, 0, 255));
-    if (ParseInt(timeoutText_, v))
-        ReadTimeout = int32_t(std::clamp<long long>(v, 0, 20000));
     DataPort()->BuildPins(FunctionCode, ChannelCount);
     BuildPinList();
-}
-
-void TModbusTCP::writeToStream(TStream& s, TWriter& w)
-{
-    TPureTCP::writeToStream(s, w);
-    w.WriteInteger(UnitId);
-    w.WriteInteger(StartAddress);
 }
 
 void TModbusTCP::readFromStream(TStream& s, TReader& r)
 {
     TPureTCP::readFromStream(s, r);
     Mode = 0;
-    UnitId = std::clamp(r.ReadInteger(), 0, 255);
-    StartAddress = std::clamp(r.ReadInteger(), 1, 65536);
     // The data pins came back with their port.
     ChannelCount = std::max(1, DataPort()->PinCount());
     if (DataPort()->PinCount() > 64 || DataPort()->PinCount() < 1) {

@@ -35,9 +35,8 @@ public:
 
     std::string FunctionText() const;
     void MachEsJetzt() override;
-    void getKonfigData() override;
+    const TSettingsTable& Settings() const override;
     void ApplyConfig() override;
-    void writeToStream(TStream& s, TWriter& w) override;
     void readFromStream(TStream& s, TReader& r) override;
     void SimStart() override;
 
@@ -57,7 +56,6 @@ private:
 
     bool requestPending_ = false;
     modbus::TExchange exchange_;
-    std::string startText_, countText_, unitText_;
 };
 
 #define VK_MODBUS_TCP_FUNCTION(cls, code)                                    \

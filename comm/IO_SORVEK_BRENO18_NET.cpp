@@ -5,6 +5,7 @@
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "core/ui/Props.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
@@ -13,8 +14,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcBreno18Net, "velmarok.driver.breno18net")
 
 namespace {
 
@@ -141,6 +145,8 @@ void TSORVEK_BRENO18_NET::RequestPhase()
     if (SendTXDATA(*client_, req, kBreno18RequestSize, expected_)) {
         awaiting_ = true;
     } else {
+        qCWarning(lcBreno18Net) << Name.c_str() << "cannot send to" << Address.c_str() << UdpPort
+                                << ", pausing" << kFailurePauseMs << "ms";
         extraPause_ = kFailurePauseMs;
         for (int i = 0; i < 3; ++i) {
             unconfirmedDir_[i] |= sentDir_[i];
@@ -160,12 +166,16 @@ void TSORVEK_BRENO18_NET::AnswerPhase()
             image_[2] = uint8_t(~a[17] & 0xFC);
             imageValid_ = true;
         }
+        if (extraPause_ != 0)
+            qCInfo(lcBreno18Net) << Name.c_str() << "module answers again";
         extraPause_ = 0;
         for (int i = 0; i < 3; ++i)
             sentDir_[i] = sentOut_[i] = 0;
     } else {
         // The module may not have taken the write: its lines go out again
         // with the next one.
+        qCWarning(lcBreno18Net) << Name.c_str() << "no answer from" << Address.c_str() << UdpPort
+                                << ", pausing" << kFailurePauseMs << "ms";
         extraPause_ = kFailurePauseMs;
         for (int i = 0; i < 3; ++i) {
             unconfirmedDir_[i] |= sentDir_[i];
@@ -177,35 +187,71 @@ void TSORVEK_BRENO18_NET::AnswerPhase()
 
 // ---- settings ------------------------------------------------------------------------
 
-void TSORVEK_BRENO18_NET::getKonfigData()
+const TSettingsTable& TSORVEK_BRENO18_NET::Settings() const
 {
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
-    hostEdit_ = portEdit_ = nullptr;
-    if (!d)
-        return;
-    PortText = std::to_string(UdpPort);
-    d->AddCaption("UDP");
-    hostEdit_ = d->AddEdit("IP / Host", Address, 220, 0);
-    portEdit_ = d->AddEdit("Port", PortText, 220, 0);
+    static const TSettingsTable table =
+        TSettingsTable{{
+                           BaseAddressIniRow(),
+                           {.Kind = TSettingKind::Caption, .Id = "UDP", .Label = "UDP"},
+                           {.Kind = TSettingKind::Text,
+                            .Id = "Address",
+                            .Label = "IP / Host",
+                            .Access = Field(&TSORVEK_BRENO18_NET::Address),
+                            .Width = 220},
+                           // A port text that is no port gives the family's port.
+                           {.Kind = TSettingKind::Integer,
+                            .Id = "Port",
+                            .Label = "Port",
+                            .Access = Field(&TSORVEK_BRENO18_NET::UdpPort),
+                            .Min = 0,
+                            .Max = 65535,
+                            .Default = kDorvanPort,
+                            .Bad = TBadValue::Default,
+                            .Width = 220},
+                           {.Kind = TSettingKind::Custom,
+                            .Id = "Select",
+                            .Build = [](TIOInterface& i, THwPropDialog& d) {
+                                static_cast<TSORVEK_BRENO18_NET&>(i).AddSelectRow(d);
+                            }},
+                       }}
+            .With(Breno18AdcRows())
+            .With({{.Kind = TSettingKind::Integer,
+                    .Id = "RequestDelay",
+                    .Label = "Request Delay [ms] ",
+                    .Access = Field(&TSORVEK_BRENO18_NET::RequestDelay),
+                    .Min = 0,
+                    .Max = 5300,
+                    .Default = 200,
+                    .Editor = TSettingEditor::Spin,
+                    .Width = 120},
+                   {.Kind = TSettingKind::Flag,
+                    .Id = "ProhibitWrite",
+                    .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
+                    .Access = Field(&TSORVEK_BRENO18_NET::ProhibitWrite),
+                    .Default = 1}},
+                  {{"Address"}, {"Port"}, {"Source"}, {"VRef"}, {"RequestDelay"}, {"ProhibitWrite"}});
+    return table;
+}
+
+void TSORVEK_BRENO18_NET::AddSelectRow(THwPropDialog& d)
+{
     selectResult_ = 0;
-    TDialogProp* row = d->PropScrollbox->AddDialog(d->windowTitle().toStdString(), selectResult_,
-                                                   SelectDorvanDlg());
+    TDialogProp* row = d.PropScrollbox->AddDialog(d.windowTitle().toStdString(), selectResult_,
+                                                  SelectDorvanDlg());
     if (auto* ed = dynamic_cast<TDialogPropEditor*>(row->Editor)) {
         ed->Link->setText(QString::fromUtf8(ByLanguage("Auswählen", "Select", "Select")));
         ed->Link->adjustSize();
         ed->OnChangeClick = [this] { SelectModuleClick(); };
         ed->PropPanel->OnClick = [this] { SelectModuleClick(); };
     }
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    d->AddCaption("ADC VREF");
-    d->AddCombo("SOURCE", adc.RefSource, 120, Breno18SourceList());
-    d->AddSpin("VREF [mV] ", adc.VRef, 0, 5300, 120);
-    d->AddCaption(CommTranslate("Optionen"));
-    d->AddSpin("Request Delay [ms] ", RequestDelay, 0, 5300, 120);
-    d->AddCheck(ByLanguage("Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"),
-                ProhibitWrite);
+}
+
+void TSORVEK_BRENO18_NET::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    hostEdit_ = SettingsEditor("Address");
+    portEdit_ = SettingsEditor("Port");
 }
 
 void TSORVEK_BRENO18_NET::SelectModuleClick()
@@ -227,34 +273,7 @@ void TSORVEK_BRENO18_NET::SelectModuleClick()
 void TSORVEK_BRENO18_NET::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
-    if (!portOfText(PortText, UdpPort))
-        UdpPort = kDorvanPort;
     hostEdit_ = portEdit_ = nullptr;
-}
-
-void TSORVEK_BRENO18_NET::writeToStream(TStream& s, TWriter& w)
-{
-    TIOInterface::writeToStream(s, w);
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    w.WriteString(Address);
-    w.WriteInteger(UdpPort);
-    w.WriteInteger(adc.RefSource);
-    w.WriteInteger(adc.VRef);
-    w.WriteInteger(RequestDelay);
-    w.WriteBoolean(ProhibitWrite);
-}
-
-void TSORVEK_BRENO18_NET::readFromStream(TStream& s, TReader& r)
-{
-    TIOInterface::readFromStream(s, r);
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    Address = r.ReadString();
-    UdpPort = r.ReadInteger();
-    adc.RefSource = r.ReadInteger();
-    adc.VRef = r.ReadInteger();
-    RequestDelay = r.ReadInteger();
-    ProhibitWrite = r.ReadBoolean();
-    PortText = std::to_string(UdpPort);
 }
 
 } // namespace vk

@@ -19,6 +19,7 @@ class QWidget;
 namespace vk {
 
 class TUdpClient;
+class THwPropDialog;
 
 class TSORVEK_BRENO18_NET_DIO : public TSORVEK_MultiDigitalPort {
 public:
@@ -43,19 +44,19 @@ public:
     void MachEsJetzt() override;
     void ApplyConfig() override;
     void getKonfigData() override;
-    void writeToStream(TStream& s, TWriter& w) override;
-    void readFromStream(TStream& s, TReader& r) override;
+    const TSettingsTable& Settings() const override;
     void SimStart() override;
 
     // The settings page's selection: finds the modules, and the chosen one's
     // address and port go into the page's edit rows.
     void SelectModuleClick();
+    // The page row that runs the selection.
+    void AddSelectRow(THwPropDialog& d);
 
     static constexpr int32_t kFailurePauseMs = 20000;
 
     std::string Address = "0.0.0.0";
     int32_t UdpPort = 37155;
-    std::string PortText = "37155"; // the port as the settings page edits it
     int32_t RequestDelay = 200;
     bool ProhibitWrite = true;
 

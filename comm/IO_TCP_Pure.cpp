@@ -3,20 +3,23 @@
 #include "comm/CommTexts.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
-#include "platform/IniFile.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLoggingCategory>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcPureTcp, "velmarok.driver.puretcp")
 
 // ---- message framing ----
 
@@ -322,10 +325,13 @@ void TPureTCP::SimStart()
     clientArmed_ = false;
     lastReconnectSecond_ = -1;
     if (Mode == 0) {
+        qCInfo(lcPureTcp) << Name.c_str() << "connecting to" << Host.c_str() << TcpPort;
         ConnectClient(20000);
     } else {
         server_ = NetLinks().PureServers.GetServer(TcpPort, Host);
         server_->SetReception(Reception());
+        if (std::string e = server_->ListenError(); !e.empty())
+            qCWarning(lcPureTcp) << Name.c_str() << e.c_str();
     }
     TIOInterface::SimStart();
 }
@@ -392,6 +398,7 @@ void TPureTCP::ClientStep()
             }
         }
     } else if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30)) {
+        qCInfo(lcPureTcp) << Name.c_str() << "no connection to" << Host.c_str() << TcpPort << ", trying again";
         ConnectClient(10000);
     }
     in->Pins[1]->SetBool(client_ && client_->Connected());
@@ -423,6 +430,97 @@ void TPureTCP::ServerStep()
 
 // ---- settings ----
 
+namespace {
+
+const TSettingsTable& PureTcpTable()
+{
+    auto editable = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; };
+    static const TSettingsTable table{
+        {
+            {.Kind = TSettingKind::Caption, .Id = "TCP", .Label = "TCP"},
+            {.Kind = TSettingKind::Caption,
+             .Id = "Status",
+             .Label = TDriverText::Computed([](TIOInterface& i) { return i.StatusText(); }),
+             .Shown = [](TIOInterface& i) { return !i.StatusText().empty(); }},
+            {.Kind = TSettingKind::Choice,
+             .Id = "Type",
+             .Label = TDriverText::Word(CommTranslate, "Typ"),
+             .Access = Field(&TPureTCP::Mode),
+             .Width = 120,
+             .Choices = {"Client", "Server"},
+             .Shown = editable},
+            {.Kind = TSettingKind::Text,
+             .Id = "Host",
+             .Label = "Host",
+             .Access = Field(&TPureTCP::Host),
+             .IniKey = "ADDRESS",
+             .DefaultText = "0",
+             .Width = 120},
+            {.Kind = TSettingKind::Integer,
+             .Id = "Port",
+             .Label = "Port [TCP]",
+             .Access = Field(&TPureTCP::TcpPort),
+             .Min = 0,
+             .Max = 65535,
+             .Width = 60,
+             .MaxLength = 6},
+            {.Kind = TSettingKind::Caption, .Id = "RX", .Label = "RX"},
+            {.Kind = TSettingKind::Choice,
+             .Id = "Synchronisation",
+             .Label = "Synchronisation",
+             .Access = Field(&TPureTCP::Synchronisation),
+             .Width = 120,
+             .Choices = {TDriverText::Word(CommTranslate, "Trennzeichen"),
+                         TDriverText::Word(CommTranslate, "Fest", " (n Bytes)")}},
+            {.Kind = TSettingKind::Text,
+             .Id = "Separator",
+             .Label = TDriverText::Word(CommTranslate, "Trennzeichen"),
+             .Access = Field(&TPureTCP::SeparatorText),
+             .Width = 120},
+            {.Kind = TSettingKind::Integer,
+             .Id = "FixedLength",
+             .Label = TDriverText::Word(CommTranslate, "Fest", " (n Bytes)"),
+             .Access = Field(&TPureTCP::FixedLength),
+             .Min = 1,
+             .Max = 1000,
+             .Width = 60,
+             .MaxLength = 4},
+            {.Kind = TSettingKind::Caption, .Id = "TX", .Label = "TX"},
+            {.Kind = TSettingKind::Text,
+             .Id = "Prefix",
+             .Label = TDriverText::Word(CommTranslate, "Rahmen", " <"),
+             .Access = Field(&TPureTCP::PrefixText),
+             .Width = 120},
+            {.Kind = TSettingKind::Text,
+             .Id = "Suffix",
+             .Label = TDriverText::Word(CommTranslate, "Rahmen", " >"),
+             .Access = Field(&TPureTCP::SuffixText),
+             .Width = 120},
+            {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
+            {.Kind = TSettingKind::Integer,
+             .Id = "ReadTimeout",
+             .Access = Field(&TPureTCP::ReadTimeout),
+             .Min = 0,
+             .Max = 20000,
+             .Default = 1000,
+             .OnPage = false},
+        },
+        {{"Type"}, {"Host"}, {"Port"}, {"Synchronisation"}, {"FixedLength"}, {"Separator"}, {"Prefix"},
+         {"Suffix"}, {"ReadTimeout"}}};
+    return table;
+}
+
+} // namespace
+
+const TSettingsTable& TPureTCP::Settings() const { return PureTcpTable(); }
+
+TSettingRow TPureTCP::StoredRow(const char* id)
+{
+    TSettingRow r = *PureTcpTable().Find(id);
+    r.OnPage = false;
+    return r;
+}
+
 void TPureTCP::getKonfigData()
 {
     TIOInterface::getKonfigData();
@@ -430,33 +528,14 @@ void TPureTCP::getKonfigData()
     auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
     if (!d)
         return;
-    typeIndex_ = Mode;
-    syncIndex_ = Synchronisation;
-    portText_ = std::to_string(TcpPort);
-    fixedText_ = std::to_string(FixedLength);
-    d->AddCaption("TCP");
-    if (std::string status = StatusText(); !status.empty())
-        d->AddCaption(status);
-    QComboBox* type = nullptr;
-    if (!IsRunning && !IsRunOnly)
-        type = qobject_cast<QComboBox*>(
-            d->AddCombo(CommTranslate("Typ"), typeIndex_, 120, {"Client", "Server"}));
-    d->AddEdit("Host", Host, 120, 0);
-    d->AddEdit("Port [TCP]", portText_, 60, 6);
-    d->AddCaption("RX");
-    auto* sync = qobject_cast<QComboBox*>(d->AddCombo(
-        "Synchronisation", syncIndex_, 120,
-        {CommTranslate("Trennzeichen"), CommTranslate("Fest") + " (n Bytes)"}));
-    QWidget* sep = d->AddEdit(CommTranslate("Trennzeichen"), SeparatorText, 120, 0);
-    QWidget* fixed = d->AddEdit(CommTranslate("Fest") + " (n Bytes)", fixedText_, 60, 4);
-    d->AddCaption("TX");
-    d->AddEdit(CommTranslate("Rahmen") + " <", PrefixText, 120, 0);
-    d->AddEdit(CommTranslate("Rahmen") + " >", SuffixText, 120, 0);
-    d->AddCaption(CommTranslate("Optionen"));
+    auto* type = qobject_cast<QComboBox*>(SettingsEditor("Type"));
+    auto* sync = qobject_cast<QComboBox*>(SettingsEditor("Synchronisation"));
+    QWidget* sep = SettingsEditor("Separator");
+    QWidget* fixed = SettingsEditor("FixedLength");
     auto update = [this, type, sync, sep, fixed] {
         if (type)
             Mode = uint8_t(type->currentIndex() == 1);
-        if (sync) {
+        if (sync && sep && fixed) {
             sep->setEnabled(sync->currentIndex() == 0);
             fixed->setEnabled(sync->currentIndex() == 1);
         }
@@ -483,55 +562,7 @@ void TPureTCP::UpdateDialog()
 void TPureTCP::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
-    if (!IsRunning && !IsRunOnly)
-        Mode = uint8_t(typeIndex_ == 1);
-    long long v;
-    // A port text that is no number keeps the port as it was.
-    if (ParseInt(portText_, v))
-        TcpPort = uint16_t(v & 0xFFFF);
-    Synchronisation = uint8_t(syncIndex_ == 1);
-    if (ParseInt(fixedText_, v))
-        FixedLength = int32_t(std::clamp<long long>(v, 1, 1000));
     CopyAddressToPorts();
-}
-
-void TPureTCP::writeToStream(TStream& s, TWriter& w)
-{
-    TIOInterface::writeToStream(s, w);
-    w.WriteInteger(Mode);
-    w.WriteString(Host);
-    w.WriteInteger(TcpPort);
-    w.WriteInteger(Synchronisation);
-    w.WriteInteger(FixedLength);
-    w.WriteString(SeparatorText);
-    w.WriteString(PrefixText);
-    w.WriteString(SuffixText);
-    w.WriteInteger(ReadTimeout);
-}
-
-void TPureTCP::readFromStream(TStream& s, TReader& r)
-{
-    TIOInterface::readFromStream(s, r);
-    Mode = uint8_t(r.ReadInteger() == 1);
-    Host = r.ReadString();
-    TcpPort = uint16_t(r.ReadInteger() & 0xFFFF);
-    Synchronisation = uint8_t(r.ReadInteger() == 1);
-    FixedLength = std::clamp(r.ReadInteger(), 1, 1000);
-    SeparatorText = r.ReadString();
-    PrefixText = r.ReadString();
-    SuffixText = r.ReadString();
-    ReadTimeout = std::clamp(r.ReadInteger(), 0, 20000);
-}
-
-void TPureTCP::SaveSettings(TIniFile& ini, const std::string& section)
-{
-    ini.WriteString(section, "Name", Name);
-    ini.WriteString(section, "ADDRESS", Host);
-}
-
-void TPureTCP::LoadSettings(TIniFile& ini, const std::string& section)
-{
-    Host = ini.ReadString(section, "ADDRESS", "0");
 }
 
 } // namespace vk

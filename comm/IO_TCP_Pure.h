@@ -4,6 +4,7 @@
 // per port) and clients (one per host and port) are shared by every
 // interface that names the same port or host and port.
 #include "comm/PeerServer.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
 
 #include <atomic>
@@ -158,14 +159,14 @@ public:
     int32_t ReadTimeout = 1000;
 
     void MachEsJetzt() override;
+    const TSettingsTable& Settings() const override;
+    // Row id of this driver's table, kept in the stream but off the page
+    // (for drivers that store these fields and show their own page).
+    static TSettingRow StoredRow(const char* id);
     void getKonfigData() override;
     void ApplyConfig() override;
-    void writeToStream(TStream& s, TWriter& w) override;
-    void readFromStream(TStream& s, TReader& r) override;
     void SimStart() override;
     void SimStop() override;
-    void SaveSettings(TIniFile& ini, const std::string& section) override;
-    void LoadSettings(TIniFile& ini, const std::string& section) override;
     void UpdateDialog();
     // The server's listen failure of this run, or empty.
     std::string StatusText() const override;
@@ -185,9 +186,6 @@ protected:
     // A reconnect is tried once in each second whose number is a multiple of period.
     bool ReconnectDue(int period);
     bool AnyWaiting() const;
-    // Dialog texts of the port and the numbers edited as text.
-    std::string portText_, fixedText_, timeoutText_;
-    int typeIndex_ = 0, syncIndex_ = 0;
 
     TPureServer* server_ = nullptr;
     TPureClient* client_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "comm/CommTexts.h"
 #include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
@@ -63,6 +63,32 @@ TSORVEK_MultiAInPort::TSORVEK_MultiAInPort()
         p->RawMax = 1023;
     }
     SetInputPort(true);
+}
+
+std::vector<TSettingRow> Breno18AdcRows()
+{
+    return {
+        {.Kind = TSettingKind::Caption, .Id = "AdcCaption", .Label = "ADC VREF"},
+        {.Kind = TSettingKind::Choice,
+         .Id = "Source",
+         .Label = "SOURCE",
+         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(Breno18Adc(i).RefSource); },
+                                        [](TIOInterface& i, int64_t v) { Breno18Adc(i).RefSource = int32_t(v); }),
+         .Default = 2,
+         .Width = 120,
+         .ChoiceList = [](TIOInterface&) { return Breno18SourceList(); }},
+        {.Kind = TSettingKind::Integer,
+         .Id = "VRef",
+         .Label = "VREF [mV] ",
+         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(Breno18Adc(i).VRef); },
+                                        [](TIOInterface& i, int64_t v) { Breno18Adc(i).VRef = int32_t(v); }),
+         .Min = 0,
+         .Max = 5300,
+         .Default = 1100,
+         .Editor = TSettingEditor::Spin,
+         .Width = 120},
+        {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
+    };
 }
 
 const std::vector<std::string>& Breno18SourceList()
@@ -210,41 +236,20 @@ void TSORVEK_Multi::MachEsJetzt()
     }
 }
 
-void TSORVEK_Multi::getKonfigData()
+const TSettingsTable& TSORVEK_Multi::Settings() const
 {
-    TSerialInterface::getKonfigData();
-    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
-    if (!d)
-        return;
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    d->AddCaption("ADC VREF");
-    d->AddCombo("SOURCE", adc.RefSource, 120, Breno18SourceList());
-    d->AddSpin("VREF [mV] ", adc.VRef, 0, 5300, 120);
-    d->AddCaption(CommTranslate("Optionen"));
-    d->AddSpin("Request Delay [ms] ", RequestDelay, 0, 5300, 120);
-}
-
-void TSORVEK_Multi::writeToStream(TStream& s, TWriter& w)
-{
-    TIOInterface::writeToStream(s, w);
-    uint8_t com = uint8_t(ComNumber());
-    w.Write(&com, 1);
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    w.WriteInteger(adc.RefSource);
-    w.WriteInteger(adc.VRef);
-    w.WriteInteger(RequestDelay);
-}
-
-void TSORVEK_Multi::readFromStream(TStream& s, TReader& r)
-{
-    TIOInterface::readFromStream(s, r);
-    uint8_t com = 0;
-    r.Read(&com, 1);
-    TSORVEK_MultiAInPort& adc = Breno18Adc(*this);
-    adc.RefSource = r.ReadInteger();
-    adc.VRef = r.ReadInteger();
-    RequestDelay = r.ReadInteger();
-    SetComNumber(com);
+    static const TSettingsTable table = TSettingsTable{{SerialComRow()}}
+                                            .With(Breno18AdcRows())
+                                            .With({{.Kind = TSettingKind::Integer,
+                                                    .Id = "RequestDelay",
+                                                    .Label = "Request Delay [ms] ",
+                                                    .Access = Field(&TSORVEK_Multi::RequestDelay),
+                                                    .Min = 0,
+                                                    .Max = 5300,
+                                                    .Editor = TSettingEditor::Spin,
+                                                    .Width = 120}},
+                                                  {{"COM", TStreamForm::Byte}, {"Source"}, {"VRef"}, {"RequestDelay"}});
+    return table;
 }
 
 } // namespace vk

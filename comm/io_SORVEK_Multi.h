@@ -46,6 +46,10 @@ public:
 
 // The items of the reference row: EXTERNAL, VCC, INTERNAL 1.1 V.
 const std::vector<std::string>& Breno18SourceList();
+// The page rows of the converter's reference (caption, source, VREF) and
+// the options caption after them.
+struct TSettingRow;
+std::vector<TSettingRow> Breno18AdcRows();
 // The request's reference code of a source index.
 uint8_t Breno18ReferenceCode(int32_t source);
 
@@ -101,9 +105,7 @@ public:
 
     void SetComDefaults() override;
     void MachEsJetzt() override;
-    void getKonfigData() override;
-    void writeToStream(TStream& s, TWriter& w) override;
-    void readFromStream(TStream& s, TReader& r) override;
+    const TSettingsTable& Settings() const override;
     void SimStart() override;
 
     int32_t RequestDelay = 0; // ms between requests

@@ -4,15 +4,19 @@
 #include "comm/CommTexts.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>
+#include <QLoggingCategory>
 #include <cmath>
 #include <thread>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcTcpLink, "velmarok.driver.tcplink")
 
 bool TTCP::LinkWaiting = false;
 
@@ -133,9 +137,12 @@ void TTCP::SimStart()
         NudgeLastSent();
         forceSend_ = true;
         client_ = NetLinks().Clients.GetClient(TcpPort, Host);
+        qCInfo(lcTcpLink) << Name.c_str() << "connecting to" << Host.c_str() << TcpPort << "channel" << Channel;
         StartConnect();
     } else {
         server_ = NetLinks().Servers.GetServer(TcpPort, Host);
+        if (std::string e = server_ ? server_->ListenError() : std::string(); !e.empty())
+            qCWarning(lcTcpLink) << Name.c_str() << e.c_str();
     }
     TIOInterface::SimStart();
 }
@@ -211,6 +218,7 @@ void TTCP::ClientStep()
     } else if (!client_->Connection->Connecting()) {
         int sec = CommSecondOfMinute();
         if (sec != lastReconnectSecond_ && sec % 20 == 0) {
+            qCInfo(lcTcpLink) << Name.c_str() << "no connection to" << Host.c_str() << TcpPort << ", trying again";
             NudgeLastSent();
             lastReconnectSecond_ = sec;
             forceSend_ = true;
@@ -247,6 +255,56 @@ void TTCP::ServerStep()
 
 // ---- settings ----
 
+const TSettingsTable& TTCP::Settings() const
+{
+    // Type and signal are fixed while the circuit runs.
+    auto editable = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; };
+    static const TSettingsTable table{
+        {
+            BaseAddressIniRow(),
+            {.Kind = TSettingKind::Caption,
+             .Id = "Status",
+             .Label = TDriverText::Computed([](TIOInterface& i) { return i.StatusText(); }),
+             .Shown = [](TIOInterface& i) { return !i.StatusText().empty(); }},
+            {.Kind = TSettingKind::Choice,
+             .Id = "Type",
+             .Label = TDriverText::Word(CommTranslate, "Typ"),
+             .Access = Field(&TTCP::Mode),
+             .Width = 120,
+             .Choices = {"Client", "Server"},
+             .Shown = editable},
+            {.Kind = TSettingKind::Integer,
+             .Id = "Port",
+             .Label = "Port [TCP]",
+             .Access = Field(&TTCP::TcpPort),
+             .Min = 0,
+             .Max = 65535,
+             .Width = 60,
+             .MaxLength = 6},
+            {.Kind = TSettingKind::Text, .Id = "Host", .Label = "Host", .Access = Field(&TTCP::Host), .Width = 120},
+            {.Kind = TSettingKind::Caption, .Id = "Transfer", .Label = TDriverText::Word(CommTranslate, "Übertragung")},
+            {.Kind = TSettingKind::Integer,
+             .Id = "Channel",
+             .Label = TDriverText::Word(CommTranslate, "Kanal"),
+             .Access = Field(&TTCP::Channel),
+             .Min = 0,
+             .Max = 255,
+             .Width = 60,
+             .MaxLength = 3},
+            {.Kind = TSettingKind::Choice,
+             .Id = "Signal",
+             .Label = TDriverText::Word(CommTranslate, "Signal"),
+             .Access = Number<TTCP>([](TTCP& t) { return int64_t(t.Signal); },
+                                    [](TTCP& t, int64_t v) { t.SetSignalMode(uint8_t(v)); }),
+             .Width = 120,
+             .Choices = {TDriverText::Word(CommTranslate, "Analog"), TDriverText::Word(CommTranslate, "Digital")},
+             .Shown = editable},
+        },
+        // The signal follows by hand: it has to agree with the pins read before.
+        {{"Type"}, {"Host"}, {"Port"}, {"Channel"}}};
+    return table;
+}
+
 void TTCP::getKonfigData()
 {
     TIOInterface::getKonfigData();
@@ -254,26 +312,8 @@ void TTCP::getKonfigData()
     auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
     if (!d)
         return;
-    const bool fixed = IsRunning || IsRunOnly;
-    typeIndex_ = Mode;
-    signalIndex_ = Signal;
-    portText_ = std::to_string(TcpPort);
-    channelText_ = std::to_string(Channel);
-    if (std::string status = StatusText(); !status.empty())
-        d->AddCaption(status);
-    QComboBox* type = nullptr;
-    QComboBox* signal = nullptr;
-    if (!fixed)
-        type = qobject_cast<QComboBox*>(
-            d->AddCombo(CommTranslate("Typ"), typeIndex_, 120, {"Client", "Server"}));
-    d->AddEdit("Port [TCP]", portText_, 60, 6);
-    d->AddEdit("Host", Host, 120, 0);
-    d->AddCaption(CommTranslate("Übertragung"));
-    d->AddEdit(CommTranslate("Kanal"), channelText_, 60, 3);
-    if (!fixed)
-        signal = qobject_cast<QComboBox*>(d->AddCombo(
-            CommTranslate("Signal"), signalIndex_, 120,
-            {CommTranslate("Analog"), CommTranslate("Digital")}));
+    auto* type = qobject_cast<QComboBox*>(SettingsEditor("Type"));
+    auto* signal = qobject_cast<QComboBox*>(SettingsEditor("Signal"));
     // Type and signal act at once, so the pins shown follow them; Cancel
     // brings the stored ones back.
     auto update = [this, type, signal] {
@@ -304,37 +344,18 @@ void TTCP::UpdateDialog()
 void TTCP::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
-    const bool fixed = IsRunning || IsRunOnly;
-    if (!fixed)
-        Mode = uint8_t(typeIndex_ == 1);
-    long long v;
-    if (ParseInt(channelText_, v))
-        Channel = uint8_t(std::clamp<long long>(v, 0, 255));
-    // A port text that is no number keeps the port as it was.
-    if (ParseInt(portText_, v))
-        TcpPort = uint16_t(v & 0xFFFF);
-    if (!fixed)
-        SetSignalMode(uint8_t(signalIndex_ == 1));
     CopyAddressToPorts();
 }
 
 void TTCP::writeToStream(TStream& s, TWriter& w)
 {
     TIOInterface::writeToStream(s, w);
-    w.WriteInteger(Mode);
-    w.WriteString(Host);
-    w.WriteInteger(TcpPort);
-    w.WriteInteger(Channel);
     w.WriteInteger(Signal);
 }
 
 void TTCP::readFromStream(TStream& s, TReader& r)
 {
     TIOInterface::readFromStream(s, r);
-    Mode = uint8_t(r.ReadInteger() == 1);
-    Host = r.ReadString();
-    TcpPort = uint16_t(r.ReadInteger() & 0xFFFF);
-    Channel = uint8_t(r.ReadInteger() & 0xFF);
     int sig = r.ReadInteger() == 1 ? 1 : 0;
     // The pins came back with the ports; the signal only has to agree with them.
     Signal = uint8_t(sig);

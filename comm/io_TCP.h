@@ -41,6 +41,7 @@ public:
 
     void SetSignalMode(uint8_t signal);
     void MachEsJetzt() override;
+    const TSettingsTable& Settings() const override;
     void getKonfigData() override;
     void ApplyConfig() override;
     void writeToStream(TStream& s, TWriter& w) override;
@@ -71,9 +72,6 @@ private:
     TVKClient* client_ = nullptr;
     bool forceSend_ = false;
     int lastReconnectSecond_ = -1;
-    // Dialog state.
-    int typeIndex_ = 0, signalIndex_ = 0;
-    std::string portText_, channelText_;
 };
 
 } // namespace vk

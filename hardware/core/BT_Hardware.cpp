@@ -406,14 +406,7 @@ void TBTHardware::NameInputs()
     for (int i = 0; i < InputCount && i < itf.OutputPinCount; ++i)
         In(i).SetName(itf.OutputPinShortName(i));
     // The port-register interfaces have a clock input beyond their pins.
-    const std::string cls = itf.ClassName();
-    int clock = -1;
-    if (cls == "TwPort")
-        clock = 8;
-    else if (cls == "TwPort16")
-        clock = 16;
-    else if (cls == "TrPort" || cls == "TrPort16")
-        clock = 0;
+    const int clock = itf.ClockInputPin();
     if (clock >= 0 && clock < InputCount)
         In(clock).SetName(itf.OutputPinShortName(clock));
 }

@@ -1,15 +1,19 @@
 #include "hardware/core/IO_srial.h"
 
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
-#include "platform/IniFile.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcSerial, "velmarok.driver.serial")
 
 // ---------------------------------------------------------------------------
 // The table of serial-port objects
@@ -139,18 +143,18 @@ TSerialLineChoice& SerialLineChoice()
 
 TSerialDOutPort::TSerialDOutPort()
 {
-    Name = ByLanguage("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
-    for (int n = 0; n < 8; ++n)
-        AddPin("Bit " + std::to_string(n), "DO" + std::to_string(n), 0, 5, false);
-    SetInputPort(false);
+    static const TPortRow row{TPortKind::DigitalOut, 8,
+                              {"8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits"},
+                              "Bit ", "DO", 0, 5, false, 0};
+    BuildPort(*this, row);
 }
 
 TSerialDInPort::TSerialDInPort()
 {
-    Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
-    for (int n = 0; n < 8; ++n)
-        AddPin("Bit " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
-    SetInputPort(true);
+    static const TPortRow row{TPortKind::DigitalIn, 8,
+                              {"8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits"},
+                              "Bit ", "DI", 0, 5, false, 0};
+    BuildPort(*this, row);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,8 +266,12 @@ void TSerialInterface::SimStart()
             if (c->Port() != 0)
                 c->SetPort(0);
         }
-        if (!problem.empty() && comNumber_ != 0)
+        if (!problem.empty() && comNumber_ != 0) {
+            qCWarning(lcSerial) << Name.c_str() << "cannot open COM" << comNumber_ << problem.c_str();
             ReportSerialProblem(Name, problem);
+        } else if (c->IsOpen()) {
+            qCInfo(lcSerial) << Name.c_str() << "opened COM" << comNumber_;
+        }
     }
     TIOInterface::SimStart();
 }
@@ -274,8 +282,10 @@ void TSerialInterface::SimStop()
     TCate* c = GetComm();
     c->PurgeIn();
     c->PurgeOut();
-    if (c->Port() != 0)
+    if (c->Port() != 0) {
+        qCInfo(lcSerial) << Name.c_str() << "closed COM" << c->Port();
         c->SetPort(0);
+    }
 }
 
 void TSerialInterface::Reset()
@@ -302,33 +312,54 @@ void TSerialInterface::Reset()
     TIOInterface::Reset();
 }
 
+std::vector<std::string> SerialComList()
+{
+    // Up to 100, the highest number there is.
+    std::vector<std::string> list{HwTranslate("Kein")};
+    for (int n = 1; n < TSerialPortTable::Size; ++n)
+        list.push_back("COM " + std::to_string(n));
+    return list;
+}
+
+TSettingRow SerialComRow()
+{
+    // A number out of range in the settings file or a stream leaves the
+    // interface on its number.
+    return {.Kind = TSettingKind::Choice,
+            .Id = "COM",
+            .Label = "COM",
+            .Access = Number<TSerialInterface>([](TSerialInterface& s) { return int64_t(s.ComNumber()); },
+                                               [](TSerialInterface& s, int64_t n) { s.SetComNumber(int(n)); }),
+            .IniKey = "COM",
+            .Bad = TBadValue::Keep,
+            .Width = 90,
+            .ChoiceList = [](TIOInterface&) { return SerialComList(); }};
+}
+
+const TSettingsTable& TSerialInterface::Settings() const
+{
+    static const TSettingsTable table{{SerialComRow()}};
+    return table;
+}
+
 void TSerialInterface::getKonfigData()
 {
-    TIOInterface::getKonfigData();
     TCate* c = GetComm();
     TSerialLineChoice& ch = SerialLineChoice();
     ch.BaudRate = int(c->BaudRate());
     ch.Parity = int(c->Parity());
     ch.DataBits = int(c->Databits());
     ch.StopBits = int(c->Stopbits());
-    ComIndex = comNumber_;
-    if (ComList.empty()) {
-        // Up to 100, the highest number there is.
-        ComList.push_back(HwTranslate("Kein"));
-        for (int n = 1; n < TSerialPortTable::Size; ++n)
-            ComList.push_back("COM " + std::to_string(n));
-    }
+    TIOInterface::getKonfigData();
     if (ConfigDialog)
         ConfigDialog->setWindowTitle(QString::fromStdString(BiboName()));
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    if (auto* d = qobject_cast<THwPropDialog*>(ConfigDialog))
-        ComEditor = d->AddCombo("COM", ComIndex, 90, ComList);
+    ComEditor = SettingsEditor("COM");
 }
 
 void TSerialInterface::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
-    SetComNumber(ComIndex);
     TCate* c = GetComm();
     const TSerialLineChoice& ch = SerialLineChoice();
     auto pick = [](int i, size_t count) { return std::clamp(i, 0, int(count) - 1); };
@@ -354,15 +385,5 @@ void TSerialInterface::BuildInfoLines()
         InfoLines.push_back(Name + ": Com " + std::to_string(comNumber_));
 }
 
-void TSerialInterface::SaveSettings(TIniFile& ini, const std::string& section)
-{
-    ini.WriteString(section, "Name", Name);
-    ini.WriteInteger(section, "COM", comNumber_);
-}
-
-void TSerialInterface::LoadSettings(TIniFile& ini, const std::string& section)
-{
-    SetComNumber(ini.ReadInteger(section, "COM", 0));
-}
 
 } // namespace vk

@@ -77,6 +77,12 @@ struct TSerialLineChoice {
 };
 TSerialLineChoice& SerialLineChoice();
 
+// Items of the COM row: Translate("Kein"), then "COM 1" .. "COM 100".
+std::vector<std::string> SerialComList();
+// The COM row (settings key "COM") that serial drivers put in their tables.
+struct TSettingRow;
+TSettingRow SerialComRow();
+
 // A port that holds its interface's shared serial-port object.
 class TSerialPort : public TIOPort {
 public:
@@ -105,9 +111,7 @@ public:
 
     // 0 (none) .. 100; the base address carries a copy.
     int16_t ComNumber() const { return comNumber_; }
-    // Items of the COM row: Translate("Kein"), then "COM 1" .. "COM 100".
-    std::vector<std::string> ComList;
-    int ComIndex = 0;            // the COM row's variable
+    // The COM row's combo box while the page is open.
     QWidget* ComEditor = nullptr;
 
     // The shared object of the current number, created (with this driver's
@@ -126,8 +130,7 @@ public:
     void getKonfigData() override;
     void ApplyConfig() override;
     void BuildInfoLines() override;
-    void SaveSettings(TIniFile& ini, const std::string& section) override;
-    void LoadSettings(TIniFile& ini, const std::string& section) override;
+    const TSettingsTable& Settings() const override;
 
 private:
     // The table this interface counts as a user of (the current one when

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/ui/Default_Dlg.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
@@ -581,6 +582,7 @@ QDialog* TIOInterface::CreateConfigDialog()
 
 void TIOInterface::RestoreConfig()
 {
+    settingsPage_.reset();
     auto& snap = ConfigSnapshot();
     if (snap) {
         std::unique_ptr<TStream> s = std::move(snap);
@@ -605,15 +607,26 @@ void TIOInterface::FreePorts()
         Ports.pop_back();
 }
 
+const TSettingsTable& TIOInterface::Settings() const
+{
+    static const TSettingsTable table{{BaseAddressIniRow()}};
+    return table;
+}
+
+QWidget* TIOInterface::SettingsEditor(const char* id) const
+{
+    return settingsPage_ ? settingsPage_->Editor(id) : nullptr;
+}
+
 void TIOInterface::SaveSettings(TIniFile& ini, const std::string& section)
 {
     ini.WriteString(section, "Name", Name);
-    ini.WriteString(section, "Basisadresse", Hex4(BaseAddress));
+    WriteSettingsIni(Settings(), *this, ini, section);
 }
 
 void TIOInterface::LoadSettings(TIniFile& ini, const std::string& section)
 {
-    BaseAddress = HexToWord(ini.ReadString(section, "Basisadresse", "0000"));
+    ReadSettingsIni(Settings(), *this, ini, section);
     CopyAddressToPorts();
 }
 
@@ -684,7 +697,13 @@ void TIOInterface::Reset()
         p->Reset();
 }
 
-void TIOInterface::ApplyConfig() { ConfigSnapshot().reset(); }
+void TIOInterface::ApplyConfig()
+{
+    ConfigSnapshot().reset();
+    if (settingsPage_)
+        settingsPage_->Apply();
+    settingsPage_.reset();
+}
 
 void TIOInterface::getKonfigData()
 {
@@ -692,8 +711,10 @@ void TIOInterface::getKonfigData()
     snap = std::make_unique<TStream>();
     TWriter w(*snap);
     writeToStream(*snap, w);
-    AddressValue = BaseAddress;
     AddressText = Hex4(BaseAddress);
+    settingsPage_ = std::make_unique<TSettingsPage>(*this, Settings());
+    if (auto* d = qobject_cast<THwPropDialog*>(ConfigDialog))
+        settingsPage_->Build(*d);
 }
 
 void TIOInterface::writeToStream(TStream& s, TWriter& w)
@@ -701,6 +722,7 @@ void TIOInterface::writeToStream(TStream& s, TWriter& w)
     TIOPort::writeToStream(s, w);
     for (auto& p : Ports)
         p->writeToStream(s, w);
+    WriteSettingsStream(Settings(), *this, w);
 }
 
 void TIOInterface::readFromStream(TStream& s, TReader& r)
@@ -709,6 +731,7 @@ void TIOInterface::readFromStream(TStream& s, TReader& r)
     for (auto& p : Ports)
         p->readFromStream(s, r);
     BuildPinList();
+    ReadSettingsStream(Settings(), *this, r);
 }
 
 void TIOInterface::SimStart()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 namespace vk {
 
@@ -28,6 +29,8 @@ class TWriter;
 class TReader;
 class TIniFile;
 class TIOInterface;
+class TSettingsPage;
+struct TSettingsTable;
 
 // ---------------------------------------------------------------------------
 // One device signal.
@@ -187,7 +190,6 @@ public:
     std::string ClassName() const override { return kClassName; }
 
     std::string AddressText; // base address as 4 hex digits, edited in the dialog
-    int32_t AddressValue = 0;
     std::vector<std::unique_ptr<TIOPort>> Ports;
     int32_t OutputPinCount = 8;
     int32_t HelpContext = 35500;
@@ -218,6 +220,14 @@ public:
     // What keeps the device from working in this run (a port that cannot be
     // listened on, say), shown in the component's hint; empty when nothing.
     virtual std::string StatusText() const { return {}; }
+    // The driver's settings: page rows, settings-file keys and stream fields
+    // (DriverSettings.h). The base keeps its base address under "Basisadresse".
+    virtual const TSettingsTable& Settings() const;
+    // The control of a settings row while the page is open, else null.
+    QWidget* SettingsEditor(const char* id) const;
+    // The input the hardware component names beyond the interface's output
+    // pins (a clock input of register cards), or -1.
+    virtual int ClockInputPin() const { return -1; }
 
     int PinCount() const override;
     void MachEsJetzt() override;
@@ -246,6 +256,9 @@ public:
 
     // The merged pin i resolved to its port and the port's pin index.
     TIOPort* PortOfPin(int i, int& k);
+
+private:
+    std::unique_ptr<TSettingsPage> settingsPage_;
 };
 
 } // namespace vk

@@ -1,12 +1,16 @@
 #include "hardware/core/LPTInterface.h"
 
-#include "core/ui/Default_Dlg.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PinEdit.h"
 
+#include <QLoggingCategory>
+
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcLpt, "velmarok.driver.lpt")
 
 // ---- output port: data and control lines ---------------------------------------
 
@@ -93,20 +97,32 @@ TLPTInterface::TLPTInterface()
 std::string TLPTInterface::BiboName() { return ByLanguage("LPT-Port", "LPT port", "Port LPT"); }
 std::string TLPTInterface::Beschriftung() { return BiboName(); }
 
+const TSettingsTable& TLPTInterface::Settings() const
+{
+    static const TSettingsTable table{{
+        BaseAddressIniRow(),
+        {.Kind = TSettingKind::Caption, .Id = "Ports", .Label = "LPT1=0378 LPT2=0278 LPT3=03BC"},
+        {.Kind = TSettingKind::Hex,
+         .Id = "Address",
+         .Label = TDriverText::Word(HwTranslate, "Adresse", " [LPT]"),
+         .Access = Field(&TIOPort::BaseAddress),
+         .Min = 0,
+         .Max = 0xFFFF,
+         .Width = 50,
+         .MaxLength = 4},
+    }};
+    return table;
+}
+
 void TLPTInterface::getKonfigData()
 {
     TTVicInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    if (auto* d = dynamic_cast<TDefault_Dlg*>(ConfigDialog)) {
-        d->PropScrollbox->AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
-        d->PropScrollbox->AddEdit(HwTranslate("Adresse") + " [LPT]", AddressText, 4, 50);
-    }
 }
 
 void TLPTInterface::ApplyConfig()
 {
     TTVicInterface::ApplyConfig();
-    BaseAddress = HexToWord(AddressText);
     CopyAddressToPorts();
 }
 
@@ -116,7 +132,12 @@ int TLPTInterface::RequestPortAccess()
     // file must not open the system's low ports.
     if (BaseAddress < 255)
         return 0;
-    return PortDriver().SetPortAccess(uint16_t(BaseAddress), uint16_t(BaseAddress + 3), true);
+    const int r = PortDriver().SetPortAccess(uint16_t(BaseAddress), uint16_t(BaseAddress + 3), true);
+    if (r == 0)
+        qCInfo(lcLpt) << "direct access to ports" << Hex4(BaseAddress).c_str();
+    else
+        qCInfo(lcLpt) << "no direct access to ports" << Hex4(BaseAddress).c_str() << "result" << r;
+    return r;
 }
 
 void TLPTInterface::BuildInfoLines()

@@ -31,6 +31,7 @@ public:
     std::string Praefix() override { return "LPT"; }
     std::string BiboName() override;
     std::string Beschriftung() override;
+    const TSettingsTable& Settings() const override;
     void getKonfigData() override;
     void ApplyConfig() override;
     int RequestPortAccess() override;

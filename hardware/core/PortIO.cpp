@@ -244,10 +244,12 @@ void TTVicInterface::SimStart()
         return;
     qWarning("%s: no port library: %s", Name.c_str(), PortLibraryError().c_str());
     HwWarning(Name, "Port access failed!");
-    if (dynamic_cast<TKolterPortInterface*>(this) && !KolterPortHelpUrl.empty())
-        HwOpenUrl(KolterPortHelpUrl);
+    if (std::string url = PortHelpUrl(); !url.empty())
+        HwOpenUrl(url);
     FailureShown = true;
 }
+
+std::string TKolterPortInterface::PortHelpUrl() const { return KolterPortHelpUrl; }
 
 void TTVicInterface::SimStop()
 {

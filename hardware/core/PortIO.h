@@ -39,6 +39,8 @@ public:
     std::string ClassName() const override { return kClassName; }
     void SimStart() override;
     void SimStop() override;
+    // A help page on port access opened with the failure report; empty: none.
+    virtual std::string PortHelpUrl() const { return {}; }
     // The failure-shown mark, shared by all port-I/O interfaces.
     static bool FailureShown;
 };
@@ -49,6 +51,7 @@ class TKolterPortInterface : public TTVicInterface {
 public:
     static constexpr const char* kClassName = "TKolterPortInterface";
     std::string ClassName() const override { return kClassName; }
+    std::string PortHelpUrl() const override;
 };
 extern std::string KolterPortHelpUrl;
 

@@ -1,42 +1,25 @@
 #include "hardware/usb/io_Velleman_K8055_USB.h"
 
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
-#include "platform/IniFile.h"
 
 #include <QLoggingCategory>
 
 namespace vk {
 
-Q_LOGGING_CATEGORY(lcK8055, "hw.usb.k8055")
+Q_LOGGING_CATEGORY(lcK8055, "velmarok.driver.k8055")
 
 namespace {
 
 // A port does its I/O only in a run whose start found the library.
 bool Active(const TIOPort& p) { return K8055DLoaded && p.Running; }
 
-void AddPins(TIOPort& port, const char* de, const char* en, const char* fr, const char* shortName,
-             int count, Extended max, bool configurable)
-{
-    const std::string name = ByLanguage(de, en, fr);
-    for (int n = 1; n <= count; ++n)
-        port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, max, configurable);
-}
-
 } // namespace
 
 // ---- ports ------------------------------------------------------------------------
-
-TK8055_AInPort::TK8055_AInPort()
-{
-    Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
-    AddPins(*this, "Analogeingang ", "Analogue input ", "Entrée analogique ", "AI", 2, 5, true);
-    SetInputPort(true);
-}
 
 void TK8055_AInPort::MachEsJetzt()
 {
@@ -51,13 +34,6 @@ void TK8055_AInPort::MachEsJetzt()
     Wait(kK8055Wait);
 }
 
-TK8055_DInPort::TK8055_DInPort()
-{
-    Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-    AddPins(*this, "Digitaleingang ", "Digital input ", "Entrée digitale ", "DI", 5, 5, false);
-    SetInputPort(true);
-}
-
 void TK8055_DInPort::MachEsJetzt()
 {
     if (!Active(*this))
@@ -65,13 +41,6 @@ void TK8055_DInPort::MachEsJetzt()
     K8055DSelectCard(BaseAddress);
     SetBits16(uint16_t(K8055D.ReadAllDigital() & 0xFFFF));
     Wait(kK8055Wait);
-}
-
-TK8055_AOutPort::TK8055_AOutPort()
-{
-    Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
-    AddPins(*this, "Analogausgang ", "Analogue output ", "Sortie analogique ", "AO", 2, 5, true);
-    SetInputPort(false);
 }
 
 void TK8055_AOutPort::SimStart()
@@ -97,13 +66,6 @@ void TK8055_AOutPort::MachEsJetzt()
     Wait(kK8055Wait);
 }
 
-TK8055_DOutPort::TK8055_DOutPort()
-{
-    Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-    AddPins(*this, "Digitalausgang ", "Digital output ", "Sortie digitale ", "DO", 8, 5, false);
-    SetInputPort(false);
-}
-
 void TK8055_DOutPort::SimStart()
 {
     TIOPort::SimStart();
@@ -123,13 +85,6 @@ void TK8055_DOutPort::MachEsJetzt()
     Wait(kK8055Wait);
 }
 
-TK8055_CInPort::TK8055_CInPort()
-{
-    Name = ByLanguage("Zähler", "Counter", "Compteur");
-    AddPins(*this, "Zähler ", "Counter ", "Compteur ", "C", 2, 65535, true);
-    SetInputPort(true);
-}
-
 void TK8055_CInPort::MachEsJetzt()
 {
     if (!Active(*this))
@@ -141,14 +96,6 @@ void TK8055_CInPort::MachEsJetzt()
             p->SetValue(count);
     }
     Wait(kK8055Wait);
-}
-
-TK8055_CCPort::TK8055_CCPort()
-{
-    Name = ByLanguage("Zähler Reset", "Counter control", "Compteur reset");
-    // The German name has no blank before the number.
-    AddPins(*this, "Reset Zähler", "Reset counter ", "Compteur reset ", "/RC", 2, 5, false);
-    SetInputPort(false);
 }
 
 void TK8055_CCPort::SimStart()
@@ -185,12 +132,27 @@ void TK8055_CCPort::MachEsJetzt()
 TK8055::TK8055()
 {
     Name = "Velleman K8055";
-    Ports.push_back(std::make_unique<TK8055_AInPort>());
-    Ports.push_back(std::make_unique<TK8055_DInPort>());
-    Ports.push_back(std::make_unique<TK8055_AOutPort>());
-    Ports.push_back(std::make_unique<TK8055_DOutPort>());
-    Ports.push_back(std::make_unique<TK8055_CInPort>());
-    Ports.push_back(std::make_unique<TK8055_CCPort>());
+    // The counters' reset pins: the German name has no blank before the number.
+    static const std::vector<TPortRow> ports = {
+        {TPortKind::AnalogIn, 2, {"Analogeingänge", "Analogue inputs", "Entrées analogiques"},
+         {"Analogeingang ", "Analogue input ", "Entrée analogique "}, "AI", 0, 5, true, 1,
+         MakePort<TK8055_AInPort>},
+        {TPortKind::DigitalIn, 5, {"Digitaleingänge", "Digital inputs", "Entrées digitales"},
+         {"Digitaleingang ", "Digital input ", "Entrée digitale "}, "DI", 0, 5, false, 1,
+         MakePort<TK8055_DInPort>},
+        {TPortKind::AnalogOut, 2, {"Analogausgänge", "Analogue outputs", "Sorties analogiques"},
+         {"Analogausgang ", "Analogue output ", "Sortie analogique "}, "AO", 0, 5, true, 1,
+         MakePort<TK8055_AOutPort>},
+        {TPortKind::DigitalOut, 8, {"Digitalausgänge", "Digital outputs", "Sorties digitales"},
+         {"Digitalausgang ", "Digital output ", "Sortie digitale "}, "DO", 0, 5, false, 1,
+         MakePort<TK8055_DOutPort>},
+        {TPortKind::CounterIn, 2, {"Zähler", "Counter", "Compteur"}, {"Zähler ", "Counter ", "Compteur "}, "C",
+         0, 65535, true, 1, MakePort<TK8055_CInPort>},
+        {TPortKind::ControlOut, 2, {"Zähler Reset", "Counter control", "Compteur reset"},
+         {"Reset Zähler", "Reset counter ", "Compteur reset "}, "/RC", 0, 5, false, 1,
+         MakePort<TK8055_CCPort>},
+    };
+    AddPorts(*this, ports);
     BaseAddress = 0;
     CopyAddressToPorts();
     BuildPinList();
@@ -212,6 +174,8 @@ void TK8055::SimStart()
     }
     if (K8055DOpenCard(BaseAddress) < 0)
         qCWarning(lcK8055) << "no K8055 board with card address" << BaseAddress;
+    else
+        qCInfo(lcK8055) << "board opened, card address" << BaseAddress;
     CopyAddressToPorts();
     TIOInterface::SimStart();
 }
@@ -219,33 +183,43 @@ void TK8055::SimStart()
 void TK8055::SimStop()
 {
     TIOInterface::SimStop();
+    if (K8055DLoaded)
+        qCInfo(lcK8055) << "board closed, card address" << BaseAddress;
     K8055DCloseCard();
+}
+
+const TSettingsTable& TK8055::Settings() const
+{
+    // The jumpers give 0..3; the settings file holds the address as a word.
+    static const TSettingsTable table{{
+        {.Kind = TSettingKind::Integer,
+         .Id = "Address",
+         .Label = TDriverText::Word(HwTranslate, "Adresse", " [0..3]"),
+         .Access = Field(&TIOPort::BaseAddress),
+         .Min = 0,
+         .Max = 3,
+         .Editor = TSettingEditor::Spin,
+         .Width = 50},
+        {.Kind = TSettingKind::Hex,
+         .Id = "Device",
+         .Access = Field(&TIOPort::BaseAddress),
+         .IniKey = "Device",
+         .Min = 0,
+         .Max = 0xFFFF,
+         .OnPage = false},
+    }};
+    return table;
 }
 
 void TK8055::getKonfigData()
 {
     TIOInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    if (auto* d = qobject_cast<THwPropDialog*>(ConfigDialog))
-        d->AddSpin(HwTranslate("Adresse") + " [0..3]", AddressValue, 0, 3, 50);
 }
 
 void TK8055::ApplyConfig()
 {
     TIOInterface::ApplyConfig();
-    BaseAddress = AddressValue;
-    CopyAddressToPorts();
-}
-
-void TK8055::SaveSettings(TIniFile& ini, const std::string& section)
-{
-    ini.WriteString(section, "Name", Name);
-    ini.WriteString(section, "Device", Hex4(BaseAddress));
-}
-
-void TK8055::LoadSettings(TIniFile& ini, const std::string& section)
-{
-    BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
     CopyAddressToPorts();
 }
 

@@ -19,21 +19,18 @@ constexpr double kK8055Wait = 10;
 
 class TK8055_AInPort : public TIOPort {
 public:
-    TK8055_AInPort();
     std::string ClassName() const override { return "TK8055_AInPort"; }
     void MachEsJetzt() override;
 };
 
 class TK8055_DInPort : public TIOPort {
 public:
-    TK8055_DInPort();
     std::string ClassName() const override { return "TK8055_DInPort"; }
     void MachEsJetzt() override;
 };
 
 class TK8055_AOutPort : public TIOPort {
 public:
-    TK8055_AOutPort();
     std::string ClassName() const override { return "TK8055_AOutPort"; }
     void MachEsJetzt() override;
     void SimStart() override;
@@ -42,7 +39,6 @@ public:
 
 class TK8055_DOutPort : public TIOPort {
 public:
-    TK8055_DOutPort();
     std::string ClassName() const override { return "TK8055_DOutPort"; }
     void MachEsJetzt() override;
     void SimStart() override;
@@ -51,7 +47,6 @@ public:
 
 class TK8055_CInPort : public TIOPort {
 public:
-    TK8055_CInPort();
     std::string ClassName() const override { return "TK8055_CInPort"; }
     void MachEsJetzt() override;
 };
@@ -59,7 +54,6 @@ public:
 // The counters' reset pins: a counter is reset on the step its pin goes low.
 class TK8055_CCPort : public TIOPort {
 public:
-    TK8055_CCPort();
     std::string ClassName() const override { return "TK8055_CCPort"; }
     void MachEsJetzt() override;
     void SimStart() override;
@@ -76,8 +70,7 @@ public:
     void SimStart() override;
     void SimStop() override;
     void CopyAddressToPorts() override;
-    void SaveSettings(TIniFile& ini, const std::string& section) override;
-    void LoadSettings(TIniFile& ini, const std::string& section) override;
+    const TSettingsTable& Settings() const override;
     std::string Praefix() override { return "UIO"; }
     std::string BiboName() override { return "Velleman K8055\rUSB-Interface"; }
     std::string Beschriftung() override { return "Velleman K8055"; }

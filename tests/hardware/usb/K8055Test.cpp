@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -348,6 +349,65 @@ TEST_F(K8055Circuit, AbsentBoardReadsZeroAndTheRunGoesOn)
     sim.SetPresent(0, false);
     Step();
     EXPECT_EQ(Get(AI1), 0);
+}
+
+namespace {
+// Messages of the driver's logging category while it lives.
+struct LogCapture {
+    static inline std::vector<std::pair<QtMsgType, std::string>>* sink = nullptr;
+    std::vector<std::pair<QtMsgType, std::string>> lines;
+    QtMessageHandler previous;
+    LogCapture()
+    {
+        sink = &lines;
+        QLoggingCategory::setFilterRules("velmarok.driver.*=true");
+        previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+            if (sink && c.category && std::string(c.category) == "velmarok.driver.k8055")
+                sink->emplace_back(t, m.toStdString());
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+    }
+    bool Has(QtMsgType t, const std::string& part) const
+    {
+        for (auto& [type, text] : lines)
+            if (type == t && text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(K8055Circuit, OpeningFailingAndClosingAreLoggedUnderTheDriversCategory)
+{
+    {
+        LogCapture log;
+        QTemporaryDir empty;
+        SetFolder(empty.path().toStdString());
+        Start();
+        dev->SimStop();
+        EXPECT_TRUE(log.Has(QtInfoMsg, "board library not loaded")) << log.lines.size();
+        EXPECT_FALSE(log.Has(QtInfoMsg, "board closed"));
+    }
+    SetFolder(k8055test::ProgramFolder());
+    {
+        LogCapture log;
+        sim.SetPresent(0, false);
+        Start();
+        EXPECT_TRUE(log.Has(QtWarningMsg, "no K8055 board with card address 0"));
+        dev->SimStop();
+    }
+    {
+        LogCapture log;
+        sim.SetPresent(0, true);
+        Start();
+        dev->SimStop();
+        EXPECT_TRUE(log.Has(QtInfoMsg, "board opened, card address 0"));
+        EXPECT_TRUE(log.Has(QtInfoMsg, "board closed, card address 0"));
+    }
 }
 
 TEST_F(K8055Circuit, TwoBoardsEachGetTheirOwnCalls)
