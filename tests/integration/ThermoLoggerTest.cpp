@@ -1,15 +1,18 @@
-// A driver for a made-up device, written in a few lines with the vendor-library
-// kit: a temperature logger with four temperature channels and two alarm
+// A driver for a made-up device, written in a few lines with the driver kit
+// (vendor-library binding, port rows, a settings table): a temperature logger with four temperature channels and two alarm
 // outputs, behind its simulated library loaded by file name from the program
 // folder. Registered like every driver and run in a prepared, stepped circuit.
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/core/HwTestEnv.h"
 #include "support/CircuitParts.h"
+#include "support/TempDir.h"
+#include "platform/IniFile.h"
 #include "vendor/ThermoLog/ThermoLog.h"
 #include "vendor/ThermoLog/ThermoLog_sim.h"
 
@@ -46,7 +49,9 @@ TVendorLibrary& ThermoLibrary()
 }
 
 // Temperatures in °C on pins T1..T4; alarm outputs A1, A2 from the circuit,
-// sent when they change. The base address is the logger's unit number.
+// sent when they change. The base address is the logger's unit number; the
+// averaging (1..16 readings) is a setting of the page, the settings file and
+// the project file.
 class TThermoLogger : public TIOInterface {
 public:
     static constexpr const char* kClassName = "TThermoLogger";
@@ -56,16 +61,29 @@ public:
     TThermoLogger()
     {
         Name = "Thermo logger";
-        Ports.push_back(MakePort("Temperatures", "T", 4, -200, 850, true));
-        Ports.push_back(MakePort("Alarms", "A", 2, 0, 5, false));
+        static const std::vector<TPortRow> ports = {
+            {TPortKind::AnalogIn, 4, {"Temperaturen", "Temperatures", "Températures"}, "T", "T", -200, 850,
+             false, 1, MakePort<TIOPort>},
+            {TPortKind::DigitalOut, 2, {"Alarme", "Alarms", "Alarmes"}, "A", "A", 0, 5, false, 1,
+             MakePort<TIOPort>}};
+        AddPorts(*this, ports);
         BuildPinList();
+    }
+    const TSettingsTable& Settings() const override
+    {
+        static const TSettingsTable table = TIOInterface::Settings().With(
+            {{.Kind = TSettingKind::Integer, .Id = "Averaging", .Label = {"Mittelung", "Averaging", "Moyenne"},
+              .Access = Field(&TThermoLogger::Averaging), .IniKey = "Averaging", .Min = 1, .Max = 16,
+              .Default = 4, .Editor = TSettingEditor::Spin}},
+            {{"Averaging"}});
+        return table;
     }
     void SimStart() override
     {
         TIOInterface::SimStart();
         handle_ = ThermoLibrary().Load() ? Thermo.OpenDevice(uint32_t(BaseAddress)) : -1;
         if (handle_ >= 0 && Thermo.SetAveraging)
-            Thermo.SetAveraging(handle_, 4);
+            Thermo.SetAveraging(handle_, Averaging);
         sent_ = -1;
     }
     void SimStop() override
@@ -87,18 +105,9 @@ public:
         if (bits != sent_ && Thermo.SetOutputs(handle_, uint32_t(bits)) == 0)
             sent_ = bits;
     }
+    int32_t Averaging = 4;
 
 private:
-    static std::unique_ptr<TIOPort> MakePort(const char* name, const char* pin, int count, Extended min,
-                                             Extended max, bool input)
-    {
-        auto p = std::make_unique<TIOPort>();
-        p->Name = name;
-        for (int n = 1; n <= count; ++n)
-            p->AddPin(name + (" " + std::to_string(n)), pin + std::to_string(n), min, max, false);
-        p->SetInputPort(input);
-        return p;
-    }
     int32_t handle_ = -1;
     int32_t sent_ = -1;
 };
@@ -167,9 +176,19 @@ TEST(ThermoLogger, RegisteredDriverCarriesTemperaturesAndAlarmsThroughACircuit)
     for (int i = 0; i < 4; ++i)
         THERMO_SIM(sim, SimThermo_SetTemperature)(i, milli[i]);
     alarm[1]->SetHigh(true);
+    // The averaging comes from the settings file, limited to its range.
+    {
+        test::TempDir dir;
+        TIniFile ini(dir.path() + "hardware.ini");
+        ini.WriteString("TL1", "Averaging", "99");
+        hw.Interface->LoadSettings(ini, "TL1");
+        EXPECT_EQ(static_cast<TThermoLogger&>(*hw.Interface).Averaging, 16);
+        ini.WriteString("TL1", "Averaging", "6");
+        hw.Interface->LoadSettings(ini, "TL1");
+    }
     sheet.PrepareSimulation();
     EXPECT_EQ(THERMO_SIM(sim, SimThermo_IsOpen)(), 1);
-    EXPECT_EQ(THERMO_SIM(sim, SimThermo_Averaging)(), 4) << "the optional entry is there and used";
+    EXPECT_EQ(THERMO_SIM(sim, SimThermo_Averaging)(), 6) << "the optional entry is there and used";
     sheet.SimStep();
     sheet.SimStep();
     for (int i = 0; i < 4; ++i)
