@@ -12,6 +12,11 @@
 
 namespace vk {
 
+const TComponentRow kHotkeyReceiverRow{
+    .ClassName = "TBTHotkey_Empfangen", .Prefix = {"HKR"},
+    .DefaultName = {"Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci"},
+    .HelpContext = 18865, .Inputs = 0, .Outputs = 1, .OutputNames = "", .HasDialog = true};
+
 TBTHotkey_Empfangen::TBTHotkey_Empfangen() : Hotkey(std::make_unique<THotkey>())
 {
     // The output follows the key; no Calculate is needed for it.
@@ -24,19 +29,6 @@ TBTHotkey_Empfangen::~TBTHotkey_Empfangen()
 {
     auto& list = HotkeyReceivers();
     list.erase(std::remove(list.begin(), list.end(), Hotkey.get()), list.end());
-}
-
-void TBTHotkey_Empfangen::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("HKR", 0, 1, 18865, true, false);
-}
-
-void TBTHotkey_Empfangen::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTHotkey_Empfangen::GetDefaultName() const
-{
-    return ByLanguage("Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci");
 }
 
 void TBTHotkey_Empfangen::SaveToStream(TWriter& w) const

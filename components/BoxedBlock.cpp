@@ -1,5 +1,6 @@
 #include "components/BoxedBlock.h"
 
+#include "core/ComponentRow.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 
@@ -24,11 +25,9 @@ void TBoxedBlock::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, text, Colour);
 }
 
-void TBoxedBlock::NameRun(bool inputs, int first, const char* stem, int n, bool descending)
+std::string TBoxedBlock::Caption() const
 {
-    auto& pins = inputs ? Inputs : Outputs;
-    for (int i = 0; i < n && first + i < int(pins.size()); ++i)
-        pins[size_t(first + i)]->SetName(stem + std::to_string(descending ? n - 1 - i : i));
+    return Row ? Row->Caption.Pick() : std::string();
 }
 
 } // namespace vk

@@ -13,15 +13,17 @@ class TBoxedBlock : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
 
-    // The text written vertically in the body; empty draws none.
-    virtual std::string Caption() const = 0;
+    // The text written vertically in the body; empty draws none. By
+    // default the row's caption.
+    virtual std::string Caption() const;
 
 protected:
     void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
-    // Every boxed block states which pin counts fit it.
-    bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const override = 0;
-    // "A0".."A<n-1>" from pin `first` on (n pins), and the like.
-    void NameRun(bool inputs, int first, const char* stem, int n, bool descending = false);
+    // Every boxed block states which pin counts fit it: its row's by default.
+    bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const override
+    {
+        return Row && RowAccepts(inputs, outputs);
+    }
     // The number formed by n inputs from `first` on, the first the lowest bit.
     uint32_t InputBits(int first, int n) const
     {

@@ -215,16 +215,14 @@ void TSampledBT::PaintCentred(TCanvas& canvas, int height, const std::string& te
     canvas.Font.Height = height;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const TPoint centre = BodyCentre();
     const TPoint size = canvas.TextExtent(text);
-    canvas.TextOut(cx - size.x / 2, cy - size.y / 2, text);
+    canvas.TextOut(centre.x - size.x / 2, centre.y - size.y / 2, text);
 }
 
-void TSampledBT::PaintResponse(TCanvas& canvas, const std::vector<TPoint>& points)
+void PaintResponseSketch(TCanvas& canvas, TPoint centre, const std::vector<TPoint>& points)
 {
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const int32_t cx = centre.x, cy = centre.y;
     canvas.Brush.Style = bsClear;
     canvas.Pen.Width = 1;
     canvas.Pen.Color = clBlack;

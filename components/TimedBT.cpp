@@ -8,31 +8,6 @@
 
 namespace vk {
 
-void TTimedBT::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext,
-                     bool hasDialog, bool wantsTicks)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = hasDialog;
-    WantsTicks = wantsTicks;
-    HelpContext = helpContext;
-}
-
-void TTimedBT::NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
-                        std::initializer_list<const char*> names)
-{
-    size_t i = 0;
-    for (const char* n : names) {
-        if (i >= pins.size())
-            break;
-        pins[i++]->SetName(n);
-    }
-    for (; i < pins.size(); ++i)
-        pins[i]->Name.clear();
-}
-
 void TTimedBT::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);

@@ -1,7 +1,7 @@
 #pragma once
-// Shared ground of the clocks and timing components: the class values set in
-// the constructor, the default name by UI language, line glyphs drawn in the
-// component's colour, and the name/run-time options of their dialogs.
+// Shared ground of the clocks and timing components (their class values come
+// from their rows): line glyphs drawn in the component's colour, and the
+// name/run-time options of their dialogs.
 #include "core/GrundBT.h"
 #include "core/Translation.h"
 
@@ -17,12 +17,6 @@ public:
     void Paint(TCanvas& canvas) override;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog,
-               bool wantsTicks);
-    // Names the pins of one side in order.
-    static void NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
-                         std::initializer_list<const char*> names);
-
     // The glyph inside the body, after the symbol, in the glyph colour.
     virtual void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) = 0;
     // A line of width 2 through the points, relative to (cx, top).

@@ -15,9 +15,30 @@
 
 namespace vk {
 
-// ---- monoflops
+const TComponentRow kMonoFlopRow{
+    .ClassName = "TBTMonoFlop", .Prefix = {"MF"}, .DefaultName = {"MonoFlop", "Mono-flop", "Monoflop"},
+    .HelpContext = 18280, .Inputs = 2, .Outputs = 2, .InputNames = "|E /RST", .OutputNames = "/Q Q",
+    .HasDialog = true};
+const TComponentRow kMonoFlopDynRow{
+    .ClassName = "TBTMonoFlopDyn", .Prefix = {"MFD"},
+    .DefaultName = {"MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable"},
+    .HelpContext = 18281, .Inputs = 3, .Outputs = 2, .InputNames = "|E T /RST", .OutputNames = "/Q Q",
+    .HasDialog = true};
+const TComponentRow kOnOffDelayRow{
+    .ClassName = "TBTOnOffDelay", .Prefix = {"DLY"},
+    .DefaultName = {"Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé"},
+    .HelpContext = 18295, .Inputs = 1, .Outputs = 1, .InputNames = "In", .OutputNames = "Out",
+    .HasDialog = true, .WantsTicks = true};
+const TComponentRow kDelayLineRow{
+    .ClassName = "TBTVerzoegerung", .Prefix = {"DLY"}, .DefaultName = {"Verzögerung", "Delay", "Délais"},
+    .HelpContext = 18535, .Inputs = 1, .Outputs = 1, .InputNames = "E", .OutputNames = "A",
+    .HasDialog = true};
+const TComponentRow kPowerOnResetRow{
+    .ClassName = "TBTPowerOnReset", .Prefix = {"PON"},
+    .DefaultName = {"Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension"},
+    .HelpContext = 18540, .Inputs = 0, .Outputs = 1, .OutputNames = ""};
 
-void TMonoFlopBase::NameOutputs() { NamePins(Outputs, {"/Q", "Q"}); }
+// ---- monoflops
 
 void TMonoFlopBase::SimStart()
 {
@@ -66,19 +87,6 @@ void TMonoFlopBase::PaintPulse(TCanvas& canvas, int32_t cx, int32_t y0, int32_t 
 {
     PaintLine(canvas, {{-15, y0}, {-8, y0}, {-8, y1}, {8, y1}, {8, y0}, {15, y0}}, cx, 0);
     PaintEdgeMark(canvas, 0);
-}
-
-void TBTMonoFlop::AfterConstruction()
-{
-    TMonoFlopBase::AfterConstruction();
-    Setup("MF", 2, 2, 18280, true, false);
-}
-
-void TBTMonoFlop::NameInputs() { NamePins(Inputs, {"|E", "/RST"}); }
-
-std::string TBTMonoFlop::GetDefaultName() const
-{
-    return ByLanguage("MonoFlop", "Mono-flop", "Monoflop");
 }
 
 void TBTMonoFlop::SaveToStream(TWriter& w) const
@@ -131,19 +139,6 @@ void TBTMonoFlop::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
     PaintPulse(canvas, cx, Body.top + 40, Body.top + 24);
 }
 
-void TBTMonoFlopDyn::AfterConstruction()
-{
-    TMonoFlopBase::AfterConstruction();
-    Setup("MFD", 3, 2, 18281, true, false);
-}
-
-void TBTMonoFlopDyn::NameInputs() { NamePins(Inputs, {"|E", "T", "/RST"}); }
-
-std::string TBTMonoFlopDyn::GetDefaultName() const
-{
-    return ByLanguage("MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable");
-}
-
 void TBTMonoFlopDyn::SaveToStream(TWriter& w) const
 {
     TMonoFlopBase::SaveToStream(w);
@@ -189,20 +184,6 @@ void TBTMonoFlopDyn::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- switch delay
-
-void TBTOnOffDelay::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("DLY", 1, 1, 18295, true, true);
-}
-
-void TBTOnOffDelay::NameInputs() { NamePins(Inputs, {"In"}); }
-void TBTOnOffDelay::NameOutputs() { NamePins(Outputs, {"Out"}); }
-
-std::string TBTOnOffDelay::GetDefaultName() const
-{
-    return ByLanguage("Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé");
-}
 
 void TBTOnOffDelay::SaveToStream(TWriter& w) const
 {
@@ -283,20 +264,6 @@ void TBTOnOffDelay::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
 
 // ---- step delay
 
-void TBTVerzoegerung::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("DLY", 1, 1, 18535, true, false);
-}
-
-void TBTVerzoegerung::NameInputs() { NamePins(Inputs, {"E"}); }
-void TBTVerzoegerung::NameOutputs() { NamePins(Outputs, {"A"}); }
-
-std::string TBTVerzoegerung::GetDefaultName() const
-{
-    return ByLanguage("Verzögerung", "Delay", "Délais");
-}
-
 void TBTVerzoegerung::SaveToStream(TWriter& w) const
 {
     TTimedBT::SaveToStream(w);
@@ -354,19 +321,6 @@ void TBTVerzoegerung::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- power-on reset
-
-void TBTPowerOnReset::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("PON", 0, 1, 18540, false, false);
-}
-
-void TBTPowerOnReset::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTPowerOnReset::GetDefaultName() const
-{
-    return ByLanguage("Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension");
-}
 
 void TBTPowerOnReset::SimStart()
 {
