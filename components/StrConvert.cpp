@@ -41,21 +41,23 @@ uint32_t lowBits(uint32_t v, int width)
 
 // ---- common part ----
 
-void TStrConvBase::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool dialog)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = dialog;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
-
-std::string TStrConvBase::GetDefaultName() const
-{
-    return KindName();
-}
+const TComponentRow kStrFormatRow{
+    .ClassName = "TBTStrFormat", .Prefix = {"$FMT"}, .DefaultName = {"$Format"}, .Caption = {"FMT"},
+    .HelpContext = kHelpText, .Inputs = 1, .Outputs = 1, .InputNames = "V", .OutputNames = "$", .HasDialog = true};
+// The parts count down from the top: "$n" .. "$1".
+const TComponentRow kStrPartsRow{
+    .ClassName = "TBTStrParts", .Prefix = {"$Part"}, .DefaultName = {"$Part"}, .Caption = {"PART"},
+    .HelpContext = kHelpText, .Inputs = 1, .Outputs = kDefaultFields, .InputNames = "$", .HasDialog = true};
+const TComponentRow kStrCSVRow{
+    .ClassName = "TBTStrCSV", .Prefix = {"$CSV"}, .DefaultName = {"$CSV"}, .Caption = {"$CSV"},
+    .HelpContext = kHelpText, .Inputs = kDefaultFields, .Outputs = 1, .OutputNames = "$", .HasDialog = true};
+const TComponentRow kStrCRCRow{
+    .ClassName = "TBTStrCRC", .Prefix = {"$CRC"}, .DefaultName = {"$CRC"}, .Caption = {"CRC"},
+    .HelpContext = kHelpCRC, .Inputs = 8, .Outputs = 1, .InputNames = "$D C P I /R1 /R2 /R3 FX",
+    .OutputNames = "CRC"};
+const TComponentRow kStrBytesRow{
+    .ClassName = "TBTStrBytes", .Prefix = {"$BYTES"}, .DefaultName = {"$Bytes"}, .Caption = {"$Bytes"},
+    .HelpContext = kHelpText, .Inputs = kDefaultBytes + 1, .Outputs = kDefaultBytes + 1, .HasDialog = true};
 
 void TStrConvBase::Paint(TCanvas& canvas)
 {
@@ -69,7 +71,7 @@ void TStrConvBase::Paint(TCanvas& canvas)
     canvas.Font.Height = 38;
     const int32_t cx = Body.left + (Body.right - Body.left) / 2;
     const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
-    const std::string text = GlyphText();
+    const std::string text = Row ? Row->Caption.Pick() : std::string();
     canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 24, text);
 }
 
@@ -99,15 +101,6 @@ void TStrConvBase::ApplyOptions(const Options& o, int result)
 }
 
 // ---- number as text ----
-
-void TBTStrFormat::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$FMT", 1, 1, kHelpText, true);
-}
-
-void TBTStrFormat::NameInputs() { In(0).SetName("V"); }
-void TBTStrFormat::NameOutputs() { Out(0).SetName("$"); }
 
 void TBTStrFormat::Calculate()
 {
@@ -191,14 +184,6 @@ void TStrSeparatorBase::LoadFromStream(TReader& r, int version)
 
 // ---- text split into parts ----
 
-void TBTStrParts::AfterConstruction()
-{
-    TStrSeparatorBase::AfterConstruction();
-    Setup("$Part", 1, kDefaultFields, kHelpText, true);
-}
-
-void TBTStrParts::NameInputs() { In(0).SetName("$"); }
-
 void TBTStrParts::NameOutputs()
 {
     for (int i = 0; i < OutputCount; ++i)
@@ -243,19 +228,11 @@ void TBTStrParts::Calculate()
 
 // ---- texts joined ----
 
-void TBTStrCSV::AfterConstruction()
-{
-    TStrSeparatorBase::AfterConstruction();
-    Setup("$CSV", kDefaultFields, 1, kHelpText, true);
-}
-
 void TBTStrCSV::NameInputs()
 {
     for (int i = 0; i < InputCount; ++i)
         In(i).SetName("$" + std::to_string(i + 1));
 }
-
-void TBTStrCSV::NameOutputs() { Out(0).SetName("$"); }
 
 void TBTStrCSV::Calculate()
 {
@@ -271,21 +248,6 @@ void TBTStrCSV::Calculate()
 }
 
 // ---- CRC ----
-
-void TBTStrCRC::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$CRC", 8, 1, kHelpCRC, false);
-}
-
-void TBTStrCRC::NameInputs()
-{
-    static const char* const names[] = {"$D", "C", "P", "I", "/R1", "/R2", "/R3", "FX"};
-    for (int i = 0; i < InputCount && i < 8; ++i)
-        In(i).SetName(names[i]);
-}
-
-void TBTStrCRC::NameOutputs() { Out(0).SetName("CRC"); }
 
 uint32_t TBTStrCRC::Low32(Extended x)
 {
@@ -342,12 +304,6 @@ void TBTStrCRC::Calculate()
 }
 
 // ---- text to bytes and back ----
-
-void TBTStrBytes::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$BYTES", kDefaultBytes + 1, kDefaultBytes + 1, kHelpText, true);
-}
 
 void TBTStrBytes::NameInputs()
 {

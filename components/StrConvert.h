@@ -4,6 +4,7 @@
 // joined with a separator, and a text taken apart into byte codes and put
 // together from them. Texts are 8-bit: one character is one Windows-1252
 // byte; pins hold them as UTF-8, so the steps go through the code page.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 #include "core/NumberFormat.h"
 
@@ -14,16 +15,15 @@ namespace vk {
 
 class TPropScrollbox;
 
-// The common part: one default name in every language and a centred glyph.
+// One default name in every language.
+extern const TComponentRow kStrFormatRow, kStrPartsRow, kStrCSVRow, kStrCRCRow, kStrBytesRow;
+
+// The common part: the row's caption centred in the body, and the options.
 class TStrConvBase : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
-    std::string GetDefaultName() const override;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool dialog);
-    virtual const char* KindName() const = 0;
-    virtual const char* GlyphText() const = 0;
     // The options rows, shown only outside a run and outside the stand-alone
     // program; written back on OK.
     struct Options {
@@ -36,12 +36,9 @@ protected:
     static bool OptionsAllowed();
 };
 
-class TBTStrFormat : public TStrConvBase {
+class TBTStrFormat : public TStamped<TStrConvBase, kStrFormatRow> {
     VK_CLASS(TBTStrFormat)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
@@ -49,9 +46,6 @@ public:
 
     TFormat Format;
 
-protected:
-    const char* KindName() const override { return "$Format"; }
-    const char* GlyphText() const override { return "FMT"; }
 };
 
 // Parts and CSV share the separator field and its dialog.
@@ -74,47 +68,36 @@ protected:
     virtual const char* CountLabel() const = 0;
 };
 
-class TBTStrParts : public TStrSeparatorBase {
+class TBTStrParts : public TStamped<TStrSeparatorBase, kStrPartsRow> {
     VK_CLASS(TBTStrParts)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
     void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "$Part"; }
-    const char* GlyphText() const override { return "PART"; }
     int32_t VariableCount() const override { return OutputCount; }
     void SetVariableCount(int32_t n) override { SetOutputCount(n); }
     const char* CountLabel() const override { return "Ausgänge"; }
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
-class TBTStrCSV : public TStrSeparatorBase {
+class TBTStrCSV : public TStamped<TStrSeparatorBase, kStrCSVRow> {
     VK_CLASS(TBTStrCSV)
 public:
-    void AfterConstruction() override;
     void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "$CSV"; }
-    const char* GlyphText() const override { return "$CSV"; }
     int32_t VariableCount() const override { return InputCount; }
     void SetVariableCount(int32_t n) override { SetInputCount(n); }
     const char* CountLabel() const override { return "Eingänge"; }
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
-class TBTStrCRC : public TStrConvBase {
+class TBTStrCRC : public TStamped<TStrConvBase, kStrCRCRow> {
     VK_CLASS(TBTStrCRC)
 public:
     enum { inData, inWidth, inPoly, inInit, inReflectIn, inPolyReflected, inReflectOut, inXorOut };
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
     // The parametrised CRC; width is 1..32, poly in the usual form unless
@@ -124,15 +107,11 @@ public:
     // A pin value rounded and taken as its low 32 bits.
     static uint32_t Low32(Extended x);
 
-protected:
-    const char* KindName() const override { return "$CRC"; }
-    const char* GlyphText() const override { return "CRC"; }
 };
 
-class TBTStrBytes : public TStrConvBase {
+class TBTStrBytes : public TStamped<TStrConvBase, kStrBytesRow> {
     VK_CLASS(TBTStrBytes)
 public:
-    void AfterConstruction() override;
     void NameInputs() override;
     void NameOutputs() override;
     void Calculate() override;
@@ -143,9 +122,6 @@ public:
     // The trigger or output text plus 1..64 bytes each way.
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 
-protected:
-    const char* KindName() const override { return "$Bytes"; }
-    const char* GlyphText() const override { return "$Bytes"; }
 };
 
 void RegisterStrConvertClasses();
