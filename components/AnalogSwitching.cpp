@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -62,30 +62,6 @@ void TAnalogSmallBase::Paint(TCanvas& canvas)
     const int32_t cx = Body.left + (Body.right - Body.left) / 2;
     const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
     PaintGlyph(canvas, cx, cy);
-}
-
-TAnalogSmallBase::Options TAnalogSmallBase::AddOptions(TPropScrollbox& box) const
-{
-    Options o;
-    o.shown = !Program().Running && !Program().RunOnly;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    if (o.shown) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), o.label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-    }
-    return o;
-}
-
-void TAnalogSmallBase::ApplyOptions(const Options& o)
-{
-    // The rows write back on OK only: after Cancel these are the old values.
-    if (!o.shown)
-        return;
-    if (o.label != Label)
-        SetLabel(o.label);
-    RuntimeAdjustable = o.adjustable;
 }
 
 // ---------------------------------------------------------------- increment
@@ -158,11 +134,11 @@ int TBT_AnalogDelay::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Verzögerung") + " [x CLK]", n, kMinLength, kMaxLength, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     // Set again whatever the result: the stored values are dropped.
     SetLength(n);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -274,11 +250,11 @@ int TBTTrigger::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     std::string text = FloatToText(Threshold);
     dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     // Read back whatever the result; on Cancel the text is the shown one.
     Threshold = TextToValue(text);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

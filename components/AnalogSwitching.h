@@ -10,13 +10,10 @@
 
 namespace vk {
 
-class TPropScrollbox;
-
 extern const TComponentRow kIncrementRow, kAnalogDelayRow, kAnalogCompareRow, kSampleHoldRow, kRelayRow,
     kRelay2Row, kTriggerRow;
 
-// Shared ground: the glyph colour and the name/run-time options of the
-// dialogs; the class values come from the rows.
+// Shared ground: the glyph colour; the class values come from the rows.
 class TAnalogSmallBase : public TBoxedBlock {
 public:
     void Paint(TCanvas& canvas) override;
@@ -24,14 +21,6 @@ public:
 protected:
     // The glyph after the symbol, with pen and font in the glyph colour.
     virtual void PaintGlyph(TCanvas&, int32_t /*cx*/, int32_t /*cy*/) {}
-
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    Options AddOptions(TPropScrollbox& box) const;
-    void ApplyOptions(const Options& o);
 };
 
 // Inputs "INC", "U/D", "|CLK", "/RST", "RES"; output "Z".

@@ -3,6 +3,7 @@
 #include "core/Hotkey.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/Hotkey.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
@@ -47,9 +48,9 @@ int TBTHotkey_Empfangen::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     dlg.PropScrollbox->AddHotkey(Translate("Hotkey"), *Hotkey, nullptr);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
@@ -222,29 +222,20 @@ int TBTAdressdekoder::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool options = !Program().Running && !Program().RunOnly;
+    const bool options = OptionRowsAllowed();
     int kind = Kind();
     std::string low = WordToHex4(Low), high = WordToHex4(High);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
     if (options)
         box.AddCombo(Translate("Eingänge"), kind, widthItems(), 64);
     box.AddRange(Translate("Adressbereich") + " [hex]", low, high);
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // Rows write back on OK only; converting only then also keeps a range
     // read from a file that four hexadecimal digits cannot show.
     if (result == 1) {
-        if (options) {
-            if (kind != Kind())
-                SetKind(kind);
-            SetLabel(label);
-            RuntimeAdjustable = adjustable;
-        }
+        if (options && kind != Kind())
+            SetKind(kind);
+        optionRows.Apply(*this);
         Low = HexText4ToWord(low);
         High = HexText4ToWord(high);
     }

@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"
@@ -63,10 +64,10 @@ int TBTTaktgeber::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Intervall") + " [x100ms]", n, kMinN, kMaxN, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     N = std::clamp(n, kMinN, kMaxN);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -127,10 +128,10 @@ int TBTHiTakt::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int f = F;
     dlg.PropScrollbox->AddSpin(Translate("Frequenz") + " [Hz]", f, kMinF, kMaxF, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     F = std::clamp(f, kMinF, kMaxF);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

@@ -3,7 +3,7 @@
 #include "components/IntConv.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -65,31 +65,21 @@ int TConverterBase::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool options = !Program().Running && !Program().RunOnly;
+    const bool options = OptionRowsAllowed();
     int bits = Resolution();
     std::string minText = FloatToText(Minimum), maxText = FloatToText(Maximum);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
     if (options)
         box.AddSpin(Translate("Auflösung") + " [bit]", bits, kMinBits, kMaxBits, 64);
     box.AddRange(Translate("Bereich") + " [min/max]", minText, maxText);
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The range texts are read back whatever the result.
     Minimum = TextToValue(minText);
     Maximum = TextToValue(maxText);
-    if (options) {
-        if (result == 1) {
-            SetLabel(label);
-            RuntimeAdjustable = adjustable;
-        }
-        if (bits != Resolution())
-            SetResolution(bits);
-    }
+    if (result == 1)
+        optionRows.Apply(*this);
+    if (options && bits != Resolution())
+        SetResolution(bits);
     return result;
 }
 

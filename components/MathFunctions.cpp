@@ -2,7 +2,7 @@
 
 #include "components/FiniteResult.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/NumberFormat.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
@@ -457,23 +457,12 @@ int TBTFest::EditProperties()
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = FloatToText(FixedValue);
     box.AddEdit(Translate("Wert"), text, 0, 64);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    const bool options = !Program().Running && !Program().RunOnly;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The text is read back whatever the result; on Cancel it still holds
     // the shown value.
     FixedValue = TextToValue(text);
-    if (options) {
-        if (label != Label)
-            SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "components/SampleRate.h"
 
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -183,14 +183,7 @@ int TSampledBT::EditProperties()
         box.AddCheck(Translate("Aktivieren"), enabled);
         box.AddEdit(Translate("Filter") + " fo [Hz]", fo, 0, 64);
     }
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    const bool options = !Program().Running && !Program().RunOnly;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // Rows write back on OK only; the sample time, the class's own numbers
     // and the corner frequency are taken from the rows whatever the result.
@@ -200,10 +193,7 @@ int TSampledBT::EditProperties()
         filter->Enabled = enabled;
         filter->Omega = TextToValue(fo) * twoPi;
     }
-    if (options) {
-        SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 

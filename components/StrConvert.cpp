@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
@@ -75,31 +75,6 @@ void TStrConvBase::Paint(TCanvas& canvas)
     canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 24, text);
 }
 
-bool TStrConvBase::OptionsAllowed()
-{
-    return !Program().Running && !Program().RunOnly;
-}
-
-void TStrConvBase::AddOptions(TPropScrollbox& box, Options& o) const
-{
-    o.shown = OptionsAllowed();
-    if (!o.shown)
-        return;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    box.AddCaption(Translate("Optionen"));
-    box.AddEdit(Translate("Name"), o.label, 0, 120);
-    box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-}
-
-void TStrConvBase::ApplyOptions(const Options& o, int result)
-{
-    if (o.shown && result == 1) {
-        SetLabel(o.label);
-        RuntimeAdjustable = o.adjustable;
-    }
-}
-
 // ---- number as text ----
 
 void TBTStrFormat::Calculate()
@@ -112,10 +87,10 @@ int TBTStrFormat::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddFormat(Translate("Format"), Format);
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 
@@ -151,7 +126,7 @@ int TStrSeparatorBase::EditProperties()
         separators.push_back(SeparatorItem(i));
     int separator = Separator;
     box.AddCombo(Translate("Trennzeichen"), separator, separators, 64);
-    const bool counts = OptionsAllowed();
+    const bool counts = OptionRowsAllowed();
     int index = std::clamp(VariableCount(), kMinFields, kMaxFields) - kMinFields;
     if (counts) {
         TStringList items;
@@ -159,13 +134,13 @@ int TStrSeparatorBase::EditProperties()
             items.push_back(std::to_string(n));
         box.AddCombo(Translate(CountLabel()), index, items, 64);
     }
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     if (counts && index + kMinFields != VariableCount())
         SetVariableCount(std::clamp(index + kMinFields, kMinFields, kMaxFields));
     Separator = std::clamp(separator, 0, 255);
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 
@@ -364,21 +339,21 @@ int TBTStrBytes::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool counts = OptionsAllowed();
+    const bool counts = OptionRowsAllowed();
     int k = std::clamp(ByteInputs(), kMinBytes, kMaxBytes);
     int m = std::clamp(ByteOutputs(), kMinBytes, kMaxBytes);
     if (counts) {
         box.AddSpin(Translate("Eingänge"), k, kMinBytes, kMaxBytes, 80);
         box.AddSpin(Translate("Ausgänge"), m, kMinBytes, kMaxBytes, 80);
     }
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     if (counts) {
         SetOutputCount(std::clamp(m, kMinBytes, kMaxBytes) + 1);
         SetInputCount(std::clamp(k, kMinBytes, kMaxBytes) + 1);
     }
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 

@@ -13,8 +13,6 @@
 
 namespace vk {
 
-class TPropScrollbox;
-
 // One default name in every language.
 extern const TComponentRow kStrFormatRow, kStrPartsRow, kStrCSVRow, kStrCRCRow, kStrBytesRow;
 
@@ -24,16 +22,6 @@ public:
     void Paint(TCanvas& canvas) override;
 
 protected:
-    // The options rows, shown only outside a run and outside the stand-alone
-    // program; written back on OK.
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    void AddOptions(TPropScrollbox& box, Options& o) const;
-    void ApplyOptions(const Options& o, int result);
-    static bool OptionsAllowed();
 };
 
 class TBTStrFormat : public TStamped<TStrConvBase, kStrFormatRow> {

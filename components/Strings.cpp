@@ -1,7 +1,7 @@
 #include "components/Strings.h"
 
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -157,21 +157,11 @@ int TBT_Str_Fest::EditProperties()
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = Constant;
     box.AddEdit(Translate("String"), text, 0, 200);
-    const bool options = !Program().Running && !Program().RunOnly;
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The rows write back on OK only; only the next run start shows the text.
     Constant = text;
-    if (options) {
-        SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 

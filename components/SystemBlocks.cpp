@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -134,10 +135,10 @@ int TBTSound::EditProperties()
     std::string name = FileName;
     dlg.PropScrollbox->AddFile(Translate("Datei") + " [*.wav]", name, int(kMaxName), 300,
                                "Wave (*.wav)|*.wav", "wav");
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     FileName = fitName(name);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

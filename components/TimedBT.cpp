@@ -1,8 +1,5 @@
 #include "components/TimedBT.h"
 
-#include "core/Globals.h"
-#include "core/ui/Props.h"
-#include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 
@@ -43,29 +40,6 @@ void TTimedBT::PaintEdgeMark(TCanvas& canvas, int i)
     canvas.MoveTo(edge, y - 12);
     canvas.LineTo(tip, y);
     canvas.LineTo(edge, y + 12);
-}
-
-TTimedBT::Options TTimedBT::AddOptions(TPropScrollbox& box) const
-{
-    Options o;
-    o.shown = !Program().Running && !Program().RunOnly;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    if (o.shown) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), o.label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-    }
-    return o;
-}
-
-void TTimedBT::ApplyOptions(const Options& o)
-{
-    // The rows write back on OK only: after Cancel these are the old values.
-    if (!o.shown)
-        return;
-    SetLabel(o.label);
-    RuntimeAdjustable = o.adjustable;
 }
 
 Extended TTimedBT::SecondsSince(int64_t stamp)

@@ -1,7 +1,6 @@
 #pragma once
 // Shared ground of the clocks and timing components (their class values come
-// from their rows): line glyphs drawn in the component's colour, and the
-// name/run-time options of their dialogs.
+// from their rows): line glyphs drawn in the component's colour.
 #include "core/GrundBT.h"
 #include "core/Translation.h"
 
@@ -9,8 +8,6 @@
 #include <string>
 
 namespace vk {
-
-class TPropScrollbox;
 
 class TTimedBT : public TGrundBT {
 public:
@@ -23,16 +20,6 @@ protected:
     void PaintLine(TCanvas& canvas, std::initializer_list<TPoint> offsets, int32_t cx, int32_t top);
     // The edge triangle of input i inside the body.
     void PaintEdgeMark(TCanvas& canvas, int i);
-
-    // The name and run-time options at the end of a dialog; offered only
-    // outside a run and outside the stand-alone program.
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    Options AddOptions(TPropScrollbox& box) const;
-    void ApplyOptions(const Options& o);
 
     // Seconds since a performance-counter stamp.
     static Extended SecondsSince(int64_t stamp);

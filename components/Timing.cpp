@@ -3,6 +3,7 @@
 #include "components/Clocks.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -119,13 +120,13 @@ int TBTMonoFlop::EditProperties()
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddEdit(Translate("Dauer") + " [s]", duration, 0, 64);
     dlg.PropScrollbox->AddCheck("Retrigger", retrigger);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     if (result == 1) {
         Duration = TextToValue(duration);
         Retrigger = retrigger;
     }
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -156,10 +157,10 @@ int TBTMonoFlopDyn::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddCheck("Retrigger", retrigger);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     Retrigger = retrigger;
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -205,11 +206,11 @@ int TBTOnOffDelay::EditProperties()
     int on = OnDelay, off = OffDelay;
     dlg.PropScrollbox->AddSpin(Translate("Einschaltverzögerung") + " [x 50ms]", on, 0, kMaxDelay, 64);
     dlg.PropScrollbox->AddSpin(Translate("Ausschaltverzögerung") + " [x 50ms]", off, 0, kMaxDelay, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     OnDelay = std::clamp(on, 0, kMaxDelay);
     OffDelay = std::clamp(off, 0, kMaxDelay);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -287,10 +288,10 @@ int TBTVerzoegerung::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Systemtakte"), n, 1, kMaxN, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     N = std::clamp(n, 1, kMaxN);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
