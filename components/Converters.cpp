@@ -96,8 +96,7 @@ void TConverterBase::Paint(TCanvas& canvas)
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
     canvas.Font.Height = 50;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     // Centred on the German text, so the French one starts at the same place.
     const int32_t x = cx - canvas.TextWidth(GlyphText(false)) / 2;
     canvas.TextOut(x, cy - 30, GlyphText(lang == 2));

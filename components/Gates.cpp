@@ -41,8 +41,7 @@ void TGateBase::Paint(TCanvas& canvas)
     canvas.Pen.Color = c;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     PaintGlyph(canvas, cx, cy);
 }
 

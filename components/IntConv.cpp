@@ -97,8 +97,7 @@ void TIntBase::Paint(TCanvas& canvas)
     canvas.Brush.Style = bsClear;
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     const std::string text = GlyphText();
     if (!text.empty()) {
         canvas.Font.Height = 30;

@@ -18,11 +18,6 @@ void TNonLinearBT::Setup(const char* prefix, int inputs, int32_t helpContext)
     HelpContext = helpContext;
 }
 
-TPoint TNonLinearBT::BodyCentre() const
-{
-    return {Body.left + (Body.right - Body.left) / 2, Body.top + (Body.bottom - Body.top) / 2};
-}
-
 // ---- two-position controller ----
 
 void TBT_2_Punkt_Regler::AfterConstruction()

@@ -12,8 +12,6 @@ namespace vk {
 class TNonLinearBT : public TGrundBT {
 protected:
     void Setup(const char* prefix, int inputs, int32_t helpContext);
-    // Centre of the body, where the sketches are drawn.
-    TPoint BodyCentre() const;
 };
 
 // Inputs "X+" (set point), "X-" (actual value), "HYS" (hysteresis width);

@@ -59,22 +59,6 @@ const TComponentRow kStrBytesRow{
     .ClassName = "TBTStrBytes", .Prefix = {"$BYTES"}, .DefaultName = {"$Bytes"}, .Caption = {"$Bytes"},
     .HelpContext = kHelpText, .Inputs = kDefaultBytes + 1, .Outputs = kDefaultBytes + 1, .HasDialog = true};
 
-void TStrConvBase::Paint(TCanvas& canvas)
-{
-    TGrundBT::Paint(canvas);
-    const TColor c = Selected ? kSelectedColor : Colour;
-    canvas.Pen.Color = c;
-    canvas.Font.Color = c;
-    canvas.Brush.Style = bsClear;
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Style = 0;
-    canvas.Font.Height = 38;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
-    const std::string text = Row ? Row->Caption.Pick() : std::string();
-    canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 24, text);
-}
-
 // ---- number as text ----
 
 void TBTStrFormat::Calculate()
@@ -96,13 +80,13 @@ int TBTStrFormat::EditProperties()
 
 void TBTStrFormat::SaveToStream(TWriter& w) const
 {
-    TStrConvBase::SaveToStream(w);
+    TStrBT::SaveToStream(w);
     Format.SaveToStream(w);
 }
 
 void TBTStrFormat::LoadFromStream(TReader& r, int version)
 {
-    TStrConvBase::LoadFromStream(r, version);
+    TStrBT::LoadFromStream(r, version);
     Format.LoadFromStream(r);
 }
 
@@ -146,13 +130,13 @@ int TStrSeparatorBase::EditProperties()
 
 void TStrSeparatorBase::SaveToStream(TWriter& w) const
 {
-    TStrConvBase::SaveToStream(w);
+    TStrBT::SaveToStream(w);
     w.WriteInteger(Separator);
 }
 
 void TStrSeparatorBase::LoadFromStream(TReader& r, int version)
 {
-    TStrConvBase::LoadFromStream(r, version);
+    TStrBT::LoadFromStream(r, version);
     // One character code; a damaged file cannot make it anything else.
     Separator = r.ReadInteger() & 0xFF;
 }

@@ -4,8 +4,8 @@
 // joined with a separator, and a text taken apart into byte codes and put
 // together from them. Texts are 8-bit: one character is one Windows-1252
 // byte; pins hold them as UTF-8, so the steps go through the code page.
+#include "components/Strings.h"
 #include "core/ComponentRow.h"
-#include "core/GrundBT.h"
 #include "core/NumberFormat.h"
 
 #include <cstdint>
@@ -13,18 +13,10 @@
 
 namespace vk {
 
-// One default name in every language.
+// Drawn as the string components; one default name in every language.
 extern const TComponentRow kStrFormatRow, kStrPartsRow, kStrCSVRow, kStrCRCRow, kStrBytesRow;
 
-// The common part: the row's caption centred in the body, and the options.
-class TStrConvBase : public TGrundBT {
-public:
-    void Paint(TCanvas& canvas) override;
-
-protected:
-};
-
-class TBTStrFormat : public TStamped<TStrConvBase, kStrFormatRow> {
+class TBTStrFormat : public TStamped<TStrBT, kStrFormatRow> {
     VK_CLASS(TBTStrFormat)
 public:
     void Calculate() override;
@@ -33,11 +25,10 @@ public:
     void LoadFromStream(TReader& r, int version) override;
 
     TFormat Format;
-
 };
 
 // Parts and CSV share the separator field and its dialog.
-class TStrSeparatorBase : public TStrConvBase {
+class TStrSeparatorBase : public TStrBT {
 public:
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
@@ -82,7 +73,7 @@ protected:
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
-class TBTStrCRC : public TStamped<TStrConvBase, kStrCRCRow> {
+class TBTStrCRC : public TStamped<TStrBT, kStrCRCRow> {
     VK_CLASS(TBTStrCRC)
 public:
     enum { inData, inWidth, inPoly, inInit, inReflectIn, inPolyReflected, inReflectOut, inXorOut };
@@ -94,10 +85,9 @@ public:
                             bool reflectIn, bool polyReflected, bool reflectOut, uint32_t xorOut);
     // A pin value rounded and taken as its low 32 bits.
     static uint32_t Low32(Extended x);
-
 };
 
-class TBTStrBytes : public TStamped<TStrConvBase, kStrBytesRow> {
+class TBTStrBytes : public TStamped<TStrBT, kStrBytesRow> {
     VK_CLASS(TBTStrBytes)
 public:
     void NameInputs() override;
@@ -109,7 +99,6 @@ public:
     int32_t ByteOutputs() const { return OutputCount > 0 ? OutputCount - 1 : 0; }
     // The trigger or output text plus 1..64 bytes each way.
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
-
 };
 
 void RegisterStrConvertClasses();

@@ -124,8 +124,7 @@ void TStrBT::Paint(TCanvas& canvas)
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
     canvas.Font.Height = 38;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     const std::string glyph = Caption();
     canvas.TextOut(cx - canvas.TextWidth(glyph) / 2, cy - 24, glyph);
 }
