@@ -54,20 +54,18 @@ std::string WordToHex4(int32_t v)
     return buf;
 }
 
+// The bus driver names its pins by its width.
+const TComponentRow kBusDriverRow{
+    .ClassName = "TBTBustreiber", .Prefix = {"DBus"},
+    .DefaultName = {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital", TOtherLanguage::Empty},
+    .Caption = {"DBus"}, .HelpContext = 18360, .Inputs = 3, .Outputs = 2, .HasDialog = true};
+const TComponentRow kAddressDecoderRow{
+    .ClassName = "TBTAdressdekoder", .Prefix = {"ADEC"},
+    .DefaultName = {"Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses", TOtherLanguage::Empty},
+    .Caption = {"ADEC"}, .HelpContext = 18365, .Inputs = 2, .Outputs = 1, .InputNames = "A0..15",
+    .OutputNames = "CS", .HasDialog = true};
+
 // ---- bus driver ----
-
-void TBTBustreiber::AfterConstruction()
-{
-    TBoxedBlock::AfterConstruction();
-    Setup("DBus", 3, 2, 18360, true);
-    NameInputs();
-    NameOutputs();
-}
-
-std::string TBTBustreiber::GetDefaultName() const
-{
-    return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital", TOtherLanguage::Empty);
-}
 
 void TBTBustreiber::NameInputs()
 {
@@ -141,30 +139,6 @@ int TBTBustreiber::EditProperties()
 }
 
 // ---- address decoder ----
-
-void TBTAdressdekoder::AfterConstruction()
-{
-    TBoxedBlock::AfterConstruction();
-    Setup("ADEC", 2, 1, 18365, true);
-    Low = 0;
-    High = 0;
-}
-
-std::string TBTAdressdekoder::GetDefaultName() const
-{
-    return ByLanguage("Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses", TOtherLanguage::Empty);
-}
-
-void TBTAdressdekoder::NameInputs()
-{
-    NameRun(true, 0, "A", InputCount);
-}
-
-void TBTAdressdekoder::NameOutputs()
-{
-    if (OutputCount > 0)
-        Out(0).SetName("CS");
-}
 
 int TBTAdressdekoder::Kind() const
 {

@@ -15,16 +15,18 @@
 
 namespace vk {
 
-void TConverterBase::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
+namespace {
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
+
+const TComponentRow kADCRow{
+    .ClassName = "TBTADC", .Prefix = {"ADC"}, .DefaultName = {"A/D-Wandler", "ADC", "Convertisseur\rA/N", kNone},
+    .Caption = {"A/D", nullptr, "A/N", kNone}, .HelpContext = 18395, .Inputs = 1, .Outputs = 8, .InputNames = "E",
+    .HasDialog = true};
+const TComponentRow kDACRow{
+    .ClassName = "TBTDAC", .Prefix = {"DAC"}, .DefaultName = {"D/A-Wandler", "DAC", "Convertisseur\rN/A", kNone},
+    .Caption = {"D/A", nullptr, "N/A", kNone}, .HelpContext = 18400, .Inputs = 8, .Outputs = 1,
+    .InputNames = "D0..15", .OutputNames = "A", .HasDialog = true};
 
 void TConverterBase::SimStart()
 {
@@ -86,8 +88,8 @@ int TConverterBase::EditProperties()
 void TConverterBase::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    const int lang = UiLanguage();
-    if (lang > 2)
+    const std::string text = Row ? Row->Caption.Pick() : std::string();
+    if (text.empty())
         return;
     const TColor c = Selected ? kSelectedColor : Colour;
     canvas.Pen.Color = c;
@@ -98,29 +100,15 @@ void TConverterBase::Paint(TCanvas& canvas)
     canvas.Font.Height = 50;
     const auto [cx, cy] = BodyCentre();
     // Centred on the German text, so the French one starts at the same place.
-    const int32_t x = cx - canvas.TextWidth(GlyphText(false)) / 2;
-    canvas.TextOut(x, cy - 30, GlyphText(lang == 2));
+    const int32_t x = cx - canvas.TextWidth(Row->Caption.German) / 2;
+    canvas.TextOut(x, cy - 30, text);
 }
 
 // ---- A/D ----
 
-void TBTADC::AfterConstruction()
-{
-    TConverterBase::AfterConstruction();
-    Setup("ADC", 1, 8, 18395);
-}
-
-void TBTADC::NameInputs() { In(0).SetName("E"); }
-
 void TBTADC::NameOutputs()
 {
-    for (int i = 0; i < OutputCount; ++i)
-        Out(i).SetName("D" + std::to_string(OutputCount - 1 - i));
-}
-
-std::string TBTADC::GetDefaultName() const
-{
-    return ByLanguage("A/D-Wandler", "ADC", "Convertisseur\rA/N", TOtherLanguage::Empty);
+    NameRun(false, 0, "D", OutputCount, true);
 }
 
 uint16_t TBTADC::Code(Extended x) const
@@ -150,25 +138,6 @@ void TBTADC::Calculate()
 }
 
 // ---- D/A ----
-
-void TBTDAC::AfterConstruction()
-{
-    TConverterBase::AfterConstruction();
-    Setup("DAC", 8, 1, 18400);
-}
-
-void TBTDAC::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("D" + std::to_string(i));
-}
-
-void TBTDAC::NameOutputs() { Out(0).SetName("A"); }
-
-std::string TBTDAC::GetDefaultName() const
-{
-    return ByLanguage("D/A-Wandler", "DAC", "Convertisseur\rN/A", TOtherLanguage::Empty);
-}
 
 void TBTDAC::Calculate()
 {

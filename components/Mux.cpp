@@ -14,43 +14,43 @@ constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
 
 const TComponentRow kMux2Row{
     .ClassName = "TBTMUX2", .Prefix = {"2MUX"},
-    .DefaultName = {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux", kNone}, .Caption = {"Mux (2)"},
-    .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 2,
+    .DefaultName = {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux", kNone},
+    .Caption = {"Mux (2)"}, .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 2,
     .InputNames = "EN S0 D0..1", .OutputNames = "/Q Q", .Param = 1};
 const TComponentRow kMux4Row{
     .ClassName = "TBTMUX4", .Prefix = {"4MUX"},
-    .DefaultName = {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux", kNone}, .Caption = {"Mux (4)"},
-    .HelpContext = kMuxHelp, .Inputs = 7, .Outputs = 2,
+    .DefaultName = {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux", kNone},
+    .Caption = {"Mux (4)"}, .HelpContext = kMuxHelp, .Inputs = 7, .Outputs = 2,
     .InputNames = "EN S0..1 D0..3", .OutputNames = "/Q Q", .Param = 2};
 const TComponentRow kMux8Row{
     .ClassName = "TBTMUX8", .Prefix = {"8MUX"},
-    .DefaultName = {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux", kNone}, .Caption = {"Mux (8)"},
-    .HelpContext = kMuxHelp, .Inputs = 12, .Outputs = 2,
+    .DefaultName = {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux", kNone},
+    .Caption = {"Mux (8)"}, .HelpContext = kMuxHelp, .Inputs = 12, .Outputs = 2,
     .InputNames = "EN S0..2 D0..7", .OutputNames = "/Q Q", .Param = 3};
 const TComponentRow kMux16Row{
     .ClassName = "TBTMUX16", .Prefix = {"16MUX"},
-    .DefaultName = {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux", kNone}, .Caption = {"Mux (16)"},
-    .HelpContext = kMuxHelp, .Inputs = 21, .Outputs = 2,
+    .DefaultName = {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux", kNone},
+    .Caption = {"Mux (16)"}, .HelpContext = kMuxHelp, .Inputs = 21, .Outputs = 2,
     .InputNames = "EN S0..3 D0..15", .OutputNames = "/Q Q", .Param = 4};
 const TComponentRow kDemux2Row{
     .ClassName = "TBTDMUX2", .Prefix = {"2DMX"},
-    .DefaultName = {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux", kNone}, .Caption = {"DMux"},
-    .HelpContext = kMuxHelp, .Inputs = 2, .Outputs = 2,
+    .DefaultName = {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux", kNone},
+    .Caption = {"DMux"}, .HelpContext = kMuxHelp, .Inputs = 2, .Outputs = 2,
     .InputNames = "EN S0", .OutputNames = "Q1..0", .Param = 1};
 const TComponentRow kDemux4Row{
     .ClassName = "TBTDMUX4", .Prefix = {"4DMX"},
-    .DefaultName = {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux", kNone}, .Caption = {"DMux (4)"},
-    .HelpContext = kMuxHelp, .Inputs = 3, .Outputs = 4,
+    .DefaultName = {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux", kNone},
+    .Caption = {"DMux (4)"}, .HelpContext = kMuxHelp, .Inputs = 3, .Outputs = 4,
     .InputNames = "EN S0..1", .OutputNames = "Q3..0", .Param = 2};
 const TComponentRow kDemux8Row{
     .ClassName = "TBTDMUX8", .Prefix = {"8DMX"},
-    .DefaultName = {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux", kNone}, .Caption = {"DMux (8)"},
-    .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 8,
+    .DefaultName = {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux", kNone},
+    .Caption = {"DMux (8)"}, .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 8,
     .InputNames = "EN S0..2", .OutputNames = "Q7..0", .Param = 3};
 const TComponentRow kDemux16Row{
     .ClassName = "TBTDMUX16", .Prefix = {"16DMX"},
-    .DefaultName = {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux", kNone}, .Caption = {"DMux (16)"},
-    .HelpContext = kMuxHelp, .Inputs = 5, .Outputs = 16,
+    .DefaultName = {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux", kNone},
+    .Caption = {"DMux (16)"}, .HelpContext = kMuxHelp, .Inputs = 5, .Outputs = 16,
     .InputNames = "EN S0..3", .OutputNames = "Q15..0", .Param = 4};
 
 // ---- multiplexers ----

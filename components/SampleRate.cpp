@@ -135,17 +135,6 @@ void TFilter::ReadFrom(TReader& r)
 
 // ---- base of the control elements ----
 
-void TSampledBT::Setup(const char* prefix, int32_t helpContext, int inputs)
-{
-    SetInputCount(inputs);
-    SetOutputCount(1);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
-
 int64_t TSampledBT::Now()
 {
     return GetClock().PerformanceCounter();

@@ -90,7 +90,6 @@ protected:
     // Seconds from a counter reading to now.
     static Extended Since(int64_t stamp, int64_t now) { return CounterSeconds(now - stamp); }
     void PaintCentred(TCanvas& canvas, int height, const std::string& text);
-    void Setup(const char* prefix, int32_t helpContext, int inputs);
 };
 
 void RegisterControlClasses();

@@ -62,6 +62,10 @@ void TIOBauteil::ApplyRow(const TComponentRow& row)
     HasDialog = row.HasDialog;
     WantsTicks = row.WantsTicks;
     HelpContext = row.HelpContext;
+    // Named once more with both sides in place: some classes name one side
+    // by the count of the other.
+    NameInputs();
+    NameOutputs();
 }
 
 std::string TIOBauteil::GetDefaultName() const

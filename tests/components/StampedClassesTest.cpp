@@ -72,7 +72,9 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTStrInsert", "TBTStrLength", "TBTStrPos", "TBTStrTrim", "TBTStrUpper", "TBTStrIndex", "TBTStrDelete",
         "TBTStrBuffer", "TBTStrMux", "TBTStrHold", "TBTStrFormat", "TBTStrParts", "TBTStrCSV", "TBTStrCRC",
         "TBTStrBytes", "TBT_Inkretment", "TBT_AnalogDelay", "TBTAnalogVgl", "TBTSample", "TBTRelais",
-        "TBTRelais_2", "TBTTrigger"};
+        "TBTRelais_2", "TBTTrigger", "TBT_2_Punkt_Regler", "TBT_Spiel", "TBT_Totzone", "TBTIntegrierer",
+        "TBTDifferenzierer", "TBTAnalogMux", "TBTAnalogDemux", "TBTBustreiber", "TBTAdressdekoder", "TBTADC",
+        "TBTDAC"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {

@@ -62,7 +62,8 @@ TEST(ComponentRow, TextsFallBackPerLanguage)
         TText3 text;
         const char* expected[4];   // German, English, French, another index
     } cases[] = {
-        {{"Regler", "Controller", "Contrôleur", TOtherLanguage::English}, {"Regler", "Controller", "Contrôleur", "Controller"}},
+        {{"Regler", "Controller", "Contrôleur", TOtherLanguage::English},
+         {"Regler", "Controller", "Contrôleur", "Controller"}},
         {{"Vergl.", "Comp.", nullptr, TOtherLanguage::Empty}, {"Vergl.", "Comp.", "Comp.", ""}},
         {{"AND"}, {"AND", "AND", "AND", "AND"}},
         {{"Inverter", nullptr, "Inverseur"}, {"Inverter", "Inverter", "Inverseur", "Inverter"}},
