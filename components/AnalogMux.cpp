@@ -112,8 +112,7 @@ void TBTAnalogDemux::NameInputs()
 {
     if (InputCount < 2)
         return;
-    In(0).SetName("EN");
-    In(1).SetName("IN");
+    NamePins(true, 0, {"EN", "IN"});
     NameRun(true, 2, "S", InputCount - 2);
 }
 

@@ -1,21 +1,8 @@
 #include "components/BoxedBlock.h"
 
 #include "core/ComponentRow.h"
-#include "core/Translation.h"
-#include "platform/Filer.h"
 
 namespace vk {
-
-void TBoxedBlock::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = hasDialog;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
 
 void TBoxedBlock::Paint(TCanvas& canvas)
 {

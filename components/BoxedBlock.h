@@ -1,7 +1,8 @@
 #pragma once
 // Common ground of the digital blocks drawn as a box with a vertical caption
-// (multiplexers, bus components, adders, comparators): the constructor values
-// and a check that a record read from a file has pins this class can use.
+// (multiplexers, bus components, adders, comparators, the small analog
+// blocks): the caption, by default their row's, and the bits of a run of
+// inputs as a number.
 #include "core/GrundBT.h"
 #include "core/Translation.h"
 
@@ -18,12 +19,6 @@ public:
     virtual std::string Caption() const;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
-    // Every boxed block states which pin counts fit it: its row's by default.
-    bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const override
-    {
-        return Row && RowAccepts(inputs, outputs);
-    }
     // The number formed by n inputs from `first` on, the first the lowest bit.
     uint32_t InputBits(int first, int n) const
     {

@@ -26,7 +26,8 @@ const TComponentRow kADCRow{
 const TComponentRow kDACRow{
     .ClassName = "TBTDAC", .Prefix = {"DAC"}, .DefaultName = {"D/A-Wandler", "DAC", "Convertisseur\rN/A", kNone},
     .Caption = {"D/A", nullptr, "N/A", kNone}, .HelpContext = 18400, .Inputs = 8, .Outputs = 1,
-    .InputNames = "D0..15", .OutputNames = "A", .HasDialog = true};
+    .InputNames = "D0..15", .OutputNames = "A", .MinInputs = TConverterBase::kMinBits,
+    .MaxInputs = TConverterBase::kMaxBits, .HasDialog = true};
 
 void TConverterBase::SimStart()
 {

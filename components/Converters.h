@@ -48,7 +48,6 @@ public:
 
     // The code for one input value with the current limits and step.
     uint16_t Code(Extended x) const;
-
 };
 
 class TBTDAC : public TStamped<TConverterBase, kDACRow> {
@@ -57,12 +56,6 @@ public:
     void Calculate() override;
     int32_t Resolution() const override { return InputCount; }
     void SetResolution(int32_t n) override { SetInputCount(n); }
-    // One input per bit of any resolution the dialog offers.
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in >= kMinBits && in <= kMaxBits && out == OutputCount;
-    }
-
 };
 
 // Registers the integer components and the converters.

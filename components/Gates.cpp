@@ -1,7 +1,6 @@
 #include "components/Gates.h"
 
-#include "core/ui/Default_Dlg.h"
-#include "core/ui/Props.h"
+#include "core/ui/OptionRows.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 
@@ -113,15 +112,7 @@ void TBTExor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 int TGateBase::EditProperties()
 {
-    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
-    int index = InputCount - kMinInputs;
-    TStringList counts;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n)
-        counts.push_back(std::to_string(n));
-    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
-    const int result = dlg.ShowModal();
-    SetInputCount(index + kMinInputs);
-    return result;
+    return EditInputCount(*this);
 }
 
 } // namespace vk

@@ -50,7 +50,8 @@ const TComponentRow kStrPartsRow{
     .HelpContext = kHelpText, .Inputs = 1, .Outputs = kDefaultFields, .InputNames = "$", .HasDialog = true};
 const TComponentRow kStrCSVRow{
     .ClassName = "TBTStrCSV", .Prefix = {"$CSV"}, .DefaultName = {"$CSV"}, .Caption = {"$CSV"},
-    .HelpContext = kHelpText, .Inputs = kDefaultFields, .Outputs = 1, .OutputNames = "$", .HasDialog = true};
+    .HelpContext = kHelpText, .Inputs = kDefaultFields, .Outputs = 1, .InputNames = "$1..16",
+    .OutputNames = "$", .MinInputs = kMinFields, .MaxInputs = kMaxFields, .HasDialog = true};
 const TComponentRow kStrCRCRow{
     .ClassName = "TBTStrCRC", .Prefix = {"$CRC"}, .DefaultName = {"$CRC"}, .Caption = {"CRC"},
     .HelpContext = kHelpCRC, .Inputs = 8, .Outputs = 1, .InputNames = "$D C P I /R1 /R2 /R3 FX",
@@ -187,12 +188,6 @@ void TBTStrParts::Calculate()
 
 // ---- texts joined ----
 
-void TBTStrCSV::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("$" + std::to_string(i + 1));
-}
-
 void TBTStrCSV::Calculate()
 {
     std::string sep;
@@ -307,11 +302,6 @@ void TBTStrBytes::Calculate()
 bool TBTStrParts::AcceptsPinCounts(int32_t in, int32_t out) const
 {
     return in == InputCount && out >= kMinFields && out <= kMaxFields;
-}
-
-bool TBTStrCSV::AcceptsPinCounts(int32_t in, int32_t out) const
-{
-    return in >= kMinFields && in <= kMaxFields && out == OutputCount;
 }
 
 bool TBTStrBytes::AcceptsPinCounts(int32_t in, int32_t out) const

@@ -63,14 +63,12 @@ protected:
 class TBTStrCSV : public TStamped<TStrSeparatorBase, kStrCSVRow> {
     VK_CLASS(TBTStrCSV)
 public:
-    void NameInputs() override;
     void Calculate() override;
 
 protected:
     int32_t VariableCount() const override { return InputCount; }
     void SetVariableCount(int32_t n) override { SetInputCount(n); }
     const char* CountLabel() const override { return "Eingänge"; }
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
 class TBTStrCRC : public TStamped<TStrBT, kStrCRCRow> {

@@ -180,15 +180,7 @@ void TBTStrPlus::Calculate()
 
 int TBTStrPlus::EditProperties()
 {
-    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
-    int index = InputCount - kMinInputs;
-    TStringList counts;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n)
-        counts.push_back(std::to_string(n));
-    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
-    const int result = dlg.ShowModal();
-    SetInputCount(std::clamp(index + kMinInputs, kMinInputs, kMaxInputs));
-    return result;
+    return EditInputCount(*this);
 }
 
 // ---------------------------------------------------------------- copy
@@ -421,10 +413,8 @@ void TBTStrMux::NameInputs()
     if (k == 0)
         return;
     In(0).SetName("EN");
-    for (int i = 0; i < k; ++i)
-        In(1 + i).SetName("S" + std::to_string(i));
-    for (int i = 0; i < ChannelsOfSelects(k); ++i)
-        In(1 + k + i).SetName("$" + std::to_string(i));
+    NameRun(true, 1, "S", k);
+    NameRun(true, 1 + k, "$", ChannelsOfSelects(k));
 }
 
 void TBTStrMux::SimStart() { SetOutputText(0, {}); }

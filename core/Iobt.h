@@ -87,8 +87,9 @@ public:
     // Whether a record of this class may carry these pin counts. A record
     // that does not fit is damaged and is refused before any pin is built,
     // so no step, name or drawing reaches a pin that is not there. By
-    // default only the counts the class was made with; classes whose counts
-    // vary (by their dialog or their data) state their own rule here.
+    // default the counts of the row, or without one the counts the class
+    // was made with; classes whose counts vary otherwise (by their dialog or
+    // their data) state their own rule here.
     virtual bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const
     {
         return Row ? RowAccepts(inputs, outputs) : inputs == InputCount && outputs == OutputCount;

@@ -1,7 +1,8 @@
 #pragma once
 // The "Optionen" rows at the end of a component's property dialog: the
 // component's name and whether it may be set during a run. They are offered
-// only outside a run and outside the stand-alone program.
+// only outside a run and outside the stand-alone program. And the dialog of
+// the components whose only setting is their input count.
 #include <string>
 
 namespace vk {
@@ -31,5 +32,9 @@ private:
     std::string label_;
     bool adjustable_ = false;
 };
+
+// Offers the input counts the component's row allows ("Eingänge") and sets
+// the chosen one; returns the dialog's result.
+int EditInputCount(TIOBauteil& component);
 
 } // namespace vk

@@ -74,7 +74,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTStrBytes", "TBT_Inkretment", "TBT_AnalogDelay", "TBTAnalogVgl", "TBTSample", "TBTRelais",
         "TBTRelais_2", "TBTTrigger", "TBT_2_Punkt_Regler", "TBT_Spiel", "TBT_Totzone", "TBTIntegrierer",
         "TBTDifferenzierer", "TBTAnalogMux", "TBTAnalogDemux", "TBTBustreiber", "TBTAdressdekoder", "TBTADC",
-        "TBTDAC"};
+        "TBTDAC", "TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16",
+        "TBTMath", "TBTPolynom", "TBTFest"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
