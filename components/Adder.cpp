@@ -5,29 +5,52 @@
 
 namespace vk {
 
+// ---- rows ----
+
+namespace {
+constexpr int32_t kAdderHelp = 18375, kComparatorHelp = 18380;
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+// The comparator's prefix follows the language in effect when the object is made.
+constexpr TText3 kComparatorPrefix{"VGL", "CMP", "CMP", kNone};
+} // namespace
+
+const TComponentRow kAdd2Row{
+    .ClassName = "TBTADD2", .Prefix = {"2ADD"},
+    .DefaultName = {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits", kNone},
+    .Caption = {"Addierer (2)", "Full Adder", "Additionneur", kNone},
+    .HelpContext = kAdderHelp, .Inputs = 5, .Outputs = 3,
+    .InputNames = "A0..1 B0..1 C0", .OutputNames = "C2 S1..0", .Param = 2};
+const TComponentRow kAdd4Row{
+    .ClassName = "TBTADD4", .Prefix = {"4ADD"},
+    .DefaultName = {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits", kNone},
+    .Caption = {"Addierer (4)", "Full adder (4)", "Additionneur (4)", kNone},
+    .HelpContext = kAdderHelp, .Inputs = 9, .Outputs = 5,
+    .InputNames = "A0..3 B0..3 C0", .OutputNames = "C4 S3..0", .Param = 4};
+const TComponentRow kAdd8Row{
+    .ClassName = "TBTADD8", .Prefix = {"8ADD"},
+    .DefaultName = {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits", kNone},
+    .Caption = {"Addierer (8)", "Full Adder (8)", "Additionneur (8)", kNone},
+    .HelpContext = kAdderHelp, .Inputs = 17, .Outputs = 9,
+    .InputNames = "A0..7 B0..7 C0", .OutputNames = "C8 S7..0", .Param = 8};
+const TComponentRow kCompare4Row{
+    .ClassName = "TBTVGL4", .Prefix = kComparatorPrefix,
+    .DefaultName = {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits", kNone},
+    .Caption = {"Vergleicher (4)", "Comparator (4)", "Comparateur (4)", kNone},
+    .HelpContext = kComparatorHelp, .Inputs = 11, .Outputs = 3,
+    .InputNames = "A0..3 B0..3 A<B A>B A=B", .OutputNames = "A=B A>B A<B", .Param = 4};
+const TComponentRow kCompare8Row{
+    .ClassName = "TBTVGL8", .Prefix = kComparatorPrefix,
+    .DefaultName = {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits", kNone},
+    .Caption = {"Vergleicher (8)", "Comparator (8)", "Comparateur (8)", kNone},
+    .HelpContext = kComparatorHelp, .Inputs = 19, .Outputs = 3,
+    .InputNames = "A0..7 B0..7 A<B A>B A=B", .OutputNames = "A=B A>B A<B", .Param = 8};
+
 // ---- adders ----
 
-void TAdderBase::SetupAdder(const char* prefix, int bits)
+void TAdderBase::ApplyRow(const TComponentRow& row)
 {
-    Bits = bits;
-    Setup(prefix, 2 * bits + 1, bits + 1, 18375, false);
-    NameInputs();
-    NameOutputs();
-}
-
-void TAdderBase::NameInputs()
-{
-    NameRun(true, 0, "A", Bits);
-    NameRun(true, Bits, "B", Bits);
-    if (InputCount > 2 * Bits)
-        In(2 * Bits).SetName("C0");
-}
-
-void TAdderBase::NameOutputs()
-{
-    if (OutputCount > 0)
-        Out(0).SetName("C" + std::to_string(Bits));
-    NameRun(false, 1, "S", Bits, true);
+    Bits = row.Param;
+    TBoxedBlock::ApplyRow(row);
 }
 
 void TAdderBase::Calculate()
@@ -46,28 +69,10 @@ void TAdderBase::SimStart()
 
 // ---- comparators ----
 
-void TComparatorBase::SetupComparator(int bits)
+void TComparatorBase::ApplyRow(const TComponentRow& row)
 {
-    Bits = bits;
-    // The prefix follows the language in effect when the object is made.
-    Setup(ByLanguage("VGL", "CMP", "CMP", TOtherLanguage::Empty), 2 * bits + 3, 3, 18380, false);
-    NameInputs();
-}
-
-void TComparatorBase::NameInputs()
-{
-    NameRun(true, 0, "A", Bits);
-    NameRun(true, Bits, "B", Bits);
-    const char* cascade[] = {"A<B", "A>B", "A=B"};
-    for (int i = 0; i < 3 && 2 * Bits + i < InputCount; ++i)
-        In(2 * Bits + i).SetName(cascade[i]);
-}
-
-void TComparatorBase::NameOutputs()
-{
-    const char* names[] = {"A=B", "A>B", "A<B"};
-    for (int i = 0; i < 3 && i < OutputCount; ++i)
-        Out(i).SetName(names[i]);
+    Bits = row.Param;
+    TBoxedBlock::ApplyRow(row);
 }
 
 void TComparatorBase::Calculate()
@@ -94,45 +99,6 @@ void TComparatorBase::SimStart()
     for (int j = 0; j < OutputCount; ++j)
         SetOutputHigh(j, false);
 }
-
-// ---- the five classes ----
-
-void TBTADD2::AfterConstruction() { TAdderBase::AfterConstruction(); SetupAdder("2ADD", 2); }
-void TBTADD4::AfterConstruction() { TAdderBase::AfterConstruction(); SetupAdder("4ADD", 4); }
-void TBTADD8::AfterConstruction() { TAdderBase::AfterConstruction(); SetupAdder("8ADD", 8); }
-void TBTVGL4::AfterConstruction() { TComparatorBase::AfterConstruction(); SetupComparator(4); }
-void TBTVGL8::AfterConstruction() { TComparatorBase::AfterConstruction(); SetupComparator(8); }
-
-std::string TBTADD2::GetDefaultName() const
-{
-    return ByLanguage("2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits", TOtherLanguage::Empty);
-}
-
-std::string TBTADD4::GetDefaultName() const
-{
-    return ByLanguage("4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits", TOtherLanguage::Empty);
-}
-
-std::string TBTADD8::GetDefaultName() const
-{
-    return ByLanguage("8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits", TOtherLanguage::Empty);
-}
-
-std::string TBTVGL4::GetDefaultName() const
-{
-    return ByLanguage("4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits", TOtherLanguage::Empty);
-}
-
-std::string TBTVGL8::GetDefaultName() const
-{
-    return ByLanguage("8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits", TOtherLanguage::Empty);
-}
-
-std::string TBTADD2::Caption() const { return ByLanguage("Addierer (2)", "Full Adder", "Additionneur", TOtherLanguage::Empty); }
-std::string TBTADD4::Caption() const { return ByLanguage("Addierer (4)", "Full adder (4)", "Additionneur (4)", TOtherLanguage::Empty); }
-std::string TBTADD8::Caption() const { return ByLanguage("Addierer (8)", "Full Adder (8)", "Additionneur (8)", TOtherLanguage::Empty); }
-std::string TBTVGL4::Caption() const { return ByLanguage("Vergleicher (4)", "Comparator (4)", "Comparateur (4)", TOtherLanguage::Empty); }
-std::string TBTVGL8::Caption() const { return ByLanguage("Vergleicher (8)", "Comparator (8)", "Comparateur (8)", TOtherLanguage::Empty); }
 
 void RegisterAdderClasses()
 {

@@ -20,15 +20,18 @@ int TAnalogMuxBase::EditProperties()
     return result;
 }
 
-// ---- multiplexer ----
+// The pins are named by the class: their count is the channel count.
+const TComponentRow kAnalogMuxRow{
+    .ClassName = "TBTAnalogMux", .Prefix = {"AMUX"},
+    .DefaultName = {"Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique", TOtherLanguage::Empty},
+    .Caption = {"AMUX"}, .HelpContext = 18455, .Inputs = 12, .Outputs = 1, .HasDialog = true};
+const TComponentRow kAnalogDemuxRow{
+    .ClassName = "TBTAnalogDemux", .Prefix = {"ADMX"},
+    .DefaultName = {"Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique",
+                    TOtherLanguage::Empty},
+    .Caption = {"ADMX"}, .HelpContext = 18460, .Inputs = 5, .Outputs = 8, .HasDialog = true};
 
-void TBTAnalogMux::AfterConstruction()
-{
-    TAnalogMuxBase::AfterConstruction();
-    Setup("AMUX", 12, 1, 18455, true);
-    NameInputs();
-    NameOutputs();
-}
+// ---- multiplexer ----
 
 int TBTAnalogMux::TypeOf(int32_t inputs, int32_t outputs) const
 {
@@ -66,11 +69,6 @@ void TBTAnalogMux::NameOutputs()
         Out(0).SetName("A");
 }
 
-std::string TBTAnalogMux::GetDefaultName() const
-{
-    return ByLanguage("Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique", TOtherLanguage::Empty);
-}
-
 void TBTAnalogMux::Calculate()
 {
     const int t = Type();
@@ -91,14 +89,6 @@ void TBTAnalogMux::SimStart()
 }
 
 // ---- demultiplexer ----
-
-void TBTAnalogDemux::AfterConstruction()
-{
-    TAnalogMuxBase::AfterConstruction();
-    Setup("ADMX", 5, 8, 18460, true);
-    NameInputs();
-    NameOutputs();
-}
 
 int TBTAnalogDemux::TypeOf(int32_t inputs, int32_t outputs) const
 {
@@ -122,19 +112,13 @@ void TBTAnalogDemux::NameInputs()
 {
     if (InputCount < 2)
         return;
-    In(0).SetName("EN");
-    In(1).SetName("IN");
+    NamePins(true, 0, {"EN", "IN"});
     NameRun(true, 2, "S", InputCount - 2);
 }
 
 void TBTAnalogDemux::NameOutputs()
 {
     NameRun(false, 0, "A", OutputCount, true);
-}
-
-std::string TBTAnalogDemux::GetDefaultName() const
-{
-    return ByLanguage("Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique", TOtherLanguage::Empty);
 }
 
 void TBTAnalogDemux::Calculate()

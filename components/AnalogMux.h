@@ -4,6 +4,7 @@
 // dialog changes it by re-creating the pins. The select inputs S0.. form the
 // channel, S0 the lowest bit; an unconnected select or enable reads high.
 #include "components/BoxedBlock.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
@@ -23,15 +24,14 @@ protected:
     bool AcceptsPinCounts(int32_t in, int32_t out) const override { return TypeOf(in, out) >= 0; }
 };
 
+extern const TComponentRow kAnalogMuxRow, kAnalogDemuxRow;
+
 // Inputs "EN", "S0".., "I0"..; output "A".
-class TBTAnalogMux : public TAnalogMuxBase {
+class TBTAnalogMux : public TStamped<TAnalogMuxBase, kAnalogMuxRow> {
     VK_CLASS(TBTAnalogMux)
 public:
-    void AfterConstruction() override;
     void NameInputs() override;
     void NameOutputs() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "AMUX"; }
     void Calculate() override;
     void SimStart() override;
     int TypeOf(int32_t inputs, int32_t outputs) const override;
@@ -40,14 +40,11 @@ public:
 
 // Inputs "EN", "IN", "S0"..; outputs from the top "A<n-1>" down to "A0".
 // Outputs are written only when the channel or the passed value changes.
-class TBTAnalogDemux : public TAnalogMuxBase {
+class TBTAnalogDemux : public TStamped<TAnalogMuxBase, kAnalogDemuxRow> {
     VK_CLASS(TBTAnalogDemux)
 public:
-    void AfterConstruction() override;
     void NameInputs() override;
     void NameOutputs() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "ADMX"; }
     void Calculate() override;
     void SimStart() override;
     int TypeOf(int32_t inputs, int32_t outputs) const override;

@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -15,28 +15,41 @@
 namespace vk {
 
 namespace {
-
-void namePins(std::vector<std::unique_ptr<TBauteilPin>>& pins, std::initializer_list<const char*> names)
-{
-    size_t i = 0;
-    for (const char* n : names) {
-        if (i >= pins.size())
-            break;
-        pins[i++]->SetName(n);
-    }
-}
-
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
 } // namespace
 
-// ---------------------------------------------------------------- shared ground
+const TComponentRow kIncrementRow{
+    .ClassName = "TBT_Inkretment", .Prefix = {"INC"},
+    .DefaultName = {"Inkrementation", "Incrementation", "Incrémentation", kNone}, .Caption = {"INC"},
+    .HelpContext = 18426, .Inputs = 5, .Outputs = 1, .InputNames = "INC U/D |CLK /RST RES", .OutputNames = "Z"};
+const TComponentRow kAnalogDelayRow{
+    .ClassName = "TBT_AnalogDelay", .Prefix = {"ADL"},
+    .DefaultName = {"Analogverzögerung", "Analogue delay", "Délai analogique", kNone}, .Caption = {"ADL"},
+    .HelpContext = 18427, .Inputs = 2, .Outputs = 1, .InputNames = "IN |CLK", .OutputNames = "OUT",
+    .HasDialog = true};
+// The prefix follows the language in effect when the object is made.
+const TComponentRow kAnalogCompareRow{
+    .ClassName = "TBTAnalogVgl", .Prefix = {"AVG", "ACP", "CPA", kNone},
+    .DefaultName = {"Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique", kNone},
+    .Caption = {"Vergl.", "Comp.", "Comp.", kNone},
+    .HelpContext = 18430, .Inputs = 2, .Outputs = 3, .InputNames = "A B", .OutputNames = "A<B A=B A>B"};
+const TComponentRow kSampleHoldRow{
+    .ClassName = "TBTSample", .Prefix = {"S&H"},
+    .DefaultName = {"Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur", kNone},
+    .HelpContext = 18425, .Inputs = 2, .Outputs = 1, .InputNames = "E /Hld", .OutputNames = "A"};
+const TComponentRow kRelayRow{
+    .ClassName = "TBTRelais", .Prefix = {"REL"},
+    .DefaultName = {"Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées", kNone},
+    .HelpContext = 18420, .Inputs = 3, .Outputs = 1, .InputNames = "E0 E1 SEL", .OutputNames = "A"};
+const TComponentRow kRelay2Row{
+    .ClassName = "TBTRelais_2", .Prefix = {"REL"},
+    .DefaultName = {"Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties", kNone},
+    .HelpContext = 18422, .Inputs = 2, .Outputs = 2, .InputNames = "E SEL", .OutputNames = "A1 A0"};
+const TComponentRow kTriggerRow{
+    .ClassName = "TBTTrigger", .Prefix = {"TRG"}, .DefaultName = {"Trigger"},
+    .HelpContext = 18415, .Inputs = 1, .Outputs = 1, .InputNames = "E", .OutputNames = "A", .HasDialog = true};
 
-void TAnalogSmallBase::Init(const char* prefix, int inputs, int outputs, int32_t helpContext,
-                            bool hasDialog)
-{
-    PinsIn = inputs;
-    PinsOut = outputs;
-    Setup(prefix, inputs, outputs, helpContext, hasDialog);
-}
+// ---------------------------------------------------------------- shared ground
 
 void TAnalogSmallBase::Paint(TCanvas& canvas)
 {
@@ -46,50 +59,11 @@ void TAnalogSmallBase::Paint(TCanvas& canvas)
     canvas.Pen.Style = psSolid;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     PaintGlyph(canvas, cx, cy);
 }
 
-TAnalogSmallBase::Options TAnalogSmallBase::AddOptions(TPropScrollbox& box) const
-{
-    Options o;
-    o.shown = !Program().Running && !Program().RunOnly;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    if (o.shown) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), o.label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-    }
-    return o;
-}
-
-void TAnalogSmallBase::ApplyOptions(const Options& o)
-{
-    // The rows write back on OK only: after Cancel these are the old values.
-    if (!o.shown)
-        return;
-    if (o.label != Label)
-        SetLabel(o.label);
-    RuntimeAdjustable = o.adjustable;
-}
-
 // ---------------------------------------------------------------- increment
-
-void TBT_Inkretment::AfterConstruction()
-{
-    TAnalogSmallBase::AfterConstruction();
-    Init("INC", 5, 1, 18426, false);
-}
-
-void TBT_Inkretment::NameInputs() { namePins(Inputs, {"INC", "U/D", "|CLK", "/RST", "RES"}); }
-void TBT_Inkretment::NameOutputs() { namePins(Outputs, {"Z"}); }
-
-std::string TBT_Inkretment::GetDefaultName() const
-{
-    return ByLanguage("Inkrementation", "Incrementation", "Incrémentation", TOtherLanguage::Empty);
-}
 
 void TBT_Inkretment::Calculate()
 {
@@ -123,17 +97,8 @@ void TBT_Inkretment::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 void TBT_AnalogDelay::AfterConstruction()
 {
-    TAnalogSmallBase::AfterConstruction();
-    Init("ADL", 2, 1, 18427, true);
+    TStamped::AfterConstruction();
     SetLength(100);
-}
-
-void TBT_AnalogDelay::NameInputs() { namePins(Inputs, {"IN", "|CLK"}); }
-void TBT_AnalogDelay::NameOutputs() { namePins(Outputs, {"OUT"}); }
-
-std::string TBT_AnalogDelay::GetDefaultName() const
-{
-    return ByLanguage("Analogverzögerung", "Analogue delay", "Délai analogique", TOtherLanguage::Empty);
 }
 
 void TBT_AnalogDelay::SetLength(int32_t n)
@@ -168,11 +133,11 @@ int TBT_AnalogDelay::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Verzögerung") + " [x CLK]", n, kMinLength, kMaxLength, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     // Set again whatever the result: the stored values are dropped.
     SetLength(n);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -190,22 +155,6 @@ void TBT_AnalogDelay::LoadFromStream(TReader& r, int version)
 
 // ---------------------------------------------------------------- comparator
 
-void TBTAnalogVgl::AfterConstruction()
-{
-    TAnalogSmallBase::AfterConstruction();
-    // The prefix follows the language in effect when the object is made.
-    Init("", 2, 3, 18430, false);
-    Prefix = ByLanguage("AVG", "ACP", "CPA", TOtherLanguage::Empty);
-}
-
-void TBTAnalogVgl::NameInputs() { namePins(Inputs, {"A", "B"}); }
-void TBTAnalogVgl::NameOutputs() { namePins(Outputs, {"A<B", "A=B", "A>B"}); }
-
-std::string TBTAnalogVgl::GetDefaultName() const
-{
-    return ByLanguage("Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique", TOtherLanguage::Empty);
-}
-
 void TBTAnalogVgl::Calculate()
 {
     const Extended a = InputValue(0);
@@ -222,20 +171,6 @@ void TBTAnalogVgl::SimStart()
 }
 
 // ---------------------------------------------------------------- sample and hold
-
-void TBTSample::AfterConstruction()
-{
-    TAnalogSmallBase::AfterConstruction();
-    Init("S&H", 2, 1, 18425, false);
-}
-
-void TBTSample::NameInputs() { namePins(Inputs, {"E", "/Hld"}); }
-void TBTSample::NameOutputs() { namePins(Outputs, {"A"}); }
-
-std::string TBTSample::GetDefaultName() const
-{
-    return ByLanguage("Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur", TOtherLanguage::Empty);
-}
 
 void TBTSample::Calculate()
 {
@@ -284,37 +219,9 @@ void TRelaisBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
     canvas.LineTo(cx + 20, cy - 12);
 }
 
-void TBTRelais::AfterConstruction()
-{
-    TRelaisBase::AfterConstruction();
-    Init("REL", 3, 1, 18420, false);
-}
-
-void TBTRelais::NameInputs() { namePins(Inputs, {"E0", "E1", "SEL"}); }
-void TBTRelais::NameOutputs() { namePins(Outputs, {"A"}); }
-
-std::string TBTRelais::GetDefaultName() const
-{
-    return ByLanguage("Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées", TOtherLanguage::Empty);
-}
-
 void TBTRelais::Calculate()
 {
     SetOutputValue(0, InputHigh(2) ? InputValue(1) : InputValue(0));
-}
-
-void TBTRelais_2::AfterConstruction()
-{
-    TRelaisBase::AfterConstruction();
-    Init("REL", 2, 2, 18422, false);
-}
-
-void TBTRelais_2::NameInputs() { namePins(Inputs, {"E", "SEL"}); }
-void TBTRelais_2::NameOutputs() { namePins(Outputs, {"A1", "A0"}); }
-
-std::string TBTRelais_2::GetDefaultName() const
-{
-    return ByLanguage("Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties", TOtherLanguage::Empty);
 }
 
 void TBTRelais_2::Calculate()
@@ -326,20 +233,6 @@ void TBTRelais_2::Calculate()
 }
 
 // ---------------------------------------------------------------- trigger
-
-void TBTTrigger::AfterConstruction()
-{
-    TAnalogSmallBase::AfterConstruction();
-    Init("TRG", 1, 1, 18415, true);
-}
-
-void TBTTrigger::NameInputs() { namePins(Inputs, {"E"}); }
-void TBTTrigger::NameOutputs() { namePins(Outputs, {"A"}); }
-
-std::string TBTTrigger::GetDefaultName() const
-{
-    return "Trigger";
-}
 
 void TBTTrigger::Calculate()
 {
@@ -356,11 +249,11 @@ int TBTTrigger::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     std::string text = FloatToText(Threshold);
     dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     // Read back whatever the result; on Cancel the text is the shown one.
     Threshold = TextToValue(text);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

@@ -4,47 +4,29 @@
 // and a threshold trigger. Clock inputs act on the falling edge.
 #include "components/BoxedBlock.h"
 #include "components/Edge.h"
+#include "core/ComponentRow.h"
 
 #include <vector>
 
 namespace vk {
 
-class TPropScrollbox;
+extern const TComponentRow kIncrementRow, kAnalogDelayRow, kAnalogCompareRow, kSampleHoldRow, kRelayRow,
+    kRelay2Row, kTriggerRow;
 
-// Shared ground: constructor values, default names by language, the glyph
-// colour, and the name/run-time options of the dialogs.
+// Shared ground: the glyph colour; the class values come from the rows.
 class TAnalogSmallBase : public TBoxedBlock {
 public:
     void Paint(TCanvas& canvas) override;
-    std::string Caption() const override { return {}; }
 
 protected:
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override { return in == PinsIn && out == PinsOut; }
-    void Init(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
     // The glyph after the symbol, with pen and font in the glyph colour.
     virtual void PaintGlyph(TCanvas&, int32_t /*cx*/, int32_t /*cy*/) {}
-
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    Options AddOptions(TPropScrollbox& box) const;
-    void ApplyOptions(const Options& o);
-
-    int PinsIn = 0;
-    int PinsOut = 0;
 };
 
 // Inputs "INC", "U/D", "|CLK", "/RST", "RES"; output "Z".
-class TBT_Inkretment : public TAnalogSmallBase {
+class TBT_Inkretment : public TStamped<TAnalogSmallBase, kIncrementRow> {
     VK_CLASS(TBT_Inkretment)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "INC"; }
     void Calculate() override;
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
@@ -55,17 +37,13 @@ public:
 };
 
 // "OUT" is the value "IN" had n falling edges of "|CLK" before.
-class TBT_AnalogDelay : public TAnalogSmallBase {
+class TBT_AnalogDelay : public TStamped<TAnalogSmallBase, kAnalogDelayRow> {
     VK_CLASS(TBT_AnalogDelay)
 public:
     static constexpr int32_t kMinLength = 1;
     static constexpr int32_t kMaxLength = 1000;
 
     void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "ADL"; }
     void Calculate() override;
     void SimStart() override;
     int EditProperties() override;
@@ -86,26 +64,17 @@ private:
 };
 
 // Outputs "A<B", "A=B", "A>B" from inputs "A" and "B".
-class TBTAnalogVgl : public TAnalogSmallBase {
+class TBTAnalogVgl : public TStamped<TAnalogSmallBase, kAnalogCompareRow> {
     VK_CLASS(TBTAnalogVgl)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return ByLanguage("Vergl.", "Comp.", "Comp.", TOtherLanguage::Empty); }
     void Calculate() override;
     void SimStart() override;
 };
 
 // Follows "E" while "/Hld" is high, holds while it is low.
-class TBTSample : public TAnalogSmallBase {
+class TBTSample : public TStamped<TAnalogSmallBase, kSampleHoldRow> {
     VK_CLASS(TBTSample)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
@@ -124,36 +93,24 @@ protected:
 };
 
 // "A" := "E1" when "SEL" is high, else "E0".
-class TBTRelais : public TRelaisBase {
+class TBTRelais : public TStamped<TRelaisBase, kRelayRow> {
     VK_CLASS(TBTRelais)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 };
 
 // "E" goes to "A1" (output 0) when "SEL" is high, else to "A0" (output 1);
 // the other output is 0.
-class TBTRelais_2 : public TRelaisBase {
+class TBTRelais_2 : public TStamped<TRelaisBase, kRelay2Row> {
     VK_CLASS(TBTRelais_2)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 };
 
 // "A" high while "E" is above the threshold.
-class TBTTrigger : public TAnalogSmallBase {
+class TBTTrigger : public TStamped<TAnalogSmallBase, kTriggerRow> {
     VK_CLASS(TBTTrigger)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void SimStart() override;
     int EditProperties() override;

@@ -9,35 +9,25 @@
 namespace vk {
 
 namespace {
-
+constexpr TComponentRow arithmetic(const char* className, const char* prefix, TText3 name, int32_t help)
+{
+    return {.ClassName = className, .Prefix = {prefix}, .DefaultName = name, .HelpContext = help, .Inputs = 2,
+            .Outputs = 1, .InputNames = "E0..15", .OutputNames = "A", .MinInputs = TGateBase::kMinInputs,
+            .MaxInputs = TGateBase::kMaxInputs, .HasDialog = true};
+}
+constexpr TOtherLanguage kEnglish = TOtherLanguage::English;
 } // namespace
 
-void TArithmeticBase::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("E" + std::to_string(i));
-}
-
-void TArithmeticBase::NameOutputs()
-{
-    for (auto& p : Outputs)
-        p->SetName("A");
-}
+const TComponentRow kAddRow = arithmetic("TBTAdd", "ADD", {"Addierer", "Addition", "Addition", kEnglish}, 18465);
+const TComponentRow kSubtractRow =
+    arithmetic("TBTSub", "SUB", {"Subtrahierer", "Subtraction", "Soustraction", kEnglish}, 18470);
+const TComponentRow kMultiplyRow =
+    arithmetic("TBTMul", "MUL", {"Multiplizierer", "Multiplication", "Multiplication", kEnglish}, 18475);
+const TComponentRow kDivideRow = arithmetic("TBTDiv", "DIV", {"Dividierer", "Division", "Division", kEnglish}, 18480);
 
 void TArithmeticBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 {
     Glyph(canvas, 80, cx - 20, cy - 50, Sign());
-}
-
-void TBTAdd::AfterConstruction()
-{
-    TArithmeticBase::AfterConstruction();
-    Setup("ADD", 2, 18465);
-}
-
-std::string TBTAdd::GetDefaultName() const
-{
-    return ByLanguage("Addierer", "Addition", "Addition", TOtherLanguage::English);
 }
 
 void TBTAdd::Calculate()
@@ -48,17 +38,6 @@ void TBTAdd::Calculate()
     SetOutputValue(0, FiniteResult(sum));
 }
 
-void TBTSub::AfterConstruction()
-{
-    TArithmeticBase::AfterConstruction();
-    Setup("SUB", 2, 18470);
-}
-
-std::string TBTSub::GetDefaultName() const
-{
-    return ByLanguage("Subtrahierer", "Subtraction", "Soustraction", TOtherLanguage::English);
-}
-
 void TBTSub::Calculate()
 {
     Extended d = InputValue(0);
@@ -67,34 +46,12 @@ void TBTSub::Calculate()
     SetOutputValue(0, FiniteResult(d));
 }
 
-void TBTMul::AfterConstruction()
-{
-    TArithmeticBase::AfterConstruction();
-    Setup("MUL", 2, 18475);
-}
-
-std::string TBTMul::GetDefaultName() const
-{
-    return ByLanguage("Multiplizierer", "Multiplication", "Multiplication", TOtherLanguage::English);
-}
-
 void TBTMul::Calculate()
 {
     Extended p = InputValue(0);
     for (int i = 1; i < InputCount; ++i)
         p *= InputValue(i);
     SetOutputValue(0, FiniteResult(p));
-}
-
-void TBTDiv::AfterConstruction()
-{
-    TArithmeticBase::AfterConstruction();
-    Setup("DIV", 2, 18480);
-}
-
-std::string TBTDiv::GetDefaultName() const
-{
-    return ByLanguage("Dividierer", "Division", "Division", TOtherLanguage::English);
 }
 
 void TBTDiv::Calculate()

@@ -9,8 +9,6 @@ namespace vk {
 
 class TArithmeticBase : public TGateBase {
 public:
-    void NameInputs() override;
-    void NameOutputs() override;
     void SimStart() override { SetOutputValue(0, 0.0L); }
 
 protected:
@@ -19,33 +17,29 @@ protected:
     virtual const char* Sign() const = 0;
 };
 
-class TBTAdd : public TArithmeticBase {
+extern const TComponentRow kAddRow, kSubtractRow, kMultiplyRow, kDivideRow;
+
+class TBTAdd : public TStamped<TArithmeticBase, kAddRow> {
     VK_CLASS(TBTAdd)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 
 protected:
     const char* Sign() const override { return "+"; }
 };
 
-class TBTSub : public TArithmeticBase {
+class TBTSub : public TStamped<TArithmeticBase, kSubtractRow> {
     VK_CLASS(TBTSub)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 
 protected:
     const char* Sign() const override { return "-"; }
 };
 
-class TBTMul : public TArithmeticBase {
+class TBTMul : public TStamped<TArithmeticBase, kMultiplyRow> {
     VK_CLASS(TBTMul)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 
 protected:
@@ -53,12 +47,10 @@ protected:
 };
 
 // A divisor of exactly 0 gives 1E12 and stops the chain.
-class TBTDiv : public TArithmeticBase {
+class TBTDiv : public TStamped<TArithmeticBase, kDivideRow> {
     VK_CLASS(TBTDiv)
 public:
     static constexpr Extended kZeroDivisorResult = 1E12L;
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
 
 protected:

@@ -3,6 +3,7 @@
 #include "core/Hotkey.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/Hotkey.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
@@ -11,6 +12,11 @@
 #include <algorithm>
 
 namespace vk {
+
+const TComponentRow kHotkeyReceiverRow{
+    .ClassName = "TBTHotkey_Empfangen", .Prefix = {"HKR"},
+    .DefaultName = {"Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci"},
+    .HelpContext = 18865, .Inputs = 0, .Outputs = 1, .OutputNames = "", .HasDialog = true};
 
 TBTHotkey_Empfangen::TBTHotkey_Empfangen() : Hotkey(std::make_unique<THotkey>())
 {
@@ -24,19 +30,6 @@ TBTHotkey_Empfangen::~TBTHotkey_Empfangen()
 {
     auto& list = HotkeyReceivers();
     list.erase(std::remove(list.begin(), list.end(), Hotkey.get()), list.end());
-}
-
-void TBTHotkey_Empfangen::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("HKR", 0, 1, 18865, true, false);
-}
-
-void TBTHotkey_Empfangen::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTHotkey_Empfangen::GetDefaultName() const
-{
-    return ByLanguage("Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci");
 }
 
 void TBTHotkey_Empfangen::SaveToStream(TWriter& w) const
@@ -55,9 +48,9 @@ int TBTHotkey_Empfangen::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
     dlg.PropScrollbox->AddHotkey(Translate("Hotkey"), *Hotkey, nullptr);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 

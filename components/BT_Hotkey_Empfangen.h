@@ -2,6 +2,7 @@
 // A component whose output is high while its hotkey is held in the running
 // front-panel window.
 #include "components/TimedBT.h"
+#include "core/ComponentRow.h"
 
 #include <memory>
 
@@ -9,15 +10,14 @@ namespace vk {
 
 class THotkey;
 
-class TBTHotkey_Empfangen : public TTimedBT {
+extern const TComponentRow kHotkeyReceiverRow;
+
+class TBTHotkey_Empfangen : public TStamped<TTimedBT, kHotkeyReceiverRow> {
     VK_CLASS(TBTHotkey_Empfangen)
 public:
     TBTHotkey_Empfangen();
     ~TBTHotkey_Empfangen() override;
 
-    void AfterConstruction() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     int EditProperties() override;

@@ -1,20 +1,8 @@
 #include "components/BoxedBlock.h"
 
-#include "core/Translation.h"
-#include "platform/Filer.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
-
-void TBoxedBlock::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = hasDialog;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
 
 void TBoxedBlock::Paint(TCanvas& canvas)
 {
@@ -24,11 +12,9 @@ void TBoxedBlock::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, text, Colour);
 }
 
-void TBoxedBlock::NameRun(bool inputs, int first, const char* stem, int n, bool descending)
+std::string TBoxedBlock::Caption() const
 {
-    auto& pins = inputs ? Inputs : Outputs;
-    for (int i = 0; i < n && first + i < int(pins.size()); ++i)
-        pins[size_t(first + i)]->SetName(stem + std::to_string(descending ? n - 1 - i : i));
+    return Row ? Row->Caption.Pick() : std::string();
 }
 
 } // namespace vk

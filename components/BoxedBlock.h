@@ -1,7 +1,8 @@
 #pragma once
 // Common ground of the digital blocks drawn as a box with a vertical caption
-// (multiplexers, bus components, adders, comparators): the constructor values
-// and a check that a record read from a file has pins this class can use.
+// (multiplexers, bus components, adders, comparators, the small analog
+// blocks): the caption, by default their row's, and the bits of a run of
+// inputs as a number.
 #include "core/GrundBT.h"
 #include "core/Translation.h"
 
@@ -13,15 +14,11 @@ class TBoxedBlock : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
 
-    // The text written vertically in the body; empty draws none.
-    virtual std::string Caption() const = 0;
+    // The text written vertically in the body; empty draws none. By
+    // default the row's caption.
+    virtual std::string Caption() const;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog);
-    // Every boxed block states which pin counts fit it.
-    bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const override = 0;
-    // "A0".."A<n-1>" from pin `first` on (n pins), and the like.
-    void NameRun(bool inputs, int first, const char* stem, int n, bool descending = false);
     // The number formed by n inputs from `first` on, the first the lowest bit.
     uint32_t InputBits(int first, int n) const
     {

@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
@@ -54,20 +54,18 @@ std::string WordToHex4(int32_t v)
     return buf;
 }
 
+// The bus driver names its pins by its width.
+const TComponentRow kBusDriverRow{
+    .ClassName = "TBTBustreiber", .Prefix = {"DBus"},
+    .DefaultName = {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital", TOtherLanguage::Empty},
+    .Caption = {"DBus"}, .HelpContext = 18360, .Inputs = 3, .Outputs = 2, .HasDialog = true};
+const TComponentRow kAddressDecoderRow{
+    .ClassName = "TBTAdressdekoder", .Prefix = {"ADEC"},
+    .DefaultName = {"Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses", TOtherLanguage::Empty},
+    .Caption = {"ADEC"}, .HelpContext = 18365, .Inputs = 2, .Outputs = 1, .InputNames = "A0..15",
+    .OutputNames = "CS", .HasDialog = true};
+
 // ---- bus driver ----
-
-void TBTBustreiber::AfterConstruction()
-{
-    TBoxedBlock::AfterConstruction();
-    Setup("DBus", 3, 2, 18360, true);
-    NameInputs();
-    NameOutputs();
-}
-
-std::string TBTBustreiber::GetDefaultName() const
-{
-    return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital", TOtherLanguage::Empty);
-}
 
 void TBTBustreiber::NameInputs()
 {
@@ -142,30 +140,6 @@ int TBTBustreiber::EditProperties()
 
 // ---- address decoder ----
 
-void TBTAdressdekoder::AfterConstruction()
-{
-    TBoxedBlock::AfterConstruction();
-    Setup("ADEC", 2, 1, 18365, true);
-    Low = 0;
-    High = 0;
-}
-
-std::string TBTAdressdekoder::GetDefaultName() const
-{
-    return ByLanguage("Adressdekoder", "Address decoder", "Décodeur\rd\u00B4adresses", TOtherLanguage::Empty);
-}
-
-void TBTAdressdekoder::NameInputs()
-{
-    NameRun(true, 0, "A", InputCount);
-}
-
-void TBTAdressdekoder::NameOutputs()
-{
-    if (OutputCount > 0)
-        Out(0).SetName("CS");
-}
-
 int TBTAdressdekoder::Kind() const
 {
     switch (InputCount) {
@@ -222,29 +196,20 @@ int TBTAdressdekoder::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool options = !Program().Running && !Program().RunOnly;
+    const bool options = OptionRowsAllowed();
     int kind = Kind();
     std::string low = WordToHex4(Low), high = WordToHex4(High);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
     if (options)
         box.AddCombo(Translate("Eingänge"), kind, widthItems(), 64);
     box.AddRange(Translate("Adressbereich") + " [hex]", low, high);
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // Rows write back on OK only; converting only then also keeps a range
     // read from a file that four hexadecimal digits cannot show.
     if (result == 1) {
-        if (options) {
-            if (kind != Kind())
-                SetKind(kind);
-            SetLabel(label);
-            RuntimeAdjustable = adjustable;
-        }
+        if (options && kind != Kind())
+            SetKind(kind);
+        optionRows.Apply(*this);
         Low = HexText4ToWord(low);
         High = HexText4ToWord(high);
     }

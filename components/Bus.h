@@ -2,21 +2,21 @@
 // Bus components of a selectable width (2, 4, 8 or 16 lines): the digital
 // bus driver and the address decoder.
 #include "components/BoxedBlock.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
 // Widths of the kinds 0..3 shown in the dialogs.
 constexpr int kBusWidths[4] = {2, 4, 8, 16};
 
+extern const TComponentRow kBusDriverRow, kAddressDecoderRow;
+
 // Inputs "D0".."D<w-1>" and "EN" last; outputs from the top "D<w-1>" down
 // to "D0". While disabled every output carries 0.0, so a disabled driver
 // adds nothing to a wired-OR bus.
-class TBTBustreiber : public TBoxedBlock {
+class TBTBustreiber : public TStamped<TBoxedBlock, kBusDriverRow> {
     VK_CLASS(TBTBustreiber)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "DBus"; }
     void NameInputs() override;
     void NameOutputs() override;
     int EditProperties() override;
@@ -33,14 +33,9 @@ protected:
 
 // Inputs "A0".."A<n-1>"; output "CS", high while the address lies in
 // [Low, High].
-class TBTAdressdekoder : public TBoxedBlock {
+class TBTAdressdekoder : public TStamped<TBoxedBlock, kAddressDecoderRow> {
     VK_CLASS(TBTAdressdekoder)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "ADEC"; }
-    void NameInputs() override;
-    void NameOutputs() override;
     int EditProperties() override;
     void Calculate() override;
     std::string GetHintText() const override;

@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Clock.h"
@@ -12,6 +13,25 @@
 
 namespace vk {
 
+const TComponentRow kClockRow{
+    .ClassName = "TBTTaktgeber", .Prefix = {"G"},
+    .DefaultName = {"Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s"},
+    .HelpContext = 18270, .Inputs = 0, .Outputs = 1, .OutputNames = "", .HasDialog = true, .WantsTicks = true};
+const TComponentRow kTickClockRow{
+    .ClassName = "TBTTaktgeber_ES", .Prefix = {"G"},
+    .DefaultName = {"Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s",
+                    "Impulsion ajustable\r0,1s...1000s"},
+    .HelpContext = 18285, .Inputs = 1, .Outputs = 1, .InputNames = "f", .OutputNames = "CLK", .WantsTicks = true};
+const TComponentRow kFastClockRow{
+    .ClassName = "TBTHiTakt", .Prefix = {"G"},
+    .DefaultName = {"Taktgenerator\r1Hz...1kHz", "Pulse generator\r1Hz...1kHz", "Impulsion\r1Hz...1kHz"},
+    .HelpContext = 18275, .Inputs = 0, .Outputs = 1, .OutputNames = "", .HasDialog = true};
+const TComponentRow kVcoRow{
+    .ClassName = "TBTVCO", .Prefix = {"VCO"},
+    .DefaultName = {"Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
+                    "Impulsion ajustable\r0.01Hz...1kHz"},
+    .HelpContext = 18290, .Inputs = 1, .Outputs = 1, .InputNames = "f", .OutputNames = "CLK"};
+
 void TClockBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
 {
     PaintLine(canvas,
@@ -21,20 +41,6 @@ void TClockBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
 }
 
 // ---- slow clock
-
-void TBTTaktgeber::AfterConstruction()
-{
-    TClockBase::AfterConstruction();
-    Setup("G", 0, 1, 18270, true, true);
-}
-
-void TBTTaktgeber::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTTaktgeber::GetDefaultName() const
-{
-    return ByLanguage("Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s",
-                      "Impulsion\r0,1s...1000s");
-}
 
 void TBTTaktgeber::SaveToStream(TWriter& w) const
 {
@@ -58,10 +64,10 @@ int TBTTaktgeber::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Intervall") + " [x100ms]", n, kMinN, kMaxN, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     N = std::clamp(n, kMinN, kMaxN);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -76,21 +82,6 @@ void TBTTaktgeber::TimerTick()
 }
 
 // ---- slow clock from the input
-
-void TBTTaktgeber_ES::AfterConstruction()
-{
-    TClockBase::AfterConstruction();
-    Setup("G", 1, 1, 18285, false, true);
-}
-
-void TBTTaktgeber_ES::NameInputs() { NamePins(Inputs, {"f"}); }
-void TBTTaktgeber_ES::NameOutputs() { NamePins(Outputs, {"CLK"}); }
-
-std::string TBTTaktgeber_ES::GetDefaultName() const
-{
-    return ByLanguage("Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s",
-                      "Impulsion ajustable\r0,1s...1000s");
-}
 
 void TBTTaktgeber_ES::TimerTick()
 {
@@ -113,20 +104,6 @@ void TBTTaktgeber_ES::Calculate()
 }
 
 // ---- fast clock
-
-void TBTHiTakt::AfterConstruction()
-{
-    TClockBase::AfterConstruction();
-    Setup("G", 0, 1, 18275, true, false);
-}
-
-void TBTHiTakt::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTHiTakt::GetDefaultName() const
-{
-    return ByLanguage("Taktgenerator\r1Hz...1kHz", "Pulse generator\r1Hz...1kHz",
-                      "Impulsion\r1Hz...1kHz");
-}
 
 void TBTHiTakt::SaveToStream(TWriter& w) const
 {
@@ -151,10 +128,10 @@ int TBTHiTakt::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int f = F;
     dlg.PropScrollbox->AddSpin(Translate("Frequenz") + " [Hz]", f, kMinF, kMaxF, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     F = std::clamp(f, kMinF, kMaxF);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -182,21 +159,6 @@ void TBTHiTakt::Calculate()
 }
 
 // ---- fast clock from the input
-
-void TBTVCO::AfterConstruction()
-{
-    TClockBase::AfterConstruction();
-    Setup("VCO", 1, 1, 18290, false, false);
-}
-
-void TBTVCO::NameInputs() { NamePins(Inputs, {"f"}); }
-void TBTVCO::NameOutputs() { NamePins(Outputs, {"CLK"}); }
-
-std::string TBTVCO::GetDefaultName() const
-{
-    return ByLanguage("Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
-                      "Impulsion ajustable\r0.01Hz...1kHz");
-}
 
 void TBTVCO::SimStart()
 {

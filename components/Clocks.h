@@ -2,6 +2,7 @@
 // Square-wave sources with one logic output: two slow clocks counted in the
 // 50 ms tick and two fast clocks on the performance counter.
 #include "components/TimedBT.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
@@ -11,15 +12,14 @@ protected:
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
 };
 
+extern const TComponentRow kClockRow, kTickClockRow, kFastClockRow, kVcoRow;
+
 // Slow clock: the level changes every N ticks (period N x 100 ms).
-class TBTTaktgeber : public TClockBase {
+class TBTTaktgeber : public TStamped<TClockBase, kClockRow> {
     VK_CLASS(TBTTaktgeber)
 public:
     static constexpr int32_t kMinN = 1, kMaxN = 9999;
 
-    void AfterConstruction() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
@@ -35,13 +35,9 @@ public:
 
 // Slow clock whose interval comes from "f": N = 10 f ticks, the level
 // changes every N + 1 ticks.
-class TBTTaktgeber_ES : public TClockBase {
+class TBTTaktgeber_ES : public TStamped<TClockBase, kTickClockRow> {
     VK_CLASS(TBTTaktgeber_ES)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void TimerTick() override;
     void Calculate() override;
     void SimStart() override { TickCount = 0; }
@@ -52,14 +48,11 @@ public:
 };
 
 // Fast clock, 1 to 1000 Hz, on an absolute schedule of half-periods.
-class TBTHiTakt : public TClockBase {
+class TBTHiTakt : public TStamped<TClockBase, kFastClockRow> {
     VK_CLASS(TBTHiTakt)
 public:
     static constexpr int32_t kMinF = 1, kMaxF = 1000;
 
-    void AfterConstruction() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
@@ -74,15 +67,11 @@ public:
 };
 
 // Fast clock whose frequency (0.001 to 1000 Hz) comes from "f".
-class TBTVCO : public TClockBase {
+class TBTVCO : public TStamped<TClockBase, kVcoRow> {
     VK_CLASS(TBTVCO)
 public:
     static constexpr Extended kMinF = 0.001L, kMaxF = 1000.0L;
 
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void SimStart() override;
 

@@ -12,69 +12,35 @@
 namespace vk {
 
 namespace {
-
-// The framed step-response sketch; points are relative to the body centre,
-// inside the frame (-40, -54) .. (40, 26).
-void paintResponse(TCanvas& canvas, const TRect& body, std::initializer_list<TPoint> points)
-{
-    const int32_t cx = body.left + (body.right - body.left) / 2;
-    const int32_t cy = body.top + (body.bottom - body.top) / 2;
-    canvas.Brush.Style = bsClear;
-    canvas.Pen.Width = 1;
-    canvas.Pen.Color = clBlack;
-    canvas.Rectangle(cx - 40, cy - 54, cx + 40, cy + 26);
-    std::vector<TPoint> shifted;
-    shifted.reserve(points.size());
-    for (TPoint p : points)
-        shifted.push_back({cx + p.x, cy + p.y});
-    canvas.Pen.Color = clRed;
-    canvas.Pen.Width = 2;
-    canvas.Polyline(shifted);
-    canvas.Pen.Width = 1;
-}
-
-const char* name(const char* de, const char* en, const char* fr)
-{
-    return ByLanguage(de, en, fr, TOtherLanguage::English);
-}
-
+constexpr TOtherLanguage kEnglish = TOtherLanguage::English;
 } // namespace
 
+const TComponentRow kPControllerRow{
+    .ClassName = "TBT_P_Regler", .Prefix = {"P-"},
+    .DefaultName = {"P-Regler", "P controller", "Contrôleur-P", kEnglish},
+    .HelpContext = 18844, .Inputs = 3, .Outputs = 1, .InputNames = "X+ X- KP", .OutputNames = "Y"};
+const TComponentRow kPIControllerRow{
+    .ClassName = "TBT_PI_Regler", .Prefix = {"PI-"},
+    .DefaultName = {"PI-Regler", "PI controller", "Contrôleur-PI", kEnglish},
+    .HelpContext = 18847, .Inputs = 5, .Outputs = 1, .InputNames = "X+ X- KP KI /RST", .OutputNames = "Y",
+    .HasDialog = true};
+const TComponentRow kPIDControllerRow{
+    .ClassName = "TBT_PID_Regler", .Prefix = {"PID-"},
+    .DefaultName = {"PID-Regler", "PID controller", "Contrôleur-PID", kEnglish},
+    .HelpContext = 18853, .Inputs = 6, .Outputs = 1, .InputNames = "X+ X- KP KI KD /RST", .OutputNames = "Y",
+    .HasDialog = true};
+const TComponentRow kPDControllerRow{
+    .ClassName = "TBT_PD_Regler", .Prefix = {"PD-"},
+    .DefaultName = {"PD-Regler", "PD controller", "Contrôleur-PD", kEnglish},
+    .HelpContext = 18850, .Inputs = 4, .Outputs = 1, .InputNames = "X+ X- KP KD", .OutputNames = "Y",
+    .HasDialog = true};
+
 // ---- P ----
-
-void TBT_P_Regler::AfterConstruction()
-{
-    TGrundBT::AfterConstruction();
-    SetInputCount(3);
-    SetOutputCount(1);
-    FrontElementClass.clear();
-    Prefix = "P-";
-    HasDialog = false;
-    WantsTicks = false;
-    HelpContext = 18844;
-}
-
-void TBT_P_Regler::NameInputs()
-{
-    In(0).SetName("X+");
-    In(1).SetName("X-");
-    In(2).SetName("KP");
-}
-
-void TBT_P_Regler::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_P_Regler::GetDefaultName() const
-{
-    return name("P-Regler", "P controller", "Contrôleur-P");
-}
 
 void TBT_P_Regler::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    paintResponse(canvas, Body, {{-36, 0}, {36, 0}});
+    PaintResponseSketch(canvas, BodyCentre(), {{-36, 0}, {36, 0}});
 }
 
 void TBT_P_Regler::Calculate()
@@ -132,35 +98,10 @@ void TReglerBT::ReadOwnRows()
 
 // ---- PI ----
 
-void TBT_PI_Regler::AfterConstruction()
-{
-    TReglerBT::AfterConstruction();
-    Setup("PI-", 18847, 5);
-}
-
-void TBT_PI_Regler::NameInputs()
-{
-    In(0).SetName("X+");
-    In(1).SetName("X-");
-    In(2).SetName("KP");
-    In(3).SetName("KI");
-    In(4).SetName("/RST");
-}
-
-void TBT_PI_Regler::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_PI_Regler::GetDefaultName() const
-{
-    return name("PI-Regler", "PI controller", "Contrôleur-PI");
-}
-
 void TBT_PI_Regler::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -4}, {36, -44}});
+    PaintResponseSketch(canvas, BodyCentre(), {{-36, 20}, {-28, 20}, {-28, -4}, {36, -44}});
 }
 
 void TBT_PI_Regler::Calculate()
@@ -202,36 +143,10 @@ void TBT_PI_Regler::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---- PID ----
 
-void TBT_PID_Regler::AfterConstruction()
-{
-    TReglerBT::AfterConstruction();
-    Setup("PID-", 18853, 6);
-}
-
-void TBT_PID_Regler::NameInputs()
-{
-    In(0).SetName("X+");
-    In(1).SetName("X-");
-    In(2).SetName("KP");
-    In(3).SetName("KI");
-    In(4).SetName("KD");
-    In(5).SetName("/RST");
-}
-
-void TBT_PID_Regler::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_PID_Regler::GetDefaultName() const
-{
-    return name("PID-Regler", "PID controller", "Contrôleur-PID");
-}
-
 void TBT_PID_Regler::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -4}, {36, -40}});
+    PaintResponseSketch(canvas, BodyCentre(), {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -4}, {36, -40}});
 }
 
 void TBT_PID_Regler::Calculate()
@@ -279,34 +194,10 @@ void TBT_PID_Regler::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---- PD ----
 
-void TBT_PD_Regler::AfterConstruction()
-{
-    TReglerBT::AfterConstruction();
-    Setup("PD-", 18850, 4);
-}
-
-void TBT_PD_Regler::NameInputs()
-{
-    In(0).SetName("X+");
-    In(1).SetName("X-");
-    In(2).SetName("KP");
-    In(3).SetName("KD");
-}
-
-void TBT_PD_Regler::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_PD_Regler::GetDefaultName() const
-{
-    return name("PD-Regler", "PD controller", "Contrôleur-PD");
-}
-
 void TBT_PD_Regler::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    paintResponse(canvas, Body, {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -10}, {36, -10}});
+    PaintResponseSketch(canvas, BodyCentre(), {{-36, 20}, {-28, 20}, {-28, -50}, {-24, -10}, {36, -10}});
 }
 
 void TBT_PD_Regler::Calculate()

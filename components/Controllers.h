@@ -4,17 +4,16 @@
 // work in real time on the sample-rate setting and keep their output, and
 // the PI's and PID's integral, within a range set in the dialog.
 #include "components/SampleRate.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
+extern const TComponentRow kPControllerRow, kPIControllerRow, kPIDControllerRow, kPDControllerRow;
+
 // Y = KP * e in every step, without limits, dialog or state.
-class TBT_P_Regler : public TGrundBT {
+class TBT_P_Regler : public TStamped<TGrundBT, kPControllerRow> {
     VK_CLASS(TBT_P_Regler)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
 };
@@ -53,13 +52,9 @@ private:
     std::string lowerText_, upperText_, initText_;
 };
 
-class TBT_PI_Regler : public TReglerBT {
+class TBT_PI_Regler : public TStamped<TReglerBT, kPIControllerRow> {
     VK_CLASS(TBT_PI_Regler)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
@@ -73,13 +68,9 @@ protected:
     Extended* InitValue() override { return &Init; }
 };
 
-class TBT_PID_Regler : public TReglerBT {
+class TBT_PID_Regler : public TStamped<TReglerBT, kPIDControllerRow> {
     VK_CLASS(TBT_PID_Regler)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
@@ -96,13 +87,9 @@ protected:
     TFilter* OwnFilter() override { return &Filter; }
 };
 
-class TBT_PD_Regler : public TReglerBT {
+class TBT_PD_Regler : public TStamped<TReglerBT, kPDControllerRow> {
     VK_CLASS(TBT_PD_Regler)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;

@@ -3,7 +3,7 @@
 #include "components/IntConv.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -15,16 +15,19 @@
 
 namespace vk {
 
-void TConverterBase::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
+namespace {
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
+
+const TComponentRow kADCRow{
+    .ClassName = "TBTADC", .Prefix = {"ADC"}, .DefaultName = {"A/D-Wandler", "ADC", "Convertisseur\rA/N", kNone},
+    .Caption = {"A/D", nullptr, "A/N", kNone}, .HelpContext = 18395, .Inputs = 1, .Outputs = 8, .InputNames = "E",
+    .HasDialog = true};
+const TComponentRow kDACRow{
+    .ClassName = "TBTDAC", .Prefix = {"DAC"}, .DefaultName = {"D/A-Wandler", "DAC", "Convertisseur\rN/A", kNone},
+    .Caption = {"D/A", nullptr, "N/A", kNone}, .HelpContext = 18400, .Inputs = 8, .Outputs = 1,
+    .InputNames = "D0..15", .OutputNames = "A", .MinInputs = TConverterBase::kMinBits,
+    .MaxInputs = TConverterBase::kMaxBits, .HasDialog = true};
 
 void TConverterBase::SimStart()
 {
@@ -65,39 +68,29 @@ int TConverterBase::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool options = !Program().Running && !Program().RunOnly;
+    const bool options = OptionRowsAllowed();
     int bits = Resolution();
     std::string minText = FloatToText(Minimum), maxText = FloatToText(Maximum);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
     if (options)
         box.AddSpin(Translate("Auflösung") + " [bit]", bits, kMinBits, kMaxBits, 64);
     box.AddRange(Translate("Bereich") + " [min/max]", minText, maxText);
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The range texts are read back whatever the result.
     Minimum = TextToValue(minText);
     Maximum = TextToValue(maxText);
-    if (options) {
-        if (result == 1) {
-            SetLabel(label);
-            RuntimeAdjustable = adjustable;
-        }
-        if (bits != Resolution())
-            SetResolution(bits);
-    }
+    if (result == 1)
+        optionRows.Apply(*this);
+    if (options && bits != Resolution())
+        SetResolution(bits);
     return result;
 }
 
 void TConverterBase::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    const int lang = UiLanguage();
-    if (lang > 2)
+    const std::string text = Row ? Row->Caption.Pick() : std::string();
+    if (text.empty())
         return;
     const TColor c = Selected ? kSelectedColor : Colour;
     canvas.Pen.Color = c;
@@ -106,32 +99,17 @@ void TConverterBase::Paint(TCanvas& canvas)
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
     canvas.Font.Height = 50;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     // Centred on the German text, so the French one starts at the same place.
-    const int32_t x = cx - canvas.TextWidth(GlyphText(false)) / 2;
-    canvas.TextOut(x, cy - 30, GlyphText(lang == 2));
+    const int32_t x = cx - canvas.TextWidth(Row->Caption.German) / 2;
+    canvas.TextOut(x, cy - 30, text);
 }
 
 // ---- A/D ----
 
-void TBTADC::AfterConstruction()
-{
-    TConverterBase::AfterConstruction();
-    Setup("ADC", 1, 8, 18395);
-}
-
-void TBTADC::NameInputs() { In(0).SetName("E"); }
-
 void TBTADC::NameOutputs()
 {
-    for (int i = 0; i < OutputCount; ++i)
-        Out(i).SetName("D" + std::to_string(OutputCount - 1 - i));
-}
-
-std::string TBTADC::GetDefaultName() const
-{
-    return ByLanguage("A/D-Wandler", "ADC", "Convertisseur\rA/N", TOtherLanguage::Empty);
+    NameRun(false, 0, "D", OutputCount, true);
 }
 
 uint16_t TBTADC::Code(Extended x) const
@@ -161,25 +139,6 @@ void TBTADC::Calculate()
 }
 
 // ---- D/A ----
-
-void TBTDAC::AfterConstruction()
-{
-    TConverterBase::AfterConstruction();
-    Setup("DAC", 8, 1, 18400);
-}
-
-void TBTDAC::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("D" + std::to_string(i));
-}
-
-void TBTDAC::NameOutputs() { Out(0).SetName("A"); }
-
-std::string TBTDAC::GetDefaultName() const
-{
-    return ByLanguage("D/A-Wandler", "DAC", "Convertisseur\rN/A", TOtherLanguage::Empty);
-}
 
 void TBTDAC::Calculate()
 {

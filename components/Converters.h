@@ -1,9 +1,11 @@
 #pragma once
 // Analog to parallel code and back over a user-set range, 2 to 16 bits.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 namespace vk {
 
+// The row's caption is the glyph in the body.
 class TConverterBase : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
@@ -26,21 +28,16 @@ public:
 
     static constexpr int kMinBits = 2;
     static constexpr int kMaxBits = 16;
-
-protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext);
-    // Glyph texts: German/English and French.
-    virtual const char* GlyphText(bool french) const = 0;
 };
 
-class TBTADC : public TConverterBase {
+extern const TComponentRow kADCRow, kDACRow;
+
+// Outputs from the top "D<n-1>" down to "D0".
+class TBTADC : public TStamped<TConverterBase, kADCRow> {
     VK_CLASS(TBTADC)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
     void NameOutputs() override;
     void Calculate() override;
-    std::string GetDefaultName() const override;
     int32_t Resolution() const override { return OutputCount; }
     void SetResolution(int32_t n) override { SetOutputCount(n); }
     // One output per bit of any resolution the dialog offers.
@@ -51,29 +48,14 @@ public:
 
     // The code for one input value with the current limits and step.
     uint16_t Code(Extended x) const;
-
-protected:
-    const char* GlyphText(bool french) const override { return french ? "A/N" : "A/D"; }
 };
 
-class TBTDAC : public TConverterBase {
+class TBTDAC : public TStamped<TConverterBase, kDACRow> {
     VK_CLASS(TBTDAC)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
-    std::string GetDefaultName() const override;
     int32_t Resolution() const override { return InputCount; }
     void SetResolution(int32_t n) override { SetInputCount(n); }
-    // One input per bit of any resolution the dialog offers.
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in >= kMinBits && in <= kMaxBits && out == OutputCount;
-    }
-
-protected:
-    const char* GlyphText(bool french) const override { return french ? "N/A" : "D/A"; }
 };
 
 // Registers the integer components and the converters.

@@ -7,43 +7,73 @@
 
 namespace vk {
 
-void TCounterBase::Setup()
-{
-    const TInfo& info = Info();
-    SetInputCount(info.Loadable ? kD0 + info.Bits : kLD);
-    SetOutputCount(1 + info.Bits);
-    FrontElementClass.clear();
-    Prefix = info.Prefix;
-    HasDialog = false;
-    WantsTicks = false;
-    HelpContext = 24000;
-}
+namespace {
+constexpr int32_t kCounterHelp = 24000;
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
 
-void TCounterBase::NameInputs()
-{
-    static const char* const fixed[] = {"|CK", "/RST", "U/D", "/ENT", "/ENP", "/LD"};
-    for (int i = 0; i < InputCount; ++i)
-        In(i).Name = i <= kLD ? std::string(fixed[i]) : "D" + std::to_string(i - kD0);
-}
+// The decade kinds count 0..9 but show 4 bits, so a loaded 10..15 is kept.
+const TComponentRow kCounter4Row{
+    .ClassName = "TBTCNT4", .Prefix = {"ZBIN"},
+    .DefaultName = {"4-bit Zähler", "Counter\r(4 bit)", "Compteur\r4 bits"},
+    .Caption = {"Zähler (4)", "Counter (4)", "Compteur (4)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 5, .Outputs = 5, .InputNames = "|CK /RST U/D /ENT /ENP",
+    .OutputNames = "/RCO Q3..0", .Param = 15};
+const TComponentRow kCounter8Row{
+    .ClassName = "TBTCNT8", .Prefix = {"Z8BIN"},
+    .DefaultName = {"8-bit Zähler", "Counter\r(8 bit)", "Compteur\r8 bits"},
+    .Caption = {"Zähler (8)", "Counter (8)", "Compteur (8)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 5, .Outputs = 9, .InputNames = "|CK /RST U/D /ENT /ENP",
+    .OutputNames = "/RCO Q7..0", .Param = 255};
+const TComponentRow kCounter16Row{
+    .ClassName = "TBTCNT16", .Prefix = {"Z16BIN"},
+    .DefaultName = {"16-bit Zähler", "Counter\r(16 bit)", "Compteur\r16 bits"},
+    .Caption = {"Zähler (16)", "Counter (16)", "Compteur (16)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 5, .Outputs = 17, .InputNames = "|CK /RST U/D /ENT /ENP",
+    .OutputNames = "/RCO Q15..0", .Param = 65535};
+const TComponentRow kDecadeCounterRow{
+    .ClassName = "TBTCNT4D", .Prefix = {"ZDEK"},
+    .DefaultName = {"4-bit Zähler\r(dekade)", "Decade counter\r(4 bit)", "Compteur décade\r4 bits"},
+    .Caption = {"Zähler (Dez)", "D-counter", "Compteur-D", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 5, .Outputs = 5, .InputNames = "|CK /RST U/D /ENT /ENP",
+    .OutputNames = "/RCO Q3..0", .Param = 9};
+const TComponentRow kLoadableDecadeCounterRow{
+    .ClassName = "TBTCNTLD", .Prefix = {"ZDEKL"},
+    .DefaultName = {"4-bit Zähler\r(dekade, ladbar)", "Decade counter\rwith load",
+                    "Compteur décade\ravec chargement"},
+    .Caption = {"Zähler, ladbar (Dez)", "Decade counter", "Compteur décade", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 10, .Outputs = 5, .InputNames = "|CK /RST U/D /ENT /ENP /LD D0..3",
+    .OutputNames = "/RCO Q3..0", .Param = 9};
+const TComponentRow kLoadableCounter4Row{
+    .ClassName = "TBTCNTL", .Prefix = {"ZBINL"},
+    .DefaultName = {"4-bit Zähler\r(ladbar)", "Counter\rwith load (4 bit)", "Compteur avec\rchargement 4 bits"},
+    .Caption = {"Zähler, ladbar (4)", "Counter (4)", "Compteur (4)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 10, .Outputs = 5, .InputNames = "|CK /RST U/D /ENT /ENP /LD D0..3",
+    .OutputNames = "/RCO Q3..0", .Param = 15};
+const TComponentRow kLoadableCounter8Row{
+    .ClassName = "TBTCNTL8", .Prefix = {"Z8BINL"},
+    .DefaultName = {"8-bit Zähler\r(ladbar)", "Counter (8 bit)\rwith load", "Compteur avec\rchargement 8 bits"},
+    .Caption = {"Zähler, ladbar (8)", "Counter (8)", "Compteur (8)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 14, .Outputs = 9, .InputNames = "|CK /RST U/D /ENT /ENP /LD D0..7",
+    .OutputNames = "/RCO Q7..0", .Param = 255};
+const TComponentRow kLoadableCounter16Row{
+    .ClassName = "TBTCNTL16", .Prefix = {"Z16BINL"},
+    .DefaultName = {"16-bit Zähler\r(ladbar)", "Counter (16 bit)\rwith load", "Coumpteur 16 bits\ravec chargement"},
+    .Caption = {"Zähler, ladbar (16)", "Counter (16)", "Compteur (16)", kNone},
+    .HelpContext = kCounterHelp, .Inputs = 22, .Outputs = 17, .InputNames = "|CK /RST U/D /ENT /ENP /LD D0..15",
+    .OutputNames = "/RCO Q15..0", .Param = 65535};
 
-void TCounterBase::NameOutputs()
+void TCounterBase::ApplyRow(const TComponentRow& row)
 {
-    // Output 1 carries the highest bit, the last one "Q0".
-    Out(0).Name = "/RCO";
-    for (int i = 1; i < OutputCount; ++i)
-        Out(i).Name = "Q" + std::to_string(OutputCount - 1 - i);
-}
-
-std::string TCounterBase::GetDefaultName() const
-{
-    const uint8_t lang = UiLanguage();
-    return Info().Name[lang == 1 || lang == 2 ? lang : 0];
+    Bits = row.Outputs - 1;
+    Max = row.Param;
+    Loadable = row.Inputs > kLD;
+    TGrundBT::ApplyRow(row);
 }
 
 std::string TCounterBase::Caption() const
 {
-    const uint8_t lang = UiLanguage();
-    return lang <= 2 ? Info().Caption[lang] : "";
+    return Row ? Row->Caption.Pick() : std::string();
 }
 
 void TCounterBase::Paint(TCanvas& canvas)
@@ -57,18 +87,16 @@ void TCounterBase::Paint(TCanvas& canvas)
 
 void TCounterBase::WriteCount(int32_t count)
 {
-    const int bits = Info().Bits;
-    for (int b = 0; b < bits; ++b)
-        SetOutputHigh(bits - b, ((count >> b) & 1) != 0);
+    for (int b = 0; b < Bits; ++b)
+        SetOutputHigh(Bits - b, ((count >> b) & 1) != 0);
 }
 
 void TCounterBase::Calculate()
 {
-    const TInfo& info = Info();
     const bool ck = InputHigh(kCK);
     const bool up = InputHigh(kUD);
     const bool ent = InputHigh(kENT);
-    const bool ld = info.Loadable ? InputHigh(kLD) : true;
+    const bool ld = Loadable ? InputHigh(kLD) : true;
     int32_t count = Count;
     if (!InputHigh(kRST)) {
         count = 0;
@@ -76,13 +104,13 @@ void TCounterBase::Calculate()
         if (Clock.Falling(ck) && InputHigh(kENP) && ent && ld) {
             // A loaded decade value above 9 counts up to 0.
             if (up)
-                count = count >= info.Max ? 0 : count + 1;
+                count = count >= Max ? 0 : count + 1;
             else
-                count = count <= 0 ? info.Max : count - 1;
+                count = count <= 0 ? Max : count - 1;
         }
         if (!ld) {
             count = 0;
-            for (int b = 0; b < info.Bits; ++b)
+            for (int b = 0; b < Bits; ++b)
                 if (InputHigh(kD0 + b))
                     count |= int32_t(1) << b;
         }
@@ -92,7 +120,7 @@ void TCounterBase::Calculate()
         Count = count;
     }
     SetOutputHigh(0, Carry);
-    Carry = ent && Count == (up ? info.Max : 0);
+    Carry = ent && Count == (up ? Max : 0);
     Clock.Store(ck);
 }
 
@@ -106,59 +134,20 @@ void TCounterBase::SimStart()
 
 void TCounterBase::SaveState(TIniFile& ini, const std::string& sheetPath)
 {
-    if (Info().Retained)
-        ini.WriteInteger(StateSection(sheetPath), "Z", Count);
+    ini.WriteInteger(StateSection(sheetPath), "Z", Count);
 }
 
 void TCounterBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
-    const TInfo& info = Info();
-    if (!info.Retained)
-        return;
     int32_t z = ini.ReadInteger(StateSection(sheetPath), "Z", 0);
     // A count the outputs cannot show (an edited or foreign file) starts at 0,
     // so outputs and count never disagree.
-    if (z < 0 || z >= (int32_t(1) << info.Bits))
+    if (z < 0 || z >= (int32_t(1) << Bits))
         z = 0;
     Count = z;
     WriteCount(z);
 }
 
-// The decade kinds count 0..9 but show 4 bits, so a loaded 10..15 is kept.
-#define VK_INFO(NAME, ...)                                                   \
-    const TCounterBase::TInfo& NAME::Info() const                            \
-    {                                                                        \
-        static const TInfo info{__VA_ARGS__};                                \
-        return info;                                                         \
-    }
-
-VK_INFO(TBTCNT4, "ZBIN", 4, 15, false, true,
-        {"4-bit Zähler", "Counter\r(4 bit)", "Compteur\r4 bits"},
-        {"Zähler (4)", "Counter (4)", "Compteur (4)"})
-VK_INFO(TBTCNT8, "Z8BIN", 8, 255, false, true,
-        {"8-bit Zähler", "Counter\r(8 bit)", "Compteur\r8 bits"},
-        {"Zähler (8)", "Counter (8)", "Compteur (8)"})
-VK_INFO(TBTCNT16, "Z16BIN", 16, 65535, false, true,
-        {"16-bit Zähler", "Counter\r(16 bit)", "Compteur\r16 bits"},
-        {"Zähler (16)", "Counter (16)", "Compteur (16)"})
-VK_INFO(TBTCNT4D, "ZDEK", 4, 9, false, true,
-        {"4-bit Zähler\r(dekade)", "Decade counter\r(4 bit)", "Compteur décade\r4 bits"},
-        {"Zähler (Dez)", "D-counter", "Compteur-D"})
-VK_INFO(TBTCNTLD, "ZDEKL", 4, 9, true, true,
-        {"4-bit Zähler\r(dekade, ladbar)", "Decade counter\rwith load", "Compteur décade\ravec chargement"},
-        {"Zähler, ladbar (Dez)", "Decade counter", "Compteur décade"})
-// The loadable 4-bit counter keeps no state: each run starts at 0.
-VK_INFO(TBTCNTL, "ZBINL", 4, 15, true, false,
-        {"4-bit Zähler\r(ladbar)", "Counter\rwith load (4 bit)", "Compteur avec\rchargement 4 bits"},
-        {"Zähler, ladbar (4)", "Counter (4)", "Compteur (4)"})
-VK_INFO(TBTCNTL8, "Z8BINL", 8, 255, true, true,
-        {"8-bit Zähler\r(ladbar)", "Counter (8 bit)\rwith load", "Compteur avec\rchargement 8 bits"},
-        {"Zähler, ladbar (8)", "Counter (8)", "Compteur (8)"})
-VK_INFO(TBTCNTL16, "Z16BINL", 16, 65535, true, true,
-        {"16-bit Zähler\r(ladbar)", "Counter (16 bit)\rwith load", "Coumpteur 16 bits\ravec chargement"},
-        {"Zähler, ladbar (16)", "Counter (16)", "Compteur (16)"})
-
-#undef VK_INFO
 
 void RegisterCounterClasses()
 {

@@ -5,6 +5,7 @@
 // bits, highest first. The loadable kinds take the data inputs while "/LD" is
 // low, without a clock edge.
 #include "components/Edge.h"
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 namespace vk {
@@ -14,9 +15,7 @@ public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
+    void ApplyRow(const TComponentRow& row) override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
 
@@ -31,43 +30,30 @@ public:
     enum { kCK, kRST, kUD, kENT, kENP, kLD, kD0 };
 
 protected:
-    struct TInfo {
-        const char* Prefix;
-        int Bits;
-        int32_t Max;
-        bool Loadable;
-        bool Retained;
-        const char* Name[3];      // German, English, French
-        const char* Caption[3];
-    };
-    virtual const TInfo& Info() const = 0;
-    void Setup();
+    int Bits = 4;
+    int32_t Max = 15;       // the row's Param
+    bool Loadable = false;  // with "/LD" and the data inputs
     void WriteCount(int32_t count);
 };
 
-#define VK_COUNTER(NAME)                                                    \
-    class NAME : public TCounterBase {                                      \
-        VK_CLASS(NAME)                                                      \
-    public:                                                                 \
-        void AfterConstruction() override                                   \
-        {                                                                   \
-            TCounterBase::AfterConstruction();                              \
-            Setup();                                                        \
-        }                                                                   \
-    protected:                                                              \
-        const TInfo& Info() const override;                                 \
-    };
+extern const TComponentRow kCounter4Row, kCounter8Row, kCounter16Row, kDecadeCounterRow, kLoadableDecadeCounterRow,
+    kLoadableCounter4Row, kLoadableCounter8Row, kLoadableCounter16Row;
 
-VK_COUNTER(TBTCNT4)
-VK_COUNTER(TBTCNT8)
-VK_COUNTER(TBTCNT16)
-VK_COUNTER(TBTCNT4D)
-VK_COUNTER(TBTCNTLD)
-VK_COUNTER(TBTCNTL)
-VK_COUNTER(TBTCNTL8)
-VK_COUNTER(TBTCNTL16)
+class TBTCNT4 : public TStamped<TCounterBase, kCounter4Row> { VK_CLASS(TBTCNT4) };
+class TBTCNT8 : public TStamped<TCounterBase, kCounter8Row> { VK_CLASS(TBTCNT8) };
+class TBTCNT16 : public TStamped<TCounterBase, kCounter16Row> { VK_CLASS(TBTCNT16) };
+class TBTCNT4D : public TStamped<TCounterBase, kDecadeCounterRow> { VK_CLASS(TBTCNT4D) };
+class TBTCNTLD : public TStamped<TCounterBase, kLoadableDecadeCounterRow> { VK_CLASS(TBTCNTLD) };
+class TBTCNTL8 : public TStamped<TCounterBase, kLoadableCounter8Row> { VK_CLASS(TBTCNTL8) };
+class TBTCNTL16 : public TStamped<TCounterBase, kLoadableCounter16Row> { VK_CLASS(TBTCNTL16) };
 
-#undef VK_COUNTER
+// The loadable 4-bit counter keeps no state: each run starts at 0.
+class TBTCNTL : public TStamped<TCounterBase, kLoadableCounter4Row> {
+    VK_CLASS(TBTCNTL)
+public:
+    void SaveState(TIniFile&, const std::string&) override {}
+    void LoadState(TIniFile&, const std::string&, int) override {}
+};
 
 void RegisterCounterClasses();
 // Flip-flops and counters, the sequential logic of the library.

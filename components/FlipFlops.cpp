@@ -8,39 +8,52 @@ namespace vk {
 
 // ---------------------------------------------------------------- the base
 
-void TFlipFlopBase::Setup()
+namespace {
+// The prefix follows the language in effect when the object is made; it
+// also names the retained-state section.
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
+
+const TComponentRow kRSFlipFlopRow{
+    .ClassName = "TBTRSFF", .Prefix = {"RS", "RS", "RS", kNone},
+    .DefaultName = {"RS-FlipFlop", "RS-FF", "RS-FF"},
+    .HelpContext = 18300, .Inputs = 2, .Outputs = 2, .InputNames = "S R", .OutputNames = "/Q Q",
+    .Param = 0};
+const TComponentRow kRSLatchRow{
+    .ClassName = "TBTRSFFZ", .Prefix = {"RSZ", "RSC", "RSC", kNone},
+    .DefaultName = {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
+    .HelpContext = 18305, .Inputs = 3, .Outputs = 2, .InputNames = "1S C1 1R", .OutputNames = "/Q Q",
+    .Param = 1};
+const TComponentRow kDLatchRow{
+    .ClassName = "TBTDFFZ", .Prefix = {"DZ", "DL", "LT", kNone},
+    .DefaultName = {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
+    .HelpContext = 18320, .Inputs = 2, .Outputs = 2, .InputNames = "1D C1", .OutputNames = "/Q Q",
+    .Param = 1};
+const TComponentRow kRSMasterSlaveRow{
+    .ClassName = "TBTRSFFF", .Prefix = {"RSF", "RS-MS", "RS-MS", kNone},
+    .DefaultName = {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(maître-esclave)"},
+    .HelpContext = 18310, .Inputs = 5, .Outputs = 2, .InputNames = "/S 1S |C1 1R /R", .OutputNames = "/Q Q",
+    .Param = 1};
+const TComponentRow kJKMasterSlaveRow{
+    .ClassName = "TBTJKFF", .Prefix = {"JK", "JK", "JK", kNone},
+    .DefaultName = {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(maître-esclave)"},
+    .HelpContext = 18315, .Inputs = 5, .Outputs = 2, .InputNames = "/S 1J |C1 1K /R", .OutputNames = "/Q Q",
+    .Param = 1};
+const TComponentRow kDMasterSlaveRow{
+    .ClassName = "TBTDFFF", .Prefix = {"DF", "D-MS", "D-MS", kNone},
+    .DefaultName = {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(maître-esclave)"},
+    .HelpContext = 18325, .Inputs = 4, .Outputs = 2, .InputNames = "/S 1D |C1 /R", .OutputNames = "/Q Q",
+    .Param = 0};
+
+void TFlipFlopBase::ApplyRow(const TComponentRow& row)
 {
-    const TInfo& info = Info();
-    SetInputCount(info.InputCount);
-    SetOutputCount(2);
-    FrontElementClass.clear();
-    // The prefix follows the language in effect now; it also names the
-    // retained-state section.
-    const uint8_t lang = UiLanguage();
-    Prefix = lang <= 2 ? info.Prefix[lang] : "";
-    HasDialog = false;
-    WantsTicks = false;
-    HelpContext = info.HelpContext;
-    Q = info.QStart;
+    TGrundBT::ApplyRow(row);
+    Q = StartQ();
 }
 
-void TFlipFlopBase::NameInputs()
+bool TFlipFlopBase::StartQ() const
 {
-    const TInfo& info = Info();
-    for (int i = 0; i < InputCount && i < info.InputCount; ++i)
-        In(i).Name = info.Inputs[i];
-}
-
-void TFlipFlopBase::NameOutputs()
-{
-    Out(0).Name = "/Q";
-    Out(1).Name = "Q";
-}
-
-std::string TFlipFlopBase::GetDefaultName() const
-{
-    const uint8_t lang = UiLanguage();
-    return Info().Name[lang == 1 || lang == 2 ? lang : 0];
+    return Row && Row->Param != 0;
 }
 
 void TFlipFlopBase::WriteQ()
@@ -51,7 +64,7 @@ void TFlipFlopBase::WriteQ()
 
 void TFlipFlopBase::SimStart()
 {
-    Q = Info().QStart;
+    Q = StartQ();
     StartExtra();
     WriteQ();
 }
@@ -66,19 +79,13 @@ void TFlipFlopBase::SaveState(TIniFile& ini, const std::string& sheetPath)
 void TFlipFlopBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 {
     const std::string section = StateSection(sheetPath);
-    Q = ini.ReadBool(section, "Q", Info().QStart);
+    Q = ini.ReadBool(section, "Q", StartQ());
     LoadExtra(ini, section);
     if (WritesOnChange())
         WriteQ();
 }
 
 // ---------------------------------------------------------------- RS, RS clocked, D latch
-
-const TFlipFlopBase::TInfo& TBTRSFF::Info() const
-{
-    static const TInfo info{{"RS", "RS", "RS"}, {"RS-FlipFlop", "RS-FF", "RS-FF"}, 18300, false, 2, {"S", "R"}};
-    return info;
-}
 
 void TBTRSFF::Calculate()
 {
@@ -89,14 +96,6 @@ void TBTRSFF::Calculate()
     WriteQ();
 }
 
-const TFlipFlopBase::TInfo& TBTRSFFZ::Info() const
-{
-    static const TInfo info{{"RSZ", "RSC", "RSC"},
-                            {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
-                            18305, true, 3, {"1S", "C1", "1R"}};
-    return info;
-}
-
 void TBTRSFFZ::Calculate()
 {
     if (InputHigh(1)) {
@@ -105,14 +104,6 @@ void TBTRSFFZ::Calculate()
             Q = s;
     }
     WriteQ();
-}
-
-const TFlipFlopBase::TInfo& TBTDFFZ::Info() const
-{
-    static const TInfo info{{"DZ", "DL", "LT"},
-                            {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
-                            18320, true, 2, {"1D", "C1"}};
-    return info;
 }
 
 void TBTDFFZ::Calculate()
@@ -158,14 +149,6 @@ void TMasterSlaveBase::Calculate()
     Clock.Store(clock);
 }
 
-const TFlipFlopBase::TInfo& TBTRSFFF::Info() const
-{
-    static const TInfo info{{"RSF", "RS-MS", "RS-MS"},
-                            {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(maître-esclave)"},
-                            18310, true, 5, {"/S", "1S", "|C1", "1R", "/R"}};
-    return info;
-}
-
 void TBTRSFFF::Rising()
 {
     if (InputHigh(1))
@@ -182,14 +165,6 @@ void TBTRSFFF::SaveExtra(TIniFile& ini, const std::string& section)
 void TBTRSFFF::LoadExtra(TIniFile& ini, const std::string& section)
 {
     Master = ini.ReadBool(section, "Qinternal", true);
-}
-
-const TFlipFlopBase::TInfo& TBTJKFF::Info() const
-{
-    static const TInfo info{{"JK", "JK", "JK"},
-                            {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(maître-esclave)"},
-                            18315, true, 5, {"/S", "1J", "|C1", "1K", "/R"}};
-    return info;
 }
 
 bool TBTJKFF::Falling(bool q) const
@@ -217,14 +192,6 @@ void TBTJKFF::LoadExtra(TIniFile& ini, const std::string& section)
 {
     J = ini.ReadBool(section, "J1internal", false);
     K = ini.ReadBool(section, "K1internal", false);
-}
-
-const TFlipFlopBase::TInfo& TBTDFFF::Info() const
-{
-    static const TInfo info{{"DF", "D-MS", "D-MS"},
-                            {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(maître-esclave)"},
-                            18325, false, 4, {"/S", "1D", "|C1", "/R"}};
-    return info;
 }
 
 void TBTDFFF::SaveExtra(TIniFile& ini, const std::string& section)

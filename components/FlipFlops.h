@@ -4,15 +4,15 @@
 // D latch. Output 0 is "/Q", output 1 "Q". Their state survives between runs
 // through the state file.
 #include "components/Edge.h"
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 namespace vk {
 
+// The row's Param is the state a new flip-flop starts with (1: Q high).
 class TFlipFlopBase : public TGrundBT {
 public:
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
+    void ApplyRow(const TComponentRow& row) override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
     void SimStart() override;
@@ -20,16 +20,7 @@ public:
     bool Q = false;
 
 protected:
-    struct TInfo {
-        const char* Prefix[3];   // German, English, French
-        const char* Name[3];
-        int32_t HelpContext;
-        bool QStart;
-        int InputCount;
-        const char* Inputs[5];
-    };
-    virtual const TInfo& Info() const = 0;
-    void Setup();
+    bool StartQ() const;
     // Writes "Q" and "/Q" from Q.
     void WriteQ();
     // Extra state bytes of a class beyond Q, by key.
@@ -41,31 +32,25 @@ protected:
     virtual bool WritesOnChange() const { return false; }
 };
 
-class TBTRSFF : public TFlipFlopBase {
+extern const TComponentRow kRSFlipFlopRow, kRSLatchRow, kDLatchRow;
+extern const TComponentRow kRSMasterSlaveRow, kJKMasterSlaveRow, kDMasterSlaveRow;
+
+class TBTRSFF : public TStamped<TFlipFlopBase, kRSFlipFlopRow> {
     VK_CLASS(TBTRSFF)
 public:
-    void AfterConstruction() override { TFlipFlopBase::AfterConstruction(); Setup(); }
     void Calculate() override;
-protected:
-    const TInfo& Info() const override;
 };
 
-class TBTRSFFZ : public TFlipFlopBase {
+class TBTRSFFZ : public TStamped<TFlipFlopBase, kRSLatchRow> {
     VK_CLASS(TBTRSFFZ)
 public:
-    void AfterConstruction() override { TFlipFlopBase::AfterConstruction(); Setup(); }
     void Calculate() override;
-protected:
-    const TInfo& Info() const override;
 };
 
-class TBTDFFZ : public TFlipFlopBase {
+class TBTDFFZ : public TStamped<TFlipFlopBase, kDLatchRow> {
     VK_CLASS(TBTDFFZ)
 public:
-    void AfterConstruction() override { TFlipFlopBase::AfterConstruction(); Setup(); }
     void Calculate() override;
-protected:
-    const TInfo& Info() const override;
 };
 
 // The master-slave kinds: asynchronous "/S" (input 0) and "/R" (last input)
@@ -88,13 +73,11 @@ protected:
     virtual void Asynchronous(bool q) {}
 };
 
-class TBTRSFFF : public TMasterSlaveBase {
+class TBTRSFFF : public TStamped<TMasterSlaveBase, kRSMasterSlaveRow> {
     VK_CLASS(TBTRSFFF)
 public:
-    void AfterConstruction() override { TMasterSlaveBase::AfterConstruction(); Setup(); }
     bool Master = true;
 protected:
-    const TInfo& Info() const override;
     bool Falling(bool) const override { return Master; }
     void Rising() override;
     void Asynchronous(bool q) override { Master = q; }
@@ -103,14 +86,12 @@ protected:
     void StartExtra() override { Master = true; }
 };
 
-class TBTJKFF : public TMasterSlaveBase {
+class TBTJKFF : public TStamped<TMasterSlaveBase, kJKMasterSlaveRow> {
     VK_CLASS(TBTJKFF)
 public:
-    void AfterConstruction() override { TMasterSlaveBase::AfterConstruction(); Setup(); }
     bool J = false;
     bool K = false;
 protected:
-    const TInfo& Info() const override;
     bool Falling(bool q) const override;
     void Rising() override;
     void SaveExtra(TIniFile& ini, const std::string& section) override;
@@ -118,13 +99,11 @@ protected:
     void StartExtra() override { J = K = false; }
 };
 
-class TBTDFFF : public TMasterSlaveBase {
+class TBTDFFF : public TStamped<TMasterSlaveBase, kDMasterSlaveRow> {
     VK_CLASS(TBTDFFF)
 public:
-    void AfterConstruction() override { TMasterSlaveBase::AfterConstruction(); Setup(); }
     bool Master = false;
 protected:
-    const TInfo& Info() const override;
     bool Falling(bool) const override { return Master; }
     void Rising() override { Master = InputHigh(1); }
     void SaveExtra(TIniFile& ini, const std::string& section) override;

@@ -1,34 +1,29 @@
 #include "components/Gates.h"
 
-#include "core/ui/Default_Dlg.h"
-#include "core/ui/Props.h"
+#include "core/ui/OptionRows.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 
 namespace vk {
 
-void TGateBase::Setup(const char* prefix, int inputs, int32_t helpContext)
+namespace {
+// Pins without names, 2..16 inputs, one output.
+constexpr TComponentRow gate(const char* className, const char* name, int32_t help)
 {
-    SetInputCount(inputs);
-    SetOutputCount(1);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = helpContext;
+    return {.ClassName = className, .Prefix = {name}, .DefaultName = {name}, .HelpContext = help, .Inputs = 2,
+            .Outputs = 1, .InputNames = "", .OutputNames = "", .MinInputs = TGateBase::kMinInputs,
+            .MaxInputs = TGateBase::kMaxInputs, .HasDialog = true};
 }
+} // namespace
 
-void TGateBase::NameInputs()
-{
-    for (auto& p : Inputs)
-        p->Name.clear();
-}
-
-void TGateBase::NameOutputs()
-{
-    for (auto& p : Outputs)
-        p->Name.clear();
-}
+const TComponentRow kInverterRow{
+    .ClassName = "TBTInverter", .Prefix = {"INV"}, .DefaultName = {"Inverter", nullptr, "Inverseur"},
+    .HelpContext = 18230, .Inputs = 1, .Outputs = 1, .InputNames = "", .OutputNames = ""};
+const TComponentRow kAndRow = gate("TBTAnd", "AND", 18235);
+const TComponentRow kNandRow = gate("TBTNand", "NAND", 18240);
+const TComponentRow kOrRow = gate("TBTOr", "OR", 18245);
+const TComponentRow kNorRow = gate("TBTNor", "NOR", 18250);
+const TComponentRow kExorRow = gate("TBTExor", "EXOR", 18255);
 
 int TGateBase::HighInputs() const
 {
@@ -45,8 +40,7 @@ void TGateBase::Paint(TCanvas& canvas)
     canvas.Pen.Color = c;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     PaintGlyph(canvas, cx, cy);
 }
 
@@ -118,57 +112,7 @@ void TBTExor::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 int TGateBase::EditProperties()
 {
-    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
-    int index = InputCount - kMinInputs;
-    TStringList counts;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n)
-        counts.push_back(std::to_string(n));
-    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
-    const int result = dlg.ShowModal();
-    SetInputCount(index + kMinInputs);
-    return result;
-}
-
-void TBTInverter::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("INV", 1, 18230);
-    HasDialog = false;
-}
-
-std::string TBTInverter::GetDefaultName() const
-{
-    return UiLanguage() == 2 ? "Inverseur" : "Inverter";
-}
-
-void TBTAnd::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("AND", 2, 18235);
-}
-
-void TBTNand::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("NAND", 2, 18240);
-}
-
-void TBTOr::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("OR", 2, 18245);
-}
-
-void TBTNor::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("NOR", 2, 18250);
-}
-
-void TBTExor::AfterConstruction()
-{
-    TGateBase::AfterConstruction();
-    Setup("EXOR", 2, 18255);
+    return EditInputCount(*this);
 }
 
 } // namespace vk

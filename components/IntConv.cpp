@@ -54,21 +54,33 @@ uint32_t ToWord32(Extended x)
 
 // ---- common part ----
 
-void TIntBase::Setup(const char* prefix, int inputs, int outputs, bool dialog)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = dialog;
-    WantsTicks = false;
-    HelpContext = kHelpContext;
-}
+namespace {
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
 
-std::string TIntBase::GetDefaultName() const
-{
-    return UiLanguage() <= 2 ? KindName() : "";
-}
+const TComponentRow kIntFormatRow{
+    .ClassName = "TBTIntConv", .Prefix = {"INTC"}, .DefaultName = {"Integer Format", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "INT", .OutputNames = "INT",
+    .HasDialog = true};
+const TComponentRow kIntOperationRow{
+    .ClassName = "TBTIntOp", .Prefix = {"INTOP"}, .DefaultName = {"Integer Operation", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "INT INT", .OutputNames = "INT",
+    .HasDialog = true};
+// Output 0 carries the highest byte; the symbol draws it at the bottom.
+const TComponentRow kIntToBytesRow{
+    .ClassName = "TBTIntToBytes", .Prefix = {"Int2Byt"}, .DefaultName = {"Integer to Bytes", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 4, .InputNames = "INT", .OutputNames = "B3..0"};
+const TComponentRow kBytesToIntRow{
+    .ClassName = "TBTIntFromBytes", .Prefix = {"Byt2Int"}, .DefaultName = {"Bytes to Integer", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 4, .Outputs = 1, .InputNames = "B0..3", .OutputNames = "INT"};
+const TComponentRow kIntBitRow{
+    .ClassName = "TBTIntBit", .Prefix = {"INTBIT"}, .DefaultName = {"Integer Bit", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "EN", .OutputNames = "INT",
+    .HasDialog = true};
+const TComponentRow kCheckBitRow{
+    .ClassName = "TBTIntCheckBit", .Prefix = {"CHKB"}, .DefaultName = {"Check Bit", nullptr, nullptr, kNone},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "INT", .OutputNames = "D",
+    .HasDialog = true};
 
 void TIntBase::SimStart()
 {
@@ -85,8 +97,7 @@ void TIntBase::Paint(TCanvas& canvas)
     canvas.Brush.Style = bsClear;
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     const std::string text = GlyphText();
     if (!text.empty()) {
         canvas.Font.Height = 30;
@@ -96,15 +107,6 @@ void TIntBase::Paint(TCanvas& canvas)
 }
 
 // ---- format converter ----
-
-void TBTIntConv::AfterConstruction()
-{
-    TIntBase::AfterConstruction();
-    Setup("INTC", 1, 1, true);
-}
-
-void TBTIntConv::NameInputs() { In(0).SetName("INT"); }
-void TBTIntConv::NameOutputs() { Out(0).SetName("INT"); }
 
 Extended TBTIntConv::Convert(Extended x) const
 {
@@ -186,20 +188,6 @@ void TBTIntConv::LoadFromStream(TReader& r, int version)
 
 // ---- bitwise operation ----
 
-void TBTIntOp::AfterConstruction()
-{
-    TIntBase::AfterConstruction();
-    Setup("INTOP", 2, 1, true);
-}
-
-void TBTIntOp::NameInputs()
-{
-    In(0).SetName("INT");
-    In(1).SetName("INT");
-}
-
-void TBTIntOp::NameOutputs() { Out(0).SetName("INT"); }
-
 uint32_t TBTIntOp::Apply(int32_t operation, uint32_t a, uint32_t b)
 {
     switch (operation) {
@@ -250,41 +238,12 @@ void TBTIntOp::LoadFromStream(TReader& r, int version)
 
 // ---- word to bytes and back ----
 
-void TBTIntToBytes::AfterConstruction()
-{
-    TIntBase::AfterConstruction();
-    Setup("Int2Byt", 1, 4, false);
-}
-
-void TBTIntToBytes::NameInputs() { In(0).SetName("INT"); }
-
-void TBTIntToBytes::NameOutputs()
-{
-    // Output 0 carries the highest byte; the symbol draws it at the bottom.
-    for (int i = 0; i < OutputCount && i < 4; ++i)
-        Out(i).SetName("B" + std::to_string(3 - i));
-}
-
 void TBTIntToBytes::Calculate()
 {
     const uint32_t w = ToWord32(InputValue(0));
     for (int i = 0; i < 4; ++i)
         SetOutputValue(3 - i, (w >> (8 * i)) & 0xFF);
 }
-
-void TBTIntFromBytes::AfterConstruction()
-{
-    TIntBase::AfterConstruction();
-    Setup("Byt2Int", 4, 1, false);
-}
-
-void TBTIntFromBytes::NameInputs()
-{
-    for (int i = 0; i < InputCount && i < 4; ++i)
-        In(i).SetName("B" + std::to_string(i));
-}
-
-void TBTIntFromBytes::NameOutputs() { Out(0).SetName("INT"); }
 
 void TBTIntFromBytes::Calculate()
 {
@@ -323,15 +282,6 @@ void TIntBitBase::LoadFromStream(TReader& r, int version)
     BitNumber = clampInt(r.ReadInteger(), 0, 31);
 }
 
-void TBTIntBit::AfterConstruction()
-{
-    TIntBitBase::AfterConstruction();
-    Setup("INTBIT", 1, 1, true);
-}
-
-void TBTIntBit::NameInputs() { In(0).SetName("EN"); }
-void TBTIntBit::NameOutputs() { Out(0).SetName("INT"); }
-
 void TBTIntBit::Calculate()
 {
     SetOutputValue(0, InputHigh(0) ? Extended(uint32_t(1) << BitNumber) : 0.0L);
@@ -341,15 +291,6 @@ std::string TBTIntBit::GlyphText() const
 {
     return "BIT" + std::to_string(BitNumber);
 }
-
-void TBTIntCheckBit::AfterConstruction()
-{
-    TIntBitBase::AfterConstruction();
-    Setup("CHKB", 1, 1, true);
-}
-
-void TBTIntCheckBit::NameInputs() { In(0).SetName("INT"); }
-void TBTIntCheckBit::NameOutputs() { Out(0).SetName("D"); }
 
 void TBTIntCheckBit::Calculate()
 {

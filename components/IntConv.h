@@ -4,6 +4,7 @@
 // operations on 32-bit words, a word split into bytes and back, a single-bit
 // source and a bit test. Values travel as ordinary pin values; the integer
 // work happens inside the step.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 #include <cstdint>
@@ -21,24 +22,21 @@ class TIntBase : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
     void SimStart() override;
-    std::string GetDefaultName() const override;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, bool dialog);
-    // The kind's name, the same in every language.
-    virtual const char* KindName() const = 0;
     // The centred text of the symbol; empty draws nothing.
     virtual std::string GlyphText() const { return {}; }
     // Extra drawing after the centred text.
     virtual void PaintExtra(TCanvas& canvas, int32_t cx, int32_t cy) {}
 };
 
-class TBTIntConv : public TIntBase {
+// Their names are the same in every language.
+extern const TComponentRow kIntFormatRow, kIntOperationRow, kIntToBytesRow, kBytesToIntRow, kIntBitRow,
+    kCheckBitRow;
+
+class TBTIntConv : public TStamped<TIntBase, kIntFormatRow> {
     VK_CLASS(TBTIntConv)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
@@ -53,17 +51,13 @@ public:
     int32_t InSigned = 0, OutSigned = 0;   // 0 unsigned, 1 signed
 
 protected:
-    const char* KindName() const override { return "Integer Format"; }
     void PaintExtra(TCanvas& canvas, int32_t cx, int32_t cy) override;
 };
 
-class TBTIntOp : public TIntBase {
+class TBTIntOp : public TStamped<TIntBase, kIntOperationRow> {
     VK_CLASS(TBTIntOp)
 public:
     enum { opAnd, opOr, opNand, opNor, opXor };
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
@@ -74,33 +68,24 @@ public:
     int32_t Operation = opAnd;
 
 protected:
-    const char* KindName() const override { return "Integer Operation"; }
     std::string GlyphText() const override;
 };
 
-class TBTIntToBytes : public TIntBase {
+class TBTIntToBytes : public TStamped<TIntBase, kIntToBytesRow> {
     VK_CLASS(TBTIntToBytes)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "Integer to Bytes"; }
     std::string GlyphText() const override { return "Bytes"; }
 };
 
-class TBTIntFromBytes : public TIntBase {
+class TBTIntFromBytes : public TStamped<TIntBase, kBytesToIntRow> {
     VK_CLASS(TBTIntFromBytes)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "Bytes to Integer"; }
     std::string GlyphText() const override { return "INT"; }
 };
 
@@ -114,29 +99,21 @@ public:
     int32_t BitNumber = 0;
 };
 
-class TBTIntBit : public TIntBitBase {
+class TBTIntBit : public TStamped<TIntBitBase, kIntBitRow> {
     VK_CLASS(TBTIntBit)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "Integer Bit"; }
     std::string GlyphText() const override;
 };
 
-class TBTIntCheckBit : public TIntBitBase {
+class TBTIntCheckBit : public TStamped<TIntBitBase, kCheckBitRow> {
     VK_CLASS(TBTIntCheckBit)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "Check Bit"; }
     std::string GlyphText() const override;
 };
 

@@ -5,29 +5,20 @@
 
 namespace vk {
 
+namespace {
+constexpr TOtherLanguage kEnglish = TOtherLanguage::English;
+} // namespace
+
+const TComponentRow kIntegratorRow{
+    .ClassName = "TBTIntegrierer", .Prefix = {"INT"},
+    .DefaultName = {"Integrierer", "Integral", "Intégrale", kEnglish},
+    .HelpContext = 18485, .Inputs = 2, .Outputs = 1, .InputNames = "E /RST", .OutputNames = "A", .HasDialog = true};
+const TComponentRow kDifferentiatorRow{
+    .ClassName = "TBTDifferenzierer", .Prefix = {"DIF"},
+    .DefaultName = {"Differenzierer", "Differential", "Différentiel", kEnglish},
+    .HelpContext = 18490, .Inputs = 2, .Outputs = 1, .InputNames = "X /RST", .OutputNames = "Y", .HasDialog = true};
+
 // ---- integrator ----
-
-void TBTIntegrierer::AfterConstruction()
-{
-    TSampledBT::AfterConstruction();
-    Setup("INT", 18485, 2);
-}
-
-void TBTIntegrierer::NameInputs()
-{
-    In(0).SetName("E");
-    In(1).SetName("/RST");
-}
-
-void TBTIntegrierer::NameOutputs()
-{
-    Out(0).SetName("A");
-}
-
-std::string TBTIntegrierer::GetDefaultName() const
-{
-    return ByLanguage("Integrierer", "Integral", "Intégrale", TOtherLanguage::English);
-}
 
 void TBTIntegrierer::Paint(TCanvas& canvas)
 {
@@ -77,28 +68,6 @@ void TBTIntegrierer::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 }
 
 // ---- differentiator ----
-
-void TBTDifferenzierer::AfterConstruction()
-{
-    TSampledBT::AfterConstruction();
-    Setup("DIF", 18490, 2);
-}
-
-void TBTDifferenzierer::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("/RST");
-}
-
-void TBTDifferenzierer::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBTDifferenzierer::GetDefaultName() const
-{
-    return ByLanguage("Differenzierer", "Differential", "Différentiel", TOtherLanguage::English);
-}
 
 void TBTDifferenzierer::Paint(TCanvas& canvas)
 {

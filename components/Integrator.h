@@ -2,16 +2,15 @@
 // Integrator and differentiator over real time, at every step ("Max") or at
 // a fixed sample time.
 #include "components/SampleRate.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
-class TBTIntegrierer : public TSampledBT {
+extern const TComponentRow kIntegratorRow, kDifferentiatorRow;
+
+class TBTIntegrierer : public TStamped<TSampledBT, kIntegratorRow> {
     VK_CLASS(TBTIntegrierer)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
@@ -22,13 +21,9 @@ public:
     int64_t TimeBase = 0;
 };
 
-class TBTDifferenzierer : public TSampledBT {
+class TBTDifferenzierer : public TStamped<TSampledBT, kDifferentiatorRow> {
     VK_CLASS(TBTDifferenzierer)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;

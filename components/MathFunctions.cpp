@@ -2,7 +2,7 @@
 
 #include "components/FiniteResult.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/NumberFormat.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
@@ -109,6 +109,23 @@ std::optional<Extended> Power(Extended b, Extended p)
     return result;
 }
 
+// The function's pins are named by the function.
+const TComponentRow kMathRow{
+    .ClassName = "TBTMath", .Prefix = {"MATH"}, .DefaultName = {"Math"}, .HelpContext = 18495, .Inputs = 1,
+    .Outputs = 1, .HasDialog = true};
+// Inputs "X", then the coefficients "C0".. of the degree set in the dialog,
+// 0..kMaxDegree.
+const TComponentRow kPolynomialRow{
+    .ClassName = "TBTPolynom", .Prefix = {"Poly"},
+    .DefaultName = {"Polynom", "Polynomial", "Polynomial", TOtherLanguage::English}, .HelpContext = 18496,
+    .Inputs = 3, .Outputs = 1, .OutputNames = "Y", .MinInputs = 2, .MaxInputs = TBTPolynom::kMaxDegree + 2,
+    .HasDialog = true};
+// The prefix follows the language in effect when the object is made.
+const TComponentRow kFixedValueRow{
+    .ClassName = "TBTFest", .Prefix = {"FW", "FV", "VF", TOtherLanguage::Empty},
+    .DefaultName = {"Festwert", "Fixed value", "Valeur fixe", TOtherLanguage::English}, .HelpContext = 18440,
+    .Inputs = 0, .Outputs = 1, .OutputNames = "", .HasDialog = true};
+
 // ---- mathematical function ----
 
 const char* const TBTMath::FunctionNames[kFunctionCount] = {
@@ -119,12 +136,7 @@ const char* const TBTMath::FunctionNames[kFunctionCount] = {
 
 void TBTMath::AfterConstruction()
 {
-    TGrundBT::AfterConstruction();
-    FrontElementClass.clear();
-    Prefix = "MATH";
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = 18495;
+    TStamped::AfterConstruction();
     SetFunction(0);
 }
 
@@ -351,33 +363,10 @@ std::string TBTMath::GetHintText() const
 
 // ---- polynomial ----
 
-void TBTPolynom::AfterConstruction()
-{
-    TGrundBT::AfterConstruction();
-    FrontElementClass.clear();
-    Prefix = "Poly";
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = 18496;
-    SetInputCount(3);
-    SetOutputCount(1);
-}
-
-std::string TBTPolynom::GetDefaultName() const
-{
-    return ByLanguage("Polynom", "Polynomial", "Polynomial", TOtherLanguage::English);
-}
-
 void TBTPolynom::NameInputs()
 {
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName(i == 0 ? std::string("X") : "C" + std::to_string(i - 1));
-}
-
-void TBTPolynom::NameOutputs()
-{
-    for (auto& p : Outputs)
-        p->SetName("Y");
+    NamePins(true, 0, {"X"});
+    NameRun(true, 1, "C", InputCount - 1);
 }
 
 void TBTPolynom::Calculate()
@@ -416,30 +405,6 @@ int TBTPolynom::EditProperties()
 
 // ---- fixed value ----
 
-void TBTFest::AfterConstruction()
-{
-    TGrundBT::AfterConstruction();
-    FrontElementClass.clear();
-    // The prefix follows the language in effect when the object is made.
-    Prefix = ByLanguage("FW", "FV", "VF", TOtherLanguage::Empty);
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = 18440;
-    SetInputCount(0);
-    SetOutputCount(1);
-}
-
-std::string TBTFest::GetDefaultName() const
-{
-    return ByLanguage("Festwert", "Fixed value", "Valeur fixe", TOtherLanguage::English);
-}
-
-void TBTFest::NameOutputs()
-{
-    for (auto& p : Outputs)
-        p->Name.clear();
-}
-
 void TBTFest::SimStart()
 {
     SetOutputValue(0, FixedValue);
@@ -457,23 +422,12 @@ int TBTFest::EditProperties()
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = FloatToText(FixedValue);
     box.AddEdit(Translate("Wert"), text, 0, 64);
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    const bool options = !Program().Running && !Program().RunOnly;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The text is read back whatever the result; on Cancel it still holds
     // the shown value.
     FixedValue = TextToValue(text);
-    if (options) {
-        if (label != Label)
-            SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // Value components: one of 36 mathematical functions chosen in the dialog
 // (its pins follow the function), a polynomial whose coefficients come in on
 // pins, and a fixed value that is written once at the start of a run.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 #include <optional>
@@ -16,7 +17,9 @@ namespace vk {
 // left to the caller's overflow rule.
 std::optional<Extended> Power(Extended b, Extended p);
 
-class TBTMath : public TGrundBT {
+extern const TComponentRow kMathRow, kPolynomialRow, kFixedValueRow;
+
+class TBTMath : public TStamped<TGrundBT, kMathRow> {
     VK_CLASS(TBTMath)
 public:
     static constexpr int kFunctionCount = 36;
@@ -24,7 +27,6 @@ public:
     static const char* const FunctionNames[kFunctionCount];
 
     void AfterConstruction() override;
-    std::string GetDefaultName() const override { return "Math"; }
     void NameInputs() override;
     void NameOutputs() override;
     // A function that faults (outside its domain, division by 0) writes
@@ -50,35 +52,24 @@ private:
 
 // Y = C0 + C1 X + ... + Cn X^n; the degree n is the input count minus 2.
 // A fault (an overflow) gives 1E99.
-class TBTPolynom : public TGrundBT {
+class TBTPolynom : public TStamped<TGrundBT, kPolynomialRow> {
     VK_CLASS(TBTPolynom)
 public:
     static constexpr Extended kFaultResult = 1E99L;
     static constexpr int kMaxDegree = 15;
 
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
     void Paint(TCanvas& canvas) override;
     int EditProperties() override;
     int Degree() const { return InputCount - 2; }
-    // Degrees 0..kMaxDegree: the coefficients and x.
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in >= 2 && in <= kMaxDegree + 2 && out == 1;
-    }
 };
 
 // A constant source: the output is written at the start of a run only, so a
 // value changed during a run takes effect at the next start.
-class TBTFest : public TGrundBT {
+class TBTFest : public TStamped<TGrundBT, kFixedValueRow> {
     VK_CLASS(TBTFest)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    void NameOutputs() override;
     void SimStart() override;
     void Paint(TCanvas& canvas) override;
     int EditProperties() override;

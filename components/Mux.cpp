@@ -6,29 +6,59 @@ namespace vk {
 
 constexpr int32_t kMuxHelp = 27000;
 
+// ---- rows ----
+
+namespace {
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
+
+const TComponentRow kMux2Row{
+    .ClassName = "TBTMUX2", .Prefix = {"2MUX"},
+    .DefaultName = {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux", kNone},
+    .Caption = {"Mux (2)"}, .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 2,
+    .InputNames = "EN S0 D0..1", .OutputNames = "/Q Q", .Param = 1};
+const TComponentRow kMux4Row{
+    .ClassName = "TBTMUX4", .Prefix = {"4MUX"},
+    .DefaultName = {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux", kNone},
+    .Caption = {"Mux (4)"}, .HelpContext = kMuxHelp, .Inputs = 7, .Outputs = 2,
+    .InputNames = "EN S0..1 D0..3", .OutputNames = "/Q Q", .Param = 2};
+const TComponentRow kMux8Row{
+    .ClassName = "TBTMUX8", .Prefix = {"8MUX"},
+    .DefaultName = {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux", kNone},
+    .Caption = {"Mux (8)"}, .HelpContext = kMuxHelp, .Inputs = 12, .Outputs = 2,
+    .InputNames = "EN S0..2 D0..7", .OutputNames = "/Q Q", .Param = 3};
+const TComponentRow kMux16Row{
+    .ClassName = "TBTMUX16", .Prefix = {"16MUX"},
+    .DefaultName = {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux", kNone},
+    .Caption = {"Mux (16)"}, .HelpContext = kMuxHelp, .Inputs = 21, .Outputs = 2,
+    .InputNames = "EN S0..3 D0..15", .OutputNames = "/Q Q", .Param = 4};
+const TComponentRow kDemux2Row{
+    .ClassName = "TBTDMUX2", .Prefix = {"2DMX"},
+    .DefaultName = {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux", kNone},
+    .Caption = {"DMux"}, .HelpContext = kMuxHelp, .Inputs = 2, .Outputs = 2,
+    .InputNames = "EN S0", .OutputNames = "Q1..0", .Param = 1};
+const TComponentRow kDemux4Row{
+    .ClassName = "TBTDMUX4", .Prefix = {"4DMX"},
+    .DefaultName = {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux", kNone},
+    .Caption = {"DMux (4)"}, .HelpContext = kMuxHelp, .Inputs = 3, .Outputs = 4,
+    .InputNames = "EN S0..1", .OutputNames = "Q3..0", .Param = 2};
+const TComponentRow kDemux8Row{
+    .ClassName = "TBTDMUX8", .Prefix = {"8DMX"},
+    .DefaultName = {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux", kNone},
+    .Caption = {"DMux (8)"}, .HelpContext = kMuxHelp, .Inputs = 4, .Outputs = 8,
+    .InputNames = "EN S0..2", .OutputNames = "Q7..0", .Param = 3};
+const TComponentRow kDemux16Row{
+    .ClassName = "TBTDMUX16", .Prefix = {"16DMX"},
+    .DefaultName = {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux", kNone},
+    .Caption = {"DMux (16)"}, .HelpContext = kMuxHelp, .Inputs = 5, .Outputs = 16,
+    .InputNames = "EN S0..3", .OutputNames = "Q15..0", .Param = 4};
+
 // ---- multiplexers ----
 
-void TMuxBase::SetupMux(const char* prefix, int selects)
+void TMuxBase::ApplyRow(const TComponentRow& row)
 {
-    Selects = selects;
-    Setup(prefix, 1 + selects + (1 << selects), 2, kMuxHelp, false);
-    NameInputs();
-}
-
-void TMuxBase::NameInputs()
-{
-    if (InputCount > 0)
-        In(0).SetName("EN");
-    NameRun(true, 1, "S", Selects);
-    NameRun(true, 1 + Selects, "D", 1 << Selects);
-}
-
-void TMuxBase::NameOutputs()
-{
-    if (OutputCount >= 2) {
-        Out(0).SetName("/Q");
-        Out(1).SetName("Q");
-    }
+    Selects = row.Param;
+    TBoxedBlock::ApplyRow(row);
 }
 
 void TMuxBase::Calculate()
@@ -48,24 +78,10 @@ void TMuxBase::SimStart()
 
 // ---- demultiplexers ----
 
-void TDemuxBase::SetupDemux(const char* prefix, int selects)
+void TDemuxBase::ApplyRow(const TComponentRow& row)
 {
-    Selects = selects;
-    Setup(prefix, 1 + selects, 1 << selects, kMuxHelp, false);
-    NameInputs();
-    NameOutputs();
-}
-
-void TDemuxBase::NameInputs()
-{
-    if (InputCount > 0)
-        In(0).SetName("EN");
-    NameRun(true, 1, "S", Selects);
-}
-
-void TDemuxBase::NameOutputs()
-{
-    NameRun(false, 0, "Q", OutputCount, true);
+    Selects = row.Param;
+    TBoxedBlock::ApplyRow(row);
 }
 
 void TDemuxBase::WriteCode(int32_t code)
@@ -87,57 +103,6 @@ void TDemuxBase::Calculate()
 void TDemuxBase::SimStart()
 {
     WriteCode(-1);
-}
-
-// ---- the eight classes ----
-
-void TBTMUX2::AfterConstruction() { TMuxBase::AfterConstruction(); SetupMux("2MUX", 1); }
-void TBTMUX4::AfterConstruction() { TMuxBase::AfterConstruction(); SetupMux("4MUX", 2); }
-void TBTMUX8::AfterConstruction() { TMuxBase::AfterConstruction(); SetupMux("8MUX", 3); }
-void TBTMUX16::AfterConstruction() { TMuxBase::AfterConstruction(); SetupMux("16MUX", 4); }
-void TBTDMUX2::AfterConstruction() { TDemuxBase::AfterConstruction(); SetupDemux("2DMX", 1); }
-void TBTDMUX4::AfterConstruction() { TDemuxBase::AfterConstruction(); SetupDemux("4DMX", 2); }
-void TBTDMUX8::AfterConstruction() { TDemuxBase::AfterConstruction(); SetupDemux("8DMX", 3); }
-void TBTDMUX16::AfterConstruction() { TDemuxBase::AfterConstruction(); SetupDemux("16DMX", 4); }
-
-std::string TBTMUX2::GetDefaultName() const
-{
-    return ByLanguage("2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTMUX4::GetDefaultName() const
-{
-    return ByLanguage("4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTMUX8::GetDefaultName() const
-{
-    return ByLanguage("8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTMUX16::GetDefaultName() const
-{
-    return ByLanguage("16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTDMUX2::GetDefaultName() const
-{
-    return ByLanguage("2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "Démultiplexeur\r2 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTDMUX4::GetDefaultName() const
-{
-    return ByLanguage("4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "Démultiplexeur\r4 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTDMUX8::GetDefaultName() const
-{
-    return ByLanguage("8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "Démultiplexeur\r8 canaux", TOtherLanguage::Empty);
-}
-
-std::string TBTDMUX16::GetDefaultName() const
-{
-    return ByLanguage("16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "Démultiplexeur\r16 canaux", TOtherLanguage::Empty);
 }
 
 void RegisterMuxClasses()

@@ -3,23 +3,19 @@
 // decoders with enable). The select inputs S0.. form the number s, S0 the
 // lowest bit; an unconnected input reads high.
 #include "components/BoxedBlock.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
-// Inputs "EN", "S0".."S<k-1>", "D0".."D<n-1>"; outputs "/Q", "Q".
+// Inputs "EN", "S0".."S<k-1>", "D0".."D<n-1>"; outputs "/Q", "Q". The row's
+// Param is k.
 class TMuxBase : public TBoxedBlock {
 public:
-    void NameInputs() override;
-    void NameOutputs() override;
+    void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     void SimStart() override;
 
 protected:
-    void SetupMux(const char* prefix, int selects);
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in == 1 + Selects + (1 << Selects) && out == 2;
-    }
     int Selects = 1;
 };
 
@@ -27,8 +23,7 @@ protected:
 // Outputs are written only when the selection changes.
 class TDemuxBase : public TBoxedBlock {
 public:
-    void NameInputs() override;
-    void NameOutputs() override;
+    void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     void SimStart() override;
 
@@ -36,78 +31,21 @@ public:
     int32_t Code = -1;
 
 protected:
-    void SetupDemux(const char* prefix, int selects);
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in == 1 + Selects && out == (1 << Selects);
-    }
     void WriteCode(int32_t code);
     int Selects = 1;
 };
 
-class TBTMUX2 : public TMuxBase {
-    VK_CLASS(TBTMUX2)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "Mux (2)"; }
-};
+extern const TComponentRow kMux2Row, kMux4Row, kMux8Row, kMux16Row;
+extern const TComponentRow kDemux2Row, kDemux4Row, kDemux8Row, kDemux16Row;
 
-class TBTMUX4 : public TMuxBase {
-    VK_CLASS(TBTMUX4)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "Mux (4)"; }
-};
-
-class TBTMUX8 : public TMuxBase {
-    VK_CLASS(TBTMUX8)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "Mux (8)"; }
-};
-
-class TBTMUX16 : public TMuxBase {
-    VK_CLASS(TBTMUX16)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "Mux (16)"; }
-};
-
-class TBTDMUX2 : public TDemuxBase {
-    VK_CLASS(TBTDMUX2)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "DMux"; }
-};
-
-class TBTDMUX4 : public TDemuxBase {
-    VK_CLASS(TBTDMUX4)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "DMux (4)"; }
-};
-
-class TBTDMUX8 : public TDemuxBase {
-    VK_CLASS(TBTDMUX8)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "DMux (8)"; }
-};
-
-class TBTDMUX16 : public TDemuxBase {
-    VK_CLASS(TBTDMUX16)
-public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
-    std::string Caption() const override { return "DMux (16)"; }
-};
+class TBTMUX2 : public TStamped<TMuxBase, kMux2Row> { VK_CLASS(TBTMUX2) };
+class TBTMUX4 : public TStamped<TMuxBase, kMux4Row> { VK_CLASS(TBTMUX4) };
+class TBTMUX8 : public TStamped<TMuxBase, kMux8Row> { VK_CLASS(TBTMUX8) };
+class TBTMUX16 : public TStamped<TMuxBase, kMux16Row> { VK_CLASS(TBTMUX16) };
+class TBTDMUX2 : public TStamped<TDemuxBase, kDemux2Row> { VK_CLASS(TBTDMUX2) };
+class TBTDMUX4 : public TStamped<TDemuxBase, kDemux4Row> { VK_CLASS(TBTDMUX4) };
+class TBTDMUX8 : public TStamped<TDemuxBase, kDemux8Row> { VK_CLASS(TBTDMUX8) };
+class TBTDMUX16 : public TStamped<TDemuxBase, kDemux16Row> { VK_CLASS(TBTDMUX16) };
 
 void RegisterMuxClasses();
 

@@ -7,46 +7,22 @@
 
 namespace vk {
 
-void TNonLinearBT::Setup(const char* prefix, int inputs, int32_t helpContext)
-{
-    SetInputCount(inputs);
-    SetOutputCount(1);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = false;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
+namespace {
+constexpr TOtherLanguage kNone = TOtherLanguage::Empty;
+} // namespace
 
-TPoint TNonLinearBT::BodyCentre() const
-{
-    return {Body.left + (Body.right - Body.left) / 2, Body.top + (Body.bottom - Body.top) / 2};
-}
+const TComponentRow kTwoPositionRow{
+    .ClassName = "TBT_2_Punkt_Regler", .Prefix = {"2HYS-"},
+    .DefaultName = {"2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions", kNone},
+    .HelpContext = 18856, .Inputs = 3, .Outputs = 1, .InputNames = "X+ X- HYS", .OutputNames = "ON"};
+const TComponentRow kPlayRow{
+    .ClassName = "TBT_Spiel", .Prefix = {"HYS-"}, .DefaultName = {"Spiel", "Play", "Lecture", kNone},
+    .HelpContext = 18428, .Inputs = 2, .Outputs = 1, .InputNames = "X HYS", .OutputNames = "Y"};
+const TComponentRow kDeadZoneRow{
+    .ClassName = "TBT_Totzone", .Prefix = {"DZN-"}, .DefaultName = {"Totzone", "Dead zone", "Zone morte", kNone},
+    .HelpContext = 18429, .Inputs = 3, .Outputs = 1, .InputNames = "X XL XH", .OutputNames = "Y"};
 
 // ---- two-position controller ----
-
-void TBT_2_Punkt_Regler::AfterConstruction()
-{
-    TNonLinearBT::AfterConstruction();
-    Setup("2HYS-", 3, 18856);
-}
-
-void TBT_2_Punkt_Regler::NameInputs()
-{
-    In(0).SetName("X+");
-    In(1).SetName("X-");
-    In(2).SetName("HYS");
-}
-
-void TBT_2_Punkt_Regler::NameOutputs()
-{
-    Out(0).SetName("ON");
-}
-
-std::string TBT_2_Punkt_Regler::GetDefaultName() const
-{
-    return ByLanguage("2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions", TOtherLanguage::Empty);
-}
 
 void TBT_2_Punkt_Regler::Calculate()
 {
@@ -92,28 +68,6 @@ void TBT_2_Punkt_Regler::LoadState(TIniFile& ini, const std::string& sheetPath, 
 }
 
 // ---- backlash ----
-
-void TBT_Spiel::AfterConstruction()
-{
-    TNonLinearBT::AfterConstruction();
-    Setup("HYS-", 2, 18428);
-}
-
-void TBT_Spiel::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("HYS");
-}
-
-void TBT_Spiel::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_Spiel::GetDefaultName() const
-{
-    return ByLanguage("Spiel", "Play", "Lecture", TOtherLanguage::Empty);
-}
 
 void TBT_Spiel::Calculate()
 {
@@ -172,29 +126,6 @@ void TBT_Spiel::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 }
 
 // ---- dead zone ----
-
-void TBT_Totzone::AfterConstruction()
-{
-    TNonLinearBT::AfterConstruction();
-    Setup("DZN-", 3, 18429);
-}
-
-void TBT_Totzone::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("XL");
-    In(2).SetName("XH");
-}
-
-void TBT_Totzone::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
-std::string TBT_Totzone::GetDefaultName() const
-{
-    return ByLanguage("Totzone", "Dead zone", "Zone morte", TOtherLanguage::Empty);
-}
 
 Extended TBT_Totzone::Characteristic(Extended x, Extended lo, Extended hi)
 {

@@ -3,28 +3,20 @@
 // a two-position controller with hysteresis, mechanical play (backlash) and
 // a dead zone. None of them measures time or has a dialog; the first two
 // keep their state from one run to the next until the retained state loads.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 #include <string>
 
 namespace vk {
 
-class TNonLinearBT : public TGrundBT {
-protected:
-    void Setup(const char* prefix, int inputs, int32_t helpContext);
-    // Centre of the body, where the sketches are drawn.
-    TPoint BodyCentre() const;
-};
+extern const TComponentRow kTwoPositionRow, kPlayRow, kDeadZoneRow;
 
 // Inputs "X+" (set point), "X-" (actual value), "HYS" (hysteresis width);
 // output "ON", written only when the switching state changes.
-class TBT_2_Punkt_Regler : public TNonLinearBT {
+class TBT_2_Punkt_Regler : public TStamped<TGrundBT, kTwoPositionRow> {
     VK_CLASS(TBT_2_Punkt_Regler)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void Paint(TCanvas& canvas) override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
@@ -35,13 +27,9 @@ public:
 
 // Inputs "X", "HYS" (width of the play); output "Y", the middle of the band
 // that the input drags along where it pushes against an edge.
-class TBT_Spiel : public TNonLinearBT {
+class TBT_Spiel : public TStamped<TGrundBT, kPlayRow> {
     VK_CLASS(TBT_Spiel)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void Paint(TCanvas& canvas) override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
@@ -54,13 +42,9 @@ public:
 
 // Inputs "X", "XL", "XH"; output "Y": 0 inside [XL, XH), the distance beyond
 // the range outside it.
-class TBT_Totzone : public TNonLinearBT {
+class TBT_Totzone : public TStamped<TGrundBT, kDeadZoneRow> {
     VK_CLASS(TBT_Totzone)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void Paint(TCanvas& canvas) override;
 

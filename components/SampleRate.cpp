@@ -1,7 +1,7 @@
 #include "components/SampleRate.h"
 
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -135,17 +135,6 @@ void TFilter::ReadFrom(TReader& r)
 
 // ---- base of the control elements ----
 
-void TSampledBT::Setup(const char* prefix, int32_t helpContext, int inputs)
-{
-    SetInputCount(inputs);
-    SetOutputCount(1);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = true;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
-
 int64_t TSampledBT::Now()
 {
     return GetClock().PerformanceCounter();
@@ -183,14 +172,7 @@ int TSampledBT::EditProperties()
         box.AddCheck(Translate("Aktivieren"), enabled);
         box.AddEdit(Translate("Filter") + " fo [Hz]", fo, 0, 64);
     }
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    const bool options = !Program().Running && !Program().RunOnly;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // Rows write back on OK only; the sample time, the class's own numbers
     // and the corner frequency are taken from the rows whatever the result.
@@ -200,10 +182,7 @@ int TSampledBT::EditProperties()
         filter->Enabled = enabled;
         filter->Omega = TextToValue(fo) * twoPi;
     }
-    if (options) {
-        SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -215,16 +194,14 @@ void TSampledBT::PaintCentred(TCanvas& canvas, int height, const std::string& te
     canvas.Font.Height = height;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const TPoint centre = BodyCentre();
     const TPoint size = canvas.TextExtent(text);
-    canvas.TextOut(cx - size.x / 2, cy - size.y / 2, text);
+    canvas.TextOut(centre.x - size.x / 2, centre.y - size.y / 2, text);
 }
 
-void TSampledBT::PaintResponse(TCanvas& canvas, const std::vector<TPoint>& points)
+void PaintResponseSketch(TCanvas& canvas, TPoint centre, const std::vector<TPoint>& points)
 {
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const int32_t cx = centre.x, cy = centre.y;
     canvas.Brush.Style = bsClear;
     canvas.Pen.Width = 1;
     canvas.Pen.Color = clBlack;

@@ -13,6 +13,10 @@ namespace vk {
 
 class TPropScrollbox;
 
+// The framed step-response sketch of the control elements; points are
+// relative to the body centre, inside the frame (-40, -54) .. (40, 26).
+void PaintResponseSketch(TCanvas& canvas, TPoint centre, const std::vector<TPoint>& points);
+
 // Counter readings to seconds, in extended precision.
 Extended CounterSeconds(int64_t ticks);
 // The whole number of counter ticks nearest to t seconds.
@@ -86,10 +90,6 @@ protected:
     // Seconds from a counter reading to now.
     static Extended Since(int64_t stamp, int64_t now) { return CounterSeconds(now - stamp); }
     void PaintCentred(TCanvas& canvas, int height, const std::string& text);
-    // The framed step-response sketch of the control elements; points are
-    // relative to the body centre.
-    void PaintResponse(TCanvas& canvas, const std::vector<TPoint>& points);
-    void Setup(const char* prefix, int32_t helpContext, int inputs);
 };
 
 void RegisterControlClasses();

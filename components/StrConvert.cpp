@@ -2,7 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
@@ -41,73 +41,26 @@ uint32_t lowBits(uint32_t v, int width)
 
 // ---- common part ----
 
-void TStrConvBase::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool dialog)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = dialog;
-    WantsTicks = false;
-    HelpContext = helpContext;
-}
-
-std::string TStrConvBase::GetDefaultName() const
-{
-    return KindName();
-}
-
-void TStrConvBase::Paint(TCanvas& canvas)
-{
-    TGrundBT::Paint(canvas);
-    const TColor c = Selected ? kSelectedColor : Colour;
-    canvas.Pen.Color = c;
-    canvas.Font.Color = c;
-    canvas.Brush.Style = bsClear;
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Style = 0;
-    canvas.Font.Height = 38;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
-    const std::string text = GlyphText();
-    canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 24, text);
-}
-
-bool TStrConvBase::OptionsAllowed()
-{
-    return !Program().Running && !Program().RunOnly;
-}
-
-void TStrConvBase::AddOptions(TPropScrollbox& box, Options& o) const
-{
-    o.shown = OptionsAllowed();
-    if (!o.shown)
-        return;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    box.AddCaption(Translate("Optionen"));
-    box.AddEdit(Translate("Name"), o.label, 0, 120);
-    box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-}
-
-void TStrConvBase::ApplyOptions(const Options& o, int result)
-{
-    if (o.shown && result == 1) {
-        SetLabel(o.label);
-        RuntimeAdjustable = o.adjustable;
-    }
-}
+const TComponentRow kStrFormatRow{
+    .ClassName = "TBTStrFormat", .Prefix = {"$FMT"}, .DefaultName = {"$Format"}, .Caption = {"FMT"},
+    .HelpContext = kHelpText, .Inputs = 1, .Outputs = 1, .InputNames = "V", .OutputNames = "$", .HasDialog = true};
+// The parts count down from the top: "$n" .. "$1".
+const TComponentRow kStrPartsRow{
+    .ClassName = "TBTStrParts", .Prefix = {"$Part"}, .DefaultName = {"$Part"}, .Caption = {"PART"},
+    .HelpContext = kHelpText, .Inputs = 1, .Outputs = kDefaultFields, .InputNames = "$", .HasDialog = true};
+const TComponentRow kStrCSVRow{
+    .ClassName = "TBTStrCSV", .Prefix = {"$CSV"}, .DefaultName = {"$CSV"}, .Caption = {"$CSV"},
+    .HelpContext = kHelpText, .Inputs = kDefaultFields, .Outputs = 1, .InputNames = "$1..16",
+    .OutputNames = "$", .MinInputs = kMinFields, .MaxInputs = kMaxFields, .HasDialog = true};
+const TComponentRow kStrCRCRow{
+    .ClassName = "TBTStrCRC", .Prefix = {"$CRC"}, .DefaultName = {"$CRC"}, .Caption = {"CRC"},
+    .HelpContext = kHelpCRC, .Inputs = 8, .Outputs = 1, .InputNames = "$D C P I /R1 /R2 /R3 FX",
+    .OutputNames = "CRC"};
+const TComponentRow kStrBytesRow{
+    .ClassName = "TBTStrBytes", .Prefix = {"$BYTES"}, .DefaultName = {"$Bytes"}, .Caption = {"$Bytes"},
+    .HelpContext = kHelpText, .Inputs = kDefaultBytes + 1, .Outputs = kDefaultBytes + 1, .HasDialog = true};
 
 // ---- number as text ----
-
-void TBTStrFormat::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$FMT", 1, 1, kHelpText, true);
-}
-
-void TBTStrFormat::NameInputs() { In(0).SetName("V"); }
-void TBTStrFormat::NameOutputs() { Out(0).SetName("$"); }
 
 void TBTStrFormat::Calculate()
 {
@@ -119,22 +72,22 @@ int TBTStrFormat::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
     box.AddFormat(Translate("Format"), Format);
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 
 void TBTStrFormat::SaveToStream(TWriter& w) const
 {
-    TStrConvBase::SaveToStream(w);
+    TStrBT::SaveToStream(w);
     Format.SaveToStream(w);
 }
 
 void TBTStrFormat::LoadFromStream(TReader& r, int version)
 {
-    TStrConvBase::LoadFromStream(r, version);
+    TStrBT::LoadFromStream(r, version);
     Format.LoadFromStream(r);
 }
 
@@ -158,7 +111,7 @@ int TStrSeparatorBase::EditProperties()
         separators.push_back(SeparatorItem(i));
     int separator = Separator;
     box.AddCombo(Translate("Trennzeichen"), separator, separators, 64);
-    const bool counts = OptionsAllowed();
+    const bool counts = OptionRowsAllowed();
     int index = std::clamp(VariableCount(), kMinFields, kMaxFields) - kMinFields;
     if (counts) {
         TStringList items;
@@ -166,38 +119,30 @@ int TStrSeparatorBase::EditProperties()
             items.push_back(std::to_string(n));
         box.AddCombo(Translate(CountLabel()), index, items, 64);
     }
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     if (counts && index + kMinFields != VariableCount())
         SetVariableCount(std::clamp(index + kMinFields, kMinFields, kMaxFields));
     Separator = std::clamp(separator, 0, 255);
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 
 void TStrSeparatorBase::SaveToStream(TWriter& w) const
 {
-    TStrConvBase::SaveToStream(w);
+    TStrBT::SaveToStream(w);
     w.WriteInteger(Separator);
 }
 
 void TStrSeparatorBase::LoadFromStream(TReader& r, int version)
 {
-    TStrConvBase::LoadFromStream(r, version);
+    TStrBT::LoadFromStream(r, version);
     // One character code; a damaged file cannot make it anything else.
     Separator = r.ReadInteger() & 0xFF;
 }
 
 // ---- text split into parts ----
-
-void TBTStrParts::AfterConstruction()
-{
-    TStrSeparatorBase::AfterConstruction();
-    Setup("$Part", 1, kDefaultFields, kHelpText, true);
-}
-
-void TBTStrParts::NameInputs() { In(0).SetName("$"); }
 
 void TBTStrParts::NameOutputs()
 {
@@ -243,20 +188,6 @@ void TBTStrParts::Calculate()
 
 // ---- texts joined ----
 
-void TBTStrCSV::AfterConstruction()
-{
-    TStrSeparatorBase::AfterConstruction();
-    Setup("$CSV", kDefaultFields, 1, kHelpText, true);
-}
-
-void TBTStrCSV::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("$" + std::to_string(i + 1));
-}
-
-void TBTStrCSV::NameOutputs() { Out(0).SetName("$"); }
-
 void TBTStrCSV::Calculate()
 {
     std::string sep;
@@ -271,21 +202,6 @@ void TBTStrCSV::Calculate()
 }
 
 // ---- CRC ----
-
-void TBTStrCRC::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$CRC", 8, 1, kHelpCRC, false);
-}
-
-void TBTStrCRC::NameInputs()
-{
-    static const char* const names[] = {"$D", "C", "P", "I", "/R1", "/R2", "/R3", "FX"};
-    for (int i = 0; i < InputCount && i < 8; ++i)
-        In(i).SetName(names[i]);
-}
-
-void TBTStrCRC::NameOutputs() { Out(0).SetName("CRC"); }
 
 uint32_t TBTStrCRC::Low32(Extended x)
 {
@@ -343,12 +259,6 @@ void TBTStrCRC::Calculate()
 
 // ---- text to bytes and back ----
 
-void TBTStrBytes::AfterConstruction()
-{
-    TStrConvBase::AfterConstruction();
-    Setup("$BYTES", kDefaultBytes + 1, kDefaultBytes + 1, kHelpText, true);
-}
-
 void TBTStrBytes::NameInputs()
 {
     for (int i = 0; i < InputCount; ++i)
@@ -394,11 +304,6 @@ bool TBTStrParts::AcceptsPinCounts(int32_t in, int32_t out) const
     return in == InputCount && out >= kMinFields && out <= kMaxFields;
 }
 
-bool TBTStrCSV::AcceptsPinCounts(int32_t in, int32_t out) const
-{
-    return in >= kMinFields && in <= kMaxFields && out == OutputCount;
-}
-
 bool TBTStrBytes::AcceptsPinCounts(int32_t in, int32_t out) const
 {
     return in >= kMinBytes + 1 && in <= kMaxBytes + 1 && out >= kMinBytes + 1 && out <= kMaxBytes + 1;
@@ -408,21 +313,21 @@ int TBTStrBytes::EditProperties()
 {
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     TPropScrollbox& box = *dlg.PropScrollbox;
-    const bool counts = OptionsAllowed();
+    const bool counts = OptionRowsAllowed();
     int k = std::clamp(ByteInputs(), kMinBytes, kMaxBytes);
     int m = std::clamp(ByteOutputs(), kMinBytes, kMaxBytes);
     if (counts) {
         box.AddSpin(Translate("Eingänge"), k, kMinBytes, kMaxBytes, 80);
         box.AddSpin(Translate("Ausgänge"), m, kMinBytes, kMaxBytes, 80);
     }
-    Options o;
-    AddOptions(box, o);
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     if (counts) {
         SetOutputCount(std::clamp(m, kMinBytes, kMaxBytes) + 1);
         SetInputCount(std::clamp(k, kMinBytes, kMaxBytes) + 1);
     }
-    ApplyOptions(o, result);
+    if (result == 1)
+        optionRows.Apply(*this);
     return result;
 }
 

@@ -4,7 +4,8 @@
 // joined with a separator, and a text taken apart into byte codes and put
 // together from them. Texts are 8-bit: one character is one Windows-1252
 // byte; pins hold them as UTF-8, so the steps go through the code page.
-#include "core/GrundBT.h"
+#include "components/Strings.h"
+#include "core/ComponentRow.h"
 #include "core/NumberFormat.h"
 
 #include <cstdint>
@@ -12,50 +13,22 @@
 
 namespace vk {
 
-class TPropScrollbox;
+// Drawn as the string components; one default name in every language.
+extern const TComponentRow kStrFormatRow, kStrPartsRow, kStrCSVRow, kStrCRCRow, kStrBytesRow;
 
-// The common part: one default name in every language and a centred glyph.
-class TStrConvBase : public TGrundBT {
-public:
-    void Paint(TCanvas& canvas) override;
-    std::string GetDefaultName() const override;
-
-protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool dialog);
-    virtual const char* KindName() const = 0;
-    virtual const char* GlyphText() const = 0;
-    // The options rows, shown only outside a run and outside the stand-alone
-    // program; written back on OK.
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    void AddOptions(TPropScrollbox& box, Options& o) const;
-    void ApplyOptions(const Options& o, int result);
-    static bool OptionsAllowed();
-};
-
-class TBTStrFormat : public TStrConvBase {
+class TBTStrFormat : public TStamped<TStrBT, kStrFormatRow> {
     VK_CLASS(TBTStrFormat)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
 
     TFormat Format;
-
-protected:
-    const char* KindName() const override { return "$Format"; }
-    const char* GlyphText() const override { return "FMT"; }
 };
 
 // Parts and CSV share the separator field and its dialog.
-class TStrSeparatorBase : public TStrConvBase {
+class TStrSeparatorBase : public TStrBT {
 public:
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;
@@ -74,47 +47,34 @@ protected:
     virtual const char* CountLabel() const = 0;
 };
 
-class TBTStrParts : public TStrSeparatorBase {
+class TBTStrParts : public TStamped<TStrSeparatorBase, kStrPartsRow> {
     VK_CLASS(TBTStrParts)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
     void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "$Part"; }
-    const char* GlyphText() const override { return "PART"; }
     int32_t VariableCount() const override { return OutputCount; }
     void SetVariableCount(int32_t n) override { SetOutputCount(n); }
     const char* CountLabel() const override { return "Ausgänge"; }
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
-class TBTStrCSV : public TStrSeparatorBase {
+class TBTStrCSV : public TStamped<TStrSeparatorBase, kStrCSVRow> {
     VK_CLASS(TBTStrCSV)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
 protected:
-    const char* KindName() const override { return "$CSV"; }
-    const char* GlyphText() const override { return "$CSV"; }
     int32_t VariableCount() const override { return InputCount; }
     void SetVariableCount(int32_t n) override { SetInputCount(n); }
     const char* CountLabel() const override { return "Eingänge"; }
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override;
 };
 
-class TBTStrCRC : public TStrConvBase {
+class TBTStrCRC : public TStamped<TStrBT, kStrCRCRow> {
     VK_CLASS(TBTStrCRC)
 public:
     enum { inData, inWidth, inPoly, inInit, inReflectIn, inPolyReflected, inReflectOut, inXorOut };
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     void Calculate() override;
 
     // The parametrised CRC; width is 1..32, poly in the usual form unless
@@ -123,16 +83,11 @@ public:
                             bool reflectIn, bool polyReflected, bool reflectOut, uint32_t xorOut);
     // A pin value rounded and taken as its low 32 bits.
     static uint32_t Low32(Extended x);
-
-protected:
-    const char* KindName() const override { return "$CRC"; }
-    const char* GlyphText() const override { return "CRC"; }
 };
 
-class TBTStrBytes : public TStrConvBase {
+class TBTStrBytes : public TStamped<TStrBT, kStrBytesRow> {
     VK_CLASS(TBTStrBytes)
 public:
-    void AfterConstruction() override;
     void NameInputs() override;
     void NameOutputs() override;
     void Calculate() override;
@@ -142,10 +97,6 @@ public:
     int32_t ByteOutputs() const { return OutputCount > 0 ? OutputCount - 1 : 0; }
     // The trigger or output text plus 1..64 bytes each way.
     bool AcceptsPinCounts(int32_t in, int32_t out) const override;
-
-protected:
-    const char* KindName() const override { return "$Bytes"; }
-    const char* GlyphText() const override { return "$Bytes"; }
 };
 
 void RegisterStrConvertClasses();

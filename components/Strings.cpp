@@ -1,7 +1,7 @@
 #include "components/Strings.h"
 
 #include "core/ui/Default_Dlg.h"
-#include "core/Globals.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -45,39 +45,73 @@ int32_t ChannelsOfSelects(int k) { return 1 << k; }
 
 // ---------------------------------------------------------------- common ground
 
-void TStrBT::Setup(const char* prefix, const char* const* inputs, const char* const* outputs,
-                   const char* glyph, bool hasDialog)
-{
-    InputNames = inputs;
-    OutputNames = outputs;
-    GlyphText = glyph;
-    FixedInputs = 0;
-    while (inputs && inputs[FixedInputs])
-        ++FixedInputs;
-    FixedOutputs = 0;
-    while (outputs && outputs[FixedOutputs])
-        ++FixedOutputs;
-    SetInputCount(FixedInputs);
-    SetOutputCount(FixedOutputs);
-    NameInputs();
-    NameOutputs();
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = hasDialog;
-    WantsTicks = false;
-    HelpContext = kHelpContext;
-}
+// Every one has the same help topic; the names are the same in every
+// language but for the multiplexer's French one.
+const TComponentRow kStrFestRow{
+    .ClassName = "TBT_Str_Fest", .Prefix = {"$CNST"}, .DefaultName = {"$Const"}, .Caption = {"CNST"},
+    .HelpContext = kHelpContext, .Inputs = 0, .Outputs = 1, .InputNames = "", .OutputNames = "$",
+    .HasDialog = true};
+const TComponentRow kStrValueRow{
+    .ClassName = "TBT_Str_Value", .Prefix = {"$VAL"}, .DefaultName = {"$Value"}, .Caption = {"VAL"},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "$", .OutputNames = "V"};
+const TComponentRow kStrPlusRow{
+    .ClassName = "TBTStrPlus", .Prefix = {"$ADD"}, .DefaultName = {"$Add"}, .Caption = {"ADD"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "$1..16", .OutputNames = "$",
+    .MinInputs = TBTStrPlus::kMinInputs, .MaxInputs = TBTStrPlus::kMaxInputs, .HasDialog = true};
+const TComponentRow kStrCopyRow{
+    .ClassName = "TBTStrCopy", .Prefix = {"$C"}, .DefaultName = {"$Copy"}, .Caption = {"COPY"},
+    .HelpContext = kHelpContext, .Inputs = 3, .Outputs = 1, .InputNames = "$ P N", .OutputNames = "$"};
+const TComponentRow kStrReplaceRow{
+    .ClassName = "TBTStrReplace", .Prefix = {"$RPL"}, .DefaultName = {"$Replace"}, .Caption = {"RPLCE"},
+    .HelpContext = kHelpContext, .Inputs = 5, .Outputs = 1, .InputNames = "$ $Old $New All CS",
+    .OutputNames = "$"};
+const TComponentRow kStrCompareRow{
+    .ClassName = "TBTStrCompare", .Prefix = {"$CMP"}, .DefaultName = {"$Compare"}, .Caption = {"CMP"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 3, .InputNames = "$A $B",
+    .OutputNames = "A>B A=B A<B"};
+const TComponentRow kStrChrRow{
+    .ClassName = "TBTStrChr", .Prefix = {"$CHR"}, .DefaultName = {"$Character"}, .Caption = {"CHR"},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "ASC", .OutputNames = "$CHR"};
+const TComponentRow kStrASCIIRow{
+    .ClassName = "TBTStrASCII", .Prefix = {"$ASC"}, .DefaultName = {"$ASCII"}, .Caption = {"ASC"},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "$CHR", .OutputNames = "ASC"};
+const TComponentRow kStrInsertRow{
+    .ClassName = "TBTStrInsert", .Prefix = {"$INS"}, .DefaultName = {"$Insert"}, .Caption = {"INS"},
+    .HelpContext = kHelpContext, .Inputs = 3, .Outputs = 1, .InputNames = "$ $Ins Pos", .OutputNames = "$"};
+const TComponentRow kStrLengthRow{
+    .ClassName = "TBTStrLength", .Prefix = {"$LEN"}, .DefaultName = {"$Length"}, .Caption = {"LEN"},
+    .HelpContext = kHelpContext, .Inputs = 1, .Outputs = 1, .InputNames = "$", .OutputNames = "L"};
+const TComponentRow kStrPosRow{
+    .ClassName = "TBTStrPos", .Prefix = {"$POS"}, .DefaultName = {"$Position"}, .Caption = {"POS"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "$M $S", .OutputNames = "Pos"};
+const TComponentRow kStrTrimRow{
+    .ClassName = "TBTStrTrim", .Prefix = {"$TRM"}, .DefaultName = {"$Trim"}, .Caption = {"TRIM"},
+    .HelpContext = kHelpContext, .Inputs = 3, .Outputs = 1, .InputNames = "$ L R", .OutputNames = "$"};
+const TComponentRow kStrUpperRow{
+    .ClassName = "TBTStrUpper", .Prefix = {"$UPP"}, .DefaultName = {"$Upper"}, .Caption = {"UPP"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "$ U/L", .OutputNames = "$"};
+const TComponentRow kStrIndexRow{
+    .ClassName = "TBTStrIndex", .Prefix = {"$Idx"}, .DefaultName = {"$Index"}, .Caption = {"INDX"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "$ [i]", .OutputNames = "$Chr"};
+const TComponentRow kStrDeleteRow{
+    .ClassName = "TBTStrDelete", .Prefix = {"$DEL"}, .DefaultName = {"$Delete"}, .Caption = {"DEL"},
+    .HelpContext = kHelpContext, .Inputs = 3, .Outputs = 1, .InputNames = "$ P N", .OutputNames = "$"};
+const TComponentRow kStrBufferRow{
+    .ClassName = "TBTStrBuffer", .Prefix = {"$BUF"}, .DefaultName = {"$Buffer"}, .Caption = {"BUFFER"},
+    .HelpContext = kHelpContext, .Inputs = 5, .Outputs = 2, .InputNames = "$ |W |R /CLR N",
+    .OutputNames = "$Buf $Data"};
+const TComponentRow kStrMuxRow{
+    .ClassName = "TBTStrMux", .Prefix = {"$MUX"}, .DefaultName = {"$Multiplexer", nullptr, "$Multipléxeur"},
+    .Caption = {"MUX"}, .HelpContext = kHelpContext,
+    .Inputs = 1 + TBTStrMux::kDefaultSelects + (1 << TBTStrMux::kDefaultSelects), .Outputs = 1, .OutputNames = "$",
+    .HasDialog = true};
+const TComponentRow kStrHoldRow{
+    .ClassName = "TBTStrHold", .Prefix = {"$HLD"}, .DefaultName = {"$Hold"}, .Caption = {"HOLD"},
+    .HelpContext = kHelpContext, .Inputs = 2, .Outputs = 1, .InputNames = "$ /Hld", .OutputNames = "$"};
 
-void TStrBT::NameInputs()
+std::string TStrBT::Caption() const
 {
-    for (int i = 0; InputNames && InputNames[i] && i < InputCount; ++i)
-        In(i).SetName(InputNames[i]);
-}
-
-void TStrBT::NameOutputs()
-{
-    for (int i = 0; OutputNames && OutputNames[i] && i < OutputCount; ++i)
-        Out(i).SetName(OutputNames[i]);
+    return Row ? Row->Caption.Pick() : std::string();
 }
 
 void TStrBT::Paint(TCanvas& canvas)
@@ -90,20 +124,12 @@ void TStrBT::Paint(TCanvas& canvas)
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
     canvas.Font.Height = 38;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
-    canvas.TextOut(cx - canvas.TextWidth(GlyphText) / 2, cy - 24, GlyphText);
+    const auto [cx, cy] = BodyCentre();
+    const std::string glyph = Caption();
+    canvas.TextOut(cx - canvas.TextWidth(glyph) / 2, cy - 24, glyph);
 }
 
 // ---------------------------------------------------------------- constant
-
-void TBT_Str_Fest::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$CNST", in, out, "CNST", true);
-}
 
 void TBT_Str_Fest::SimStart() { SetOutputText(0, Constant); }
 
@@ -130,52 +156,19 @@ int TBT_Str_Fest::EditProperties()
     TPropScrollbox& box = *dlg.PropScrollbox;
     std::string text = Constant;
     box.AddEdit(Translate("String"), text, 0, 200);
-    const bool options = !Program().Running && !Program().RunOnly;
-    std::string label = Label;
-    bool adjustable = RuntimeAdjustable;
-    if (options) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), adjustable);
-    }
+    const TOptionRows optionRows(box, *this);
     const int result = dlg.ShowModal();
     // The rows write back on OK only; only the next run start shows the text.
     Constant = text;
-    if (options) {
-        SetLabel(label);
-        RuntimeAdjustable = adjustable;
-    }
+    optionRows.Apply(*this);
     return result;
 }
 
 // ---------------------------------------------------------------- value
 
-void TBT_Str_Value::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", nullptr};
-    static const char* const out[] = {"V", nullptr};
-    Setup("$VAL", in, out, "VAL", false);
-}
-
 void TBT_Str_Value::Calculate() { SetOutputValue(0, TextToValue(InputText(0))); }
 
 // ---------------------------------------------------------------- join
-
-void TBTStrPlus::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const out[] = {"$", nullptr};
-    Setup("$ADD", nullptr, out, "ADD", true);
-    SetInputCount(kMinInputs);
-    NameInputs();
-}
-
-void TBTStrPlus::NameInputs()
-{
-    for (int i = 0; i < InputCount; ++i)
-        In(i).SetName("$" + std::to_string(i + 1));
-}
 
 void TBTStrPlus::Calculate()
 {
@@ -187,26 +180,10 @@ void TBTStrPlus::Calculate()
 
 int TBTStrPlus::EditProperties()
 {
-    TDefault_Dlg& dlg = PropertyDialog(GetDefaultName(), HelpContext);
-    int index = InputCount - kMinInputs;
-    TStringList counts;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n)
-        counts.push_back(std::to_string(n));
-    dlg.PropScrollbox->AddCombo(Translate("Eingänge"), index, counts, 64);
-    const int result = dlg.ShowModal();
-    SetInputCount(std::clamp(index + kMinInputs, kMinInputs, kMaxInputs));
-    return result;
+    return EditInputCount(*this);
 }
 
 // ---------------------------------------------------------------- copy
-
-void TBTStrCopy::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "P", "N", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$C", in, out, "COPY", false);
-}
 
 void TBTStrCopy::Calculate()
 {
@@ -223,14 +200,6 @@ void TBTStrCopy::Calculate()
 }
 
 // ---------------------------------------------------------------- replace
-
-void TBTStrReplace::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "$Old", "$New", "All", "CS", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$RPL", in, out, "RPLCE", false);
-}
 
 void TBTStrReplace::Calculate()
 {
@@ -271,14 +240,6 @@ void TBTStrReplace::Calculate()
 
 // ---------------------------------------------------------------- compare
 
-void TBTStrCompare::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$A", "$B", nullptr};
-    static const char* const out[] = {"A>B", "A=B", "A<B", nullptr};
-    Setup("$CMP", in, out, "CMP", false);
-}
-
 void TBTStrCompare::Calculate()
 {
     // Byte codes compare as unsigned, which std::string::compare does.
@@ -290,26 +251,10 @@ void TBTStrCompare::Calculate()
 
 // ---------------------------------------------------------------- character codes
 
-void TBTStrChr::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"ASC", nullptr};
-    static const char* const out[] = {"$CHR", nullptr};
-    Setup("$CHR", in, out, "CHR", false);
-}
-
 void TBTStrChr::Calculate()
 {
     const char c = char(InputWord(0) % 256);
     SetOutputText(0, Text(std::string(1, c)));
-}
-
-void TBTStrASCII::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$CHR", nullptr};
-    static const char* const out[] = {"ASC", nullptr};
-    Setup("$ASC", in, out, "ASC", false);
 }
 
 void TBTStrASCII::Calculate()
@@ -319,14 +264,6 @@ void TBTStrASCII::Calculate()
 }
 
 // ---------------------------------------------------------------- insert, length, position
-
-void TBTStrInsert::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "$Ins", "Pos", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$INS", in, out, "INS", false);
-}
 
 void TBTStrInsert::Calculate()
 {
@@ -338,23 +275,7 @@ void TBTStrInsert::Calculate()
     SetOutputText(0, Text(s));
 }
 
-void TBTStrLength::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", nullptr};
-    static const char* const out[] = {"L", nullptr};
-    Setup("$LEN", in, out, "LEN", false);
-}
-
 void TBTStrLength::Calculate() { SetOutputValue(0, Extended(Bytes(InputText(0)).size())); }
-
-void TBTStrPos::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$M", "$S", nullptr};
-    static const char* const out[] = {"Pos", nullptr};
-    Setup("$POS", in, out, "POS", false);
-}
 
 void TBTStrPos::Calculate()
 {
@@ -364,14 +285,6 @@ void TBTStrPos::Calculate()
 }
 
 // ---------------------------------------------------------------- trim, case, index, delete
-
-void TBTStrTrim::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "L", "R", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$TRM", in, out, "TRIM", false);
-}
 
 void TBTStrTrim::Calculate()
 {
@@ -384,14 +297,6 @@ void TBTStrTrim::Calculate()
         while (e > b && (unsigned char)s[e - 1] <= 32)
             --e;
     SetOutputText(0, Text(s.substr(b, e - b)));
-}
-
-void TBTStrUpper::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "U/L", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$UPP", in, out, "UPP", false);
 }
 
 void TBTStrUpper::Calculate()
@@ -411,27 +316,11 @@ void TBTStrUpper::Calculate()
     SetOutputText(0, s);
 }
 
-void TBTStrIndex::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "[i]", nullptr};
-    static const char* const out[] = {"$Chr", nullptr};
-    Setup("$Idx", in, out, "INDX", false);
-}
-
 void TBTStrIndex::Calculate()
 {
     const std::string s = Bytes(InputText(0));
     const size_t i = size_t(InputWord(1));
     SetOutputText(0, i >= 1 && i <= s.size() ? Text(s.substr(i - 1, 1)) : std::string());
-}
-
-void TBTStrDelete::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "P", "N", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$DEL", in, out, "DEL", false);
 }
 
 void TBTStrDelete::Calculate()
@@ -445,14 +334,6 @@ void TBTStrDelete::Calculate()
 }
 
 // ---------------------------------------------------------------- buffer
-
-void TBTStrBuffer::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "|W", "|R", "/CLR", "N", nullptr};
-    static const char* const out[] = {"$Buf", "$Data", nullptr};
-    Setup("$BUF", in, out, "BUFFER", false);
-}
 
 void TBTStrBuffer::SimStart()
 {
@@ -509,19 +390,6 @@ void TBTStrBuffer::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---------------------------------------------------------------- multiplexer
 
-void TBTStrMux::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const out[] = {"$", nullptr};
-    Setup("$MUX", nullptr, out, "MUX", true);
-    SetSelects(kDefaultSelects);
-}
-
-std::string TBTStrMux::GetDefaultName() const
-{
-    return UiLanguage() == 2 ? "$Multipléxeur" : "$Multiplexer";
-}
-
 int TBTStrMux::SelectsOf(int32_t inputs)
 {
     for (int k = 1; k <= 4; ++k)
@@ -545,10 +413,8 @@ void TBTStrMux::NameInputs()
     if (k == 0)
         return;
     In(0).SetName("EN");
-    for (int i = 0; i < k; ++i)
-        In(1 + i).SetName("S" + std::to_string(i));
-    for (int i = 0; i < ChannelsOfSelects(k); ++i)
-        In(1 + k + i).SetName("$" + std::to_string(i));
+    NameRun(true, 1, "S", k);
+    NameRun(true, 1 + k, "$", ChannelsOfSelects(k));
 }
 
 void TBTStrMux::SimStart() { SetOutputText(0, {}); }
@@ -579,14 +445,6 @@ int TBTStrMux::EditProperties()
 }
 
 // ---------------------------------------------------------------- hold
-
-void TBTStrHold::AfterConstruction()
-{
-    TStrBT::AfterConstruction();
-    static const char* const in[] = {"$", "/Hld", nullptr};
-    static const char* const out[] = {"$", nullptr};
-    Setup("$HLD", in, out, "HOLD", false);
-}
 
 void TBTStrHold::SimStart()
 {

@@ -4,48 +4,34 @@
 // text buffer, a text multiplexer and a text hold. A character is one
 // Windows-1252 byte; pins hold texts as UTF-8, so the steps count, cut and
 // compare through the code page. Positions count from 1.
+#include "core/ComponentRow.h"
 #include "core/GrundBT.h"
 
 #include <string>
 
 namespace vk {
 
+// The symbol's text in the body is the row's caption.
 class TStrBT : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
-    void NameInputs() override;
-    void NameOutputs() override;
-
-protected:
-    // Pin names are taken from the two null-terminated lists.
-    void Setup(const char* prefix, const char* const* inputs, const char* const* outputs,
-               const char* glyph, bool hasDialog);
-    // The fixed-pin classes accept only their own counts.
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in == FixedInputs && out == FixedOutputs;
-    }
-
-    const char* const* InputNames = nullptr;
-    const char* const* OutputNames = nullptr;
-    const char* GlyphText = "";
-    int FixedInputs = 0, FixedOutputs = 0;
+    std::string Caption() const;
 };
 
-#define VK_STR_SIMPLE(Cls, Name)                                                                   \
-    class Cls : public TStrBT {                                                                    \
+extern const TComponentRow kStrFestRow, kStrValueRow, kStrPlusRow, kStrCopyRow, kStrReplaceRow, kStrCompareRow,
+    kStrChrRow, kStrASCIIRow, kStrInsertRow, kStrLengthRow, kStrPosRow, kStrTrimRow, kStrUpperRow, kStrIndexRow,
+    kStrDeleteRow, kStrBufferRow, kStrMuxRow, kStrHoldRow;
+
+#define VK_STR_SIMPLE(Cls, Row)                                                                    \
+    class Cls : public TStamped<TStrBT, Row> {                                                     \
         VK_CLASS(Cls)                                                                              \
     public:                                                                                        \
-        void AfterConstruction() override;                                                         \
-        std::string GetDefaultName() const override { return Name; }                               \
         void Calculate() override;                                                                 \
     };
 
-class TBT_Str_Fest : public TStrBT {
+class TBT_Str_Fest : public TStamped<TStrBT, kStrFestRow> {
     VK_CLASS(TBT_Str_Fest)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override { return "$Const"; }
     void SimStart() override;
     int EditProperties() override;
     std::string GetHintText() const override;
@@ -55,49 +41,38 @@ public:
     std::string Constant;
 };
 
-VK_STR_SIMPLE(TBT_Str_Value, "$Value")
+VK_STR_SIMPLE(TBT_Str_Value, kStrValueRow)
 
-class TBTStrPlus : public TStrBT {
+class TBTStrPlus : public TStamped<TStrBT, kStrPlusRow> {
     VK_CLASS(TBTStrPlus)
 public:
     static constexpr int kMinInputs = 2;
     static constexpr int kMaxInputs = 16;
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override { return "$Add"; }
-    void NameInputs() override;
     void Calculate() override;
     int EditProperties() override;
-
-protected:
-    bool AcceptsPinCounts(int32_t in, int32_t out) const override
-    {
-        return in >= kMinInputs && in <= kMaxInputs && out == 1;
-    }
 
 private:
     std::string Joined; // kept so that a step reuses its capacity
 };
 
-VK_STR_SIMPLE(TBTStrCopy, "$Copy")
-VK_STR_SIMPLE(TBTStrReplace, "$Replace")
-VK_STR_SIMPLE(TBTStrCompare, "$Compare")
-VK_STR_SIMPLE(TBTStrChr, "$Character")
-VK_STR_SIMPLE(TBTStrASCII, "$ASCII")
-VK_STR_SIMPLE(TBTStrInsert, "$Insert")
-VK_STR_SIMPLE(TBTStrLength, "$Length")
-VK_STR_SIMPLE(TBTStrPos, "$Position")
-VK_STR_SIMPLE(TBTStrTrim, "$Trim")
-VK_STR_SIMPLE(TBTStrUpper, "$Upper")
-VK_STR_SIMPLE(TBTStrIndex, "$Index")
-VK_STR_SIMPLE(TBTStrDelete, "$Delete")
+VK_STR_SIMPLE(TBTStrCopy, kStrCopyRow)
+VK_STR_SIMPLE(TBTStrReplace, kStrReplaceRow)
+VK_STR_SIMPLE(TBTStrCompare, kStrCompareRow)
+VK_STR_SIMPLE(TBTStrChr, kStrChrRow)
+VK_STR_SIMPLE(TBTStrASCII, kStrASCIIRow)
+VK_STR_SIMPLE(TBTStrInsert, kStrInsertRow)
+VK_STR_SIMPLE(TBTStrLength, kStrLengthRow)
+VK_STR_SIMPLE(TBTStrPos, kStrPosRow)
+VK_STR_SIMPLE(TBTStrTrim, kStrTrimRow)
+VK_STR_SIMPLE(TBTStrUpper, kStrUpperRow)
+VK_STR_SIMPLE(TBTStrIndex, kStrIndexRow)
+VK_STR_SIMPLE(TBTStrDelete, kStrDeleteRow)
 
 #undef VK_STR_SIMPLE
 
-class TBTStrBuffer : public TStrBT {
+class TBTStrBuffer : public TStamped<TStrBT, kStrBufferRow> {
     VK_CLASS(TBTStrBuffer)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override { return "$Buffer"; }
     void Calculate() override;
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
@@ -107,12 +82,10 @@ public:
     bool WLevel = false, RLevel = false;
 };
 
-class TBTStrMux : public TStrBT {
+class TBTStrMux : public TStamped<TStrBT, kStrMuxRow> {
     VK_CLASS(TBTStrMux)
 public:
     static constexpr int kDefaultSelects = 3;
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override;
     void NameInputs() override;
     void Calculate() override;
     void SimStart() override;
@@ -130,11 +103,9 @@ protected:
     bool AcceptsPinCounts(int32_t in, int32_t out) const override { return SelectsOf(in) != 0 && out == 1; }
 };
 
-class TBTStrHold : public TStrBT {
+class TBTStrHold : public TStamped<TStrBT, kStrHoldRow> {
     VK_CLASS(TBTStrHold)
 public:
-    void AfterConstruction() override;
-    std::string GetDefaultName() const override { return "$Hold"; }
     void Calculate() override;
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;

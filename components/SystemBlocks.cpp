@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -80,18 +81,22 @@ std::string dateText(const DateTimeParts& t)
 
 // ---- sound
 
-void TBTSound::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("SND", 1, 0, 18550, true, false);
-}
-
-void TBTSound::NameInputs() { NamePins(Inputs, {"|E"}); }
-
-std::string TBTSound::GetDefaultName() const
-{
-    return ByLanguage("Soundmodul", "Sound module", "Module sonore");
-}
+const TComponentRow kSoundRow{
+    .ClassName = "TBTSound", .Prefix = {"SND"}, .DefaultName = {"Soundmodul", "Sound module", "Module sonore"},
+    .HelpContext = 18550, .Inputs = 1, .Outputs = 0, .InputNames = "|E", .HasDialog = true};
+const TComponentRow kSysTimeRow{
+    .ClassName = "TBTSysTime", .Prefix = {"TM"}, .DefaultName = {"Systemzeit", "System time", "Heure système"},
+    .HelpContext = 18220, .Inputs = 0, .Outputs = 5, .OutputNames = "ms S M H $"};
+const TComponentRow kSysDateRow{
+    .ClassName = "TBTSysDate", .Prefix = {"DT"}, .DefaultName = {"Systemdatum", "System date", "Date système"},
+    .HelpContext = 18225, .Inputs = 0, .Outputs = 5, .OutputNames = "DOW D M Y $"};
+const TComponentRow kFreqCountRow{
+    .ClassName = "TBTFreqCount", .Prefix = {"FC"},
+    .DefaultName = {"Frequenzzähler", "Frequency\rcounter", "Compteur\rfréquence"},
+    .HelpContext = 18510, .Inputs = 1, .Outputs = 1, .InputNames = "CLK", .OutputNames = "f"};
+const TComponentRow kGroundRow{
+    .ClassName = "TBTMasse", .Prefix = {""}, .DefaultName = {"Masse", "Ground", "Masse"},
+    .HelpContext = 18525, .Inputs = 0, .Outputs = 1, .OutputNames = ""};
 
 void TBTSound::SaveToStream(TWriter& w) const
 {
@@ -130,10 +135,10 @@ int TBTSound::EditProperties()
     std::string name = FileName;
     dlg.PropScrollbox->AddFile(Translate("Datei") + " [*.wav]", name, int(kMaxName), 300,
                                "Wave (*.wav)|*.wav", "wav");
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     FileName = fitName(name);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -162,19 +167,6 @@ void TBTSound::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 // ---- system time
 
-void TBTSysTime::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("TM", 0, 5, 18220, false, false);
-}
-
-void TBTSysTime::NameOutputs() { NamePins(Outputs, {"ms", "S", "M", "H", "$"}); }
-
-std::string TBTSysTime::GetDefaultName() const
-{
-    return ByLanguage("Systemzeit", "System time", "Heure système");
-}
-
 std::string TBTSysTime::GetHintText() const
 {
     return TTimedBT::GetHintText() + "\r" + timeText(nowParts());
@@ -200,19 +192,6 @@ void TBTSysTime::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- system date
-
-void TBTSysDate::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("DT", 0, 5, 18225, false, false);
-}
-
-void TBTSysDate::NameOutputs() { NamePins(Outputs, {"DOW", "D", "M", "Y", "$"}); }
-
-std::string TBTSysDate::GetDefaultName() const
-{
-    return ByLanguage("Systemdatum", "System date", "Date système");
-}
 
 std::string TBTSysDate::GetHintText() const
 {
@@ -240,20 +219,6 @@ void TBTSysDate::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- frequency counter
-
-void TBTFreqCount::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("FC", 1, 1, 18510, false, false);
-}
-
-void TBTFreqCount::NameInputs() { NamePins(Inputs, {"CLK"}); }
-void TBTFreqCount::NameOutputs() { NamePins(Outputs, {"f"}); }
-
-std::string TBTFreqCount::GetDefaultName() const
-{
-    return ByLanguage("Frequenzzähler", "Frequency\rcounter", "Compteur\rfréquence");
-}
 
 void TBTFreqCount::SimStart()
 {
@@ -291,19 +256,6 @@ void TBTFreqCount::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- ground
-
-void TBTMasse::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("", 0, 1, 18525, false, false);
-}
-
-void TBTMasse::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTMasse::GetDefaultName() const
-{
-    return ByLanguage("Masse", "Ground", "Masse");
-}
 
 void TBTMasse::SimStart() { SetOutputHigh(0, false); }
 

@@ -2,6 +2,7 @@
 // Small components around the computer itself: a wave-file player, the
 // system time and date, a frequency counter and a constant low (ground).
 #include "components/TimedBT.h"
+#include "core/ComponentRow.h"
 
 #include <functional>
 #include <string>
@@ -13,15 +14,14 @@ namespace vk {
 using TSoundPlayer = std::function<void(const std::string& file)>;
 TSoundPlayer& SoundPlayer();
 
+extern const TComponentRow kSoundRow, kSysTimeRow, kSysDateRow, kFreqCountRow, kGroundRow;
+
 // Plays its wave file when "|E" falls from high to low.
-class TBTSound : public TTimedBT {
+class TBTSound : public TStamped<TTimedBT, kSoundRow> {
     VK_CLASS(TBTSound)
 public:
     static constexpr size_t kMaxName = 255;   // the stored record's room
 
-    void AfterConstruction() override;
-    void NameInputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
@@ -39,17 +39,14 @@ protected:
 
 // Local time of day on "ms", "S", "M", "H" and, with five outputs, as text
 // on "$".
-class TBTSysTime : public TTimedBT {
+class TBTSysTime : public TStamped<TTimedBT, kSysTimeRow> {
     VK_CLASS(TBTSysTime)
 public:
-    void AfterConstruction() override;
     // Older records have no text output.
     bool AcceptsPinCounts(int32_t in, int32_t out) const override
     {
         return in == InputCount && (out == 4 || out == 5);
     }
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     std::string GetHintText() const override;
     void Calculate() override;
 
@@ -61,17 +58,14 @@ protected:
 
 // Today's date on "DOW" (1 Sunday .. 7 Saturday), "D", "M", "Y" and, with
 // five outputs, as text on "$".
-class TBTSysDate : public TTimedBT {
+class TBTSysDate : public TStamped<TTimedBT, kSysDateRow> {
     VK_CLASS(TBTSysDate)
 public:
-    void AfterConstruction() override;
     // Older records have no text output.
     bool AcceptsPinCounts(int32_t in, int32_t out) const override
     {
         return in == InputCount && (out == 4 || out == 5);
     }
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     std::string GetHintText() const override;
     void Calculate() override;
 
@@ -83,13 +77,9 @@ protected:
 
 // Frequency of "CLK", written to "f" once a second: the smoothed period
 // estimate up to 100 Hz, above it the rising edges of the last window.
-class TBTFreqCount : public TTimedBT {
+class TBTFreqCount : public TStamped<TTimedBT, kFreqCountRow> {
     VK_CLASS(TBTFreqCount)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SimStart() override;
     void Calculate() override;
 
@@ -104,12 +94,9 @@ protected:
 };
 
 // A constant low output.
-class TBTMasse : public TTimedBT {
+class TBTMasse : public TStamped<TTimedBT, kGroundRow> {
     VK_CLASS(TBTMasse)
 public:
-    void AfterConstruction() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SimStart() override;
     void Calculate() override {}
 

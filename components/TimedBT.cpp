@@ -1,37 +1,9 @@
 #include "components/TimedBT.h"
 
-#include "core/Globals.h"
-#include "core/ui/Props.h"
-#include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 
 namespace vk {
-
-void TTimedBT::Setup(const char* prefix, int inputs, int outputs, int32_t helpContext,
-                     bool hasDialog, bool wantsTicks)
-{
-    SetInputCount(inputs);
-    SetOutputCount(outputs);
-    FrontElementClass.clear();
-    Prefix = prefix;
-    HasDialog = hasDialog;
-    WantsTicks = wantsTicks;
-    HelpContext = helpContext;
-}
-
-void TTimedBT::NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
-                        std::initializer_list<const char*> names)
-{
-    size_t i = 0;
-    for (const char* n : names) {
-        if (i >= pins.size())
-            break;
-        pins[i++]->SetName(n);
-    }
-    for (; i < pins.size(); ++i)
-        pins[i]->Name.clear();
-}
 
 void TTimedBT::Paint(TCanvas& canvas)
 {
@@ -41,8 +13,7 @@ void TTimedBT::Paint(TCanvas& canvas)
     canvas.Pen.Style = psSolid;
     canvas.Font.Color = c;
     canvas.Brush.Style = bsClear;
-    const int32_t cx = Body.left + (Body.right - Body.left) / 2;
-    const int32_t cy = Body.top + (Body.bottom - Body.top) / 2;
+    const auto [cx, cy] = BodyCentre();
     PaintGlyph(canvas, cx, cy);
 }
 
@@ -68,29 +39,6 @@ void TTimedBT::PaintEdgeMark(TCanvas& canvas, int i)
     canvas.MoveTo(edge, y - 12);
     canvas.LineTo(tip, y);
     canvas.LineTo(edge, y + 12);
-}
-
-TTimedBT::Options TTimedBT::AddOptions(TPropScrollbox& box) const
-{
-    Options o;
-    o.shown = !Program().Running && !Program().RunOnly;
-    o.label = Label;
-    o.adjustable = RuntimeAdjustable;
-    if (o.shown) {
-        box.AddCaption(Translate("Optionen"));
-        box.AddEdit(Translate("Name"), o.label, 0, 120);
-        box.AddCheck(Translate("Zur Laufzeit einstellbar"), o.adjustable);
-    }
-    return o;
-}
-
-void TTimedBT::ApplyOptions(const Options& o)
-{
-    // The rows write back on OK only: after Cancel these are the old values.
-    if (!o.shown)
-        return;
-    SetLabel(o.label);
-    RuntimeAdjustable = o.adjustable;
 }
 
 Extended TTimedBT::SecondsSince(int64_t stamp)

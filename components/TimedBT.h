@@ -1,7 +1,6 @@
 #pragma once
-// Shared ground of the clocks and timing components: the class values set in
-// the constructor, the default name by UI language, line glyphs drawn in the
-// component's colour, and the name/run-time options of their dialogs.
+// Shared ground of the clocks and timing components (their class values come
+// from their rows): line glyphs drawn in the component's colour.
 #include "core/GrundBT.h"
 #include "core/Translation.h"
 
@@ -10,35 +9,17 @@
 
 namespace vk {
 
-class TPropScrollbox;
-
 class TTimedBT : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
 
 protected:
-    void Setup(const char* prefix, int inputs, int outputs, int32_t helpContext, bool hasDialog,
-               bool wantsTicks);
-    // Names the pins of one side in order.
-    static void NamePins(std::vector<std::unique_ptr<TBauteilPin>>& pins,
-                         std::initializer_list<const char*> names);
-
     // The glyph inside the body, after the symbol, in the glyph colour.
     virtual void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) = 0;
     // A line of width 2 through the points, relative to (cx, top).
     void PaintLine(TCanvas& canvas, std::initializer_list<TPoint> offsets, int32_t cx, int32_t top);
     // The edge triangle of input i inside the body.
     void PaintEdgeMark(TCanvas& canvas, int i);
-
-    // The name and run-time options at the end of a dialog; offered only
-    // outside a run and outside the stand-alone program.
-    struct Options {
-        bool shown = false;
-        std::string label;
-        bool adjustable = false;
-    };
-    Options AddOptions(TPropScrollbox& box) const;
-    void ApplyOptions(const Options& o);
 
     // Seconds since a performance-counter stamp.
     static Extended SecondsSince(int64_t stamp);

@@ -3,6 +3,7 @@
 #include "components/Clocks.h"
 #include "core/ClassRegistry.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -15,9 +16,30 @@
 
 namespace vk {
 
-// ---- monoflops
+const TComponentRow kMonoFlopRow{
+    .ClassName = "TBTMonoFlop", .Prefix = {"MF"}, .DefaultName = {"MonoFlop", "Mono-flop", "Monoflop"},
+    .HelpContext = 18280, .Inputs = 2, .Outputs = 2, .InputNames = "|E /RST", .OutputNames = "/Q Q",
+    .HasDialog = true};
+const TComponentRow kMonoFlopDynRow{
+    .ClassName = "TBTMonoFlopDyn", .Prefix = {"MFD"},
+    .DefaultName = {"MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable"},
+    .HelpContext = 18281, .Inputs = 3, .Outputs = 2, .InputNames = "|E T /RST", .OutputNames = "/Q Q",
+    .HasDialog = true};
+const TComponentRow kOnOffDelayRow{
+    .ClassName = "TBTOnOffDelay", .Prefix = {"DLY"},
+    .DefaultName = {"Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé"},
+    .HelpContext = 18295, .Inputs = 1, .Outputs = 1, .InputNames = "In", .OutputNames = "Out",
+    .HasDialog = true, .WantsTicks = true};
+const TComponentRow kDelayLineRow{
+    .ClassName = "TBTVerzoegerung", .Prefix = {"DLY"}, .DefaultName = {"Verzögerung", "Delay", "Délais"},
+    .HelpContext = 18535, .Inputs = 1, .Outputs = 1, .InputNames = "E", .OutputNames = "A",
+    .HasDialog = true};
+const TComponentRow kPowerOnResetRow{
+    .ClassName = "TBTPowerOnReset", .Prefix = {"PON"},
+    .DefaultName = {"Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension"},
+    .HelpContext = 18540, .Inputs = 0, .Outputs = 1, .OutputNames = ""};
 
-void TMonoFlopBase::NameOutputs() { NamePins(Outputs, {"/Q", "Q"}); }
+// ---- monoflops
 
 void TMonoFlopBase::SimStart()
 {
@@ -68,19 +90,6 @@ void TMonoFlopBase::PaintPulse(TCanvas& canvas, int32_t cx, int32_t y0, int32_t 
     PaintEdgeMark(canvas, 0);
 }
 
-void TBTMonoFlop::AfterConstruction()
-{
-    TMonoFlopBase::AfterConstruction();
-    Setup("MF", 2, 2, 18280, true, false);
-}
-
-void TBTMonoFlop::NameInputs() { NamePins(Inputs, {"|E", "/RST"}); }
-
-std::string TBTMonoFlop::GetDefaultName() const
-{
-    return ByLanguage("MonoFlop", "Mono-flop", "Monoflop");
-}
-
 void TBTMonoFlop::SaveToStream(TWriter& w) const
 {
     TMonoFlopBase::SaveToStream(w);
@@ -111,13 +120,13 @@ int TBTMonoFlop::EditProperties()
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddEdit(Translate("Dauer") + " [s]", duration, 0, 64);
     dlg.PropScrollbox->AddCheck("Retrigger", retrigger);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     if (result == 1) {
         Duration = TextToValue(duration);
         Retrigger = retrigger;
     }
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -129,19 +138,6 @@ void TBTMonoFlop::Calculate()
 void TBTMonoFlop::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
 {
     PaintPulse(canvas, cx, Body.top + 40, Body.top + 24);
-}
-
-void TBTMonoFlopDyn::AfterConstruction()
-{
-    TMonoFlopBase::AfterConstruction();
-    Setup("MFD", 3, 2, 18281, true, false);
-}
-
-void TBTMonoFlopDyn::NameInputs() { NamePins(Inputs, {"|E", "T", "/RST"}); }
-
-std::string TBTMonoFlopDyn::GetDefaultName() const
-{
-    return ByLanguage("MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable");
 }
 
 void TBTMonoFlopDyn::SaveToStream(TWriter& w) const
@@ -161,10 +157,10 @@ int TBTMonoFlopDyn::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     bool retrigger = Retrigger;
     dlg.PropScrollbox->AddCheck("Retrigger", retrigger);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     Retrigger = retrigger;
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -190,20 +186,6 @@ void TBTMonoFlopDyn::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 
 // ---- switch delay
 
-void TBTOnOffDelay::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("DLY", 1, 1, 18295, true, true);
-}
-
-void TBTOnOffDelay::NameInputs() { NamePins(Inputs, {"In"}); }
-void TBTOnOffDelay::NameOutputs() { NamePins(Outputs, {"Out"}); }
-
-std::string TBTOnOffDelay::GetDefaultName() const
-{
-    return ByLanguage("Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé");
-}
-
 void TBTOnOffDelay::SaveToStream(TWriter& w) const
 {
     TTimedBT::SaveToStream(w);
@@ -224,11 +206,11 @@ int TBTOnOffDelay::EditProperties()
     int on = OnDelay, off = OffDelay;
     dlg.PropScrollbox->AddSpin(Translate("Einschaltverzögerung") + " [x 50ms]", on, 0, kMaxDelay, 64);
     dlg.PropScrollbox->AddSpin(Translate("Ausschaltverzögerung") + " [x 50ms]", off, 0, kMaxDelay, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     OnDelay = std::clamp(on, 0, kMaxDelay);
     OffDelay = std::clamp(off, 0, kMaxDelay);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -283,20 +265,6 @@ void TBTOnOffDelay::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t)
 
 // ---- step delay
 
-void TBTVerzoegerung::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("DLY", 1, 1, 18535, true, false);
-}
-
-void TBTVerzoegerung::NameInputs() { NamePins(Inputs, {"E"}); }
-void TBTVerzoegerung::NameOutputs() { NamePins(Outputs, {"A"}); }
-
-std::string TBTVerzoegerung::GetDefaultName() const
-{
-    return ByLanguage("Verzögerung", "Delay", "Délais");
-}
-
 void TBTVerzoegerung::SaveToStream(TWriter& w) const
 {
     TTimedBT::SaveToStream(w);
@@ -320,10 +288,10 @@ int TBTVerzoegerung::EditProperties()
     TDefault_Dlg& dlg = PropertyDialog(GetLabel(), HelpContext);
     int n = N;
     dlg.PropScrollbox->AddSpin(Translate("Systemtakte"), n, 1, kMaxN, 64);
-    const Options o = AddOptions(*dlg.PropScrollbox);
+    const TOptionRows optionRows(*dlg.PropScrollbox, *this);
     const int result = dlg.ShowModal();
     N = std::clamp(n, 1, kMaxN);
-    ApplyOptions(o);
+    optionRows.Apply(*this);
     return result;
 }
 
@@ -354,19 +322,6 @@ void TBTVerzoegerung::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
 }
 
 // ---- power-on reset
-
-void TBTPowerOnReset::AfterConstruction()
-{
-    TTimedBT::AfterConstruction();
-    Setup("PON", 0, 1, 18540, false, false);
-}
-
-void TBTPowerOnReset::NameOutputs() { NamePins(Outputs, {}); }
-
-std::string TBTPowerOnReset::GetDefaultName() const
-{
-    return ByLanguage("Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension");
-}
 
 void TBTPowerOnReset::SimStart()
 {

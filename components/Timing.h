@@ -3,16 +3,18 @@
 // the step delay line and the power-on reset pulse.
 #include "components/Edge.h"
 #include "components/TimedBT.h"
+#include "core/ComponentRow.h"
 
 #include <array>
 
 namespace vk {
 
+extern const TComponentRow kMonoFlopRow, kMonoFlopDynRow, kOnOffDelayRow, kDelayLineRow, kPowerOnResetRow;
+
 // What both monoflops share: "|E" falling edge starts a pulse on "Q" (and
 // "/Q" low), the active-low reset input ends it.
 class TMonoFlopBase : public TTimedBT {
 public:
-    void NameOutputs() override;
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
@@ -28,12 +30,9 @@ protected:
     void PaintPulse(TCanvas& canvas, int32_t cx, int32_t y0, int32_t y1);
 };
 
-class TBTMonoFlop : public TMonoFlopBase {
+class TBTMonoFlop : public TStamped<TMonoFlopBase, kMonoFlopRow> {
     VK_CLASS(TBTMonoFlop)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
@@ -47,12 +46,9 @@ protected:
 };
 
 // The pulse length in seconds comes from "T" in every step.
-class TBTMonoFlopDyn : public TMonoFlopBase {
+class TBTMonoFlopDyn : public TStamped<TMonoFlopBase, kMonoFlopDynRow> {
     VK_CLASS(TBTMonoFlopDyn)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     int EditProperties() override;
@@ -68,15 +64,11 @@ protected:
 };
 
 // Separate on and off delays in 50 ms ticks.
-class TBTOnOffDelay : public TTimedBT {
+class TBTOnOffDelay : public TStamped<TTimedBT, kOnOffDelayRow> {
     VK_CLASS(TBTOnOffDelay)
 public:
     static constexpr int32_t kMaxDelay = 9999;
 
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     int EditProperties() override;
@@ -95,15 +87,11 @@ protected:
 };
 
 // Delay line: "A" carries the level "E" had N steps before.
-class TBTVerzoegerung : public TTimedBT {
+class TBTVerzoegerung : public TStamped<TTimedBT, kDelayLineRow> {
     VK_CLASS(TBTVerzoegerung)
 public:
     static constexpr int32_t kMaxN = 100;
 
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
@@ -120,14 +108,11 @@ protected:
 };
 
 // High for more than 10 ms, low for more than 10 ms, then high to the end.
-class TBTPowerOnReset : public TTimedBT {
+class TBTPowerOnReset : public TStamped<TTimedBT, kPowerOnResetRow> {
     VK_CLASS(TBTPowerOnReset)
 public:
     static constexpr uint32_t kPhaseMs = 10;
 
-    void AfterConstruction() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override;
     void Calculate() override;
     void SimStart() override;
 

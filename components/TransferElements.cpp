@@ -29,31 +29,25 @@ std::vector<TPoint> sketch(F f)
 
 } // namespace
 
+const TComponentRow kPT1Row{
+    .ClassName = "TBTPT1", .Prefix = {"PT1-"}, .DefaultName = {"PT1"},
+    .HelpContext = 18838, .Inputs = 4, .Outputs = 1, .InputNames = "X P 1/T1 /RST", .OutputNames = "Y",
+    .HasDialog = true};
+const TComponentRow kPT2Row{
+    .ClassName = "TBTPT2", .Prefix = {"PT2-"}, .DefaultName = {"PT2"},
+    .HelpContext = 18841, .Inputs = 5, .Outputs = 1, .InputNames = "X P 1/T D /RST", .OutputNames = "Y",
+    .HasDialog = true};
+const TComponentRow kDT1Row{
+    .ClassName = "TBTDT1", .Prefix = {"DT1-"}, .DefaultName = {"DT1"},
+    .HelpContext = 18842, .Inputs = 3, .Outputs = 1, .InputNames = "X KD T1", .OutputNames = "Y",
+    .HasDialog = true};
+
 // ---- PT1 ----
-
-void TBTPT1::AfterConstruction()
-{
-    TSampledBT::AfterConstruction();
-    Setup("PT1-", 18838, 4);
-}
-
-void TBTPT1::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("P");
-    In(2).SetName("1/T1");
-    In(3).SetName("/RST");
-}
-
-void TBTPT1::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
 
 void TBTPT1::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    PaintResponse(canvas, sketch([](double t) { return 20 - 62 * (1 - std::exp(-t / 16)); }));
+    PaintResponseSketch(canvas, BodyCentre(), sketch([](double t) { return 20 - 62 * (1 - std::exp(-t / 16)); }));
 }
 
 void TBTPT1::Calculate()
@@ -99,30 +93,10 @@ void TBTPT1::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---- PT2 ----
 
-void TBTPT2::AfterConstruction()
-{
-    TSampledBT::AfterConstruction();
-    Setup("PT2-", 18841, 5);
-}
-
-void TBTPT2::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("P");
-    In(2).SetName("1/T");
-    In(3).SetName("D");
-    In(4).SetName("/RST");
-}
-
-void TBTPT2::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
 void TBTPT2::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    PaintResponse(canvas, sketch([](double t) {
+    PaintResponseSketch(canvas, BodyCentre(), sketch([](double t) {
         return 20 - 50 * (1 - std::exp(-t / 14) * std::cos(t / 6));
     }));
 }
@@ -180,24 +154,6 @@ void TBTPT2::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---- DT1 ----
 
-void TBTDT1::AfterConstruction()
-{
-    TSampledBT::AfterConstruction();
-    Setup("DT1-", 18842, 3);
-}
-
-void TBTDT1::NameInputs()
-{
-    In(0).SetName("X");
-    In(1).SetName("KD");
-    In(2).SetName("T1");
-}
-
-void TBTDT1::NameOutputs()
-{
-    Out(0).SetName("Y");
-}
-
 void TBTDT1::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
@@ -205,7 +161,7 @@ void TBTDT1::Paint(TCanvas& canvas)
     for (TPoint p : sketch([](double t) { return 20 - 64 * std::exp(-t / 12); }))
         if (p.x >= -30)
             pts.push_back(p);
-    PaintResponse(canvas, pts);
+    PaintResponseSketch(canvas, BodyCentre(), pts);
 }
 
 void TBTDT1::Calculate()

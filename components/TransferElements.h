@@ -3,17 +3,16 @@
 // and second-order lag and the first-order lag with differentiating input.
 // Parameters come in on pins; time follows the sample-rate setting.
 #include "components/SampleRate.h"
+#include "core/ComponentRow.h"
 
 namespace vk {
 
+extern const TComponentRow kPT1Row, kPT2Row, kDT1Row;
+
 // T1 * y' + y = X, output P * y; "1/T1" is the reciprocal time constant.
-class TBTPT1 : public TSampledBT {
+class TBTPT1 : public TStamped<TSampledBT, kPT1Row> {
     VK_CLASS(TBTPT1)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override { return "PT1"; }
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
@@ -25,13 +24,9 @@ public:
 };
 
 // T0^2 * y'' + 2 * D * T0 * y' + y = P * X with v = T0 * y'; "1/T" is 1/T0.
-class TBTPT2 : public TSampledBT {
+class TBTPT2 : public TStamped<TSampledBT, kPT2Row> {
     VK_CLASS(TBTPT2)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override { return "PT2"; }
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;
@@ -45,13 +40,9 @@ public:
 
 // T1 * y' + y = KD * X', backward Euler over the measured time; a fixed
 // sample time only spaces the computations.
-class TBTDT1 : public TSampledBT {
+class TBTDT1 : public TStamped<TSampledBT, kDT1Row> {
     VK_CLASS(TBTDT1)
 public:
-    void AfterConstruction() override;
-    void NameInputs() override;
-    void NameOutputs() override;
-    std::string GetDefaultName() const override { return "DT1"; }
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     void SimStart() override;

@@ -5,6 +5,7 @@
 // RegisterXxxClasses() function that the start-up (and tests) call, because
 // self-registering objects in a static library may be dropped by the linker.
 #include "core/Bauteil.h"
+#include "core/ComponentRow.h"
 
 #include <memory>
 #include <stdexcept>
@@ -32,10 +33,13 @@ private:
 // Registering a name twice keeps the first entry.
 void RegisterClass(std::string_view name, TObjectFactory factory);
 
+// A stamped class also lists its row (ComponentRows).
 template <class T>
 void RegisterClass()
 {
     RegisterClass(T::StaticClassName(), [] { return std::unique_ptr<TBauteil>(new T); });
+    if constexpr (requires { T::StaticRow(); })
+        AddComponentRow(T::StaticRow());
 }
 
 bool IsClassRegistered(std::string_view name);

@@ -1,5 +1,6 @@
 #include "core/Iobt.h"
 
+#include "core/ComponentRow.h"
 #include "core/Globals.h"
 #include "core/Publics.h"
 #include "core/Schaltung.h"
@@ -47,6 +48,74 @@ void TIOBauteil::AfterConstruction()
     SetMirrored(false);
     MacroPinDriver = nullptr;
     SetLabel(GetDefaultName());
+    if (Row)
+        ApplyRow(*Row);
+}
+
+void TIOBauteil::ApplyRow(const TComponentRow& row)
+{
+    Row = &row;
+    SetInputCount(row.Inputs);
+    SetOutputCount(row.Outputs);
+    FrontElementClass.clear();
+    Prefix = row.Prefix.Pick();
+    HasDialog = row.HasDialog;
+    WantsTicks = row.WantsTicks;
+    HelpContext = row.HelpContext;
+    // Named once more with both sides in place: some classes name one side
+    // by the count of the other.
+    NameInputs();
+    NameOutputs();
+}
+
+std::string TIOBauteil::GetDefaultName() const
+{
+    return Row ? Row->DefaultName.Pick() : std::string();
+}
+
+bool TIOBauteil::RowAccepts(int32_t inputs, int32_t outputs) const
+{
+    return Row->Accepts(inputs, outputs);
+}
+
+// ---- pin names ----
+
+void TIOBauteil::NameInputs()
+{
+    if (Row && Row->InputNames)
+        NamePinList(true, Row->InputNames);
+}
+
+void TIOBauteil::NameOutputs()
+{
+    if (Row && Row->OutputNames)
+        NamePinList(false, Row->OutputNames);
+}
+
+void TIOBauteil::NameRun(bool inputs, int first, std::string_view stem, int n, bool descending)
+{
+    auto& pins = inputs ? Inputs : Outputs;
+    for (int i = 0; i < n && first + i < int(pins.size()); ++i)
+        pins[size_t(first + i)]->SetName(std::string(stem) + std::to_string(descending ? n - 1 - i : i));
+}
+
+void TIOBauteil::NamePins(bool inputs, int first, std::initializer_list<std::string_view> names)
+{
+    auto& pins = inputs ? Inputs : Outputs;
+    int i = first;
+    for (std::string_view name : names) {
+        if (i < 0 || i >= int(pins.size()))
+            break;
+        pins[size_t(i++)]->SetName(name);
+    }
+}
+
+void TIOBauteil::NamePinList(bool inputs, std::string_view list)
+{
+    auto& pins = inputs ? Inputs : Outputs;
+    const std::vector<std::string> names = ExpandPinNames(list);
+    for (size_t i = 0; i < pins.size(); ++i)
+        pins[i]->SetName(i < names.size() ? std::string_view(names[i]) : std::string_view());
 }
 
 void TIOBauteil::SetLabel(const std::string& s)

@@ -7,6 +7,7 @@
 #include "core/PinCell.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace vk {
 
 class TFP_Element;
+struct TComponentRow;
 
 // Logic levels: 2.5 or more is high; outputs write 5.0 and 0.0.
 constexpr Extended kHigh = 5.0L;
@@ -87,18 +89,23 @@ public:
     // Whether a record of this class may carry these pin counts. A record
     // that does not fit is damaged and is refused before any pin is built,
     // so no step, name or drawing reaches a pin that is not there. By
-    // default only the counts the class was made with; classes whose counts
-    // vary (by their dialog or their data) state their own rule here.
+    // default the counts of the row, or without one the counts the class
+    // was made with; classes whose counts vary otherwise (by their dialog or
+    // their data) state their own rule here.
     virtual bool AcceptsPinCounts(int32_t inputs, int32_t outputs) const
     {
-        return inputs == InputCount && outputs == OutputCount;
+        return Row ? RowAccepts(inputs, outputs) : inputs == InputCount && outputs == OutputCount;
     }
-    virtual void NameInputs() {}
-    virtual void NameOutputs() {}
+    // By default the names of the row's pin lists, if it has them.
+    virtual void NameInputs();
+    virtual void NameOutputs();
+    // Takes the row's prefix, pin counts, help context and flags.
+    virtual void ApplyRow(const TComponentRow& row);
 
     virtual int32_t GetBoxWidth() const;
     virtual void SetNumber(int32_t n) { Number = n; }
-    virtual std::string GetDefaultName() const { return {}; }
+    // The row's default name; empty without a row.
+    virtual std::string GetDefaultName() const;
     virtual std::string GetLabel() const { return Label; }
     virtual void SetLabel(const std::string& s);
     virtual void SetFrontElement(TFP_Element* e) { FrontElement = e; }
@@ -110,6 +117,20 @@ public:
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;
+
+    // Pin names: n pins from `first` on get stem0..stem<n-1> (descending:
+    // the other way); a list gives its names to the pins from `first` on;
+    // a pin list of a row ("A0..3 B0..3 C0") names every pin of the side,
+    // those past its end with no name. Names past the last pin are dropped.
+    void NameRun(bool inputs, int first, std::string_view stem, int n, bool descending = false);
+    void NamePins(bool inputs, int first, std::initializer_list<std::string_view> names);
+    void NamePinList(bool inputs, std::string_view list);
+
+    // The centre of the body, as the symbols inside it are placed.
+    TPoint BodyCentre() const
+    {
+        return {Body.left + (Body.right - Body.left) / 2, Body.top + (Body.bottom - Body.top) / 2};
+    }
 
     void SetMirrored(bool m);
     void UpdateLayout();
@@ -227,8 +248,11 @@ public:
     TBauteilPin* MacroPinDriver = nullptr;
     TColor Colour = 0;
     bool RuntimeAdjustable = false;
+    // The description row of a stamped class; null for the others.
+    const TComponentRow* Row = nullptr;
 
 protected:
+    bool RowAccepts(int32_t inputs, int32_t outputs) const;
     // Writes a value to a possibly shared net (a sum when shared).
     static void DriveNet(TBauteilPin& p, Extended v)
     {
