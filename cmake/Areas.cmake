@@ -26,7 +26,9 @@ function(vk_area target dir)
     list(APPEND pqt Qt6::${c})
   endforeach()
   target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt} Threads::Threads PRIVATE ${pqt})
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    # Rows are written with designated initialisers that name only what they set.
+    -Wno-missing-field-initializers)
   target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   string(REPLACE ";" "," deps "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")

@@ -2,6 +2,7 @@
 
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
+#include "comm/TcpRows.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
@@ -253,21 +254,8 @@ const TSettingsTable& TModbusTCP::Settings() const
     static const TSettingsTable table{
         {
             {.Kind = TSettingKind::Caption, .Id = "TCP", .Label = "TCP"},
-            {.Kind = TSettingKind::Text,
-             .Id = "Host",
-             .Label = "Host [IP]",
-             .Access = Field(&TPureTCP::Host),
-             .IniKey = "ADDRESS",
-             .DefaultText = "0",
-             .Width = 120},
-            {.Kind = TSettingKind::Integer,
-             .Id = "Port",
-             .Label = "Port [TCP]",
-             .Access = Field(&TPureTCP::TcpPort),
-             .Min = 0,
-             .Max = 65535,
-             .Width = 60,
-             .MaxLength = 6},
+            TcpHostRow("Host [IP]", Field(&TPureTCP::Host), "ADDRESS", "0"),
+            TcpPortRow(Field(&TPureTCP::TcpPort)),
             {.Kind = TSettingKind::Caption,
              .Id = "Function",
              .Label = TDriverText::Computed([](TIOInterface& i) {

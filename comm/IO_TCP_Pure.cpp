@@ -3,6 +3,7 @@
 #include "comm/CommTexts.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
+#include "comm/TcpRows.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
@@ -434,36 +435,13 @@ namespace {
 
 const TSettingsTable& PureTcpTable()
 {
-    auto editable = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; };
     static const TSettingsTable table{
         {
             {.Kind = TSettingKind::Caption, .Id = "TCP", .Label = "TCP"},
-            {.Kind = TSettingKind::Caption,
-             .Id = "Status",
-             .Label = TDriverText::Computed([](TIOInterface& i) { return i.StatusText(); }),
-             .Shown = [](TIOInterface& i) { return !i.StatusText().empty(); }},
-            {.Kind = TSettingKind::Choice,
-             .Id = "Type",
-             .Label = TDriverText::Word(CommTranslate, "Typ"),
-             .Access = Field(&TPureTCP::Mode),
-             .Width = 120,
-             .Choices = {"Client", "Server"},
-             .Shown = editable},
-            {.Kind = TSettingKind::Text,
-             .Id = "Host",
-             .Label = "Host",
-             .Access = Field(&TPureTCP::Host),
-             .IniKey = "ADDRESS",
-             .DefaultText = "0",
-             .Width = 120},
-            {.Kind = TSettingKind::Integer,
-             .Id = "Port",
-             .Label = "Port [TCP]",
-             .Access = Field(&TPureTCP::TcpPort),
-             .Min = 0,
-             .Max = 65535,
-             .Width = 60,
-             .MaxLength = 6},
+            TcpStatusRow(),
+            TcpTypeRow(Field(&TPureTCP::Mode)),
+            TcpHostRow("Host", Field(&TPureTCP::Host), "ADDRESS", "0"),
+            TcpPortRow(Field(&TPureTCP::TcpPort)),
             {.Kind = TSettingKind::Caption, .Id = "RX", .Label = "RX"},
             {.Kind = TSettingKind::Choice,
              .Id = "Synchronisation",

@@ -4,6 +4,7 @@
 #include "comm/CommTexts.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
+#include "comm/TcpRows.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
@@ -262,26 +263,10 @@ const TSettingsTable& TTCP::Settings() const
     static const TSettingsTable table{
         {
             BaseAddressIniRow(),
-            {.Kind = TSettingKind::Caption,
-             .Id = "Status",
-             .Label = TDriverText::Computed([](TIOInterface& i) { return i.StatusText(); }),
-             .Shown = [](TIOInterface& i) { return !i.StatusText().empty(); }},
-            {.Kind = TSettingKind::Choice,
-             .Id = "Type",
-             .Label = TDriverText::Word(CommTranslate, "Typ"),
-             .Access = Field(&TTCP::Mode),
-             .Width = 120,
-             .Choices = {"Client", "Server"},
-             .Shown = editable},
-            {.Kind = TSettingKind::Integer,
-             .Id = "Port",
-             .Label = "Port [TCP]",
-             .Access = Field(&TTCP::TcpPort),
-             .Min = 0,
-             .Max = 65535,
-             .Width = 60,
-             .MaxLength = 6},
-            {.Kind = TSettingKind::Text, .Id = "Host", .Label = "Host", .Access = Field(&TTCP::Host), .Width = 120},
+            TcpStatusRow(),
+            TcpTypeRow(Field(&TTCP::Mode)),
+            TcpPortRow(Field(&TTCP::TcpPort)),
+            TcpHostRow("Host", Field(&TTCP::Host)),
             {.Kind = TSettingKind::Caption, .Id = "Transfer", .Label = TDriverText::Word(CommTranslate, "Übertragung")},
             {.Kind = TSettingKind::Integer,
              .Id = "Channel",
