@@ -66,9 +66,7 @@ void TPanelOptions::WriteSection(TWriter& w, const TPanelFrame& frame) const
     w.WriteBoolean(Opt.CopyBtn);
     w.WriteString(Opt.IconFile);
     w.WriteBoolean(Opt.HWBtn);
-    const TColor c = frame.Color;
-    const uint8_t cb[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-    w.Write(cb, 4);
+    WriteRaw32(w, frame.Color);
     w.WriteBoolean(Opt.InternalBtn);
     // The print settings as the sheet stores them at the end of its stream.
     Print.WriteTrailer(w);
@@ -137,9 +135,7 @@ void TPanelOptions::ReadSection(TReader& r, int version, TPanelFrame& frame)
         o.CopyBtn = r.ReadBoolean();
         o.IconFile = r.ReadString();
         o.HWBtn = r.ReadBoolean();
-        uint8_t cb[4];
-        r.Read(cb, 4);
-        color = TColor(cb[0]) | TColor(cb[1]) << 8 | TColor(cb[2]) << 16 | TColor(cb[3]) << 24;
+        color = ReadRaw32(r);
         if (version < 40) {
             o.InternalBtn = false;
         } else {

@@ -7,18 +7,7 @@ namespace vk {
 std::string TText3::In(int language) const
 {
     const char* en = English ? English : German;
-    const char* fr = French ? French : en;
-    switch (language) {
-    case LangGerman: return German;
-    case LangEnglish: return en;
-    case LangFrench: return fr;
-    default: break;
-    }
-    switch (Other) {
-    case TOtherLanguage::English: return en;
-    case TOtherLanguage::Empty: return {};
-    default: return German;
-    }
+    return ByLanguageIndex(language, German, en, French ? French : en, Other);
 }
 
 std::string TText3::Pick() const

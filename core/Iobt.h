@@ -40,7 +40,6 @@ public:
     TPinValue Value;
     Extended OwnValue = 0;         // outputs: the value this output drives by itself
     TBauteilPin* Driver = nullptr; // inputs: the output driving the net
-    int32_t Cell = -1;             // outputs: the value cell of the prepared run
     std::vector<TBauteilPin*> NetOutputs;   // outputs: every output on the net, itself included
     bool Inverted = false;
     const bool IsOutput;

@@ -22,8 +22,6 @@ public:
         (cell_ ? *cell_ : own_) = v;
         return *this;
     }
-    TPinValue& operator+=(Extended v) { return *this = Extended(*this) + v; }
-    TPinValue& operator-=(Extended v) { return *this = Extended(*this) - v; }
     operator Extended() const { return cell_ ? *cell_ : own_; }
 
     // The value moves into the cell (or back into the pin for null).
@@ -33,7 +31,6 @@ public:
         cell_ = cell;
         *this = v;
     }
-    bool Bound() const { return cell_ != nullptr; }
 
 private:
     Extended own_ = 0;

@@ -313,12 +313,19 @@ void TRunPlan::Prepare()
 // macros and macro pins read their pins one by one.
 void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
 {
-    size_t nCells = 0, nRefs = 0;
+    size_t nRefs = 0;
+    std::unordered_map<const TBauteilPin*, int32_t> cellOf;
     for (TIOBauteil* c : flat) {
         nRefs += c->Inputs.size() + c->Outputs.size();
         for (auto& o : c->Outputs)
-            o->Cell = o->IsStringPin() ? -1 : int32_t(nCells++);
+            if (!o->IsStringPin())
+                cellOf.emplace(o.get(), int32_t(cellOf.size()));
     }
+    auto cellOfPin = [&](const TBauteilPin* p) {
+        auto it = cellOf.find(p);
+        return it == cellOf.end() ? TPinRef::kViaPin : it->second;
+    };
+    const size_t nCells = cellOf.size();
     // The old cells stay until every pin has moved its value over.
     std::vector<Extended> cells(nCells, 0.0L);
     std::vector<TPinRef> refs;
@@ -329,17 +336,17 @@ void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
             r.inverted = in->Inverted;
             if (!in->Driver)
                 r.cell = TPinRef::kOpen;
-            else if (in->Driver->Cell >= 0)
-                r.cell = in->Driver->Cell;
+            else
+                r.cell = cellOfPin(in->Driver);
             refs.push_back(r);
         }
         for (auto& o : c->Outputs) {
             TPinRef r;
             r.inverted = o->Inverted;
             r.shared = o->NetOutputs.size() >= 2;
-            r.cell = o->Cell >= 0 ? o->Cell : TPinRef::kViaPin;
+            r.cell = cellOfPin(o.get());
             refs.push_back(r);
-            o->Value.Bind(o->Cell >= 0 ? &cells[size_t(o->Cell)] : nullptr);
+            o->Value.Bind(r.cell >= 0 ? &cells[size_t(r.cell)] : nullptr);
         }
     }
     cells_.swap(cells);
@@ -360,8 +367,6 @@ void TRunPlan::Release()
         c->InRefs = c->OutRefs = nullptr;
         c->Cells = nullptr;
     }
-    for (TPlatine* s : macroSheets_)
-        s->Plan.Release();
 }
 
 void TRunPlan::StartAll()

@@ -42,8 +42,9 @@ public:
     std::vector<TSegment*> Wires;
     int32_t StepCount = 0;
 
-    // The components let go of the plan's pin arrays (the end of a run):
-    // they read their pins one by one again until the next preparation.
+    // This sheet's components let go of the plan's pin arrays (the end of a
+    // run; each sheet's stop calls it): they read their pins one by one again
+    // until the next preparation.
     void Release();
 
 private:

@@ -328,7 +328,13 @@ void SetUiLanguage(int index)
 
 const char* ByLanguage(const char* german, const char* english, const char* french, TOtherLanguage other)
 {
-    switch (UiLanguage()) {
+    return ByLanguageIndex(UiLanguage(), german, english, french, other);
+}
+
+const char* ByLanguageIndex(int language, const char* german, const char* english, const char* french,
+                            TOtherLanguage other)
+{
+    switch (language) {
     case LangGerman: return german;
     case LangEnglish: return english;
     case LangFrench: return french;

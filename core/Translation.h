@@ -25,6 +25,9 @@ enum class TOtherLanguage : uint8_t { German, English, Empty };
 // One of three texts by the current language.
 const char* ByLanguage(const char* german, const char* english, const char* french,
                        TOtherLanguage other = TOtherLanguage::German);
+// The same for a given language index.
+const char* ByLanguageIndex(int language, const char* german, const char* english, const char* french,
+                            TOtherLanguage other = TOtherLanguage::German);
 
 struct TTranslation {
     const char* German;
