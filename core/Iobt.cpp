@@ -10,6 +10,50 @@
 
 namespace vk {
 
+bool TIOBauteil::InputHighViaPin(int i) const
+{
+    const TBauteilPin& p = *Inputs[size_t(i)];
+    if (!p.Driver)
+        return !p.Inverted;
+    return (p.Driver->Number() >= kThreshold) != p.Inverted;
+}
+
+Extended TIOBauteil::InputValueViaPin(int i) const
+{
+    const TBauteilPin& p = *Inputs[size_t(i)];
+    Extended v = p.Driver ? p.Driver->Number() : 0.0L;
+    return p.Inverted ? -v : v;
+}
+
+Extended TIOBauteil::InputLevelViaPin(int i) const
+{
+    const TBauteilPin& p = *Inputs[size_t(i)];
+    if (!p.Driver)
+        return p.Inverted ? kLow : kHigh;
+    Extended v = p.Driver->Number();
+    if (!p.Inverted)
+        return v;
+    return v > kThreshold ? kLow : kHigh;
+}
+
+void TIOBauteil::SetOutputHighViaPin(int i, bool h)
+{
+    TBauteilPin& p = *Outputs[size_t(i)];
+    if (p.Inverted)
+        h = !h;
+    const Extended v = h ? kHigh : kLow;
+    if (p.NetOutputs.size() < 2)
+        p.Value = v;
+    else
+        DriveSharedLevel(p, v);
+}
+
+void TIOBauteil::SetOutputValueViaPin(int i, Extended x)
+{
+    TBauteilPin& p = *Outputs[size_t(i)];
+    DriveNet(p, p.Inverted ? -x : x);
+}
+
 // ---- pins ----
 
 void TBauteilPin::SetText(const std::string& s)

@@ -4,6 +4,7 @@
 // optional front-panel element, the simulation operations, and the pin access
 // through which every component reads its inputs and writes its outputs.
 #include "core/Bauteil.h"
+#include "core/ComponentPool.h"
 #include "core/PinCell.h"
 
 #include <functional>
@@ -57,6 +58,9 @@ public:
 
     TIOBauteil();
     ~TIOBauteil() override;
+
+    static void* operator new(std::size_t size) { return AllocateComponent(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeComponent(p, size); }
 
     static constexpr std::string_view StaticClassName() { return "TIOBauteil"; }
     std::string_view ClassName() const override { return "TIOBauteil"; }
@@ -146,10 +150,7 @@ public:
             if (r.cell == TPinRef::kOpen)
                 return !r.inverted;
         }
-        const TBauteilPin& p = *Inputs[size_t(i)];
-        if (!p.Driver)
-            return !p.Inverted;
-        return (p.Driver->Number() >= kThreshold) != p.Inverted;
+        return InputHighViaPin(i);
     }
     Extended InputValue(int i) const
     {
@@ -160,9 +161,7 @@ public:
                 return r.inverted ? -v : v;
             }
         }
-        const TBauteilPin& p = *Inputs[size_t(i)];
-        Extended v = p.Driver ? p.Driver->Number() : 0.0L;
-        return p.Inverted ? -v : v;
+        return InputValueViaPin(i);
     }
     int32_t InputWord(int i) const;
     Extended InputLevel(int i) const
@@ -178,13 +177,7 @@ public:
                 return v > kThreshold ? kLow : kHigh;
             }
         }
-        const TBauteilPin& p = *Inputs[size_t(i)];
-        if (!p.Driver)
-            return p.Inverted ? kLow : kHigh;
-        Extended v = p.Driver->Number();
-        if (!p.Inverted)
-            return v;
-        return v > kThreshold ? kLow : kHigh;
+        return InputLevelViaPin(i);
     }
     std::string InputText(int i) const;
     void SetOutputHigh(int i, bool h)
@@ -196,14 +189,7 @@ public:
                 return;
             }
         }
-        TBauteilPin& p = *Outputs[size_t(i)];
-        if (p.Inverted)
-            h = !h;
-        const Extended v = h ? kHigh : kLow;
-        if (p.NetOutputs.size() < 2)
-            p.Value = v;
-        else
-            DriveSharedLevel(p, v);
+        SetOutputHighViaPin(i, h);
     }
     void SetOutputValue(int i, Extended x)
     {
@@ -214,8 +200,7 @@ public:
                 return;
             }
         }
-        TBauteilPin& p = *Outputs[size_t(i)];
-        DriveNet(p, p.Inverted ? -x : x);
+        SetOutputValueViaPin(i, x);
     }
     void SetOutputLevel(int i, Extended x);
     void SetOutputText(int i, const std::string& s);
@@ -263,6 +248,15 @@ protected:
     static void DriveSharedSum(TBauteilPin& p, Extended v);
     // A logic level on a shared net: wired OR.
     static void DriveSharedLevel(TBauteilPin& p, Extended v);
+
+private:
+    // The pin-object paths: before a run is prepared and for pins the plan
+    // does not hold. Out of line, so that the cell paths stay small.
+    bool InputHighViaPin(int i) const;
+    Extended InputValueViaPin(int i) const;
+    Extended InputLevelViaPin(int i) const;
+    void SetOutputHighViaPin(int i, bool h);
+    void SetOutputValueViaPin(int i, Extended x);
 };
 
 // Largest pin count a stream may ask for; anything above is a damaged record.

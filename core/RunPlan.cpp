@@ -393,8 +393,20 @@ void TRunPlan::Step()
         } depth{top ? &stepDepth_ : nullptr};
         if (top)
             ++stepDepth_;
-        for (TIOBauteil* c : Components)
-            c->Calculate();
+        // The components lie apart from the plan's arrays; fetching a few
+        // ahead keeps the loads of their first lines in flight while the
+        // earlier ones run.
+        constexpr size_t kAhead = 8;
+        TIOBauteil* const* cs = Components.data();
+        const size_t n = Components.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const char* next = reinterpret_cast<const char*>(cs[i + kAhead]);
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 31);
+            }
+            cs[i]->Calculate();
+        }
         for (TPlatine* s : macroSheets_)
             s->Plan.Step();
     }
