@@ -13,7 +13,7 @@ using namespace vkbench;
 
 namespace {
 
-void repaint(benchmark::State& state, double zoom)
+void repaint(benchmark::State& state, double zoom, bool running = false)
 {
     registerOnce();
     auto sheet = circuit(int(state.range(0)), 0);
@@ -24,6 +24,7 @@ void repaint(benchmark::State& state, double zoom)
     view.ApplyZoom(zoom);
     if (zoom > 1)
         view.CentreOn({3000, 1500});
+    view.SetRunMode(running);
     QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         view.viewport()->render(&img);
@@ -37,6 +38,10 @@ BENCHMARK(BM_RepaintWhole)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(b
 
 void BM_RepaintZoomedIn(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom); }
 BENCHMARK(BM_RepaintZoomedIn)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// During a run the view looks up what meets the exposed area.
+void BM_RepaintZoomedInRunning(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom, true); }
+BENCHMARK(BM_RepaintZoomedInRunning)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -126,6 +126,10 @@ QCursor pinRootCursor()
     return c;
 }
 
+// Sheet units an object may grow by during a run (a longer value text)
+// and still be found by the run's paint lookup.
+constexpr int32_t kRunGridMargin = 60;
+
 bool intersects(const TRect& a, const TRect& b)
 {
     return std::max(a.left, b.left) < std::min(a.right, b.right) &&
@@ -203,6 +207,7 @@ void TSheetView::SetSheet(TPlatine* sheet)
         remembered_[sheet_] = {zoom_, ScrollX(), ScrollY()};
     detach();
     sheet_ = sheet;
+    runGrid_.Clear();
     attach();
     // Each sheet comes back with the zoom and position it was left with.
     if (auto it = remembered_.find(sheet); sheet && it != remembered_.end()) {
@@ -469,6 +474,7 @@ void TSheetView::SetGridVisible(bool v)
 void TSheetView::SetRunMode(bool v)
 {
     runMode_ = v;
+    runGrid_.Clear();
     viewport()->update();
 }
 
@@ -539,12 +545,23 @@ void TSheetView::paintEvent(QPaintEvent* e)
         // Objects in drawing order, those that meet the clip area grown by a pixel.
         const TRect clipPx = canvas.LPtoDP(clip);
         const TRect grown{clipPx.left - 1, clipPx.top - 1, clipPx.right + 1, clipPx.bottom + 1};
-        for (size_t i = 0; i < sheet_->Objects.size(); ++i) {
-            TBauteil* o = sheet_->Objects[i].get();
+        const auto paintObject = [&](TBauteil* o) {
             o->Monochrome = sheet_->Monochrome;
             if (intersects(normalised(canvas.LPtoDP(o->GetBounds())), grown))
                 o->Paint(canvas);
             o->Monochrome = false;
+        };
+        if (running) {
+            // Built on the first paint of a run; a changed object count
+            // (a sheet rebuilt under a run) builds it again.
+            if (!runGrid_.Built() || runGrid_.ObjectCount() != sheet_->Objects.size())
+                runGrid_.Build(sheet_->Objects, kRunGridMargin);
+            runGrid_.Query(canvas.DPtoLP(grown), exposed_);
+            for (uint32_t i : exposed_)
+                paintObject(sheet_->Objects[i].get());
+        } else {
+            for (size_t i = 0; i < sheet_->Objects.size(); ++i)
+                paintObject(sheet_->Objects[i].get());
         }
         // Rubber-band lines while the first one is still straight.
         if (dragging_ && moved_ && !rubberBands_.empty() && rubberBands_.front().IsStraight()) {

@@ -9,6 +9,7 @@
 // The view takes the sheet's OnInvalidate, OnRepaint, OnPasteStarted and
 // OnSelectionChanged while it shows the sheet; owners listen to its signals
 // instead.
+#include "core/ui/ObjectGrid.h"
 #include "platform/Types.h"
 
 #include <QAbstractScrollArea>
@@ -193,6 +194,10 @@ private:
     double zoom_ = 5.0;
     bool gridVisible_ = true;
     bool runMode_ = false;
+    // During a run nothing moves: paints look up what meets the exposed area
+    // instead of walking every object.
+    TObjectGrid runGrid_;
+    std::vector<uint32_t> exposed_;
     bool doubleClicked_ = false;
     bool moved_ = false;
     bool firstMove_ = true;

@@ -648,3 +648,51 @@ TEST_F(SheetViewTest, EachSheetKeepsItsZoomAndPosition)
     view->SetSheet(nullptr);
     view->ForgetSheet(&other);
 }
+
+TEST_F(SheetViewTest, RunPaintsWhatTheEditorPaintsWhereverTheViewLies)
+{
+    // A grid of inverters with wires, some long wires across it; in a run the
+    // view looks the exposed objects up instead of walking all of them.
+    for (int k = 0; k < 400; ++k)
+        Add<TBTInverter>(sheet, 200 + 300 * (k % 20), 200 + 250 * (k / 20));
+    for (int r = 0; r < 20; r += 3)
+        sheet.AddWire({100, 330 + 250 * r}, {6300, 330 + 250 * r});
+    view->SetGridVisible(false);
+    const auto ink = [&](bool running) {
+        view->SetRunMode(running);
+        const QImage img = vp()->grab().toImage();
+        const QRgb bg = img.pixel(0, 0);
+        std::vector<QPoint> drawn;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                if (img.pixel(x, y) != bg)
+                    drawn.emplace_back(x, y);
+        return drawn;
+    };
+    for (const TPoint centreAt : {TPoint{300, 300}, TPoint{3300, 2700}, TPoint{6100, 5000}, TPoint{1900, 4400}}) {
+        for (double zoom : {TSheetView::kMaxZoom, 4.0}) {
+            SCOPED_TRACE(testing::Message() << centreAt.x << "," << centreAt.y << " zoom " << zoom);
+            view->ApplyZoom(zoom);
+            view->CentreOn(centreAt);
+            const auto edit = ink(false);
+            const auto run = ink(true);
+            EXPECT_FALSE(edit.empty());
+            EXPECT_EQ(edit, run);
+            // A partly exposed area paints there what the whole view paints.
+            view->SetRunMode(true);
+            const QImage whole = vp()->grab().toImage();
+            const QRect part(vp()->width() / 2 - 61, vp()->height() / 2 - 47, 90, 70);
+            QImage partial(vp()->size(), QImage::Format_RGB32);
+            partial.fill(Qt::magenta);
+            vp()->render(&partial, part.topLeft(), QRegion(part));
+            int differing = 0, inked = 0;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    differing += QColor(partial.pixel(x, y)) != QColor(whole.pixel(x, y));
+                    inked += whole.pixel(x, y) != whole.pixel(0, 0);
+                }
+            EXPECT_EQ(differing, 0) << inked << " drawn pixels in the part";
+        }
+    }
+    view->SetRunMode(false);
+}
