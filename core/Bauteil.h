@@ -4,6 +4,7 @@
 // edits its objects only through these virtual operations.
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,10 @@ public:
     int32_t X = 0, Y = 0;
     TPlatine* Sheet = nullptr;
     bool Selected = false;
+    // What the sheet's passes ask of every object, answered without a
+    // run-time type check: set by the wire and component constructors.
+    enum class TKind : uint8_t { Other, Wire, Component };
+    TKind Kind = TKind::Other;
     int32_t Reserved = 0;
     int32_t PinPitch = 20;
     bool WantsTicks = false;

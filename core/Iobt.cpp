@@ -76,6 +76,7 @@ Extended TBauteilPin::TextNumber() const
 
 TIOBauteil::TIOBauteil()
 {
+    Kind = TKind::Component;
     X = 300;
     Y = 300;
     HelpContext = 1000;

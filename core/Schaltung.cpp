@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <cmath>
 
 namespace vk {
@@ -30,12 +29,12 @@ namespace {
 
 TIOBauteil* asComponent(TBauteil* o)
 {
-    return dynamic_cast<TIOBauteil*>(o);
+    return o && o->Kind == TBauteil::TKind::Component ? static_cast<TIOBauteil*>(o) : nullptr;
 }
 
 TSegment* asWire(TBauteil* o)
 {
-    return dynamic_cast<TSegment*>(o);
+    return AsWire(o);
 }
 
 // A count of objects can never exceed the bytes left: every object takes at
@@ -153,28 +152,48 @@ void TPlatine::DeleteObject(TBauteil* o)
 
 void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 {
-    // One pass finds what is on the sheet and each component's stubs, one
-    // pass takes the doomed out: deleting thousands stays linear.
-    std::unordered_set<const TBauteil*> here, doomed;
-    std::unordered_map<const TBauteil*, std::vector<TSegment*>> stubsOf;
-    here.reserve(Objects.size());
-    for (auto& p : Objects) {
-        here.insert(p.get());
-        if (auto* s = asWire(p.get()); s && s->OwnerComponent)
-            stubsOf[s->OwnerComponent].push_back(s);
+    // The sheet's objects sorted by address find a listed object's place;
+    // each component's stubs are a run of (owner, stub place) pairs.
+    // Flat arrays, no node per object: deleting thousands stays linear and
+    // allocates a handful of times.
+    const size_t n = Objects.size();
+    using TPlace = std::pair<const TBauteil*, uint32_t>;
+    std::vector<TPlace> places(n);
+    std::vector<TPlace> stubs;
+    for (size_t i = 0; i < n; ++i) {
+        places[i] = {Objects[i].get(), uint32_t(i)};
+        if (auto* s = asWire(Objects[i].get()); s && s->OwnerComponent)
+            stubs.emplace_back(s->OwnerComponent, uint32_t(i));
     }
+    std::sort(places.begin(), places.end());
+    std::sort(stubs.begin(), stubs.end());
+    const auto placeOf = [&](const TBauteil* o) -> int64_t {
+        auto it = std::lower_bound(places.begin(), places.end(), TPlace{o, 0});
+        return it != places.end() && it->first == o ? int64_t(it->second) : -1;
+    };
+    std::vector<char> doomed(n, 0);
+    size_t doomedCount = 0;
+    const auto doom = [&](size_t i) {
+        if (!doomed[i]) {
+            doomed[i] = 1;
+            ++doomedCount;
+        }
+    };
     for (TBauteil* o : list) {
-        if (!here.count(o) || !doomed.insert(o).second)
+        const int64_t at = placeOf(o);
+        if (at < 0 || doomed[size_t(at)])
             continue;
+        doom(size_t(at));
         if (auto* c = asComponent(o)) {
             DeletingMacroPin = dynamic_cast<TBTPin*>(c) != nullptr;
             if (OnComponentRemoved)
                 OnComponentRemoved(*this, *c);
             DeletingMacroPin = false;
             // A component's stubs go with it; nothing may keep pointing at it.
-            for (TSegment* s : stubsOf[c]) {
-                Wiring.Forget(s);
-                doomed.insert(s);
+            for (auto it = std::lower_bound(stubs.begin(), stubs.end(), TPlace{o, 0});
+                 it != stubs.end() && it->first == o; ++it) {
+                Wiring.Forget(Objects[it->second].get());
+                doom(it->second);
             }
         } else if (auto* s = asWire(o); s && s->IsStub()) {
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
@@ -184,16 +203,16 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (!Destroying)
             Invalidate(o);
     }
-    if (doomed.empty())
+    if (doomedCount == 0)
         return;
     std::vector<std::unique_ptr<TBauteil>> gone;
-    gone.reserve(doomed.size());
+    gone.reserve(doomedCount);
     size_t kept = 0;
-    for (auto& p : Objects) {
-        if (doomed.count(p.get()))
-            gone.push_back(std::move(p));
+    for (size_t i = 0; i < n; ++i) {
+        if (doomed[i])
+            gone.push_back(std::move(Objects[i]));
         else
-            Objects[kept++] = std::move(p);
+            Objects[kept++] = std::move(Objects[i]);
     }
     Objects.resize(kept);
     // Freed last first, as the sheet's own end does: stubs before their component.

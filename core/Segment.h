@@ -10,10 +10,14 @@ namespace vk {
 class TIOBauteil;
 class TBauteilPin;
 
+class TSegment;
+// The object as a wire piece, or null.
+TSegment* AsWire(TBauteil* o);
+
 class TSegment : public TBauteil {
     VK_CLASS(TSegment)
 public:
-    TSegment() = default;
+    TSegment() { Kind = TKind::Wire; }
 
     void Paint(TCanvas& canvas) override;
     bool HitTest(TPoint device, const TCanvas& canvas) const override;
@@ -59,5 +63,10 @@ public:
 private:
     TPoint hitPoint_;   // the point HitWiringPoint answers with
 };
+
+inline TSegment* AsWire(TBauteil* o)
+{
+    return o && o->Kind == TBauteil::TKind::Wire ? static_cast<TSegment*>(o) : nullptr;
+}
 
 } // namespace vk

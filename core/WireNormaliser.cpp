@@ -13,7 +13,7 @@ namespace {
 
 TSegment* asWire(TBauteil* o)
 {
-    return dynamic_cast<TSegment*>(o);
+    return AsWire(o);
 }
 
 uint64_t key(TPoint p)
