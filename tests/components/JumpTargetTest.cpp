@@ -12,6 +12,7 @@
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Props.h"
 #include "platform/Filer.h"
+#include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
 
 #include <QComboBox>
@@ -227,4 +228,22 @@ TEST(JumpTarget, RecordKeepsTheLabel)
     TStream bs(withInput, false);
     TReader br(bs);
     EXPECT_THROW(MakeObject<TBTJumpTarget>()->LoadFromStream(br, 2), StreamError);
+}
+
+TEST(JumpTarget, StepAllocatesNothing)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    TPlatine sheet;
+    TBTJumpTarget& t = AddTarget(sheet, "A", 1000);
+    auto& jump = Place(sheet, MakeObject<TBTJump>(), 200, 3000);
+    jump.SetLabel("A");
+    jump.Value = "12.5";
+    t.SimStart();
+    ASSERT_EQ(t.Source, &jump);
+    t.Calculate();
+    AllocCounter count;
+    for (int i = 0; i < 100; ++i)
+        t.Calculate();
+    EXPECT_EQ(count.Stop(), 0);
+    EXPECT_EQ(t.Out(0).Value, 12.5L);
 }

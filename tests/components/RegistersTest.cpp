@@ -6,11 +6,16 @@
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "LogicBench.h"
+#include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
 #include "support/TempDir.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -477,5 +482,55 @@ TEST(Registers, RecordBytes)
         TStream other(record, false);
         TReader ord2(other);
         EXPECT_THROW(make()->LoadFromStream(ord2, 46), StreamError);
+    }
+}
+
+// Registers and shift registers draw the clock mark at their "|CK" input,
+// latches, whose "CK" is a level, draw none.
+TEST(Registers, ClockMarkOnEdgeKindsOnly)
+{
+    auto markAtClock = [](TIOBauteil& p, const char* clockName) {
+        QImage img(500, 900, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        TCanvas canvas(&painter);
+        p.MoveBy(100 - p.X, 100 - p.Y);
+        p.Paint(canvas);
+        const int y = PinNamed(p.Inputs, clockName).Y;
+        const int tip = p.Body.left + 18;
+        bool dark = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            dark = dark || qGray(img.pixel(tip, y + dy)) < 100;
+        return dark;
+    };
+    auto reg = MakeObject<TBTREG2>();
+    EXPECT_TRUE(markAtClock(*reg, "|CK"));
+    auto shift = MakeObject<TBTSREG>();
+    EXPECT_TRUE(markAtClock(*shift, "|CK"));
+    auto latch = MakeObject<TBTREG2_T>();
+    EXPECT_FALSE(markAtClock(*latch, "CK"));
+}
+
+// A step of any of these classes allocates nothing.
+TEST(Registers, StepsAllocateNothing)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    RegisterComponentClasses();
+    for (const char* stored : {"TBTREG16", "TBTREG16_T", "TBTSREGL16", "TBTSREG8", "TBTBCDDekoder",
+                               "TBTSeg7Decoder", "TBTRandom", "TBTVcc"}) {
+        SCOPED_TRACE(stored);
+        auto made = CreateObjectByName(stored);
+        auto& c = static_cast<TIOBauteil&>(*made);
+        LogicBench b;
+        for (const auto& in : c.Inputs)
+            b.set(c, in->Name, 1);
+        c.SimStart();
+        AllocCounter count;
+        for (int i = 0; i < 40; ++i) {
+            if (!b.sources.empty())   // toggles the first input: clocks move
+                b.sources.begin()->second->Out(0).Value = i % 2 ? kHigh : kLow;
+            c.Calculate();
+        }
+        EXPECT_EQ(count.Stop(), 0);
     }
 }
