@@ -149,29 +149,43 @@ TEST(Decoders, NamesAndRecords)
 
     // the record: common component data only, at version 46 and in the
     // oldest layout (no inversion flags, no label)
-    auto d = MakeObject<TBTSeg7Decoder>();
-    d->MoveBy(-d->X, -d->Y);
-    TStream s;
-    TWriter w(s);
-    d->SaveToStream(w);
-    std::vector<uint8_t> want = {2, 0, 2, 0, 2, 0, 2, 4, 2, 7, 8};
-    want.insert(want.end(), 4 + 7 + 1, 8);
-    const std::string label = "7-Segment Decoder";
-    want.push_back(6);
-    want.push_back(uint8_t(label.size()));
-    want.insert(want.end(), label.begin(), label.end());
-    EXPECT_EQ(s.bytes(), want);
+    struct Record {
+        const char* stored;
+        uint8_t outputs;
+        const char* label;
+    } records[] = {{"TBTBCDDekoder", 10, "BCD Decoder"}, {"TBTSeg7Decoder", 7, "7-Segment Decoder"}};
+    for (const auto& c : records) {
+        SCOPED_TRACE(c.stored);
+        auto made = CreateObjectByName(c.stored);
+        made->MoveBy(-made->X, -made->Y);
+        std::vector<uint8_t> want = {2, 0, 2, 0, 2, 0, 2, 4, 2, c.outputs, 8};
+        want.insert(want.end(), size_t(4 + c.outputs + 1), 8);
+        const std::string label = c.label;
+        want.push_back(6);
+        want.push_back(uint8_t(label.size()));
+        want.insert(want.end(), label.begin(), label.end());
+        TStream s;
+        TWriter w(s);
+        made->SaveToStream(w);
+        EXPECT_EQ(s.bytes(), want);
+        s.seek(0);
+        TReader r(s);
+        auto back = CreateObjectByName(c.stored);
+        back->LoadFromStream(r, 46);
+        EXPECT_EQ(s.remaining(), 0u);
 
-    const std::vector<uint8_t> oldest = {2, 0, 2, 0, 2, 0, 2, 4, 2, 10, 8};
-    TStream os(oldest, false);
-    TReader r(os);
-    auto bcd = MakeObject<TBTBCDDekoder>();
-    bcd->LoadFromStream(r, 2);
-    EXPECT_EQ(os.remaining(), 0u);
-    EXPECT_EQ(bcd->OutputCount, 10);
+        const std::vector<uint8_t> oldest = {2, 0, 2, 0, 2, 0, 2, 4, 2, c.outputs, 8};
+        TStream os(oldest, false);
+        TReader orr(os);
+        auto old = CreateObjectByName(c.stored);
+        old->LoadFromStream(orr, 2);
+        EXPECT_EQ(os.remaining(), 0u);
+        EXPECT_EQ(static_cast<TIOBauteil&>(*old).Label, label);
 
-    // a decoder record with the other decoder's pins is damaged
-    TStream bad(oldest, false);
-    TReader br(bad);
-    EXPECT_THROW(MakeObject<TBTSeg7Decoder>()->LoadFromStream(br, 2), StreamError);
+        // a record with the other decoder's pins is damaged
+        const std::vector<uint8_t> other = {2, 0, 2, 0, 2, 0, 2, 4, 2, uint8_t(17 - c.outputs), 8};
+        TStream bad(other, false);
+        TReader br(bad);
+        EXPECT_THROW(CreateObjectByName(c.stored)->LoadFromStream(br, 2), StreamError);
+    }
 }

@@ -314,6 +314,7 @@ TEST(ShiftRegisters, ResetAndParallelLoad)
 
 TEST(Registers, LoadStateShowsTheStoredWord)
 {
+    RegisterComponentClasses();
     TempDir dir;
     TIniFile ini(dir.file("state.ini"));
     struct Case {
@@ -438,50 +439,66 @@ TEST(Registers, WordSurvivesAStopAndRestartThroughTheStateFile)
 }
 
 // The record is the common component data and nothing more, at the current
-// version and at the oldest layout (before pin inversions and labels).
+// version and in the oldest layout (before pin inversions and labels).
 TEST(Registers, RecordBytes)
 {
-    auto r = MakeObject<TBTREG4>();
-    r->MoveBy(100 - r->X, 200 - r->Y);
-    r->In(0).Inverted = true;
-    std::vector<uint8_t> record = {2, 0,        // class data version
-                                   2, 100,      // X
-                                   3, 200, 0,   // Y
-                                   2, 6, 2, 4,  // 6 inputs, 4 outputs
-                                   8,           // not mirrored
-                                   9, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // /RST inverted
-                                   8,           // not adjustable in a run
-                                   6, 14};
-    const std::string label = "4-bit Register";
-    record.insert(record.end(), label.begin(), label.end());
-    EXPECT_EQ(Saved(*r), record);
+    RegisterComponentClasses();
+    struct Case {
+        const char* stored;
+        uint8_t inputs, outputs;
+        const char* label;
+    } cases[] = {
+        {"TBTREG4", 6, 4, "4-bit Register"},
+        {"TBTREG16_T", 18, 16, "16-bit Latch"},
+        {"TBTSREG", 5, 4, "Schieberegister (4 bit)"},
+        {"TBTSREGL16", 22, 16, "Schieberegister (16 Bit, ladbar)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto made = CreateObjectByName(c.stored);
+        auto& part = static_cast<TIOBauteil&>(*made);
+        part.MoveBy(100 - part.X, 200 - part.Y);
+        part.In(0).Inverted = true;
+        std::vector<uint8_t> record = {2, 0,                 // class data version
+                                       2, 100,               // X
+                                       3, 200, 0,            // Y
+                                       2, c.inputs, 2, c.outputs,
+                                       8};                   // not mirrored
+        record.push_back(9);                                 // the first input inverted
+        record.insert(record.end(), size_t(c.inputs + c.outputs - 1), 8);
+        record.push_back(8);                                 // not adjustable in a run
+        record.push_back(6);
+        record.push_back(uint8_t(std::string(c.label).size()));
+        record.insert(record.end(), c.label, c.label + std::string(c.label).size());
+        EXPECT_EQ(Saved(part), record);
 
-    TStream s(record, false);
-    TReader rd(s);
-    auto back = MakeObject<TBTREG4>();
-    back->LoadFromStream(rd, 46);
-    EXPECT_EQ(s.remaining(), 0u);
-    EXPECT_TRUE(back->In(0).Inverted);
-    EXPECT_EQ(back->X, 100);
-    EXPECT_EQ(back->Label, label);
+        TStream s(record, false);
+        TReader rd(s);
+        auto back = CreateObjectByName(c.stored);
+        back->LoadFromStream(rd, 46);
+        EXPECT_EQ(s.remaining(), 0u);
+        EXPECT_EQ(Saved(*back), record);
 
-    const std::vector<uint8_t> oldest = {2, 0, 2, 100, 3, 200, 0, 2, 14, 2, 8, 9};
-    TStream os(oldest, false);
-    TReader ord(os);
-    auto old = MakeObject<TBTSREGL8>();
-    old->LoadFromStream(ord, 2);
-    EXPECT_EQ(os.remaining(), 0u);
-    EXPECT_TRUE(old->Mirrored);
-    EXPECT_EQ(old->InputCount, 14);
-    EXPECT_EQ(old->Y, 200);
-    EXPECT_EQ(old->Label, "Schieberegister (8 bit, ladbar)");
+        const std::vector<uint8_t> oldest = {2, 0, 2, 100, 3, 200, 0, 2, c.inputs, 2, c.outputs, 9};
+        TStream os(oldest, false);
+        TReader ord(os);
+        auto old = CreateObjectByName(c.stored);
+        old->LoadFromStream(ord, 2);
+        EXPECT_EQ(os.remaining(), 0u);
+        auto& o = static_cast<TIOBauteil&>(*old);
+        EXPECT_TRUE(o.Mirrored);
+        EXPECT_FALSE(o.In(0).Inverted);
+        EXPECT_EQ(o.Y, 200);
+        EXPECT_EQ(o.Label, c.label);
 
-    // pin counts of another member are a damaged record
-    for (auto make : {+[]() -> std::unique_ptr<TIOBauteil> { return MakeObject<TBTREG8>(); },
-                      +[]() -> std::unique_ptr<TIOBauteil> { return MakeObject<TBTSREG>(); }}) {
-        TStream other(record, false);
-        TReader ord2(other);
-        EXPECT_THROW(make()->LoadFromStream(ord2, 46), StreamError);
+        // the pin counts of another member are a damaged record
+        for (const char* other : {"TBTREG8", "TBTSREG"}) {
+            if (std::string(other) == c.stored)
+                continue;
+            TStream bad(record, false);
+            TReader br(bad);
+            EXPECT_THROW(CreateObjectByName(other)->LoadFromStream(br, 46), StreamError) << other;
+        }
     }
 }
 
