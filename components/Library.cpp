@@ -7,10 +7,15 @@
 #include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
+#include "components/Decoders.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/JumpTarget.h"
 #include "components/NonLinear.h"
+#include "components/RandomVcc.h"
+#include "components/Registers.h"
 #include "components/SampleRate.h"
+#include "components/ShiftRegisters.h"
 #include "components/Strings.h"
 #include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
@@ -35,6 +40,11 @@ void RegisterComponentClasses()
     RegisterNonLinearClasses();
     RegisterAnalogMuxClasses();
     RegisterControllerClasses();
+    RegisterRegisterClasses();
+    RegisterShiftRegisterClasses();
+    RegisterDecoderClasses();
+    RegisterRandomAndVccClasses();
+    RegisterJumpTargetClasses();
 }
 
 } // namespace vk

@@ -75,7 +75,9 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTRelais_2", "TBTTrigger", "TBT_2_Punkt_Regler", "TBT_Spiel", "TBT_Totzone", "TBTIntegrierer",
         "TBTDifferenzierer", "TBTAnalogMux", "TBTAnalogDemux", "TBTBustreiber", "TBTAdressdekoder", "TBTADC",
         "TBTDAC", "TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16",
-        "TBTMath", "TBTPolynom", "TBTFest"};
+        "TBTMath", "TBTPolynom", "TBTFest", "TBTREG2", "TBTREG4", "TBTREG8", "TBTREG16", "TBTREG2_T",
+        "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8",
+        "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
