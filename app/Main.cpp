@@ -1209,7 +1209,8 @@ void TForm1::ChooseLanguage(int index)
     for (int i = 0; i < 3; ++i)
         SpracheItems[i]->setChecked(i == index);
     try {
-        TIniFile ini(ProgramFolder() + "SPRACHE.INI");
+        const std::string found = FindFileNoCase(ProgramFolder(), "SPRACHE.INI");
+        TIniFile ini(found.empty() ? ProgramFolder() + "SPRACHE.INI" : found);
         ini.WriteInteger("Sprache", "Sprache", index);
         ini.UpdateFile();
     } catch (const std::exception& e) {
@@ -1276,9 +1277,7 @@ void TForm1::MakroSpeichern1Click()
     if (!files_ || editingLocked_ || !CurrentSheet())
         return;
     const std::string tab = TabText(TabSet->currentIndex());
-    const std::string caption = ByLanguage("Als Makro speichern (", "Save as macro (", "Sauvegarder comme une macro (") +
-                                tab + ")";
-    // The checks come first, so no file is asked for a circuit that cannot be a macro.
+    // Without macro pins the save says why before any file is asked for.
     if (CurrentSheet()->MacroPins().empty()) {
         files_->SaveAsMacro({}, tab);
         return;
@@ -1289,7 +1288,6 @@ void TForm1::MakroSpeichern1Click()
         return;
     if (QFileInfo(QString::fromStdString(file)).suffix().isEmpty())
         file += ".mak";
-    (void)caption;
     if (files_->SaveAsMacro(file, tab) && P_Bibo->ShownCategory() < 0)
         P_Bibo->MakroClick();
 }

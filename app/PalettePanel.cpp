@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,37 @@ private:
     std::function<void()> onRelease_;
 };
 
+// The wheel over the palette: with the middle button held it steps the
+// categories (away: previous, towards: next), otherwise it scrolls a tenth
+// of the scroll range.
+class TWheelSteps : public QObject {
+public:
+    explicit TWheelSteps(TPalettePanel* panel) : QObject(panel), panel_(panel) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        auto* w = static_cast<QWheelEvent*>(e);
+        const int turn = w->angleDelta().y();
+        if (turn == 0)
+            return true;
+        if (w->buttons() & Qt::MiddleButton) {
+            if (turn > 0)
+                panel_->SB_BiboMinusClick();
+            else
+                panel_->SB_BiboPlusClick();
+            return true;
+        }
+        QScrollBar* bar = panel_->SB_Bibliothek->verticalScrollBar();
+        const int step = std::max(1, (bar->maximum() - bar->minimum()) / 10);
+        bar->setValue(bar->value() + (turn > 0 ? -step : step));
+        return true;
+    }
+
+private:
+    TPalettePanel* panel_;
+};
+
 } // namespace
 
 TPalettePanel::TPalettePanel(TForm1& form, QWidget* parent) : QWidget(parent), form_(form)
@@ -128,6 +160,9 @@ TPalettePanel::TPalettePanel(TForm1& form, QWidget* parent) : QWidget(parent), f
     SB_Bibliothek->setWidget(Bibo);
     SB_Bibliothek->viewport()->installEventFilter(new TWidthFollower(SB_Bibliothek->viewport(), Bibo));
     lay->addWidget(SB_Bibliothek, 1);
+    auto* wheel = new TWheelSteps(this);
+    Bibo->installEventFilter(wheel);
+    SB_Bibliothek->viewport()->installEventFilter(wheel);
 
     SearchPanel = new QWidget(this);
     SearchPanel->setObjectName("SearchPanel");
@@ -434,8 +469,10 @@ void TPalettePanel::MakroClick()
                 MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
             }
         }
-        if (!loaded)
-            Bibo->LoadLibraryStream(*std::make_unique<TStream>(false));
+        if (!loaded) {
+            TStream empty;
+            Bibo->LoadLibraryStream(empty);
+        }
         for (size_t i = 0; i < Bibo->Parts.size() && i < macros.size(); ++i) {
             auto* part = dynamic_cast<TMakro*>(Bibo->Parts[i].get());
             if (!part)

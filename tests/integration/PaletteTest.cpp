@@ -27,10 +27,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 #include <QDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -365,6 +367,55 @@ TEST_F(PaletteWindow, PartsOfEveryCategoryArePlacedWiredAndRun)
     Main().Run()->StopRun();
     EXPECT_TRUE(Bibo().isEnabled());
     EXPECT_TRUE(Main().menuBar()->actions().front()->isEnabled());
+}
+
+TEST_F(PaletteWindow, APartDraggedOntoTheSheetAndTheWheelOverThePalette)
+{
+    Launch({});
+    CategoryItem(2)->trigger();
+    ASSERT_GE(Bibo().Parts.size(), 2u);
+    ASSERT_EQ(Bibo().Parts[1]->ClassName(), "TBTAnd");
+    const TPoint where{2000, 1500};
+    ShowPoints({where});
+    const QPoint global = Viewport()->mapToGlobal(At(where));
+    const QPointF local = Bibo().mapFromGlobal(QPointF(global));
+
+    // Pressed in the palette, moved over the sheet and released there.
+    QTest::mousePress(&Bibo(), Qt::LeftButton, {}, PartPixel(1));
+    ASSERT_EQ(View().ToolMode(), TSheetView::tmPlace);
+    QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Bibo(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&Bibo(), &release);
+    EXPECT_EQ(View().ToolMode(), TSheetView::tmSelect) << "dropped where the button came up";
+    TIOBauteil* gate = nullptr;
+    for (auto& o : Main().RootSheet().Objects)
+        if (o->ClassName() == "TBTAnd")
+            gate = static_cast<TIOBauteil*>(o.get());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_LT(std::abs(gate->X - where.x) + std::abs(gate->Y - where.y), 1500) << gate->X << "," << gate->Y;
+
+    // With the middle button held the wheel steps (towards the user: next).
+    auto wheel = [&](int delta, Qt::MouseButtons buttons) {
+        QWheelEvent e(QPointF(10, 10), Bibo().mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), buttons,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Bibo(), &e);
+    };
+    wheel(-120, Qt::MiddleButton);
+    EXPECT_EQ(Palette().ShownCategory(), 7);
+    wheel(120, Qt::MiddleButton);
+    EXPECT_EQ(Palette().ShownCategory(), 2);
+    wheel(-120, Qt::NoButton);
+    EXPECT_EQ(Palette().ShownCategory(), 2) << "without the middle button it only scrolls";
+}
+
+TEST_F(PaletteWindow, SupportedHardwareViewerMissingIsSaid)
+{
+    Launch({});
+    Main().UntersttzeHardware1->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The overview of the supported hardware is not installed.");
 }
 
 TEST_F(PaletteWindow, QuickSearchFindsPartsInEachLanguage)
