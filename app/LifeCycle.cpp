@@ -2,6 +2,8 @@
 
 #include "app/Frontpl.h"
 #include "app/HardwareSettings.h"
+#include "app/InfoDlg.h"
+#include "app/PalettePanel.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
@@ -35,6 +37,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -87,9 +92,17 @@ void TLifeCycle::FormCreate(const std::string& programFile)
     form_.serial_->Clear();
     form_.Edition = 2;
     SetUiLanguage(ReadLanguageIndex(ProgramFolder()));
+    installQtTranslations(UiLanguage());
     form_.TranslateMenus();
 
     Program().RunOnly = form_.IsRunOnlyName(programFile);
+    if (!Program().RunOnly) {
+        splash_ = std::make_unique<TInfoDlg>();
+        splash_->SetSplashMode();
+        splash_->LoadTitle("TITEL.BMP");
+        splash_->show();
+        splash_->repaint();
+    }
     if (Program().RunOnly) {
         // The icon of a stand-alone program lies beside it, like its other files.
         const std::string icon = FindFileNoCase(ProgramFolder(), "ICON.ICO");
@@ -105,6 +118,8 @@ void TLifeCycle::FormCreate(const std::string& programFile)
     form_.PlatineScrollbox->SetSheet(form_.root_.get());
     form_.PlatineScrollbox->SetGridVisible(form_.RootGrid);
     form_.LibraryFolder = ProgramFolder() + "Bibo/";
+    if (!Program().RunOnly)
+        form_.InstallLibraries();
     form_.setWindowTitle("Velmarok Tessar 4.0");
     Program().Running = false;
     form_.naechstes1->setShortcut(QKeySequence("Ctrl+Tab"));
@@ -273,6 +288,10 @@ void TLifeCycle::FormShow(const std::vector<std::string>& params)
         return;
     }
 
+    form_.P_Bibo->BuildSearchLists();
+    form_.P_Bibo->SelectPaletteCategory();
+    splash_.reset();
+
     applyOptions();
     applyPlacement();
 
@@ -336,10 +355,22 @@ void TLifeCycle::applyOptions()
     }
 
     form_.UpdateInfo = s.ReadBool("OPTIONS", "UpdateInfo", false);
-    form_.TextOnly = s.ReadBool("OPTIONS", "TextOnly", false);
+    form_.P_Bibo->SetTextOnly(s.ReadBool("OPTIONS", "TextOnly", false));
     Program().ComponentHints = s.ReadBool("OPTIONS", "COMPONENTHINT", true);
     form_.HintBtn->setChecked(Program().ComponentHints);
     form_.SetHints(s.ReadBool("OPTIONS", "HINT", true));
+}
+
+void TLifeCycle::installQtTranslations(int language)
+{
+    if (language != 0 && language != 2)
+        return;   // Qt speaks English by itself
+    const QString name = language == 0 ? "qtbase_de" : "qtbase_fr";
+    auto* t = new QTranslator(qApp);
+    if (t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(t);
+    else
+        delete t;
 }
 
 void TLifeCycle::applyPlacement()

@@ -12,6 +12,7 @@ namespace vk {
 
 class TForm1;
 class TIniFile;
+class TInfoDlg;
 
 class TLifeCycle {
 public:
@@ -44,8 +45,12 @@ private:
     // Compares the project with its last save once the input is handled.
     void scheduleModifiedCheck();
 
+    // Qt's own dialogs and buttons speak the UI language.
+    void installQtTranslations(int language);
+
     TForm1& form_;
     std::unique_ptr<TIniFile> settings_;
+    std::unique_ptr<TInfoDlg> splash_;
     bool quietClose_ = false;
     bool modifiedCheckPending_ = false;
     bool closed_ = false;

@@ -1,6 +1,11 @@
 #include "app/Main.h"
 
 #include "app/SheetTabs.h"
+#include "app/PaletteCategories.h"
+#include "app/PalettePanel.h"
+#include "app/InfoDlg.h"
+#include "app/Pictures.h"
+#include "core/ui/Bibo.h"
 
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
@@ -36,6 +41,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLibrary>
+#include <QSplitter>
+#include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -77,6 +87,7 @@ std::string Upper(std::string s)
 }
 
 const char* const kProgramName = "velmarok40";
+const char* const kForumAddress = "https://velmarok.example/forum/";
 
 } // namespace
 
@@ -96,6 +107,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     serial_ = std::make_unique<TSerialPortTable>();
     TimerFactory = [](int ms) { return MakeRunTimer(ms); };
     IsActiveWindow = [this] { return isActiveWindow(); };
+    ChooseFile = [this](const std::string& title, const std::string& folder, const std::string& filter, bool save) {
+        const QString f = save ? QFileDialog::getSaveFileName(this, QString::fromStdString(title),
+                                                              QString::fromStdString(folder), QString::fromStdString(filter))
+                               : QFileDialog::getOpenFileName(this, QString::fromStdString(title),
+                                                              QString::fromStdString(folder), QString::fromStdString(filter));
+        return f.toStdString();
+    };
     setWindowTitle("Velmarok Tessar 4.0");
 
     buildMenus();
@@ -141,7 +159,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     lay->addWidget(TabSet);
     tabs_ = std::make_unique<TSheetTabs>(*this, *TabSet);
     QObject::connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
-    setCentralWidget(centre);
+
+    // The palette at the left, the sheet beside it, a splitter between.
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    P_Bibo = new TPalettePanel(*this, Splitter1);
+    Splitter1->addWidget(P_Bibo);
+    Splitter1->addWidget(centre);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({200, 1000});
+    setCentralWidget(Splitter1);
 }
 
 TForm1::~TForm1()
@@ -196,6 +225,21 @@ void TForm1::buildMenus()
             files_->SaveAs();
     });
     Datei1->addSeparator();
+    Beispiele1 = act(Datei1, "Beispiele1", [this] { Beispiele1Click(); });
+    Beispiele1->setShortcut(QKeySequence("Ctrl+B"));
+    Makroimportieren1 = act(Datei1, "Makroimportieren1", [this] { Makroimportieren1Click(); });
+    Makroimportieren1->setShortcut(QKeySequence("Ctrl+J"));
+    MakroSpeichern1 = act(Datei1, "MakroSpeichern1", [this] { MakroSpeichern1Click(); });
+    MakroSpeichern1->setShortcut(QKeySequence("Ctrl+M"));
+    Datei1->addSeparator();
+    // Printing the circuit, the stand-alone compilation and the components
+    // list have no command in this program yet: their items stay hidden.
+    Drucken1 = act(Datei1, "Drucken1", [] {});
+    Drucken1->setVisible(false);
+    Compilieren = act(Datei1, "Compilieren", [] {});
+    Compilieren->setVisible(false);
+    QObject::connect(Datei1, &QMenu::aboutToShow, this, [this] { Datei1Click(); });
+    Datei1->addSeparator();
     for (int i = 0; i < 4; ++i) {
         const int tag = i + 1;
         recent_.Items[i] = act(Datei1, ("History" + std::to_string(tag)).c_str(), [this, tag] { HistoryClick(tag); });
@@ -229,6 +273,41 @@ void TForm1::buildMenus()
     Nachvornesetzen1->setShortcut(QKeySequence("Shift+PgUp"));
     Nachhintensetzen1 = act(Bearbeiten1, "Nachhintensetzen1", [this] { NachHintenClick(); });
     Nachhintensetzen1->setShortcut(QKeySequence("Shift+PgDown"));
+    // A held Ctrl shortcut acts once, not once per key repeat.
+    for (QAction* a : {Ausschneiden1, Kopieren1, Einfgen1, Duplizieren1, Allesauswhlen1})
+        a->setAutoRepeat(false);
+
+    Frontplatte1 = bar->addMenu(QString());
+    Frontplatte1->setObjectName("Frontplatte1");
+    QObject::connect(Frontplatte1, &QMenu::aboutToShow, this, [this] { Frontplatte1Click(); });
+    Eigenschaften1 = act(Frontplatte1, "Eigenschaften1", [this] {
+        if (panel_)
+            panel_->SetupBtnClick();
+    });
+    Eigenschaften1->setShortcut(QKeySequence("Ctrl+F"));
+    NeueFrontplatteerzeugen1 = act(Frontplatte1, "NeueFrontplatteerzeugen1", [this] { NeueFrontplatteerzeugen1Click(); });
+    NeueFrontplatteerzeugen1->setShortcut(QKeySequence("Ctrl+O"));
+    Lschen3 = act(Frontplatte1, "Lschen3", [this] {
+        if (panel_ && panel_->TabControl1->count() > 1)
+            panel_->Lschen1Click();
+    });
+    Frontplatte1->addSeparator();
+    FPAnzeigen = act(Frontplatte1, "FPAnzeigen", [this] { SB_Front->click(); });
+    Drucken2 = act(Frontplatte1, "Drucken2", [this] {
+        if (panel_)
+            panel_->PrintPanel(true);
+    });
+    Zwischenablage1 = act(Frontplatte1, "Zwischenablage1", [this] {
+        if (panel_)
+            panel_->CopyBtnClick();
+    });
+
+    Konfiguration1 = bar->addMenu(QString());
+    Konfiguration1->setObjectName("Konfiguration1");
+    Anwendung1 = act(Konfiguration1, "Anwendung1", [this] { ConfigurationTree(); });
+    Anwendung1->setShortcut(QKeySequence("Ctrl+I"));
+    Hardware2 = act(Konfiguration1, "Hardware2", [this] { HardwareConnections(); });
+    Hardware2->setShortcut(QKeySequence("Ctrl+H"));
 
     Option = bar->addMenu(QString());
     Option->setObjectName("Option");
@@ -237,6 +316,17 @@ void TForm1::buildMenus()
     Raster->setShortcut(QKeySequence("Ctrl+G"));
     Hinweistexte = act(Option, "Hinweistexte", [this] { SetHints(!HintsOn); });
     Hinweistexte->setCheckable(true);
+    Stueckliste = act(Option, "Stueckliste", [] {});
+    Stueckliste->setVisible(false);
+    Option->addSeparator();
+    Sprache1 = Option->addMenu(QString());
+    Sprache1->setObjectName("Sprache1");
+    const char* const languages[3] = {"Deutsch", "English", "Français"};
+    for (int i = 0; i < 3; ++i) {
+        SpracheItems[i] = act(Sprache1, (std::string("Sprache") + char('0' + i)).c_str(), [this, i] { ChooseLanguage(i); });
+        SpracheItems[i]->setText(QString::fromUtf8(languages[i]));
+        SpracheItems[i]->setCheckable(true);
+    }
     QObject::connect(Option, &QMenu::aboutToShow, this, [this] {
         Raster->setChecked(RootGrid);
         Hinweistexte->setChecked(HintsOn);
@@ -248,9 +338,21 @@ void TForm1::buildMenus()
     naechstes1 = act(Fenster1, "naechstes1", [this] { naechstes1Click(); });
     Makrofensterschliessen1 = act(Fenster1, "Makrofensterschliessen1", [this] { Makrofensterschliessen1Click(); });
     Makrofensterschliessen1->setShortcut(QKeySequence("Ctrl+F4"));
+    naechstes1->setAutoRepeat(false);
+    Makrofensterschliessen1->setAutoRepeat(false);
 
     Hilfe1 = bar->addMenu("&?");
     Hilfe1->setObjectName("Hilfe1");
+    Index = act(Hilfe1, "Index", [this] { IndexClick(); });
+    Index->setShortcut(QKeySequence("Ctrl+F1"));
+    UntersttzeHardware1 = act(Hilfe1, "UntersttzeHardware1", [this] { UntersttzeHardware1Click(); });
+    Hilfe1->addSeparator();
+    // The updater has no server to ask in this program: hidden.
+    InternetUpdate1 = act(Hilfe1, "InternetUpdate1", [] {});
+    InternetUpdate1->setVisible(false);
+    InternetForum1 = act(Hilfe1, "InternetForum1", [this] { InternetForum1Click(); });
+    Hilfe1->addSeparator();
+    Info = act(Hilfe1, "Info", [this] { InfoClick(); });
 
     BauteilMenu = new QMenu(this);
     BauteilMenu->setObjectName("BauteilMenu");
@@ -276,30 +378,53 @@ void TForm1::buildToolBars()
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setMovable(false);
-    auto btn = [this](QToolBar* bar, const char* name, auto handler) {
+    ToolBar1->setIconSize(QSize(24, 24));
+    auto btn = [this](QToolBar* bar, const char* name, const char* picture, auto handler) {
         auto* b = new QToolButton(bar);
         b->setObjectName(name);
         b->setText(name);
+        b->setIcon(ToolPicture(picture));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setFixedSize(27, 27);
+        b->setIconSize(QSize(22, 22));
+        b->setAutoRaise(true);
         bar->addWidget(b);
         QObject::connect(b, &QToolButton::clicked, this, handler);
         return b;
     };
-    ToolButton3 = btn(ToolBar1, "ToolButton3", [this] { Speichern1->trigger(); });
+    ToolButton1 = btn(ToolBar1, "ToolButton1", "NEU", [this] { DateiNeuBtn->trigger(); });
+    ToolButton2 = btn(ToolBar1, "ToolButton2", "OPEN", [this] { ffnen2->trigger(); });
+    ToolButton3 = btn(ToolBar1, "ToolButton3", "SAVE", [this] { Speichern1->trigger(); });
+    ToolButton4 = btn(ToolBar1, "ToolButton4", "PRINT", [this] { Drucken1->trigger(); });
+    ToolBar1->actions().back()->setVisible(false);   // as its menu item
     ToolBar1->addSeparator();
-    ToolButton6 = btn(ToolBar1, "ToolButton6", [this] { Ausschneiden1Click(); });
-    ToolButton7 = btn(ToolBar1, "ToolButton7", [this] { Kopieren1Click(); });
-    ToolButton8 = btn(ToolBar1, "ToolButton8", [this] { Einfgen1Click(); });
-    ToolButton12 = btn(ToolBar1, "ToolButton12", [this] { Duplizieren1Click(); });
-    ToolButton9 = btn(ToolBar1, "ToolButton9", [this] { Lschen1Click(); });
+    ToolButton6 = btn(ToolBar1, "ToolButton6", "CUT", [this] { Ausschneiden1Click(); });
+    ToolButton7 = btn(ToolBar1, "ToolButton7", "COPY", [this] { Kopieren1Click(); });
+    ToolButton8 = btn(ToolBar1, "ToolButton8", "PASTE", [this] { Einfgen1Click(); });
+    ToolButton12 = btn(ToolBar1, "ToolButton12", "DUPLIZ", [this] { Duplizieren1Click(); });
+    ToolButton9 = btn(ToolBar1, "ToolButton9", "DELETE", [this] { Lschen1Click(); });
     ToolBar1->addSeparator();
-    SB_Raster = btn(ToolBar1, "SB_Raster", [this] { SB_RasterClick(); });
+    ToolButton15 = btn(ToolBar1, "ToolButton15", "TEXT", [this] { SB_TextClick(); });
+    SB_Raster = btn(ToolBar1, "SB_Raster", "RASTER", [this] { SB_RasterClick(); });
     SB_Raster->setCheckable(true);
+    ToolButton17 = btn(ToolBar1, "ToolButton17", "SLIST", [this] { Stueckliste->trigger(); });
+    ToolBar1->actions().back()->setVisible(false);
     ToolBar1->addSeparator();
-    tb_ZoomPlus = btn(ToolBar1, "tb_ZoomPlus", [this] { tb_ZoomPlusClick(); });
-    tb_ZoomMinus = btn(ToolBar1, "tb_ZoomMinus", [this] { tb_ZoomMinusClick(); });
-    tb_ZoomAll = btn(ToolBar1, "tb_ZoomAll", [this] { tb_ZoomAllClick(); });
-    tb_ZoomObjects = btn(ToolBar1, "tb_ZoomObjects", [this] { tb_ZoomObjectsClick(); });
-    tb_ZoomMarked = btn(ToolBar1, "tb_ZoomMarked", [this] { tb_ZoomMarkedClick(); });
+    tb_ZoomPlus = btn(ToolBar1, "tb_ZoomPlus", "ZOOMPLUS", [this] { tb_ZoomPlusClick(); });
+    tb_ZoomMinus = btn(ToolBar1, "tb_ZoomMinus", "ZOOMMINUS", [this] { tb_ZoomMinusClick(); });
+    tb_ZoomAll = btn(ToolBar1, "tb_ZoomAll", "ZOOMALL", [this] { tb_ZoomAllClick(); });
+    tb_ZoomObjects = btn(ToolBar1, "tb_ZoomObjects", "ZOOMOBJECTS", [this] { tb_ZoomObjectsClick(); });
+    tb_ZoomMarked = btn(ToolBar1, "tb_ZoomMarked", "ZOOMMARKED", [this] { tb_ZoomMarkedClick(); });
+    ToolBar1->addSeparator();
+    tb_Frontplatte = btn(ToolBar1, "tb_Frontplatte", "FPL", [this] {
+        if (panel_)
+            panel_->SetupBtnClick();
+    });
+    tb_Config = btn(ToolBar1, "tb_Config", "CONFIGURE", [this] { ConfigurationTree(); });
+    tb_ConfigHW = btn(ToolBar1, "tb_ConfigHW", "CONFIGUREHW", [this] { HardwareConnections(); });
+    ToolBar1->addSeparator();
+    tb_Compile = btn(ToolBar1, "tb_Compile", "COMPILE", [this] { Compilieren->trigger(); });
+    ToolBar1->actions().back()->setVisible(false);
     ToolBar1->addSeparator();
     Status = new QLabel("---", ToolBar1);
     Status->setObjectName("Status");
@@ -323,10 +448,11 @@ void TForm1::buildToolBars()
     auto* column = new QToolBar("Panel7", this);
     column->setObjectName("Panel7");
     column->setMovable(false);
+    column->setIconSize(QSize(24, 24));
     addToolBar(Qt::LeftToolBarArea, column);
     // A click only marks the start; the run (with its fast loop) begins
     // once the click has been handled.
-    SB_Start = btn(column, "SB_Start", [this] {
+    SB_Start = btn(column, "SB_Start", "START", [this] {
         if (!run_)
             return;
         run_->StartButtonClick();
@@ -335,24 +461,24 @@ void TForm1::buildToolBars()
                 run_->StartButtonMouseMove();
         });
     });
-    SB_Stop = btn(column, "SB_Stop", [this] {
+    SB_Stop = btn(column, "SB_Stop", "STOP", [this] {
         if (run_)
             run_->StopRun();
     });
     SB_Start->setCheckable(true);
     SB_Stop->setCheckable(true);
     SB_Stop->setChecked(true);
-    SB_HILO = btn(column, "SB_HILO", [this] {
+    SB_HILO = btn(column, "SB_HILO", "HILO", [this] {
         if (run_)
             run_->SetLineStates(SB_HILO->isChecked());
     });
     SB_HILO->setCheckable(true);
-    StandardBtn = btn(column, "StandardBtn", [this] { SpeedBtnClick(1); });
-    LineBtn = btn(column, "LineBtn", [this] { SpeedBtnClick(3); });
-    ZoomBtn = btn(column, "ZoomBtn", [this] { SpeedBtnClick(2); });
+    StandardBtn = btn(column, "StandardBtn", "STANDARD", [this] { SpeedBtnClick(1); });
+    LineBtn = btn(column, "LineBtn", "LINE", [this] { SpeedBtnClick(3); });
+    ZoomBtn = btn(column, "ZoomBtn", "ZOOM", [this] { SpeedBtnClick(2); });
     for (auto* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setCheckable(true);
-    SB_Front = btn(column, "SB_Front", [this] {
+    SB_Front = btn(column, "SB_Front", "FRONT", [this] {
         if (panel_) {
             panel_->show();
             panel_->raise();
@@ -365,13 +491,19 @@ void TForm1::buildToolBars()
     showPanel->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(showPanel, &QAction::triggered, this, [this] { SB_Front->click(); });
     addAction(showPanel);
-    SB_Status = btn(column, "SB_Status", [this] {
+    SB_Status = btn(column, "SB_Status", "STATUS", [this] {
         if (run_)
             run_->SetLiveStates(SB_Status->isChecked());
     });
     SB_Status->setCheckable(true);
-    HintBtn = btn(column, "HintBtn", [this] { Program().ComponentHints = HintBtn->isChecked(); });
+    HintBtn = btn(column, "HintBtn", "HINT", [this] { Program().ComponentHints = HintBtn->isChecked(); });
     HintBtn->setCheckable(true);
+    CloseBibo = new QToolButton(column);
+    CloseBibo->setObjectName("CloseBibo");
+    CloseBibo->setText("<<<");
+    CloseBibo->setAutoRaise(true);
+    column->addWidget(CloseBibo);
+    QObject::connect(CloseBibo, &QToolButton::clicked, this, [this] { CloseBiboClick(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -385,6 +517,11 @@ void TForm1::TranslateMenus()
     t(ffnen2, "Ö&ffnen...", "&Open...", "&Ouvrir...");
     t(Speichern1, "&Speichern", "&Save", "&Sauvegarder");
     t(Speichernals1, "Speichern &unter..", "Save &as...", "Sauvegarder &comme...");
+    t(Beispiele1, "&Beispiele...", "&Examples...", "&Exemples...");
+    t(Makroimportieren1, "&Makro importieren...", "&Import macro...", "&Importer macro...");
+    t(MakroSpeichern1, "Als Makro s&peichern...", "Save as &macro...", "Sauvegarder comme &macro...");
+    t(Drucken1, "&Drucken...", "&Print...", "&Imprimer...");
+    t(Compilieren, "&Compilieren...", "&Compile...", "&Compiler...");
     t(Beenden1, "&Beenden", "&Quit", "&Quitter");
     Bearbeiten1->setTitle(ByLanguage("&Bearbeiten", "&Edit", "&Editer"));
     t(Ausschneiden1, "A&usschneiden", "&Cut", "&Couper");
@@ -396,12 +533,30 @@ void TForm1::TranslateMenus()
     t(Lschen1, "&Löschen", "&Delete", "&Effacer");
     t(Nachvornesetzen1, "Nach &vorne setzen", "&To front", "&Vers l\u00B4avant");
     t(Nachhintensetzen1, "Nach &hinten setzen", "To &back", "Vers &l\u00B4arrière");
+    Frontplatte1->setTitle(ByLanguage("&Frontplatte", "&Front panel", "&Panneau de contrôle"));
+    t(Eigenschaften1, "&Eigenschaften...", "P&roperties...", "&Propriétés...");
+    t(NeueFrontplatteerzeugen1, "&Hinzufügen", "&Add new front panel", "&Ajouter nouveau panneau de contrôle");
+    t(Lschen3, "&Löschen", "&Delete", "&Effacer");
+    t(FPAnzeigen, "&Anzeigen", "&Show", "&Montrer");
+    t(Drucken2, "&Drucken...", "&Print...", "&Imprimer...");
+    t(Zwischenablage1, "&Kopieren", "&Copy", "&Copier");
+    Konfiguration1->setTitle(ByLanguage("Konfiguration", "&Configuration", "&Configuration"));
+    // Built from the translation table in every language.
+    Anwendung1->setText(QString::fromStdString("&" + Translate("Anwendung") + "..."));
+    Hardware2->setText(QString::fromStdString("&" + Translate("Hardware") + "..."));
+    t(Stueckliste, "&Stückliste erstellen...", "&Components list...", "&Liste de composants...");
+    Sprache1->setTitle(ByLanguage("&Sprache", "&Language", "&Langue"));
     Option->setTitle(ByLanguage("&Optionen", "&Options", "&Options"));
     t(Raster, "&Raster", "&Grid", "&Grille");
     t(Hinweistexte, "&Hinweistexte", "&Show hints", "&Montrer commentaires");
     Fenster1->setTitle(ByLanguage("&Fenster", "&Window", "&Fenêtre"));
     t(naechstes1, "&Nächstes", "&Next", "&Suivant");
     t(Makrofensterschliessen1, "Makro&fenster schliessen", "&Close macro", "&Fermer macro");
+    t(Index, "&Hilfethemen...", "&Contents", "&Contenu");
+    t(UntersttzeHardware1, "Unterstütze Har&dware...", "&Supported hardware...", "&Soutien matériel...");
+    t(InternetUpdate1, "Internet &Update...", "Internet &Update...", "&Mise à jour Internet...");
+    t(InternetForum1, "Internet &Forum...", "Internet &Forum...", "Internet &Forum...");
+    t(Info, "I&nfo...", "I&nfo...", "I&nfo...");
 
     t(Eigenschaften2, "Eigenschaften", "Properties...", "Propriétés...");
     t(Hilfe2, "Hilfe...", "Help...", "Aide...");
@@ -421,7 +576,22 @@ void TForm1::TranslateMenus()
         b->setToolTip(ByLanguage(de, en, fr));
         b->setText(ByLanguage(de, en, fr));
     };
+    hint(ToolButton1, "Neu", "New", "Nouveau");
+    hint(ToolButton2, "Öffnen", "Open", "Ouvrir");
     hint(ToolButton3, "Speichern", "Save", "Sauvegarder");
+    hint(ToolButton4, "Drucken", "Print", "Imprimer");
+    hint(ToolButton15, "Neuer Text", "Label", "Texte");
+    hint(ToolButton17, "Stückliste", "Components list", "Liste de composants");
+    const std::string config = Translate("Konfiguration") + ": ";
+    const std::string panelHint = config + Translate("Frontplatte") + "...";
+    const std::string appHint = config + Translate("Anwendung") + "...";
+    const std::string hwHint = config + Translate("Hardware") + "...";
+    hint(tb_Frontplatte, panelHint.c_str(), panelHint.c_str(), panelHint.c_str());
+    hint(tb_Config, appHint.c_str(), appHint.c_str(), appHint.c_str());
+    hint(tb_ConfigHW, hwHint.c_str(), hwHint.c_str(), hwHint.c_str());
+    hint(tb_Compile, "Compilieren...", "Compile...", "Compiler...");
+    hint(CloseBibo, "Bibliothek ein-/ausblenden", "Hide/show library", "Fermer/ouvrir la librairie");
+    CloseBibo->setText(P_Bibo->isHidden() ? ">>>" : "<<<");
     hint(ToolButton6, "Ausschneiden", "Cut", "Couper");
     hint(ToolButton7, "Kopieren", "Copy", "Copier");
     hint(ToolButton8, "Einfügen", "Paste", "Coller");
@@ -448,6 +618,9 @@ void TForm1::TranslateMenus()
     }
     if (TabSet->count() > 0)
         TabSet->setTabText(0, TabText(0).c_str());
+    for (int i = 0; i < 3; ++i)
+        SpracheItems[i]->setChecked(UiLanguage() == i);
+    P_Bibo->BuildPaletteCategories();
 }
 
 std::string TForm1::TabText(int index) const
@@ -586,6 +759,10 @@ void TForm1::keyPressEvent(QKeyEvent* e)
             run_->StopRun();
         return;
     }
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        IndexClick();
+        return;
+    }
     QMainWindow::keyPressEvent(e);
 }
 
@@ -717,7 +894,10 @@ void TForm1::wireMacros(TPlatine& sheet)
 {
     for (auto& o : sheet.Objects)
         if (auto* m = dynamic_cast<TMakro*>(o.get()))
+        {
             m->OnOpenSheet = [this](TMakro& mm) { OpenMacroSheet(mm); };
+            m->OnNameChanged = [this](TMakro& mm) { MacroNameChanged(mm); };
+        }
 }
 
 void TForm1::CloseSheetTab(TPlatine* sheet)
@@ -973,7 +1153,7 @@ void TForm1::LockEditing(bool lock)
         if (QWidget* w = ToolBar1->widgetForAction(a); w && w != cbSpeed && w != Status)
             w->setEnabled(on);
     // The items too, not only the menus: their shortcuts would still work.
-    for (QMenu* m : {Datei1, Bearbeiten1, Option, Fenster1})
+    for (QMenu* m : {Datei1, Bearbeiten1, Frontplatte1, Konfiguration1, Option, Fenster1, Hilfe1})
         for (QAction* a : m->actions())
             a->setEnabled(on);
     for (QAction* a : menuBar()->actions())
@@ -983,6 +1163,222 @@ void TForm1::LockEditing(bool lock)
     PlatineScrollbox->viewport()->setCursor(lock ? Qt::CrossCursor : Qt::ArrowCursor);
     for (QToolButton* b : {StandardBtn, LineBtn, ZoomBtn})
         b->setEnabled(on);
+    P_Bibo->SetEditingEnabled(on);
+}
+
+// ---------------------------------------------------------------------------
+// Palette
+
+void TForm1::CloseBiboClick()
+{
+    P_Bibo->setVisible(P_Bibo->isHidden());
+    CloseBibo->setText(P_Bibo->isHidden() ? ">>>" : "<<<");
+}
+
+void TForm1::SB_TextClick()
+{
+    TPlatine* sheet = CurrentSheet();
+    if (!sheet || editingLocked_)
+        return;
+    sheet->ToolMode = TSheetView::tmText;
+    viewToolMode(*sheet, TSheetView::tmText);
+    PlatineScrollbox->viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void TForm1::InstallLibraries()
+{
+    // Installed read-only, the program keeps its libraries in the data folder.
+    for (const std::string& folder : {ProgramFolder() + "Bibo/", DataFolder() + "Bibo/"}) {
+        try {
+            InstallPaletteLibraries(folder);
+            LibraryFolder = folder;
+            return;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Language
+
+void TForm1::ChooseLanguage(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    for (int i = 0; i < 3; ++i)
+        SpracheItems[i]->setChecked(i == index);
+    try {
+        const std::string found = FindFileNoCase(ProgramFolder(), "SPRACHE.INI");
+        TIniFile ini(found.empty() ? ProgramFolder() + "SPRACHE.INI" : found);
+        ini.WriteInteger("Sprache", "Sprache", index);
+        ini.UpdateFile();
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
+        return;
+    }
+    // Texts are set once, at the start: the new language shows from the next one.
+    MessageBox(ByLanguageIndex(index, "Die Sprache wird beim nächsten Start des Programms gewechselt.",
+                               "The language changes when the program is started the next time.",
+                               "La langue change au prochain démarrage du programme."),
+               "Velmarok", MB_OK, MB_ICONINFORMATION);
+}
+
+// ---------------------------------------------------------------------------
+// File commands
+
+void TForm1::Beispiele1Click()
+{
+    const std::string folder = ProgramFolder() + ByLanguage("Beispiele", "Examples", "Exemples");
+    const std::string found = FindFileNoCase(ProgramFolder(), ByLanguage("Beispiele", "Examples", "Exemples"));
+    const std::string file = ChooseFile(ByLanguage("Beispiele", "Examples", "Exemples"), found.empty() ? folder : found,
+                                        ByLanguage("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
+                                                   "Projet (*.prj);;Macro (*.mak)"),
+                                        false);
+    if (!file.empty() && files_) {
+        files_->LoadProject(file);
+        settleUnmodified();
+    }
+}
+
+void TForm1::Makroimportieren1Click()
+{
+    if (!files_ || editingLocked_)
+        return;
+    const std::string file = ChooseFile(ByLanguage("Makro importieren", "Import macro", "Importer macro"), MacroFolder,
+                                        ByLanguage("Makro (*.mak)", "Macro (*.mak)", "Macro (*.mak)"), false);
+    if (!file.empty())
+        ImportMacroFile(file, true);
+}
+
+TMakro* TForm1::ImportMacroFile(const std::string& file, bool placeAtMouse)
+{
+    TPlatine* sheet = CurrentSheet();
+    if (!sheet || !files_)
+        return nullptr;
+    TMakro* m = files_->ImportMacroFile(file, *sheet);
+    if (!m)
+        return nullptr;
+    wireMacros(*sheet);
+    if (placeAtMouse) {
+        // Cut and pasted again: the new macro hangs at the mouse until placed.
+        edit_.Cut();
+        edit_.Paste();
+        if (TBauteil* pasted = sheet->SelectedObject())
+            m = dynamic_cast<TMakro*>(pasted);
+    }
+    UpdateEditButtons();
+    PlatineScrollbox->viewport()->update();
+    return m;
+}
+
+void TForm1::MakroSpeichern1Click()
+{
+    if (!files_ || editingLocked_ || !CurrentSheet())
+        return;
+    const std::string tab = TabText(TabSet->currentIndex());
+    // Without macro pins the save says why before any file is asked for.
+    if (CurrentSheet()->MacroPins().empty()) {
+        files_->SaveAsMacro({}, tab);
+        return;
+    }
+    std::string file = ChooseFile(ByLanguage("Makro speichern", "Save macro", "Sauvegarder macro"), MacroFolder,
+                                  ByLanguage("Makro (*.mak)", "Macro (*.mak)", "Macro (*.mak)"), true);
+    if (file.empty())
+        return;
+    if (QFileInfo(QString::fromStdString(file)).suffix().isEmpty())
+        file += ".mak";
+    if (files_->SaveAsMacro(file, tab) && P_Bibo->ShownCategory() < 0)
+        P_Bibo->MakroClick();
+}
+
+void TForm1::MacroNameChanged(TMakro& m)
+{
+    const std::vector<TPlatine*>& open = OpenSheets();
+    for (size_t i = 0; i < open.size(); ++i)
+        if (open[i] == m.OwnSheet())
+            TabSet->setTabText(int(i), QString::fromStdString(" " + m.MacroName + " "));
+    if (m.Design)
+        m.Design->ElementName = "Makro: " + m.MacroName;
+    PlatineScrollbox->viewport()->update();
+}
+
+void TForm1::Datei1Click()
+{
+    TPlatine* sheet = CurrentSheet();
+    Drucken1->setEnabled(!editingLocked_ && sheet && !sheet->Objects.empty());
+    setSaveEnabled();
+}
+
+// ---------------------------------------------------------------------------
+// Front-panel commands
+
+void TForm1::Frontplatte1Click()
+{
+    const bool root = panel_ && CurrentDesign() == RootDesign();
+    NeueFrontplatteerzeugen1->setEnabled(!editingLocked_ && root);
+    Eigenschaften1->setEnabled(!editingLocked_ && root);
+    Lschen3->setEnabled(!editingLocked_ && panel_ && panel_->TabControl1->count() > 1);
+}
+
+void TForm1::NeueFrontplatteerzeugen1Click()
+{
+    if (!panel_)
+        return;
+    panel_->NeueFrontplatte1Click();
+    SB_Front->click();
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+void TForm1::IndexClick()
+{
+    int context = 0;
+    if (TPlatine* sheet = CurrentSheet(); sheet && sheet->SelectedCount() == 1) {
+        TBauteil* o = sheet->SelectedObject();
+        if (auto* c = dynamic_cast<TIOBauteil*>(o); c && !dynamic_cast<TSegment*>(o))
+            context = c->HelpContext;
+    }
+    ShowHelpContext(context);
+}
+
+void TForm1::UntersttzeHardware1Click()
+{
+    // The viewer is a library of its own beside the program; it is called
+    // as the editor's help menu always called it.
+    const std::string file = FindFileNoCase(ProgramFolder(), "DLL_Grembal.so");
+    QLibrary lib(QString::fromStdString(file.empty() ? ProgramFolder() + "DLL_Grembal.so" : file));
+    using TShow = void (*)(bool, bool, bool, int);
+    auto show = lib.load() ? reinterpret_cast<TShow>(lib.resolve("ShowGrembal")) : nullptr;
+    if (!show) {
+        MessageBox(ByLanguage("Die Übersicht der unterstützten Hardware ist nicht installiert.",
+                              "The overview of the supported hardware is not installed.",
+                              "L\u00B4aperçu du matériel supporté n\u00B4est pas installé."),
+                   "Velmarok", MB_OK, MB_ICONINFORMATION);
+        return;
+    }
+    show(true, false, false, 0);
+    lib.unload();
+}
+
+void TForm1::InternetForum1Click()
+{
+    // The forum's address is a setting; the program names its own by default.
+    const std::string url = Settings() ? Settings()->ReadString("OPTIONS", "FORUM", kForumAddress) : kForumAddress;
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void TForm1::InfoClick()
+{
+    TInfoDlg dlg(this);
+    dlg.LoadTitle("titel.bmp");
+    RunModal(dlg);
+}
+
+bool TForm1::WebLinkRestartDue(bool panelWindow, bool connected, int publishMode, bool running, int ackCounter)
+{
+    return panelWindow && !connected && publishMode != 0 && (publishMode != 1 || running) && ackCounter > 0;
 }
 
 } // namespace vk

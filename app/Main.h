@@ -26,6 +26,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabBar;
 class QTimer;
 class QToolBar;
@@ -40,6 +41,7 @@ class TIniFile;
 class TIOBauteil;
 class TMakro;
 class TNetLinks;
+class TPalettePanel;
 class TPlatine;
 class TProjectFiles;
 class TRunDriver;
@@ -191,6 +193,45 @@ public:
 
     // ---- texts ----
     void TranslateMenus();
+    // The UI language the user chose (0..2): written to "SPRACHE.INI", in
+    // effect from the next start (texts are set once, at the start).
+    void ChooseLanguage(int index);
+
+    // ---- palette ----
+    TPalettePanel* P_Bibo = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    // Shows or hides the palette panel ("<<<" / ">>>").
+    void CloseBiboClick();
+    // The text tool: the next click on the sheet places a text label.
+    void SB_TextClick();
+    // The standard libraries (from the class registry) in the library
+    // folder; a folder that cannot be written falls back to the data folder.
+    void InstallLibraries();
+
+    // ---- file, panel, configuration and help commands ----
+    void Beispiele1Click();
+    void Makroimportieren1Click();
+    void MakroSpeichern1Click();
+    // Imports a macro file into the current sheet; placeAtMouse: it hangs
+    // at the mouse until placed. Null after a message.
+    TMakro* ImportMacroFile(const std::string& file, bool placeAtMouse);
+    // A macro's name changed: its tabs and its panel follow.
+    void MacroNameChanged(TMakro& m);
+    void Datei1Click();
+    void Frontplatte1Click();
+    void NeueFrontplatteerzeugen1Click();
+    void IndexClick();
+    void UntersttzeHardware1Click();
+    void InternetForum1Click();
+    void InfoClick();
+    // Whether the 10 s timer restarts the web link: the panel window exists,
+    // its link is down, publishing is not "never" and not "only while
+    // running" outside a run, and the server has acknowledged before.
+    static bool WebLinkRestartDue(bool panelWindow, bool connected, int publishMode, bool running, int ackCounter);
+    // The file chooser of the examples, macro import and macro save; a test
+    // may answer instead (save: true for a save dialog).
+    std::function<std::string(const std::string& title, const std::string& folder, const std::string& filter, bool save)>
+        ChooseFile;
 
     // Menu items, tool buttons and the context menu (object names as the
     // commands are called).
@@ -200,6 +241,11 @@ public:
     QAction *Ausschneiden1, *Kopieren1, *Einfgen1, *Duplizieren1, *Allesauswhlen1, *Aufrumen1,
         *Lschen1, *Nachvornesetzen1, *Nachhintensetzen1;
     QAction *Raster, *Hinweistexte;
+    QMenu *Frontplatte1 = nullptr, *Konfiguration1 = nullptr, *Sprache1 = nullptr;
+    QAction *Beispiele1, *Makroimportieren1, *MakroSpeichern1, *Drucken1, *Compilieren, *Stueckliste;
+    QAction *Eigenschaften1, *NeueFrontplatteerzeugen1, *Lschen3, *FPAnzeigen, *Drucken2, *Zwischenablage1;
+    QAction *Anwendung1, *Hardware2, *Index, *UntersttzeHardware1, *InternetUpdate1, *InternetForum1, *Info;
+    QAction* SpracheItems[3] = {};
     QAction *naechstes1, *Makrofensterschliessen1;
     // Context menu items.
     QAction *Eigenschaften2, *Hilfe2, *HerstellerDatenblattVertrieb1, *Ausschneiden2, *Kopieren2,
@@ -207,6 +253,8 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QToolButton *ToolButton6, *ToolButton7, *ToolButton8, *ToolButton12, *ToolButton9, *SB_Raster,
         *tb_ZoomPlus, *tb_ZoomMinus, *tb_ZoomAll, *tb_ZoomObjects, *tb_ZoomMarked, *ToolButton3;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton4, *ToolButton15, *ToolButton17, *tb_Frontplatte, *tb_Config,
+        *tb_ConfigHW, *tb_Compile, *CloseBibo;
     QToolButton *SB_Start, *SB_Stop, *SB_HILO, *StandardBtn, *LineBtn, *ZoomBtn, *SB_Front, *SB_Status, *HintBtn;
     QComboBox* cbSpeed = nullptr;
     QLabel* Status = nullptr;
@@ -221,6 +269,7 @@ protected:
 private:
     friend class TEditCommands;
     friend class TLifeCycle;
+    friend class TPalettePanel;
     friend class TSheetTabs;
 
     void buildMenus();

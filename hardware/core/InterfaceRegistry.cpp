@@ -47,6 +47,14 @@ void RegisterInterfaceClass(const std::string& name, const void* type, TInterfac
 
 bool IsInterfaceClassRegistered(const std::string& name) { return FindInterface(name) != nullptr; }
 
+std::vector<std::string> RegisteredInterfaceClassNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : Registry())
+        names.push_back(e.name);
+    return names;
+}
+
 std::unique_ptr<TIOInterface> CreateInterface(const std::string& name)
 {
     const TInterfaceEntry* e = FindInterface(name);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vk {
 
@@ -18,6 +19,8 @@ using TInterfaceFactory = std::function<std::unique_ptr<TIOInterface>()>;
 // `type` tells one class from another (any address unique to the class).
 void RegisterInterfaceClass(const std::string& name, const void* type, TInterfaceFactory factory);
 bool IsInterfaceClassRegistered(const std::string& name);
+// Every registered interface class name, in registration order.
+std::vector<std::string> RegisteredInterfaceClassNames();
 // Throws EClassNotFound (core/ClassRegistry.h) when the name is not registered.
 std::unique_ptr<TIOInterface> CreateInterface(const std::string& name);
 
