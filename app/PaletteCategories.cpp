@@ -136,7 +136,8 @@ const TClassRule kExact[] = {
     // miscellaneous
     {"TBTMASSE", "Masse.bib"},
     {"TBTSOUND", "diverses.bib"}, {"TBTSYSTIME", "diverses.bib"}, {"TBTSYSDATE", "diverses.bib"},
-    {"TBTFREQCOUNT", "diverses.bib"}, {"TBTJUMP", "diverses.bib"}, {"TTEXT", "diverses.bib"},
+    {"TBTFREQCOUNT", "diverses.bib"}, {"TBTJUMP", "diverses.bib"}, {"TBTJUMPTARGET", "diverses.bib"},
+    {"TTEXT", "diverses.bib"}, {"TBTVCC", "Masse.bib"}, {"TBTRANDOM", "Quellen.bib"},
     {"TBTPIN", "diverses.bib"}, {"TBTFPACTIVATE", "diverses.bib"},
     // panel elements
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
@@ -148,10 +149,10 @@ const TClassRule kParts[] = {
     // strings before everything that a string class may also contain
     {"TBTSTR", "Strings.bib"}, {"TBT_STR", "Strings.bib"}, {"STRING", "Strings.bib"},
     {"HOTKEY", "Hotkeys.bib"}, {"DDE", "DDE.bib"}, {"FILE", "Files.bib"}, {"DATEI", "Files.bib"},
-    {"SCHIEBEREG", "schieber.bib"}, {"SHIFT", "schieber.bib"},
+    {"SCHIEBEREG", "schieber.bib"}, {"SHIFT", "schieber.bib"}, {"TBTSREG", "schieber.bib"},
     {"TBTRAM", "ramrom.bib"}, {"TBTROM", "ramrom.bib"}, {"TBT_RAM", "ramrom.bib"}, {"TBT_ROM", "ramrom.bib"},
     {"EEPROM", "ramrom.bib"},
-    {"REGISTER", "register.bib"},
+    {"REGISTER", "register.bib"}, {"TBTREG", "register.bib"},
     {"FLIPFLOP", "flipflop.bib"}, {"RSFF", "flipflop.bib"}, {"JKFF", "flipflop.bib"}, {"DFF", "flipflop.bib"},
     {"CNT", "zaehler.bib"}, {"ZAEHL", "zaehler.bib"}, {"COUNT", "zaehler.bib"},
     {"DMUX", "mux.bib"}, {"MUX", "mux.bib"},
