@@ -60,30 +60,7 @@ void TBTJumpTarget::Paint(TCanvas& canvas)
 
     // Drawn like the jump label: the arrow in the colour the pin line left
     // in the brush, the name in white on it.
-    canvas.Brush.Style = bsSolid;
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Height = 25;
-    canvas.Font.Style = 0;
-    canvas.Font.Color = clWhite;
-    canvas.Pen.Style = psSolid;
-    canvas.Pen.Color = Selected ? kSelectedColor : clBlack;
-    canvas.Pen.Width = 3;
-
-    const int32_t l = Body.left, t = Body.top, r = Body.right, b = Body.bottom;
-    auto mx = [&](int32_t x) { return Mirrored ? l + r - x : x; };
-    const TPoint arrow[5] = {
-        {mx(l), t + 20},
-        {mx(r - 15), t + 20},
-        {mx(r), t + (b - t) / 2},
-        {mx(r - 15), b - 20},
-        {mx(l), b - 20},
-    };
-    canvas.Polygon(arrow);
-
-    const std::string label = GetLabel();
-    const int32_t centre = Mirrored ? l + (r + 15 - l) / 2 : l + (r - 15 - l) / 2;
-    canvas.Brush.Style = bsClear;
-    canvas.TextOut(centre - canvas.TextWidth(label) / 2, t + (b - t) / 2 - 12, label);
+    PaintJumpArrow(canvas, *this, Selected ? kSelectedColor : clBlack);
 }
 
 std::vector<std::string> TBTJumpTarget::JumpNames() const

@@ -53,17 +53,23 @@ void TBTJump::Paint(TCanvas& canvas)
     DrawPin(canvas, In(0), true);
     // The arrow takes the colour the pin line left in the brush: dark for a
     // connected input, grey for an open one; the name is white on it.
+    PaintJumpArrow(canvas, *this, Selected ? kSelectedColor : Colour);
+}
+
+void PaintJumpArrow(TCanvas& canvas, const TGrundBT& c, TColor outline)
+{
     canvas.Brush.Style = bsSolid;
     canvas.Font.Name = "ARIAL";
     canvas.Font.Height = 25;
     canvas.Font.Style = 0;
     canvas.Font.Color = clWhite;
     canvas.Pen.Style = psSolid;
-    canvas.Pen.Color = Selected ? kSelectedColor : Colour;
+    canvas.Pen.Color = outline;
     canvas.Pen.Width = 3;
 
-    const int32_t l = Body.left, t = Body.top, r = Body.right, b = Body.bottom;
-    auto mx = [&](int32_t x) { return Mirrored ? l + r - x : x; };
+    const int32_t l = c.Body.left, t = c.Body.top, r = c.Body.right, b = c.Body.bottom;
+    const bool mirrored = c.Mirrored;
+    auto mx = [&](int32_t x) { return mirrored ? l + r - x : x; };
     const TPoint arrow[5] = {
         {mx(l), t + 20},
         {mx(r - 15), t + 20},
@@ -73,8 +79,8 @@ void TBTJump::Paint(TCanvas& canvas)
     };
     canvas.Polygon(arrow);
 
-    const std::string label = GetLabel();
-    const int32_t centre = Mirrored ? l + (r + 15 - l) / 2 : l + (r - 15 - l) / 2;
+    const std::string label = c.GetLabel();
+    const int32_t centre = mirrored ? l + (r + 15 - l) / 2 : l + (r - 15 - l) / 2;
     canvas.Brush.Style = bsClear;
     canvas.TextOut(centre - canvas.TextWidth(label) / 2, t + (b - t) / 2 - 12, label);
 }

@@ -24,4 +24,8 @@ public:
     std::string Value;
 };
 
+// The arrow tag of jump labels and targets: in the colour the pin line left
+// in the brush, outlined, with the label in white on it.
+void PaintJumpArrow(TCanvas& canvas, const TGrundBT& c, TColor outline);
+
 } // namespace vk
