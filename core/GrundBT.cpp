@@ -184,6 +184,20 @@ void TGrundBT::DrawPinStubStates(TCanvas& canvas)
         DrawPinStub(canvas, *p, false, p->Value >= kThreshold);
 }
 
+uint64_t TGrundBT::LiveStateKey() const
+{
+    // The states DrawPinStates shows, folded so that any change of one gives
+    // another number.
+    const bool running = Program().Running;
+    uint64_t key = running ? 0x9e3779b97f4a7c15ull : 0x51ull;
+    const auto fold = [&key](bool high) { key = (key ^ (high ? 0x2d : 0x1b)) * 0x100000001b3ull; };
+    for (const auto& p : Inputs)
+        fold(InputShowsHigh(*p));
+    for (const auto& p : Outputs)
+        fold(running && p->Value >= kThreshold);
+    return key == kAlwaysRedraw ? key - 1 : key;
+}
+
 void TGrundBT::DrawPinStates(TCanvas& canvas)
 {
     for (const auto& p : Inputs)

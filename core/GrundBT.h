@@ -18,7 +18,10 @@ public:
     virtual void DrawPin(TCanvas& canvas, const TBauteilPin& pin, bool isInput);
     virtual void DrawInversionCircle(TCanvas& canvas, int i, bool isInput);
     virtual void DrawPinStub(TCanvas& canvas, const TBauteilPin& pin, bool isInput, bool high);
+    // A class that draws more here than the pin states says so in
+    // LiveStateKey (or returns kAlwaysRedraw there).
     virtual void DrawPinStates(TCanvas& canvas);
+    uint64_t LiveStateKey() const override;
     virtual void DrawStateTriangle(TCanvas& canvas, const TBauteilPin& pin, bool isInput, bool high);
 
     // Pin lines in state colours (also the line-state redraw during a run).

@@ -209,6 +209,13 @@ public:
     // follows at its next read.
     void PinInversionChanged();
 
+    // What the live-state display of this component shows, as one number: a
+    // live redraw repaints the component only when it differs from the one
+    // last shown. kAlwaysRedraw where that cannot be told.
+    static constexpr uint64_t kAlwaysRedraw = ~uint64_t(0);
+    virtual uint64_t LiveStateKey() const { return kAlwaysRedraw; }
+    uint64_t ShownLiveKey = kAlwaysRedraw;
+
     TBauteilPin& In(int i) { return *Inputs[size_t(i)]; }
     TBauteilPin& Out(int i) { return *Outputs[size_t(i)]; }
     const TBauteilPin& In(int i) const { return *Inputs[size_t(i)]; }

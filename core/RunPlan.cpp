@@ -298,6 +298,9 @@ void TRunPlan::Prepare()
 
     // 6. Value cells and pin indexes for the step.
     bindCells(flat);
+    // A new run shows every component's live state afresh.
+    for (TIOBauteil* c : flat)
+        c->ShownLiveKey = TIOBauteil::kAlwaysRedraw;
 
     // 7. Start values.
     StepCount = 0;

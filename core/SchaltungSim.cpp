@@ -117,6 +117,8 @@ void TPlatine::SetShowLiveStates(bool v)
     ShowLiveStates = v;
     for (auto& o : Objects) {
         o->ShowLiveStates = v;
+        if (o->Kind == TBauteil::TKind::Component)
+            static_cast<TIOBauteil&>(*o).ShownLiveKey = TIOBauteil::kAlwaysRedraw;
         if (Visible && OnInvalidate)
             OnInvalidate(*o);
     }

@@ -502,8 +502,14 @@ void TSheetView::LiveStateRedraw()
 {
     if (!sheet_)
         return;
-    for (TIOBauteil* c : sheet_->Plan.Components)
-        invalidateObject(*c);
+    // What shows the same as last time is not painted again.
+    for (TIOBauteil* c : sheet_->Plan.Components) {
+        const uint64_t key = c->LiveStateKey();
+        if (key == TIOBauteil::kAlwaysRedraw || key != c->ShownLiveKey) {
+            c->ShownLiveKey = key;
+            invalidateObject(*c);
+        }
+    }
 }
 
 // ---- painting ----

@@ -23,6 +23,7 @@ public:
     // While a run is on and an element is attached: repaints the glyph when
     // SymbolStateChanged says so, then draws the pin states.
     void DrawPinStates(TCanvas& canvas) override;
+    uint64_t LiveStateKey() const override { return kAlwaysRedraw; }
     // Links, then lets the class give the new element its settings.
     void SetFrontElement(TFP_Element* e) override;
 

@@ -28,6 +28,7 @@ public:
     void NameOutputs() override {}
     std::string GetDefaultName() const override;
     void DrawPinStates(TCanvas& canvas) override;
+    uint64_t LiveStateKey() const override { return kAlwaysRedraw; }
 
     void SetWindowCaption();
     void ApplyWindowSettings();

@@ -696,3 +696,40 @@ TEST_F(SheetViewTest, RunPaintsWhatTheEditorPaintsWhereverTheViewLies)
     }
     view->SetRunMode(false);
 }
+
+TEST_F(SheetViewTest, LiveStatesTellEveryShownChangeAndRepaintIt)
+{
+    TBTInverter& a = Add<TBTInverter>(sheet, 400, 300);
+    TBTInverter& b = Add<TBTInverter>(sheet, 800, 300);
+    sheet.AddWire({a.Out(0).X, a.Out(0).Y}, {b.In(0).X, b.In(0).Y});
+    sheet.SetShowLiveStates(true);
+    sheet.PrepareSimulation();
+    struct Running {
+        Running() { Program().Running = true; }
+        ~Running() { Program().Running = false; }
+    } running;
+    const uint64_t keyA = a.LiveStateKey(), keyB = b.LiveStateKey();
+    EXPECT_NE(keyA, TIOBauteil::kAlwaysRedraw);
+    EXPECT_NE(keyA, keyB);   // a's open input shows high, b's driven one low
+
+    // a keeps showing a low output; b's output goes high.
+    sheet.SimStep();
+    EXPECT_EQ(a.LiveStateKey(), keyA);
+    EXPECT_NE(b.LiveStateKey(), keyB);
+    // Outside a run nothing shows high: another key again.
+    Program().Running = false;
+    EXPECT_NE(b.LiveStateKey(), keyB);
+    Program().Running = true;
+
+    view->ApplyZoom(TSheetView::kMaxZoom);
+    view->CentreOn({b.Body.right, b.Out(0).Y});
+    TSheetView::Ui().LiveStateRedraw(sheet);
+    QApplication::processEvents();
+    const QPoint tip = px(TPoint{b.RootX(false) - 3, b.Out(0).Y});
+    EXPECT_EQ(QColor(vp()->grab().toImage().pixel(tip)), QColor(0, 255, 0));
+    // Back to low: the next redraw repaints it silver.
+    b.SetOutputHigh(0, false);
+    TSheetView::Ui().LiveStateRedraw(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(QColor(vp()->grab().toImage().pixel(tip)), QColor(0xC0, 0xC0, 0xC0));
+}
