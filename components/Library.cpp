@@ -1,16 +1,21 @@
 #include "components/Library.h"
 
+#include "components/Amplifiers.h"
 #include "components/AnalogMux.h"
 #include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
+#include "components/BT_Korrekturtabelle.h"
+#include "components/BT_Mittelwert.h"
 #include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/Generators.h"
 #include "components/NonLinear.h"
 #include "components/SampleRate.h"
+#include "components/SimChecks.h"
 #include "components/Strings.h"
 #include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
@@ -35,6 +40,11 @@ void RegisterComponentClasses()
     RegisterNonLinearClasses();
     RegisterAnalogMuxClasses();
     RegisterControllerClasses();
+    RegisterGeneratorClasses();
+    RegisterMeanValueClasses();
+    RegisterCorrectionTableClasses();
+    RegisterAmplifierClasses();
+    RegisterSimCheckClasses();
 }
 
 } // namespace vk
