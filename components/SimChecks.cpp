@@ -90,6 +90,8 @@ void TBTTestpunkt::Paint(TCanvas& canvas)
     canvas.Pen.Width = 3;
     canvas.Rectangle(Body.left, Body.top + 20, Body.right, Body.bottom - 20);
     const bool live = ShowLiveStates && Program().Running;
+    if (live)
+        LastShown = Value;
     canvas.Font.Name = "ARIAL";
     canvas.Font.Style = 0;
     canvas.Font.Height = 25;
@@ -97,15 +99,17 @@ void TBTTestpunkt::Paint(TCanvas& canvas)
     const std::string text = SymbolText();
     const auto [cx, cy] = BodyCentre();
     canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 12, text);
+    if (ShowLiveStates)
+        TGrundBT::DrawPinStates(canvas);
 }
 
 void TBTTestpunkt::DrawPinStates(TCanvas& canvas)
 {
-    if (ShowLiveStates && Program().Running && Value != LastShown) {
-        LastShown = Value;
+    // The whole symbol, its pin states with it, only for a new value.
+    if (ShowLiveStates && Program().Running && Value != LastShown)
         Paint(canvas);
-    }
-    TGrundBT::DrawPinStates(canvas);
+    else
+        TGrundBT::DrawPinStates(canvas);
 }
 
 // ---- range check ----

@@ -27,7 +27,9 @@ public:
 };
 
 // Its symbol is a frame around the live value; it is painted again only
-// when the value has changed since it was last shown.
+// when the value has changed since it was last shown (a sheet view asks
+// LiveStateChanged; a direct drawing of the states, DrawPinStates, checks
+// the same).
 class TBTTestpunkt : public TStamped<TGrundBT, kTestPointRow> {
     VK_CLASS(TBTTestpunkt)
 public:
@@ -36,6 +38,7 @@ public:
     void Calculate() override { Value = InputValue(0); }
     void SimStart() override { LastShown = Value - 1; }
     void DrawPinStates(TCanvas& canvas) override;
+    bool LiveStateChanged() const override { return Value != LastShown; }
     // "TEST" unless a run is on and the live states are shown.
     std::string SymbolText() const;
 

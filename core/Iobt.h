@@ -81,6 +81,9 @@ public:
     virtual void FreeDdeConversations() {}
     // The component got a new number (an analyser retitles its window).
     virtual void Renumbered() {}
+    // While live states are shown: whether the symbol would show anything
+    // other than when it was last drawn; the sheet repaints only those.
+    virtual bool LiveStateChanged() const { return true; }
 
     // Pins.
     virtual void SetInputCount(int32_t n);

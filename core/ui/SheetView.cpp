@@ -497,7 +497,8 @@ void TSheetView::LiveStateRedraw()
     if (!sheet_)
         return;
     for (TIOBauteil* c : sheet_->Plan.Components)
-        invalidateObject(*c);
+        if (c->LiveStateChanged())
+            invalidateObject(*c);
 }
 
 // ---- painting ----
@@ -536,13 +537,18 @@ void TSheetView::paintEvent(QPaintEvent* e)
                 canvas.LineTo(x, std::min(kSheetHeight, clip.bottom + 1));
             }
         }
-        // Objects in drawing order, those that meet the clip area grown by a pixel.
+        // Objects in drawing order, those that meet the clip area grown by a
+        // pixel; of several areas asked for at once (live states), those
+        // that meet one of them, not everything in the box around them.
         const TRect clipPx = canvas.LPtoDP(clip);
         const TRect grown{clipPx.left - 1, clipPx.top - 1, clipPx.right + 1, clipPx.bottom + 1};
+        const QRegion& region = e->region();
         for (size_t i = 0; i < sheet_->Objects.size(); ++i) {
             TBauteil* o = sheet_->Objects[i].get();
             o->Monochrome = sheet_->Monochrome;
-            if (intersects(normalised(canvas.LPtoDP(o->GetBounds())), grown))
+            const TRect b = normalised(canvas.LPtoDP(o->GetBounds()));
+            if (intersects(b, grown) &&
+                region.intersects(toQRect(TRect{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1})))
                 o->Paint(canvas);
             o->Monochrome = false;
         }

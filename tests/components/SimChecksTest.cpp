@@ -90,13 +90,15 @@ TEST_F(SimChecks, TestPointRepaintsOnlyWhenItsValueChanges)
 
     Program().Running = true;
     tp->SimStart();
-    std::vector<int> paints;
+    std::vector<int> changed, paints;
     for (Extended v : {1.5L, 1.5L, 2.25L, 2.25L, 2.25L, -7.0L}) {
         in = v;
         tp->Calculate();
+        changed.push_back(tp->LiveStateChanged());   // what a sheet view asks
         tp->DrawPinStates(canvas);
         paints.push_back(tp->Paints);
     }
+    EXPECT_EQ(changed, (std::vector<int>{1, 0, 1, 0, 0, 1}));
     EXPECT_EQ(paints, (std::vector<int>{1, 1, 2, 2, 2, 3}));
     EXPECT_EQ(tp->SymbolText(), "-7");
     tp->ShowLiveStates = false;

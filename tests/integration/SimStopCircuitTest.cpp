@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "app/RunDriver.h"
 #include "app/main/Program.h"
+#include "components/SimChecks.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
@@ -50,6 +51,17 @@ public:
             AskedAt = Steps;
     }
     int Starts = 0, Steps = 0, StepsOutsideRun = 0, AskedAt = 0;
+};
+
+// Counts the whole-symbol paints of a test point.
+class TCountingTestpunkt : public TBTTestpunkt {
+public:
+    void Paint(TCanvas& canvas) override
+    {
+        ++Paints;
+        TBTTestpunkt::Paint(canvas);
+    }
+    int Paints = 0;
 };
 
 class SimStopCircuit : public ::testing::Test {
@@ -143,6 +155,52 @@ TEST_F(SimStopCircuit, StandAloneProgramEndsWhenItsCircuitStops)
         QCoreApplication::processEvents();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(Program().CloseRequested);
+}
+
+TEST_F(SimStopCircuit, TestPointOnTheSheetRepaintsOnlyForANewValue)
+{
+    TPlatine& sheet = p.Main().RootSheet();
+    // The view repaints what meets the box around the parts it was asked
+    // to: the test point lies apart from the others, which repaint in
+    // every display tick.
+    auto& value = test::Place(sheet, MakeObject<test::TTestSource>(), 200, 1200);
+    auto& tp = test::Place(sheet, MakeObject<TCountingTestpunkt>(), 1000, 200);
+    const TPoint from = test::WiringPoint(value.Out(0)), to = test::WiringPoint(tp.In(0));
+    sheet.AddWire(from, {700, from.y});
+    sheet.AddWire({700, from.y}, {700, to.y});
+    sheet.AddWire({700, to.y}, to);
+    sheet.SelectAll(false);
+    source->FallAt = 1000;   // the stop stays out of this run
+
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    // the editor on the screen, the test point in its view
+    p.Main().resize(1200, 900);
+    p.Main().show();
+    settle();
+    TRunDriver& run = *p.Main().Run();
+    Program().FastMode = false;
+    run.SetLiveStates(true);
+    run.StartRun();
+    settle();
+    ASSERT_TRUE(Program().Running);
+    // one step and one display tick at a time; the value changes in the
+    // first, second and fifth step
+    const Extended values[] = {1.5L, 2.5L, 2.5L, 2.5L, -4, -4};
+    std::vector<int> repainted;
+    for (Extended v : values) {
+        value.Value = v;
+        const int before = tp.Paints;
+        run.SlowTick();
+        run.DisplayTick();
+        settle();
+        repainted.push_back(tp.Paints - before);
+    }
+    EXPECT_EQ(repainted, (std::vector<int>{1, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(tp.SymbolText(), "-4");
+    run.StopRun();
 }
 
 } // namespace
