@@ -320,6 +320,16 @@ TEST_F(CorrectionDialog, ImportThroughTheFileDialog)
     ASSERT_EQ(d.Grid->rowCount(), 4);
     EXPECT_EQ(cell(d, 2, 0), "20.5");
     EXPECT_EQ(boxes.size(), 2u);
+
+    // with a decimal comma the grid shows one, and a picked row reads back
+    // as the point it shows
+    SetDecimalSeparator(",");
+    d.RefreshGrid();
+    EXPECT_EQ(cell(d, 2, 0), "20,5");
+    d.Grid->setCurrentCell(2, 0);
+    EXPECT_EQ(d.E_Edit->text(), "20,5");
+    EXPECT_FALSE(d.ChangeBtn->isEnabled());
+    EXPECT_FALSE(d.AddBtn->isEnabled());
 }
 
 TEST_F(CorrectionDialog, ComponentTakesThePointsBackOnOK)

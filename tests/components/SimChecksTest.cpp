@@ -141,3 +141,37 @@ TEST_F(SimChecks, RangeCheck)
         EXPECT_EQ(high(*rc, 2), c.oh);
     }
 }
+
+// "TEST" in grey at design time; the value in red while a run shows live states.
+TEST_F(SimChecks, TestPointSymbolColours)
+{
+    auto tp = MakeObject<TBTTestpunkt>();
+    tp->MoveBy(100 - tp->X, 100 - tp->Y);
+    Drive in(*tp, 0);
+    in = 42;
+    tp->Calculate();
+    const auto countText = [&](bool live) {
+        tp->ShowLiveStates = live;
+        Program().Running = live;
+        QImage img(400, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            TCanvas canvas(&painter);
+            tp->Paint(canvas);
+        }
+        int grey = 0, red = 0;
+        for (int y = tp->Body.top + 20; y < tp->Body.bottom - 20; ++y)
+            for (int x = tp->Body.left + 4; x < tp->Body.right - 4; ++x) {
+                const QRgb p = img.pixel(x, y);
+                grey += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 60 && qRed(p) < 200;
+                red += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+            }
+        return std::pair{grey, red};
+    };
+    const auto [designGrey, designRed] = countText(false);
+    EXPECT_GT(designGrey, 20);
+    EXPECT_EQ(designRed, 0);
+    const auto [liveGrey, liveRed] = countText(true);
+    EXPECT_GT(liveRed, 20);
+}
