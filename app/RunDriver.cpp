@@ -134,6 +134,7 @@ void TRunDriver::StartSimulation()
     // unchanged project one to save.
     modifiedAtStart_ = !files_ || files_->CheckModified();
     Program().StopRequested = false;
+    Program().CloseRequested = false;
     StepErrors = 0;
     root_.PrepareSimulation();
     Program().MeasuredStepRate = 0;
@@ -192,8 +193,14 @@ bool TRunDriver::stopIfRequested()
     if (!Program().StopRequested || root_.InStep())
         return false;
     Program().StopRequested = false;
+    const bool close = Program().CloseRequested;
+    Program().CloseRequested = false;
     if (Program().Running)
         Stop();
+    // A stand-alone program asked to end from inside its circuit closes as
+    // its window would: from the event loop, once the run has stopped.
+    if (close && OnCloseAgain)
+        OnCloseAgain();
     return true;
 }
 

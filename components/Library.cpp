@@ -1,9 +1,12 @@
 #include "components/Library.h"
 
+#include "components/Amplifiers.h"
 #include "components/AnalogMux.h"
 #include "components/AnalogSwitching.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
+#include "components/BT_Korrekturtabelle.h"
+#include "components/BT_Mittelwert.h"
 #include "components/Controllers.h"
 #include "components/Converters.h"
 #include "components/Counters.h"
@@ -11,11 +14,13 @@
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/JumpTarget.h"
+#include "components/Generators.h"
 #include "components/NonLinear.h"
 #include "components/RandomVcc.h"
 #include "components/Registers.h"
 #include "components/SampleRate.h"
 #include "components/ShiftRegisters.h"
+#include "components/SimChecks.h"
 #include "components/Strings.h"
 #include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
@@ -45,6 +50,11 @@ void RegisterComponentClasses()
     RegisterDecoderClasses();
     RegisterRandomAndVccClasses();
     RegisterJumpTargetClasses();
+    RegisterGeneratorClasses();
+    RegisterMeanValueClasses();
+    RegisterCorrectionTableClasses();
+    RegisterAmplifierClasses();
+    RegisterSimCheckClasses();
 }
 
 } // namespace vk

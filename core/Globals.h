@@ -9,6 +9,7 @@ namespace vk {
 struct ProgramState {
     bool Running = false;          // a run is on
     bool StopRequested = false;    // the run is to stop when the outermost step returns
+    bool CloseRequested = false;   // and then the stand-alone program is to close
     bool RunOnly = false;          // stand-alone program
     bool FastMode = true;
     bool LibraryLoadMode = false;  // the palette reads a part: labels are not read

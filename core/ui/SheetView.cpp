@@ -548,12 +548,17 @@ void TSheetView::paintEvent(QPaintEvent* e)
                 canvas.LineTo(x, std::min(kSheetHeight, clip.bottom + 1));
             }
         }
-        // Objects in drawing order, those that meet the clip area grown by a pixel.
+        // Objects in drawing order, those that meet the clip area grown by a
+        // pixel; of several areas asked for at once (live states), those
+        // that meet one of them, not everything in the box around them.
         const TRect clipPx = canvas.LPtoDP(clip);
         const TRect grown{clipPx.left - 1, clipPx.top - 1, clipPx.right + 1, clipPx.bottom + 1};
+        const QRegion& region = e->region();
         const auto paintObject = [&](TBauteil* o) {
             o->Monochrome = sheet_->Monochrome;
-            if (intersects(normalised(canvas.LPtoDP(o->GetBounds())), grown))
+            const TRect b = normalised(canvas.LPtoDP(o->GetBounds()));
+            if (intersects(b, grown) &&
+                region.intersects(toQRect(TRect{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1})))
                 o->Paint(canvas);
             o->Monochrome = false;
         };

@@ -77,7 +77,10 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTDAC", "TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16",
         "TBTMath", "TBTPolynom", "TBTFest", "TBTREG2", "TBTREG4", "TBTREG8", "TBTREG16", "TBTREG2_T",
         "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8",
-        "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc"};
+        "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc",
+        "TBTFktGenerator", "TBTPulse", "TBTRampenGenerator", "TBTLimiter",
+        "TBTMittelwert", "TBTKorrekturtabelle", "TBTVerstaerker", "TBTGain", "TBTOffset", "TBTStop",
+        "TBTTestpunkt", "TBTRangeCheck"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
@@ -145,6 +148,12 @@ TEST_F(StampedClasses, RowsKeepTheKnownTexts)
         {"TBTPowerOnReset", 2, "PON", "Reset à la mise\rsous tension", {}, {""}},
         {"TBTIntToBytes", 0, "Int2Byt", "Integer to Bytes", {"INT"}, {"B3", "B2", "B1", "B0"}},
         {"TBTAnalogVgl", 1, "ACP", "Analogue\rcomparator", {"A", "B"}, {"A<B", "A=B", "A>B"}},
+        {"TBTFktGenerator", 2, "GS", "Générateur\rde signal", {"f", "A"}, {"SIN", "REC", "TRI", "RUP", "DWN"}},
+        {"TBTLimiter", 0, "LIM", "Begrenzer\rLimiter", {"EN", "IN", "LiH", "LiL"}, {"A", "ClpH", "ClpL"}},
+        {"TBTMittelwert", 1, "MV", "Mean value", {"E"}, {"A"}},
+        {"TBTKorrekturtabelle", 2, "TC", "Table de\rcorrection", {"E"}, {"A"}},
+        {"TBTGain", 1, "GAIN", "Gain", {""}, {""}},
+        {"TBTStop", 2, "Stp", "Simulation\rStop", {"|Stp"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
