@@ -138,6 +138,8 @@ const TClassRule kExact[] = {
     {"TBTSOUND", "diverses.bib"}, {"TBTSYSTIME", "diverses.bib"}, {"TBTSYSDATE", "diverses.bib"},
     {"TBTFREQCOUNT", "diverses.bib"}, {"TBTJUMP", "diverses.bib"}, {"TTEXT", "diverses.bib"},
     {"TBTPIN", "diverses.bib"}, {"TBTFPACTIVATE", "diverses.bib"},
+    // data files
+    {"TBTMESSWERTRECORDER", "Files.bib"}, {"TBTSAMPLER", "Files.bib"},
     // panel elements
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
     {"TBTANALOGSCHALTER", "bedien_a.bib"}, {"TBTANALOGSCHALTER2", "bedien_a.bib"},

@@ -9,10 +9,12 @@
 #include "components/Counters.h"
 #include "components/Decoders.h"
 #include "components/DigitalBlocks.h"
+#include "components/FileComponents.h"
 #include "components/Gates.h"
 #include "components/JumpTarget.h"
 #include "components/NonLinear.h"
 #include "components/RandomVcc.h"
+#include "components/Recorders.h"
 #include "components/Registers.h"
 #include "components/SampleRate.h"
 #include "components/ShiftRegisters.h"
@@ -45,6 +47,8 @@ void RegisterComponentClasses()
     RegisterDecoderClasses();
     RegisterRandomAndVccClasses();
     RegisterJumpTargetClasses();
+    RegisterFileClasses();
+    RegisterRecorderClasses();
 }
 
 } // namespace vk
