@@ -1,6 +1,11 @@
 #include "components/FileComponents.h"
 #include "components/DataFiles.h"
+#include "components/Library.h"
+#include "core/ClassRegistry.h"
 #include "core/Globals.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
+#include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "platform/Paths.h"
@@ -9,6 +14,8 @@
 #include "components/LogicBench.h"
 #include "support/TempDir.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -311,4 +318,50 @@ TEST(FileComponents, ClassValuesAndPins)
     EXPECT_EQ(w->OutputCount, 0);
     SetUiLanguage(0);
     EXPECT_EQ(MakeObject<TBTFileWrite>()->GetDefaultName(), "Datei\rBytes schreiben");
+}
+
+TEST(FileComponents, DialogEditsTheFileAndTheOptions)
+{
+    struct Case {
+        const char* cls;
+        bool save;
+        bool running;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"TBTFileRead", false, false, true},
+        {"TBTFileWrite", true, false, true},
+        {"TBTFileReadLine", false, true, true},
+        {"TBTFileWrite", true, false, false},
+    };
+    RegisterComponentClasses();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.cls) + (k.ok ? " OK" : " Cancel"));
+        Program().Running = k.running;
+        auto obj = CreateObjectByName(k.cls);
+        auto& c = dynamic_cast<TFileBT&>(*obj);
+        const std::string before = c.FileName;
+        std::vector<std::string> labels;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = static_cast<TDefault_Dlg&>(d);
+            for (auto& r : dlg.PropScrollbox->Rows)
+                labels.push_back(r->Label);
+            auto* file = dynamic_cast<TFilePropEditor*>(dlg.PropScrollbox->Rows.at(0)->Editor);
+            EXPECT_EQ(file->Save, k.save);
+            EXPECT_EQ(file->Edit->text().toStdString(), before);
+            file->Edit->setText("Data\\Messung.bin");
+            (k.ok ? dlg.OKBtn : dlg.CancelBtn)->click();
+            return dlg.result();
+        };
+        EXPECT_EQ(c.EditProperties(), k.ok ? 1 : 2);
+        EXPECT_EQ(c.FileName, k.ok ? "Data\\Messung.bin" : before);
+        const std::string fileLabel = Translate("Datei") + " [*.*]";
+        if (k.running)
+            EXPECT_EQ(labels, (std::vector<std::string>{fileLabel}));
+        else
+            EXPECT_EQ(labels, (std::vector<std::string>{fileLabel, Translate("Optionen"), Translate("Name"),
+                                                        Translate("Zur Laufzeit einstellbar")}));
+    }
+    Program().Running = false;
+    DialogHooks() = TDialogHooks{};
 }

@@ -14,6 +14,7 @@
 #include "components/LogicBench.h"
 #include "support/TempDir.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -393,4 +394,41 @@ TEST(Recorders, RecorderDialogCopiesAFormatToEveryChannel)
     EXPECT_EQ(r->FilePrefix, "Ofen");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(r->Formats[size_t(i)].Flags, fmtHex) << i;
+}
+
+TEST(Recorders, SamplerDialogSetsChannelsPeriodAndFile)
+{
+    auto s = MakeObject<TBTSampler>();
+    std::vector<std::string> labels;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        auto& dlg = static_cast<TDefault_Dlg&>(d);
+        auto& rows = dlg.PropScrollbox->Rows;
+        for (auto& row : rows)
+            labels.push_back(row->Label);
+        auto* period = dynamic_cast<TSpinPropEditor*>(rows.at(1)->Editor);
+        EXPECT_EQ(period->Spin->maximum(), 1000);
+        dynamic_cast<TSpinPropEditor*>(rows.at(0)->Editor)->Spin->setValue(2);
+        period->Spin->setValue(50);
+        dynamic_cast<TCheckPropEditor*>(rows.at(2)->Editor)->Check->setChecked(false);
+        dynamic_cast<TCheckPropEditor*>(rows.at(3)->Editor)->Check->setChecked(true);
+        auto* file = dynamic_cast<TFilePropEditor*>(rows.at(4)->Editor);
+        EXPECT_TRUE(file->Save);
+        EXPECT_EQ(file->DefaultExt, "SMP");
+        file->Edit->setText("Data\\Ofen.smp");
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    EXPECT_EQ(s->EditProperties(), 1);
+    DialogHooks() = TDialogHooks{};
+    EXPECT_EQ(labels.at(0), Translate("Kanäle"));
+    EXPECT_EQ(labels.at(1), Translate("Abtastrate") + " [ms]");
+    EXPECT_EQ(labels.at(4), Translate("Datei") + " [*.smp]");
+    EXPECT_EQ(s->Channels(), 2);
+    EXPECT_EQ(s->InputCount, 4);
+    EXPECT_EQ(s->OutputCount, 4);
+    EXPECT_EQ(s->Out(3).Name, "REC");
+    EXPECT_EQ(s->PeriodMs, 50);
+    EXPECT_FALSE(s->Loop);
+    EXPECT_TRUE(s->RecordToFile);
+    EXPECT_EQ(s->SampleFile, "Data\\Ofen.smp");
 }
