@@ -142,6 +142,8 @@ const TClassRule kExact[] = {
     {"TBTOFFSET", "Verstaerker.bib"}, {"TBTKORREKTURTABELLE", "Math.bib"}, {"TBTSTOP", "Masse.bib"},
     {"TBTTESTPUNKT", "Masse.bib"}, {"TBTRANGECHECK", "Vergleicher.bib"},
     {"TBTPIN", "diverses.bib"}, {"TBTFPACTIVATE", "diverses.bib"},
+    // data files
+    {"TBTMESSWERTRECORDER", "Files.bib"}, {"TBTSAMPLER", "Files.bib"},
     // panel elements
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
     {"TBTANALOGSCHALTER", "bedien_a.bib"}, {"TBTANALOGSCHALTER2", "bedien_a.bib"},

@@ -12,11 +12,13 @@
 #include "components/Counters.h"
 #include "components/Decoders.h"
 #include "components/DigitalBlocks.h"
+#include "components/FileComponents.h"
 #include "components/Gates.h"
 #include "components/JumpTarget.h"
 #include "components/Generators.h"
 #include "components/NonLinear.h"
 #include "components/RandomVcc.h"
+#include "components/Recorders.h"
 #include "components/Registers.h"
 #include "components/SampleRate.h"
 #include "components/ShiftRegisters.h"
@@ -55,6 +57,8 @@ void RegisterComponentClasses()
     RegisterCorrectionTableClasses();
     RegisterAmplifierClasses();
     RegisterSimCheckClasses();
+    RegisterFileClasses();
+    RegisterRecorderClasses();
 }
 
 } // namespace vk

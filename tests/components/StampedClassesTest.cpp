@@ -80,7 +80,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc",
         "TBTFktGenerator", "TBTPulse", "TBTRampenGenerator", "TBTLimiter",
         "TBTMittelwert", "TBTKorrekturtabelle", "TBTVerstaerker", "TBTGain", "TBTOffset", "TBTStop",
-        "TBTTestpunkt", "TBTRangeCheck"};
+        "TBTTestpunkt", "TBTRangeCheck", "TBTFileRead", "TBTFileWrite",
+        "TBTFileReadLine", "TBTMesswertRecorder", "TBTSampler"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {

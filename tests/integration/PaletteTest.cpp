@@ -194,6 +194,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TText", "diverses.bib"},      {"HardwareTLPTInterface", "ports.bib"},
         {"HardwareTK8055", "Velleman.bib"}, {"HardwareTModbus_ReadRegs", "ModbusTCP.bib"},
         {"TLateComponent", "diverses.bib"},
+        {"TBTFileRead", "Files.bib"},   {"TBTFileReadLine", "Files.bib"}, {"TBTFileWrite", "Files.bib"},
+        {"TBTMesswertRecorder", "Files.bib"}, {"TBTSampler", "Files.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
