@@ -42,6 +42,10 @@ protected:
         ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << "locale " << GetParam() << " missing";
         SetProgramFolder(dir.path());
         std::filesystem::create_directories(dir.path() + "Data");
+        // Names with a folder are looked up from the current folder first:
+        // the test's own, not the one parallel tests share.
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
         oldFormats_ = Locale();
         Locale().LongTimeFormat = "HH:mm:ss";
         Locale().ShortDateFormat = "dd.MM.yyyy";
@@ -53,11 +57,13 @@ protected:
         SetDecimalSeparator("");
         Locale() = oldFormats_;
         SetProgramFolder("");
+        std::filesystem::current_path(oldCwd_);
         std::setlocale(LC_ALL, oldLocale_.c_str());
     }
     std::string data(const std::string& name) const { return dir.path() + "Data/" + name; }
 
     TempDir dir;
+    std::filesystem::path oldCwd_;
     FakeClock clock;
     ScopedClock scoped{clock};
     LogicBench bench;
