@@ -2,6 +2,7 @@
 
 #include "components/AnalogMux.h"
 #include "components/AnalogSwitching.h"
+#include "components/BT_Formel.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
 #include "components/Controllers.h"
@@ -45,6 +46,7 @@ void RegisterComponentClasses()
     RegisterDecoderClasses();
     RegisterRandomAndVccClasses();
     RegisterJumpTargetClasses();
+    RegisterFormulaClasses();
 }
 
 } // namespace vk

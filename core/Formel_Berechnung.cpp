@@ -266,10 +266,10 @@ std::string EvaluateFormula(std::string_view formula)
     return evaluator.Run(formula);
 }
 
-std::string FormulaNumberText(double x)
+size_t WriteFormulaNumber(double x, char* out)
 {
     if (!std::isfinite(x))
-        return {};
+        return 0;
     if (x == 0)
         x = 0;   // no "-0"
     char buf[64];
@@ -280,19 +280,29 @@ std::string FormulaNumberText(double x)
         t.remove_prefix(1);
     const size_t e = t.find('e');
     const std::string_view mantissa = t.substr(0, e);
-    const int exponent = std::atoi(std::string(t.substr(e + 1)).c_str());
-    std::string out;
-    out.reserve(23);
-    out += negative ? '-' : ' ';
-    out += mantissa;
-    out += 'E';
-    out += exponent < 0 ? '-' : '+';
-    const int a = std::abs(exponent);
-    out += char('0' + a / 1000 % 10);
-    out += char('0' + a / 100 % 10);
-    out += char('0' + a / 10 % 10);
-    out += char('0' + a % 10);
-    return out;
+    int exponent = 0;
+    std::string_view ex = t.substr(e + 1);
+    const bool negativeExponent = !ex.empty() && ex[0] == '-';
+    if (!ex.empty() && (ex[0] == '-' || ex[0] == '+'))
+        ex.remove_prefix(1);
+    std::from_chars(ex.data(), ex.data() + ex.size(), exponent);
+    size_t n = 0;
+    out[n++] = negative ? '-' : ' ';
+    for (char c : mantissa)
+        out[n++] = c;
+    out[n++] = 'E';
+    out[n++] = negativeExponent ? '-' : '+';
+    out[n++] = char('0' + exponent / 1000 % 10);
+    out[n++] = char('0' + exponent / 100 % 10);
+    out[n++] = char('0' + exponent / 10 % 10);
+    out[n++] = char('0' + exponent % 10);
+    return n;
+}
+
+std::string FormulaNumberText(double x)
+{
+    char buf[kFormulaNumberSize];
+    return std::string(buf, WriteFormulaNumber(x, buf));
 }
 
 double FormulaTextValue(std::string_view text)

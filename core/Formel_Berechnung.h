@@ -20,6 +20,10 @@ std::string EvaluateFormula(std::string_view formula);
 // digit, a point, 14 digits, "E", the exponent's sign and four digits.
 // Empty when x is not finite.
 std::string FormulaNumberText(double x);
+// The same into a buffer of at least kFormulaNumberSize characters, without
+// allocating; returns the length, 0 when x is not finite.
+inline constexpr size_t kFormulaNumberSize = 24;
+size_t WriteFormulaNumber(double x, char* out);
 // Reads a text as the final stage does: leading blanks skipped, a sign, a
 // point and an exponent accepted; a text that is not well formed gives the
 // digits before the first wrong character as one whole number.
