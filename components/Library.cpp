@@ -12,6 +12,7 @@
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
 #include "components/JumpTarget.h"
+#include "components/Memory.h"
 #include "components/NonLinear.h"
 #include "components/RandomVcc.h"
 #include "components/Registers.h"
@@ -47,6 +48,7 @@ void RegisterComponentClasses()
     RegisterRandomAndVccClasses();
     RegisterJumpTargetClasses();
     RegisterFormulaClasses();
+    RegisterMemoryClasses();
 }
 
 } // namespace vk
