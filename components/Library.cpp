@@ -11,6 +11,7 @@
 #include "components/Decoders.h"
 #include "components/DigitalBlocks.h"
 #include "components/Gates.h"
+#include "components/I2C_Master.h"
 #include "components/JumpTarget.h"
 #include "components/Memory.h"
 #include "components/NonLinear.h"
@@ -49,6 +50,7 @@ void RegisterComponentClasses()
     RegisterJumpTargetClasses();
     RegisterFormulaClasses();
     RegisterMemoryClasses();
+    RegisterI2cClasses();
 }
 
 } // namespace vk
