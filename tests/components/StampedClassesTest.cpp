@@ -77,7 +77,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTDAC", "TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16",
         "TBTMath", "TBTPolynom", "TBTFest", "TBTREG2", "TBTREG4", "TBTREG8", "TBTREG16", "TBTREG2_T",
         "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8",
-        "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc"};
+        "TBTSREGL16", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTRandom", "TBTVcc", "TBTFormel", "TBTRAM", "TBTROM",
+        "TBT_I2C_Master"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
