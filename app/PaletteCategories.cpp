@@ -125,6 +125,7 @@ const TClassRule kExact[] = {
     {"TBTADD2", "arithm.bib"}, {"TBTADD4", "arithm.bib"}, {"TBTADD8", "arithm.bib"},
     {"TBTVGL4", "arithm.bib"}, {"TBTVGL8", "arithm.bib"},
     {"TBTADC", "wandler.bib"}, {"TBTDAC", "wandler.bib"},
+    {"TBT_I2C_MASTER", "digital.bib"},
     // analogue
     {"TBTADD", "Math.bib"}, {"TBTSUB", "Math.bib"}, {"TBTMUL", "Math.bib"}, {"TBTDIV", "Math.bib"},
     {"TBTMATH", "Math.bib"}, {"TBTPOLYNOM", "Math.bib"}, {"TBT_INKRETMENT", "Math.bib"},

@@ -3,6 +3,7 @@
 #include "components/Amplifiers.h"
 #include "components/AnalogMux.h"
 #include "components/AnalogSwitching.h"
+#include "components/BT_Formel.h"
 #include "components/Arithmetic.h"
 #include "components/BT_Hotkey_Empfangen.h"
 #include "components/BT_Korrekturtabelle.h"
@@ -14,8 +15,10 @@
 #include "components/DigitalBlocks.h"
 #include "components/FileComponents.h"
 #include "components/Gates.h"
+#include "components/I2C_Master.h"
 #include "components/JumpTarget.h"
 #include "components/Generators.h"
+#include "components/Memory.h"
 #include "components/NonLinear.h"
 #include "components/RandomVcc.h"
 #include "components/Recorders.h"
@@ -59,6 +62,9 @@ void RegisterComponentClasses()
     RegisterSimCheckClasses();
     RegisterFileClasses();
     RegisterRecorderClasses();
+    RegisterFormulaClasses();
+    RegisterMemoryClasses();
+    RegisterI2cClasses();
 }
 
 } // namespace vk

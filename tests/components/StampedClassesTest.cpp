@@ -81,7 +81,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTFktGenerator", "TBTPulse", "TBTRampenGenerator", "TBTLimiter",
         "TBTMittelwert", "TBTKorrekturtabelle", "TBTVerstaerker", "TBTGain", "TBTOffset", "TBTStop",
         "TBTTestpunkt", "TBTRangeCheck", "TBTFileRead", "TBTFileWrite",
-        "TBTFileReadLine", "TBTMesswertRecorder", "TBTSampler"};
+        "TBTFileReadLine", "TBTMesswertRecorder", "TBTSampler", "TBTFormel", "TBTRAM",
+        "TBTROM", "TBT_I2C_Master"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
