@@ -139,7 +139,7 @@ const TClassRule kExact[] = {
     {"TBTSOUND", "diverses.bib"}, {"TBTSYSTIME", "diverses.bib"}, {"TBTSYSDATE", "diverses.bib"},
     {"TBTFREQCOUNT", "diverses.bib"}, {"TBTJUMP", "diverses.bib"}, {"TBTJUMPTARGET", "diverses.bib"},
     {"TTEXT", "diverses.bib"}, {"TBTVCC", "Masse.bib"}, {"TBTRANDOM", "Quellen.bib"},
-    {"TBTPULSE", "Quellen.bib"}, {"TBTLIMITER", "Verstaerker.bib"}, {"TBTGAIN", "Verstaerker.bib"},
+    {"TBTPULSE", "Quellen.bib"}, {"TBTRAMPENGENERATOR", "Quellen.bib"}, {"TBTBCDDEKODER", "dekoder.bib"}, {"TBTLIMITER", "Verstaerker.bib"}, {"TBTGAIN", "Verstaerker.bib"},
     {"TBTOFFSET", "Verstaerker.bib"}, {"TBTKORREKTURTABELLE", "Math.bib"}, {"TBTSTOP", "Masse.bib"},
     {"TBTTESTPUNKT", "Masse.bib"}, {"TBTRANGECHECK", "Vergleicher.bib"},
     {"TBTPIN", "diverses.bib"}, {"TBTFPACTIVATE", "diverses.bib"},

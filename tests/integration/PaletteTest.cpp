@@ -196,6 +196,11 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TLateComponent", "diverses.bib"},
         {"TBTFileRead", "Files.bib"},   {"TBTFileReadLine", "Files.bib"}, {"TBTFileWrite", "Files.bib"},
         {"TBTMesswertRecorder", "Files.bib"}, {"TBTSampler", "Files.bib"},
+        // names that hold another rule's word ("RAM", "DDE")
+        {"TBTRampenGenerator", "Quellen.bib"}, {"TBTBCDDekoder", "dekoder.bib"},
+        {"TBTSeg7Decoder", "dekoder.bib"}, {"TBTRAM", "ramrom.bib"}, {"TBTREG8", "register.bib"},
+        {"TBTSREG8", "schieber.bib"}, {"TBTFktGenerator", "Quellen.bib"}, {"TBTVcc", "Masse.bib"},
+        {"TBTFormel", "Math.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
