@@ -152,24 +152,39 @@ void TPlatine::DeleteObject(TBauteil* o)
 
 void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 {
-    // The sheet's objects sorted by address find a listed object's place;
-    // each component's stubs are a run of (owner, stub place) pairs.
-    // Flat arrays, no node per object: deleting thousands stays linear and
+    // A listed object's place: a list in the sheet's order (a selection) is
+    // found by walking beside the sheet, anything else by a search of the
+    // objects sorted by address (sorted when first needed). Each
+    // component's stubs are a run of (owner, stub place) pairs. Flat
+    // arrays, no node per object: deleting thousands stays linear and
     // allocates a handful of times.
     const size_t n = Objects.size();
     using TPlace = std::pair<const TBauteil*, uint32_t>;
-    std::vector<TPlace> places(n);
+    std::vector<TPlace> places;
     std::vector<TPlace> stubs;
-    for (size_t i = 0; i < n; ++i) {
-        places[i] = {Objects[i].get(), uint32_t(i)};
+    for (size_t i = 0; i < n; ++i)
         if (auto* s = asWire(Objects[i].get()); s && s->OwnerComponent)
             stubs.emplace_back(s->OwnerComponent, uint32_t(i));
-    }
-    std::sort(places.begin(), places.end());
     std::sort(stubs.begin(), stubs.end());
+    size_t cursor = 0;
     const auto placeOf = [&](const TBauteil* o) -> int64_t {
+        constexpr size_t kLookAhead = 16;
+        for (size_t k = 0; k < kLookAhead && cursor + k < n; ++k)
+            if (Objects[cursor + k].get() == o) {
+                cursor += k + 1;
+                return int64_t(cursor - 1);
+            }
+        if (places.empty() && n > 0) {
+            places.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                places[i] = {Objects[i].get(), uint32_t(i)};
+            std::sort(places.begin(), places.end());
+        }
         auto it = std::lower_bound(places.begin(), places.end(), TPlace{o, 0});
-        return it != places.end() && it->first == o ? int64_t(it->second) : -1;
+        if (it == places.end() || it->first != o)
+            return -1;
+        cursor = size_t(it->second) + 1;
+        return int64_t(it->second);
     };
     std::vector<char> doomed(n, 0);
     size_t doomedCount = 0;

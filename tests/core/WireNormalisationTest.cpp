@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 using namespace vk;
@@ -243,4 +244,60 @@ TEST(WireNormalisation, DeletingASelectionKeepsTheRestInOrder)
     EXPECT_EQ(now, want);
     EXPECT_TRUE(a.Out(0).Connected);
     EXPECT_TRUE(c.In(0).Connected);
+}
+
+TEST(WireNormalisation, BatchDeleteFindsItsObjectsInAnyOrderAndTakesTheStubs)
+{
+    RegisterTestClasses();
+    // Lists in the sheet's order, reversed, sparse, with repeats and with
+    // objects of another sheet: only this sheet's listed objects go, each
+    // component with its stubs, nothing else.
+    const auto build = [](TPlatine& sheet) {
+        std::vector<TBauteil*> gates;
+        for (int k = 0; k < 40; ++k)
+            gates.push_back(&Add<TTestGate>(sheet, 100 + 200 * (k % 8), 100 + 200 * (k / 8)));
+        for (int k = 0; k < 20; ++k)
+            sheet.AddWirePiece({2000 + 40 * k, 2000}, {2000 + 40 * k, 2400});
+        return gates;
+    };
+    enum Order { Sheet, Reversed, Sparse, Repeated };
+    for (Order order : {Sheet, Reversed, Sparse, Repeated}) {
+        SCOPED_TRACE(int(order));
+        TPlatine sheet, other;
+        const std::vector<TBauteil*> gates = build(sheet);
+        const std::vector<TBauteil*> foreign = build(other);
+        std::vector<TBauteil*> list;
+        for (size_t k = 0; k < gates.size(); k += order == Sparse ? 7 : 1)
+            list.push_back(gates[k]);
+        if (order == Reversed)
+            std::reverse(list.begin(), list.end());
+        if (order == Repeated)
+            list.insert(list.end(), list.begin(), list.begin() + 5);
+        list.insert(list.begin() + 1, foreign[3]);
+        std::vector<TBauteil*> wires;
+        for (TSegment* s : All<TSegment>(sheet))
+            if (!s->IsStub())
+                wires.push_back(s);
+        list.push_back(wires[4]);
+        ASSERT_GT(All<TSegment>(sheet).size(), wires.size()) << "the gates have stubs";
+
+        const size_t otherBefore = other.Objects.size();
+        sheet.DeleteObjects(list);
+        EXPECT_EQ(other.Objects.size(), otherBefore);
+        const std::set<const TBauteil*> gone(list.begin(), list.end());
+        size_t gatesLeft = 0;
+        for (const auto& o : sheet.Objects) {
+            EXPECT_FALSE(gone.count(o.get()) && o.get() != foreign[3]);
+            if (auto* s = dynamic_cast<TSegment*>(o.get()); s && s->OwnerComponent)
+                EXPECT_FALSE(gone.count(s->OwnerComponent)) << "a stub outlived its component";
+            gatesLeft += dynamic_cast<TTestGate*>(o.get()) != nullptr;
+        }
+        const size_t listedGates = order == Sparse ? (gates.size() + 6) / 7 : gates.size();
+        EXPECT_EQ(gatesLeft, gates.size() - listedGates);
+        EXPECT_EQ(All<TSegment>(sheet).size() - std::count_if(sheet.Objects.begin(), sheet.Objects.end(), [](auto& o) {
+                      auto* s = dynamic_cast<TSegment*>(o.get());
+                      return s && s->IsStub();
+                  }),
+                  wires.size() - 1);
+    }
 }
