@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/GermanNumbers.h"
+#include "ProgramFolderTest.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -43,25 +44,8 @@ TEST(ProgramClasses, EveryAreaRegistersAtStartUp)
         EXPECT_TRUE(IsInterfaceClassRegistered(name)) << name;
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::ProgramFolderTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramFolder(dir.path());
-        Program() = ProgramState{};
-        SetMessageBoxHandler([this](const MessageRequest& r) {
-            boxes.push_back(r.text);
-            return IDNO;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler({});
-        SetProgramFolder("");
-        Program() = ProgramState{};
-    }
-    test::TempDir dir;
-    std::vector<std::string> boxes;
 };
 
 TEST_F(ProgramTest, OwnsTheSerialPortsAndTheNetLinksForItsLifetime)

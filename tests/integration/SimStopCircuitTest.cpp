@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/CircuitParts.h"
+#include "ProgramFolderTest.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -64,16 +65,11 @@ public:
     int Paints = 0;
 };
 
-class SimStopCircuit : public ::testing::Test {
+class SimStopCircuit : public test::ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        SetProgramFolder(dir.path());
-        Program() = ProgramState{};
-        SetMessageBoxHandler([this](const MessageRequest& r) {
-            boxes.push_back(r.text);
-            return IDNO;
-        });
+        ProgramFolderTest::SetUp();
         p.Create(dir.path() + "velmarok40");
         p.Main().FormShow({});
         p.Main().OnClosed = [this] { closed = true; };
@@ -96,13 +92,9 @@ protected:
     {
         if (!closed)
             p.Main().close();
-        SetMessageBoxHandler({});
-        SetProgramFolder("");
-        Program() = ProgramState{};
+        ProgramFolderTest::TearDown();
     }
 
-    test::TempDir dir;
-    std::vector<std::string> boxes;
     TProgram p;
     TFallingSource* source = nullptr;
     TIOBauteil* stop = nullptr;

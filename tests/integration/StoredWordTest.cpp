@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "ProgramFolderTest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,8 @@
 namespace vk {
 namespace {
 
-class StoredWord : public ::testing::Test {
+class StoredWord : public test::ProgramFolderTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramFolder(dir.path());
-        Program() = ProgramState{};
-        SetMessageBoxHandler([this](const MessageRequest& r) {
-            boxes.push_back(r.text);
-            return IDNO;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler({});
-        SetProgramFolder("");
-        Program() = ProgramState{};
-    }
 
     static TIOBauteil& Add(TPlatine& sheet, const char* stored, int32_t x, int32_t y)
     {
@@ -59,8 +45,6 @@ protected:
         return v;
     }
 
-    test::TempDir dir;
-    std::vector<std::string> boxes;
 };
 
 TEST_F(StoredWord, LatchWordAndJumpTextAcrossRunsAndFiles)
