@@ -570,6 +570,15 @@ TEST_F(SerialPortPty, WritesDuringOpenAndCloseReachOnlyAFullyOpenedPort)
         ::close(fds[0]);
         ::close(fds[1]);
     }
+    // A fast machine can run every cycle without the writer meeting an open
+    // port: one last opening stays until a write got through.
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    const int before = written.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (written.load() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    c.SetPort(0);
     done = true;
     writer.join();
     ::close(tty);
