@@ -75,16 +75,27 @@ void TBTRandom::NameOutputs()
     NameRun(false, 0, "B", OutputCount, true);
 }
 
+namespace {
+
+// The one sign inside the body, in Arial of the given height, offset from
+// the body's centre.
+void paintSign(TCanvas& canvas, const TGrundBT& c, int32_t height, TPoint offset, const char* sign)
+{
+    const TPoint centre = c.BodyCentre();
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Height = height;
+    canvas.Font.Style = 0;
+    canvas.Font.Color = c.Selected ? kSelectedColor : clBlack;
+    canvas.Brush.Style = bsClear;
+    canvas.TextOut(centre.x + offset.x, centre.y + offset.y, sign);
+}
+
+} // namespace
+
 void TBTRandom::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    const TPoint c = BodyCentre();
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Height = 40;
-    canvas.Font.Style = 0;
-    canvas.Font.Color = Selected ? kSelectedColor : clBlack;
-    canvas.Brush.Style = bsClear;
-    canvas.TextOut(c.x - 10, c.y - 34, "?");
+    paintSign(canvas, *this, 40, {-10, -34}, "?");
 }
 
 void TBTRandom::SaveToStream(TWriter& w) const
@@ -172,13 +183,7 @@ void TBTRandom::Calculate()
 void TBTVcc::Paint(TCanvas& canvas)
 {
     TGrundBT::Paint(canvas);
-    const TPoint c = BodyCentre();
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Height = 80;
-    canvas.Font.Style = 0;
-    canvas.Font.Color = Selected ? kSelectedColor : clBlack;
-    canvas.Brush.Style = bsClear;
-    canvas.TextOut(c.x - 22, c.y - 38, "+");
+    paintSign(canvas, *this, 80, {-22, -38}, "+");
 }
 
 void TBTVcc::SimStart()

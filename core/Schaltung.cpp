@@ -32,11 +32,6 @@ TIOBauteil* asComponent(TBauteil* o)
     return o && o->Kind == TBauteil::TKind::Component ? static_cast<TIOBauteil*>(o) : nullptr;
 }
 
-TSegment* asWire(TBauteil* o)
-{
-    return AsWire(o);
-}
-
 // A count of objects can never exceed the bytes left: every object takes at
 // least its class name's two bytes.
 constexpr size_t kMinObjectBytes = 2;
@@ -163,7 +158,7 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
     std::vector<TPlace> places;
     std::vector<TPlace> stubs;
     for (size_t i = 0; i < n; ++i)
-        if (auto* s = asWire(Objects[i].get()); s && s->OwnerComponent)
+        if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent)
             stubs.emplace_back(s->OwnerComponent, uint32_t(i));
     std::sort(stubs.begin(), stubs.end());
     size_t cursor = 0;
@@ -210,7 +205,7 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 Wiring.Forget(Objects[it->second].get());
                 doom(it->second);
             }
-        } else if (auto* s = asWire(o); s && s->IsStub()) {
+        } else if (auto* s = AsWire(o); s && s->IsStub()) {
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
         }
@@ -330,7 +325,7 @@ void TPlatine::SaveObjects(TWriter& w, bool selectedOnly)
 {
     std::vector<TBauteil*> list;
     for (auto& o : Objects) {
-        auto* s = asWire(o.get());
+        auto* s = AsWire(o.get());
         if (s && s->IsStub())
             continue;
         if (!selectedOnly || o->GetSelected())
@@ -521,7 +516,7 @@ bool TPlatine::CanEditSelection() const
     std::vector<const TBauteil*> sel;
     const TBauteil* p = nullptr;
     for (const auto& o : Objects) {
-        if (!o->GetSelected() || asWire(o.get()))
+        if (!o->GetSelected() || AsWire(o.get()))
             continue;
         sel.push_back(o.get());
         if (o->HasDialog)
@@ -548,7 +543,7 @@ void TPlatine::EditSelection()
         const int result = edited->EditProperties();
         int nonWires = 0;
         for (auto& o : Objects)
-            if (o->GetSelected() && !asWire(o.get()))
+            if (o->GetSelected() && !AsWire(o.get()))
                 ++nonWires;
         if (result == 1 && nonWires > 1 &&
             MessageBox(Translate("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"),
@@ -564,7 +559,7 @@ void TPlatine::EditSelection()
                     continue;
                 }
                 // Only an object of the very same class can read this data.
-                if (after && o->GetSelected() && !asWire(o.get()) && o->ClassName() == edited->ClassName())
+                if (after && o->GetSelected() && !AsWire(o.get()) && o->ClassName() == edited->ClassName())
                     targets.push_back(o.get());
             }
             for (TBauteil* o : targets) {
@@ -782,7 +777,7 @@ void TPlatine::RemovePinStubs(TIOBauteil& c)
 {
     std::vector<TBauteil*> stubs;
     for (auto& o : Objects)
-        if (auto* s = asWire(o.get()); s && s->OwnerComponent == &c)
+        if (auto* s = AsWire(o.get()); s && s->OwnerComponent == &c)
             stubs.push_back(s);
     DeleteObjects(stubs);
 }
@@ -825,7 +820,7 @@ TSegment* TPlatine::FindPinRootAt(TPoint p) const
     // Searched from the end; of several hits the one nearest the start wins.
     TSegment* found = nullptr;
     for (size_t i = Objects.size(); i-- > 0;)
-        if (auto* s = asWire(Objects[i].get()); s && s->HitPinRoot(p))
+        if (auto* s = AsWire(Objects[i].get()); s && s->HitPinRoot(p))
             found = s;
     return found;
 }
@@ -833,7 +828,7 @@ TSegment* TPlatine::FindPinRootAt(TPoint p) const
 bool TPlatine::IsOverWiringPoint(TPoint p) const
 {
     for (const auto& o : Objects)
-        if (auto* s = asWire(o.get()); s && s->HitWiringPoint(p))
+        if (auto* s = AsWire(o.get()); s && s->HitWiringPoint(p))
             return true;
     return false;
 }

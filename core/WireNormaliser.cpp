@@ -11,11 +11,6 @@ namespace vk {
 
 namespace {
 
-TSegment* asWire(TBauteil* o)
-{
-    return AsWire(o);
-}
-
 uint64_t key(TPoint p)
 {
     return (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y);
@@ -114,7 +109,7 @@ void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces)
     std::unordered_map<int32_t, std::vector<TSegment*>> rows, cols;
     TLineEnds rowEnds, colEnds;
     for (auto& o : sheet_.Objects) {
-        auto* t = asWire(o.get());
+        auto* t = AsWire(o.get());
         if (!t || t->GetSelected())
             continue;
         atEnd[key(t->Start())].push_back(t);
@@ -329,7 +324,7 @@ void TWireNormaliser::All()
 {
     reserve(sheet_.Objects.size());
     for (auto& o : sheet_.Objects)
-        if (auto* s = asWire(o.get()))
+        if (auto* s = AsWire(o.get()))
             addToWorkList(s);
     settle(true);
 }
@@ -338,7 +333,7 @@ std::vector<TSegment*> TWireNormaliser::selectedWires() const
 {
     std::vector<TSegment*> selected;
     for (auto& o : sheet_.Objects)
-        if (auto* s = asWire(o.get()); s && s->GetSelected())
+        if (auto* s = AsWire(o.get()); s && s->GetSelected())
             selected.push_back(s);
     return selected;
 }
