@@ -396,20 +396,23 @@ void TRunPlan::Step()
         } depth{top ? &stepDepth_ : nullptr};
         if (top)
             ++stepDepth_;
-        // The components lie apart from the plan's arrays; fetching a few
-        // ahead keeps the loads of their first lines in flight while the
-        // earlier ones run.
-        constexpr size_t kAhead = 8;
+        // The components lie apart from the plan's arrays. In a circuit that
+        // outgrows the caches, fetching far enough ahead keeps the loads of
+        // their first lines in flight while the earlier ones run; in a small
+        // one they are all near and the fetches would only cost.
         TIOBauteil* const* cs = Components.data();
         const size_t n = Components.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n) {
-                const char* next = reinterpret_cast<const char*>(cs[i + kAhead]);
-                __builtin_prefetch(next);
-                __builtin_prefetch(next + 31);
+        constexpr size_t kAhead = 32;
+        constexpr size_t kNear = 2048;
+        size_t i = 0;
+        if (n > kNear) {
+            for (; i + kAhead < n; ++i) {
+                __builtin_prefetch(cs[i + kAhead]);
+                cs[i]->Calculate();
             }
-            cs[i]->Calculate();
         }
+        for (; i < n; ++i)
+            cs[i]->Calculate();
         for (TPlatine* s : macroSheets_)
             s->Plan.Step();
     }

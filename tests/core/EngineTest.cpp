@@ -301,6 +301,25 @@ TEST_F(Engine, RunPlanFollowsDrawingOrderAndIsBuiltAfreshEachPreparation)
     EXPECT_EQ(p.Seen.size(), 2u);
 }
 
+// Large circuits take another loop than small ones; around the switch and
+// at its ends every component runs once per step.
+TEST_F(Engine, EveryComponentRunsOncePerStepAtEverySize)
+{
+    for (int n : {1, 2047, 2048, 2049, 2080, 2081, 5003}) {
+        TPlatine big;
+        std::vector<TCounter*> counters;
+        for (int i = 0; i < n; ++i)
+            counters.push_back(&Add<TCounter>(big, 100 + (i % 100) * 40, 100 + (i / 100) * 40));
+        big.Plan.Prepare();
+        big.Plan.Step();
+        big.Plan.Step();
+        int wrong = 0;
+        for (TCounter* c : counters)
+            wrong += c->Count != 2;
+        EXPECT_EQ(wrong, 0) << n << " components";
+    }
+}
+
 TEST_F(Engine, RetainedStateSurvivesARun)
 {
     vk::test::TempDir dir;
