@@ -1,5 +1,6 @@
 #include "app/Frontpl.h"
 
+#include "app/Printing.h"
 #include "panel/base/ElementRegistry.h"
 #include "core/ui/Hintbox.h"
 #include "panel/base/FP_Designer.h"
@@ -41,10 +42,6 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -841,65 +838,33 @@ void TFrontplatte::PrintBtnClick()
     PrintPanel(true);
 }
 
-void TFrontplatte::renderPanel(QPrinter& printer)
+QImage TFrontplatte::capturePanel()
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QPixmap img = current_ ? current_->grab() : grab();
-    const QRect page = painter.viewport();
-    QSize size = img.size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    const double scale = std::min(1.0, double(size.width()) / std::max(1, img.width())) *
-                         double(std::clamp(Print.PrintZoomPosition, 1, 200)) / 100.0;
-    const QSize drawn(int(img.width() * scale), int(img.height() * scale));
-    int x = int(Print.PrintOffsetX * scale), y = int(Print.PrintOffsetY * scale);
-    if (Print.PrintCentred) {
-        x = (page.width() - drawn.width()) / 2;
-        y = (page.height() - drawn.height()) / 2;
-    }
-    if (!Print.PrintHeadline.empty()) {
-        const QString head = QString::fromStdString(Print.PrintHeadline);
-        const QFontMetrics fm = painter.fontMetrics();
-        painter.drawText(x + drawn.width() / 2 - fm.horizontalAdvance(head) / 2, std::max(fm.height(), y - fm.height() / 2),
-                         head);
-    }
-    QImage pic = img.toImage();
-    if (Print.PrintBlackWhite)
-        pic = pic.convertToFormat(QImage::Format_Grayscale8);
-    painter.drawImage(QRect(QPoint(x, y), drawn), pic);
-    int line = y + drawn.height() + painter.fontMetrics().height();
-    for (const std::string& c : Print.PrintComments) {
-        painter.drawText(x, line, QString::fromStdString(c));
-        line += painter.fontMetrics().height();
-    }
-    painter.end();
+    // As for the clipboard: the tool panel shrinks to a line and the hidden
+    // panel goes while the picture is taken.
+    const int toolHeight = NewToolPanel->height();
+    const bool hiddenShown = HiddenPanel->isVisible();
+    NewToolPanel->setFixedHeight(2);
+    HiddenPanel->hide();
+    const QImage img = grab().toImage();
+    NewToolPanel->setFixedHeight(toolHeight);
+    HiddenPanel->setVisible(hiddenShown);
+    root_->RefreshTransparency();
+    return img;
 }
 
 void TFrontplatte::PrintPanel(bool preview)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Velmarok"));
-    printer.setPageOrientation(Print.PrintOrientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (Print.PrinterIndex >= 0 && Print.PrinterIndex < printers.size())
-        printer.setPrinterName(printers[Print.PrinterIndex].printerName());
+    const QImage img = capturePanel();
     if (preview) {
-        QPrintPreviewDialog dlg(&printer, this);
-        dlg.setObjectName("PanelPrintPreview");
-        dlg.setWindowTitle(QString::fromStdString(Opt.Title));
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { renderPanel(*p); });
-        dlg.exec();
+        PrintPanelWithPreview(Print, img, this);
         return;
     }
-    // Printed at once (a message of another program): without a printer
-    // there is nothing to print on.
-    if (printers.isEmpty() && printer.outputFileName().isEmpty()) {
+    // Printed at once (a message of another program): with the offsets of
+    // the last preview.
+    if (!PrintPanelNow(Print, img))
         MessageBox(ByLanguage("Kein Drucker installiert.", "No printer installed.", "Aucune imprimante installée."),
                    Opt.Title, MB_OK, MB_ICONWARNING);
-        return;
-    }
-    renderPanel(printer);
 }
 
 void TFrontplatte::OpenDocument(const std::string& file)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class QPrinter;
+class QImage;
 class QTabBar;
 class QToolButton;
 class QLabel;
@@ -202,7 +202,7 @@ private:
     void setButtonShown(QToolButton* b, bool on);
     bool buttonShown(QToolButton* b) const;
     void applyBorder();
-    void renderPanel(QPrinter& printer);
+    QImage capturePanel();
     QSize screenSize() const;
     // What the stored sections carry of the window, as it is now.
     TPanelFrame Frame() const;

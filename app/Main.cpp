@@ -3,6 +3,7 @@
 #include "app/SheetTabs.h"
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
+#include "app/Printing.h"
 #include "app/InfoDlg.h"
 #include "app/Pictures.h"
 #include "core/ui/Bibo.h"
@@ -234,8 +235,10 @@ void TForm1::buildMenus()
     Datei1->addSeparator();
     // Printing the circuit, the stand-alone compilation and the components
     // list have no command in this program yet: their items stay hidden.
-    Drucken1 = act(Datei1, "Drucken1", [] {});
-    Drucken1->setVisible(false);
+    Drucken1 = act(Datei1, "Drucken1", [this] {
+        if (TPlatine* sheet = CurrentSheet())
+            PrintCircuitWithPreview(*sheet, this);
+    });
     Compilieren = act(Datei1, "Compilieren", [] {});
     Compilieren->setVisible(false);
     QObject::connect(Datei1, &QMenu::aboutToShow, this, [this] { Datei1Click(); });

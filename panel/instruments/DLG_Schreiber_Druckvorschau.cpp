@@ -123,6 +123,7 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* e)
 TPreviewDlg::TPreviewDlg(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName("PreviewDlg");
     setWindowTitle("Druckvorschau");
     resize(481, 379);
     setMinimumSize(300, 300);

@@ -7,6 +7,9 @@
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
 #include "app/main/Program.h"
+#include "core/ui/DialogHooks.h"
+#include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
+#include "platform/Canvas.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
@@ -28,6 +31,13 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabBar>
@@ -273,10 +283,10 @@ TEST_F(ShellFeaturesTest, InternalButtonShowsTheTreeOfComponents)
 
 TEST_F(ShellFeaturesTest, PrintButtonAndF5ShowThePrintPreview)
 {
-    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->PrintBtn, Qt::LeftButton); }, Reject), "PanelPrintPreview");
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->PrintBtn, Qt::LeftButton); }, Reject), "PreviewDlg");
     panel->Opt.PrintBtn = true;
     StartRun();
-    EXPECT_EQ(WithModal([&] { QTest::keyClick(panel, Qt::Key_F5); }, Reject), "PanelPrintPreview");
+    EXPECT_EQ(WithModal([&] { QTest::keyClick(panel, Qt::Key_F5); }, Reject), "PreviewDlg");
 }
 
 TEST_F(ShellFeaturesTest, VendorInformationOfAHardwarePartKeepsItsLinks)
@@ -392,6 +402,87 @@ TEST_F(ShellFeaturesTest, PastedPartsGetTheirElementOnTheShownPanelAndDuplicates
     ASSERT_NE(pasted.FrontElement, nullptr);
     EXPECT_EQ(pasted.FrontElement->FrontplattenNR, 0);
     EXPECT_EQ(pasted.FrontElement->pos(), QPoint(40, 32));
+}
+
+// The print command of the main window: a preview of the sheet with its
+// objects centred, settings kept on OK and print, left on cancel, and a
+// printout that shows the circuit.
+TEST_F(ShellFeaturesTest, CircuitPrintsThroughThePreview)
+{
+    PastePalettePart("TBTInverter");
+    PastePalettePart("TBTAnd");
+    TPlatine& sheet = form->RootSheet();
+    const TPrintServices savedServices = PrintServices();
+    const auto savedRunModal = DialogHooks().RunModal;
+    int printers = 0;
+    PrintServices().PrinterNames = [] { return std::vector<std::string>{}; };
+    PrintServices().MakePrinter = [&](int) {
+        auto p = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(QString::fromStdString(dir.file("sheet" + std::to_string(printers++) + ".pdf")));
+        return p;
+    };
+    QImage preview;
+    bool optionsHidden = false;
+    int answer = 2;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        auto& dlg = static_cast<TPreviewDlg&>(d);
+        dlg.resize(600, 500);
+        dlg.FormResize();
+        optionsHidden = dlg.cb_Hintergrund->isHidden() && dlg.TextBtn->isHidden() && !dlg.CB_SW->isHidden();
+        dlg.ZoomScroller->setValue(40);   // s = 0.0x25: the parts are some pixels wide
+        preview = QImage(dlg.pvPaintBox->width(), dlg.pvPaintBox->height(), QImage::Format_RGB32);
+        preview.fill(Qt::black);
+        QPainter p(&preview);
+        TCanvas c(&p);
+        dlg.OnPaintPreview(c);
+        return answer;
+    };
+    // Cancel: every stored setting stays, also the scale the zoom bar set.
+    form->Drucken1->trigger();
+    EXPECT_TRUE(optionsHidden);
+    EXPECT_EQ(sheet.Print.PrintZoomPosition, 120);
+    EXPECT_EQ(double(sheet.Print.PrintScale), 0.5);
+    EXPECT_EQ(printers, 1) << "only the preview's printer";
+
+    // The preview is cleared white and shows the parts round its centre.
+    int left = preview.width(), right = -1, top = preview.height(), bottom = -1;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            if (preview.pixelColor(x, y) != QColor(Qt::white)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "the parts are drawn";
+    EXPECT_NEAR((left + right) / 2.0, preview.width() / 2.0, 4.0);
+    EXPECT_NEAR((top + bottom) / 2.0, preview.height() / 2.0, 4.0);
+
+    // Print: the settings are kept and the page shows the circuit.
+    answer = TPreviewDlg::mrPrint;
+    form->Drucken1->trigger();
+    EXPECT_EQ(sheet.Print.PrintZoomPosition, 40);
+    EXPECT_NEAR(double(sheet.Print.PrintScale), 3.981072, 1e-6);
+    EXPECT_TRUE(sheet.Print.PrintCentred);
+    PrintServices() = savedServices;
+    DialogHooks().RunModal = savedRunModal;
+    ASSERT_EQ(printers, 3) << "preview, then the printout's own printer";
+    const std::string pdf = dir.file("sheet2.pdf");
+    ASSERT_EQ(test::TempDir::read(pdf).substr(0, 4), "%PDF");
+    QProcess raster;
+    raster.start("pdftoppm", {"-png", "-r", "40", "-singlefile", QString::fromStdString(pdf),
+                              QString::fromStdString(dir.file("page"))});
+    ASSERT_TRUE(raster.waitForFinished(20000));
+    ASSERT_EQ(raster.exitCode(), 0) << raster.readAllStandardError().toStdString();
+    QImage page(QString::fromStdString(dir.file("page.png")));
+    ASSERT_FALSE(page.isNull());
+
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            inked += page.pixelColor(x, y).lightness() < 128;
+    EXPECT_GT(inked, 20) << "the printed page shows the parts";
 }
 
 } // namespace
