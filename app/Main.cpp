@@ -4,6 +4,7 @@
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
 #include "app/Printing.h"
+#include "app/ComponentsList.h"
 #include "app/InfoDlg.h"
 #include "app/Pictures.h"
 #include "core/ui/Bibo.h"
@@ -319,8 +320,7 @@ void TForm1::buildMenus()
     Raster->setShortcut(QKeySequence("Ctrl+G"));
     Hinweistexte = act(Option, "Hinweistexte", [this] { SetHints(!HintsOn); });
     Hinweistexte->setCheckable(true);
-    Stueckliste = act(Option, "Stueckliste", [] {});
-    Stueckliste->setVisible(false);
+    Stueckliste = act(Option, "Stueckliste", [this] { SB_SListClick(); });
     Option->addSeparator();
     Sprache1 = Option->addMenu(QString());
     Sprache1->setObjectName("Sprache1");
@@ -1382,6 +1382,25 @@ void TForm1::InfoClick()
 bool TForm1::WebLinkRestartDue(bool panelWindow, bool connected, int publishMode, bool running, int ackCounter)
 {
     return panelWindow && !connected && publishMode != 0 && (publishMode != 1 || running) && ackCounter > 0;
+}
+
+void TForm1::SB_SListClick()
+{
+    TPlatine* sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    if (!SList) {
+        SList = new TSList(this);
+        SList->OnRefill = [this] { SB_SListClick(); };
+        SList->ChooseFile = [this](const std::string& title, const std::string& folder, const std::string& filter,
+                                   bool save) { return ChooseFile(title, folder, filter, save); };
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SList->show();
+    SList->raise();
+    const TComponentsListOptions options = SList->Options();
+    SList->SetLines(ComponentsListLines(*sheet, ReadPaletteLibraries(LibraryFolder, options.Language), options));
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace vk

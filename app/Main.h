@@ -49,6 +49,7 @@ class TRunTimer;
 class TSerialPortTable;
 class TSheetTabs;
 class TSheetView;
+class TSList;
 
 // The command line: all parameters joined by single blanks; the first
 // " /RUN" (any case) is removed and asks for a run after the load.
@@ -210,6 +211,9 @@ public:
 
     // ---- file, panel, configuration and help commands ----
     void Beispiele1Click();
+    // Fills the components list of the current sheet and shows it.
+    void SB_SListClick();
+    TSList* SList = nullptr;
     void Makroimportieren1Click();
     void MakroSpeichern1Click();
     // Imports a macro file into the current sheet; placeAtMouse: it hangs

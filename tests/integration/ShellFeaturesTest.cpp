@@ -2,6 +2,7 @@
 // (TProgram, as main builds it), driven through its windows with keys and
 // clicks. Nothing of the shell is replaced; dialogs are answered as a user
 // would, and what the desktop would open is caught by Qt's URL handler.
+#include "app/ComponentsList.h"
 #include "app/Frontpl.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
@@ -483,6 +484,25 @@ TEST_F(ShellFeaturesTest, CircuitPrintsThroughThePreview)
         for (int x = 0; x < page.width(); ++x)
             inked += page.pixelColor(x, y).lightness() < 128;
     EXPECT_GT(inked, 20) << "the printed page shows the parts";
+}
+
+// The components-list command lists the sheet from the installed libraries
+// and builds the list again when an option changes.
+TEST_F(ShellFeaturesTest, ComponentsListCommandListsTheSheet)
+{
+    PastePalettePart("TBTInverter");
+    PastePalettePart("TBTInverter");
+    form->Stueckliste->trigger();
+    ASSERT_NE(form->SList, nullptr);
+    EXPECT_TRUE(form->SList->isVisible());
+    auto lines = form->SList->Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Stückliste");
+    EXPECT_EQ(lines[2].substr(0, 3), "2x ");
+    form->SList->CB_Gruppen->click();
+    lines = form->SList->Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3].substr(0, 4), "--- ");
 }
 
 } // namespace
