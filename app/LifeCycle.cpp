@@ -294,6 +294,9 @@ void TLifeCycle::FormShow(const std::vector<std::string>& params)
 
     applyOptions();
     applyPlacement();
+    // After the window is up: the check may wait for the server.
+    if (form_.UpdateInfo)
+        QTimer::singleShot(0, &form_, [f = &form_] { f->CheckForUpdate(); });
 
     const TCommandLine cl = form_.ParseCommandLine(params);
     bool loaded = true;

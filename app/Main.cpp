@@ -5,6 +5,7 @@
 #include "app/PalettePanel.h"
 #include "app/Printing.h"
 #include "app/ComponentsList.h"
+#include "app/InternetUpdater.h"
 #include "app/InfoDlg.h"
 #include "app/Pictures.h"
 #include "core/ui/Bibo.h"
@@ -59,6 +60,9 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabBar>
+#include <QCheckBox>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -351,8 +355,7 @@ void TForm1::buildMenus()
     UntersttzeHardware1 = act(Hilfe1, "UntersttzeHardware1", [this] { UntersttzeHardware1Click(); });
     Hilfe1->addSeparator();
     // The updater has no server to ask in this program: hidden.
-    InternetUpdate1 = act(Hilfe1, "InternetUpdate1", [] {});
-    InternetUpdate1->setVisible(false);
+    InternetUpdate1 = act(Hilfe1, "InternetUpdate1", [this] { InternetUpdate1Click(); });
     InternetForum1 = act(Hilfe1, "InternetForum1", [this] { InternetForum1Click(); });
     Hilfe1->addSeparator();
     Info = act(Hilfe1, "Info", [this] { InfoClick(); });
@@ -1401,6 +1404,50 @@ void TForm1::SB_SListClick()
     const TComponentsListOptions options = SList->Options();
     SList->SetLines(ComponentsListLines(*sheet, ReadPaletteLibraries(LibraryFolder, options.Language), options));
     QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<TIUpdater> TForm1::makeUpdater()
+{
+    TIniFile* settings = Settings();
+    auto dlg = std::make_unique<TIUpdater>(settings ? ReadUpdateServer(*settings) : TUpdateServer{}, this);
+    dlg->cb_Auto->show();
+    dlg->cb_Auto->setChecked(UpdateInfo);
+    dlg->OnStartUpdate = [this](const std::string& file) {
+        // The update starts only once the editor has closed: a refused save
+        // question or a run that defers the close leaves everything as it is.
+        Program().ExitCode = 18;
+        close();
+        if (isVisible() || ClosePending()) {
+            Program().ExitCode = 0;
+            return;
+        }
+        QFile::setPermissions(QString::fromStdString(file),
+                              QFile::permissions(QString::fromStdString(file)) | QFile::ExeOwner);
+        if (!QProcess::startDetached(QString::fromStdString(file), {}))
+            std::fprintf(stderr, "update: cannot start %s\n", file.c_str());
+    };
+    return dlg;
+}
+
+void TForm1::InternetUpdate1Click()
+{
+    if (Program().RunOnly)
+        return;
+    std::unique_ptr<TIUpdater> dlg = makeUpdater();
+    DlgRunModal(*dlg);
+    UpdateInfo = dlg->cb_Auto->isChecked();
+}
+
+void TForm1::CheckForUpdate()
+{
+    if (Program().RunOnly)
+        return;
+    std::unique_ptr<TIUpdater> dlg = makeUpdater();
+    if (!dlg->IsUpdateNewer())
+        return;
+    dlg->B_SucheUpdatesClick();
+    DlgRunModal(*dlg);
+    UpdateInfo = dlg->cb_Auto->isChecked();
 }
 
 } // namespace vk

@@ -50,6 +50,7 @@ class TSerialPortTable;
 class TSheetTabs;
 class TSheetView;
 class TSList;
+class TIUpdater;
 
 // The command line: all parameters joined by single blanks; the first
 // " /RUN" (any case) is removed and asks for a run after the load.
@@ -228,6 +229,9 @@ public:
     void UntersttzeHardware1Click();
     void InternetForum1Click();
     void InfoClick();
+    // The updater dialog; at start only when an update is newer.
+    void InternetUpdate1Click();
+    void CheckForUpdate();
     // Whether the 10 s timer restarts the web link: the panel window exists,
     // its link is down, publishing is not "never" and not "only while
     // running" outside a run, and the server has acknowledged before.
@@ -277,6 +281,7 @@ private:
     friend class TSheetTabs;
 
     void buildMenus();
+    std::unique_ptr<TIUpdater> makeUpdater();
     void buildToolBars();
     void wireMacros(TPlatine& sheet);
     void setSaveEnabled();

@@ -16,6 +16,7 @@ struct ProgramState {
     bool ComponentHints = true;
     bool Gradients = true;         // component boxes get a gradient; black-and-white printing clears it
     int32_t MeasuredStepRate = 0;  // steps of the root sheet in the last second
+    int ExitCode = 0;              // what the program returns once its main window has closed
     std::string ProjectsFolder;
 };
 

@@ -8,6 +8,7 @@
 #include "components/Gates.h"
 #include "components/Library.h"
 #include "core/ClassRegistry.h"
+#include "core/Globals.h"
 #include "core/PanelSeam.h"
 #include "core/PropertyRequest.h"
 #include "core/SheetUi.h"
@@ -63,7 +64,7 @@ void TProgram::Create(const std::string& programFile)
     PropertyDialogHook = ShowPropertyRequestDialog;
     form_ = std::make_unique<TForm1>();
     // The program ends its event loop once the main window has closed.
-    form_->OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+    form_->OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(Program().ExitCode); }); };
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
     SetPanelSeam(&form_->PanelWindow()->Binding());

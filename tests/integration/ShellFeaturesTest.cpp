@@ -505,6 +505,24 @@ TEST_F(ShellFeaturesTest, ComponentsListCommandListsTheSheet)
     EXPECT_EQ(lines[3].substr(0, 4), "--- ");
 }
 
+// The help menu's updater keeps the automatic notification as the option.
+TEST_F(ShellFeaturesTest, UpdaterCommandKeepsTheNotificationOption)
+{
+    EXPECT_FALSE(form->UpdateInfo);
+    bool shown = false;
+    EXPECT_EQ(WithModal([&] { form->InternetUpdate1->trigger(); },
+                        [&](QDialog& d) {
+                            auto* box = d.findChild<QCheckBox*>("cb_Auto");
+                            shown = box && box->isVisible() && !box->isChecked();
+                            if (box)
+                                box->setChecked(true);
+                            d.accept();
+                        }),
+              "IUpdater");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(form->UpdateInfo);
+}
+
 } // namespace
 } // namespace vk
 
