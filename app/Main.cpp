@@ -402,7 +402,6 @@ void TForm1::buildToolBars()
     ToolButton2 = btn(ToolBar1, "ToolButton2", "OPEN", [this] { ffnen2->trigger(); });
     ToolButton3 = btn(ToolBar1, "ToolButton3", "SAVE", [this] { Speichern1->trigger(); });
     ToolButton4 = btn(ToolBar1, "ToolButton4", "PRINT", [this] { Drucken1->trigger(); });
-    ToolBar1->actions().back()->setVisible(false);   // as its menu item
     ToolBar1->addSeparator();
     ToolButton6 = btn(ToolBar1, "ToolButton6", "CUT", [this] { Ausschneiden1Click(); });
     ToolButton7 = btn(ToolBar1, "ToolButton7", "COPY", [this] { Kopieren1Click(); });
@@ -414,7 +413,6 @@ void TForm1::buildToolBars()
     SB_Raster = btn(ToolBar1, "SB_Raster", "RASTER", [this] { SB_RasterClick(); });
     SB_Raster->setCheckable(true);
     ToolButton17 = btn(ToolBar1, "ToolButton17", "SLIST", [this] { Stueckliste->trigger(); });
-    ToolBar1->actions().back()->setVisible(false);
     ToolBar1->addSeparator();
     tb_ZoomPlus = btn(ToolBar1, "tb_ZoomPlus", "ZOOMPLUS", [this] { tb_ZoomPlusClick(); });
     tb_ZoomMinus = btn(ToolBar1, "tb_ZoomMinus", "ZOOMMINUS", [this] { tb_ZoomMinusClick(); });

@@ -178,13 +178,15 @@ void PrintCircuitWithPreview(TPlatine& sheet, QWidget* owner)
     sheet.SelectAll(false);
     const TPrintSettings before = sheet.Print;
     TPrintLayout layout = layoutOf(sheet.Print);
-    const int result = RunPrintPreview(layout, owner, [&sheet](TPreviewDlg& dlg) {
+    // The objects' extent, with a margin of a twentieth on every side.
+    const TRect bounds = normalised(sheet.GetObjectsBounds(false));
+    const double w = std::max(1, bounds.right - bounds.left) * 1.1, h = std::max(1, bounds.bottom - bounds.top) * 1.1;
+    const int result = RunPrintPreview(layout, owner, [&sheet, w, h](TPreviewDlg& dlg) {
         dlg.cb_Hintergrund->hide();
         dlg.TextBtn->hide();
         dlg.OnZoomChange = [&sheet, &dlg] { sheet.Print.PrintScale = PrintScaleOf(dlg.ZoomScroller->value()); };
-        dlg.OnPaintPreview = [&sheet, &dlg](TCanvas& canvas) {
-            const double s = previewStep(dlg, canvas, sheet.Print, kPrintedSheetSize, kPrintedSheetSize,
-                                         sheet.GetObjectsBounds(false));
+        dlg.OnPaintPreview = [&sheet, &dlg, w, h](TCanvas& canvas) {
+            const double s = previewStep(dlg, canvas, sheet.Print, w, h, sheet.GetObjectsBounds(false));
             if (s > 0)
                 RenderCircuit(canvas, sheet, s, sheet.Print.PrintOffsetX, sheet.Print.PrintOffsetY,
                               dlg.CB_SW->isChecked());
@@ -209,7 +211,7 @@ void PrintCircuitWithPreview(TPlatine& sheet, QWidget* owner)
     }
     TCanvas canvas(&painter);
     const QRect page = painter.viewport();
-    const double s = PrintFitFactor(page.width(), page.height(), kPrintedSheetSize, kPrintedSheetSize) *
+    const double s = PrintFitFactor(page.width(), page.height(), w, h) *
                      double(sheet.Print.PrintScale);
     RenderCircuit(canvas, sheet, s, sheet.Print.PrintOffsetX, sheet.Print.PrintOffsetY, sheet.Print.PrintBlackWhite);
     painter.end();

@@ -36,9 +36,6 @@ struct TPreviewPlacement {
 TPreviewPlacement PlacePreview(int previewOffsetX, int previewOffsetY, double s, bool centred, int boxW, int boxH,
                                int contentLeft, int contentTop, int contentRight, int contentBottom);
 
-// The circuit's object extent: the sheet in its units.
-constexpr int kPrintedSheetSize = 20000;
-
 // Draws the sheet onto a canvas at drawing factor s, shifted by the print
 // offsets; in black and white the objects draw monochrome and without
 // gradients.
@@ -52,6 +49,8 @@ void RenderPanel(TCanvas& canvas, const QImage& picture, double s, int offsetX, 
 // The preview flows: select the stored printer, run the preview with the
 // settings, keep them unless cancelled, and print on "Drucken". The sheet's
 // settings live in the sheet; the panel's in the panel window.
+// The circuit's fit factor is taken from the extent of its objects, so that
+// at scale 1 the circuit fills the page.
 void PrintCircuitWithPreview(TPlatine& sheet, QWidget* owner);
 void PrintPanelWithPreview(TPrintSettings& settings, const QImage& picture, QWidget* owner);
 // Prints a captured panel at once with the stored settings. False when no
