@@ -13,11 +13,13 @@ namespace vk {
 
 namespace {
 
+// In the sheet's list order, prepared for a run or not (a compilation
+// writes the file from the editor).
 std::vector<TBTHardware*> HardwareOf(const TPlatine& sheet)
 {
     std::vector<TBTHardware*> out;
-    for (TIOBauteil* c : sheet.Plan.Components)
-        if (auto* h = dynamic_cast<TBTHardware*>(c))
+    for (const auto& o : sheet.Objects)
+        if (auto* h = dynamic_cast<TBTHardware*>(o.get()))
             out.push_back(h);
     return out;
 }
@@ -25,8 +27,8 @@ std::vector<TBTHardware*> HardwareOf(const TPlatine& sheet)
 std::vector<const TPlatine*> MacroSheetsOf(const TPlatine& sheet)
 {
     std::vector<const TPlatine*> out;
-    for (TMakro* m : sheet.Plan.Macros)
-        if (m->OwnSheet())
+    for (const auto& o : sheet.Objects)
+        if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->OwnSheet())
             out.push_back(m->OwnSheet());
     return out;
 }

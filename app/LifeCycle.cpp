@@ -95,6 +95,7 @@ void TLifeCycle::FormCreate(const std::string& programFile)
     installQtTranslations(UiLanguage());
     form_.TranslateMenus();
 
+    form_.ProgramFile = programFile;
     Program().RunOnly = form_.IsRunOnlyName(programFile);
     if (!Program().RunOnly) {
         splash_ = std::make_unique<TInfoDlg>();

@@ -244,8 +244,7 @@ void TForm1::buildMenus()
         if (TPlatine* sheet = CurrentSheet())
             PrintCircuitWithPreview(*sheet, this);
     });
-    Compilieren = act(Datei1, "Compilieren", [] {});
-    Compilieren->setVisible(false);
+    Compilieren = act(Datei1, "Compilieren", [this] { CompilierenClick(); });
     QObject::connect(Datei1, &QMenu::aboutToShow, this, [this] { Datei1Click(); });
     Datei1->addSeparator();
     for (int i = 0; i < 4; ++i) {
@@ -428,7 +427,6 @@ void TForm1::buildToolBars()
     tb_ConfigHW = btn(ToolBar1, "tb_ConfigHW", "CONFIGUREHW", [this] { HardwareConnections(); });
     ToolBar1->addSeparator();
     tb_Compile = btn(ToolBar1, "tb_Compile", "COMPILE", [this] { Compilieren->trigger(); });
-    ToolBar1->actions().back()->setVisible(false);
     ToolBar1->addSeparator();
     Status = new QLabel("---", ToolBar1);
     Status->setObjectName("Status");
@@ -1404,7 +1402,7 @@ void TForm1::SB_SListClick()
     QApplication::restoreOverrideCursor();
 }
 
-std::unique_ptr<TIUpdater> TForm1::makeUpdater()
+std::unique_ptr<TIUpdater> TForm1::MakeUpdater()
 {
     TIniFile* settings = Settings();
     auto dlg = std::make_unique<TIUpdater>(settings ? ReadUpdateServer(*settings) : TUpdateServer{}, this);
@@ -1431,7 +1429,7 @@ void TForm1::InternetUpdate1Click()
 {
     if (Program().RunOnly)
         return;
-    std::unique_ptr<TIUpdater> dlg = makeUpdater();
+    std::unique_ptr<TIUpdater> dlg = MakeUpdater();
     DlgRunModal(*dlg);
     UpdateInfo = dlg->cb_Auto->isChecked();
 }
@@ -1440,7 +1438,7 @@ void TForm1::CheckForUpdate()
 {
     if (Program().RunOnly)
         return;
-    std::unique_ptr<TIUpdater> dlg = makeUpdater();
+    std::unique_ptr<TIUpdater> dlg = MakeUpdater();
     if (!dlg->IsUpdateNewer())
         return;
     dlg->B_SucheUpdatesClick();

@@ -50,6 +50,7 @@ class TSerialPortTable;
 class TSheetTabs;
 class TSheetView;
 class TSList;
+class TCompiler;
 class TIUpdater;
 
 // The command line: all parameters joined by single blanks; the first
@@ -93,6 +94,16 @@ public:
     static TCommandLine ParseCommandLine(const std::vector<std::string>& params);
     // The macro folder when the settings name none.
     static std::string DefaultMacroFolder(const std::string& programFolder);
+
+    // The program file this program was started as.
+    std::string ProgramFile;
+
+    // ---- stand-alone compilation ----
+    void CompilierenClick();
+    // Asks before compiling into an existing folder; creates a new one.
+    bool CheckTargetFolder(const std::string& folder);
+    // The compiler dialog's build (start: also run the built program).
+    void Compile(TCompiler& dlg, bool start);
 
     // ---- settings ----
     TIniFile* Settings() const { return life_.Settings(); }
@@ -232,6 +243,9 @@ public:
     // The updater dialog; at start only when an update is newer.
     void InternetUpdate1Click();
     void CheckForUpdate();
+    // The updater and compiler dialogs as the commands show them.
+    std::unique_ptr<TIUpdater> MakeUpdater();
+    std::unique_ptr<TCompiler> MakeCompiler();
     // Whether the 10 s timer restarts the web link: the panel window exists,
     // its link is down, publishing is not "never" and not "only while
     // running" outside a run, and the server has acknowledged before.
@@ -281,7 +295,6 @@ private:
     friend class TSheetTabs;
 
     void buildMenus();
-    std::unique_ptr<TIUpdater> makeUpdater();
     void buildToolBars();
     void wireMacros(TPlatine& sheet);
     void setSaveEnabled();

@@ -34,6 +34,7 @@ protected:
 class TBTFileRead : public TStamped<TFileBT, kFileReadRow> {
     VK_CLASS(TBTFileRead)
 public:
+    void StandAloneFiles(std::vector<std::string>& files) const override { files.push_back(FileName); }
     void AfterConstruction() override;
     void Calculate() override;
     void SimStart() override;
@@ -71,6 +72,7 @@ protected:
 class TBTFileReadLine : public TStamped<TFileBT, kFileReadLineRow> {
     VK_CLASS(TBTFileReadLine)
 public:
+    void StandAloneFiles(std::vector<std::string>& files) const override { files.push_back(FileName); }
     void AfterConstruction() override;
     void Calculate() override;
     // Loads the file again; also what the end of a run and a reset do.

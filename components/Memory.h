@@ -20,6 +20,12 @@ public:
     void NameOutputs() override;
     std::string GetHintText() const override;
     int EditProperties() override;
+    // The content file, when a run reads it at its start.
+    void StandAloneFiles(std::vector<std::string>& files) const override
+    {
+        if (LoadAtStart)
+            files.push_back(FileName);
+    }
 
     // The number of address inputs k; the memory holds 2^k bytes.
     virtual int AddressBits() const = 0;

@@ -63,6 +63,12 @@ public:
 
     ~TBTSampler() override;
     void AfterConstruction() override;
+    // The sample file, when the sampler records into it.
+    void StandAloneFiles(std::vector<std::string>& files) const override
+    {
+        if (RecordToFile)
+            files.push_back(SampleFile);
+    }
     void NameInputs() override;
     void NameOutputs() override;
     void Paint(TCanvas& canvas) override;

@@ -22,6 +22,7 @@ class TBTSound : public TStamped<TTimedBT, kSoundRow> {
 public:
     static constexpr size_t kMaxName = 255;   // the stored record's room
 
+    void StandAloneFiles(std::vector<std::string>& files) const override { files.push_back(FileName); }
     void SaveToStream(TWriter& w) const override;
     void LoadFromStream(TReader& r, int version) override;
     std::string GetHintText() const override;

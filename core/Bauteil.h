@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk {
 
@@ -48,6 +49,9 @@ public:
     virtual void* HitPinRoot(TPoint sheetPoint) { return nullptr; }
     virtual void MoveBy(int32_t dx, int32_t dy) {}
     virtual TRect GetBounds() const { return {}; }
+    // The files (paths as stored) a stand-alone program of the circuit needs
+    // beside it.
+    virtual void StandAloneFiles(std::vector<std::string>& files) const {}
     virtual void SaveToStream(TWriter& w) const;
     virtual void LoadFromStream(TReader& r, int version);
     virtual void TimerTick() {}

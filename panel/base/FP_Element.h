@@ -80,6 +80,8 @@ public:
     virtual void WebExtras(TStringList& lines) {}
     virtual void WebAction(int code);
     virtual void WebSubmit(const std::string& value) {}
+    // The files (paths as stored) a stand-alone program needs beside it.
+    virtual void StandAloneFiles(std::vector<std::string>& files) const {}
     virtual bool GetPublished() const { return WebPublished; }
     // Draws the element; subclasses call it first, then draw their content.
     virtual void Paint(TCanvas& canvas);

@@ -14,6 +14,8 @@ public:
     static constexpr const char* FileFilter =
         "Bitmap (*.bmp)|*.bmp|Bitmap (*.gif)|*.gif|Bitmap (*.jpg)|*.jpg";
 
+    void StandAloneFiles(std::vector<std::string>& files) const override { files.push_back(FileName); }
+
     explicit TLogo(QWidget* parent = nullptr);
 
     void WriteData(TWriter& w) const override;

@@ -43,6 +43,13 @@ class TFPGraf : public TFP_Element {
 public:
     using Callback = std::function<void(TFPGraf*)>;
 
+    // The import file, when one is set.
+    void StandAloneFiles(std::vector<std::string>& files) const override
+    {
+        if (!ImportFile.empty())
+            files.push_back(ImportFile);
+    }
+
     explicit TFPGraf(QWidget* parent = nullptr);
     ~TFPGraf() override;
 

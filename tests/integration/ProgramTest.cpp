@@ -1,5 +1,6 @@
 // The program as a whole: every area's classes registered at start-up, the
 // shipped example, and the built program started headless on it.
+#include "app/Dlg_Compiler.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
@@ -9,6 +10,10 @@
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/Translation.h"
+#include "core/ui/DialogHooks.h"
+#include "components/FileComponents.h"
+#include "hardware/core/BT_Hardware.h"
 #include "hardware/core/IO_srial.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_ports.h"
@@ -20,6 +25,8 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -220,6 +227,94 @@ TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI")) << "rewritten at the close";
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI")) << "never written by a stand-alone program";
+}
+
+// The compilation through its dialog: a program folder with the program
+// under the new name, the module, the hardware assignment and the files the
+// components name, each listed; the built program runs its module. A second
+// file of a name already copied is refused, and the build says it failed.
+TEST_F(ProgramProcessTest, CompilationBuildsAProgramFolderThatRuns)
+{
+    const std::string out = dir.path() + "out/";
+    const std::string data = dir.write("daten/werte.txt", "1\n2\n");
+    const std::string other = dir.write("andere/werte.txt", "anders\n");
+    std::vector<std::string> firstStatus, secondStatus, boxes;
+    {
+        Install("velmarok40");
+        SetProgramFolder(dir.path());
+        SetMessageBoxHandler([&](const MessageRequest& r) {
+            boxes.push_back(r.text);
+            return IDYES;
+        });
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(CopyExample()));
+        TPlatine& root = p.Main().RootSheet();
+        auto hw = CreateObjectByName("TBTHardware");
+        static_cast<TBTHardware&>(*hw).SetInterface(CreateInterface("TLPTInterface"));
+        const std::string section = HardwareSectionName(1, static_cast<TIOBauteil&>(root.AddObject(std::move(hw))));
+        auto& reader = static_cast<TFileBT&>(root.AddObject(CreateObjectByName("TBTFileRead")));
+        reader.FileName = data;
+
+        auto compile = [&](std::vector<std::string>& status) {
+            const auto saved = DialogHooks().RunModal;
+            DialogHooks().RunModal = [&](QDialog& d) {
+                auto& dlg = static_cast<TCompiler&>(d);
+                EXPECT_EQ(dlg.FileEdit->text().toStdString(), "first-circuit");
+                EXPECT_EQ(dlg.CompilePath->text().toStdString(),
+                          QString::fromStdString(dir.path() + "compilation_first-circuit/").toLower().toStdString());
+                dlg.CompilePath->setText(QString::fromStdString(out));
+                dlg.FileEdit->setText("mischer");
+                dlg.CompileBtn->click();
+                status = dlg.Status();
+                return 2;
+            };
+            p.Main().Compilieren->trigger();
+            DialogHooks().RunModal = saved;
+        };
+        Program().ProjectsFolder = dir.path();
+        compile(firstStatus);
+        EXPECT_TRUE(boxes.empty()) << "a new folder is made without asking";
+
+        // The same name from another folder, and a file that is missing.
+        auto& second = static_cast<TFileBT&>(root.AddObject(CreateObjectByName("TBTFileRead")));
+        second.FileName = other;
+        auto& missing = static_cast<TFileBT&>(root.AddObject(CreateObjectByName("TBTFileRead")));
+        missing.FileName = dir.path() + "fehlt.txt";
+        compile(secondStatus);
+        EXPECT_EQ(boxes.size(), 1u) << "the existing folder is asked about";
+
+        TIniFile ini(out + "Settings/HARDWARE.INI");
+        EXPECT_EQ(ini.ReadString(section, "Name", "?"), "LPT-Port") << section;
+        p.Main().RequestQuietClose();
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+    }
+    const std::string ok = " ... OK";
+    const std::vector<std::string> expected = {out + ok, "mischer ... OK", "comp.mod ... OK", "werte.txt ... OK",
+                                               "settings/hardware.ini ... OK", "",
+                                               ByLanguage("Fertig.", "Completed.", "Terminé.")};
+    EXPECT_EQ(firstStatus, expected);
+    const std::string error = ByLanguage("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***");
+    ASSERT_GE(secondStatus.size(), 8u);
+    EXPECT_EQ(secondStatus[4], "werte.txt ... " + error) << "not over the first file of that name";
+    EXPECT_EQ(secondStatus[5], "fehlt.txt ... " + error);
+    EXPECT_EQ(secondStatus.back(), error) << "no claim of completion";
+    EXPECT_EQ(test::TempDir::read(out + "werte.txt"), "1\n2\n");
+    EXPECT_TRUE(std::filesystem::is_directory(out + "Data"));
+
+    // The built program runs its module and rewrites its hardware file at
+    // the close.
+    std::filesystem::remove(out + "Settings/HARDWARE.INI");
+    Start(out + "mischer", {});
+    EXPECT_FALSE(proc.waitForFinished(1500)) << proc.readAllStandardError().toStdString();
+    proc.terminate();
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_TRUE(FileExists(out + "Settings/HARDWARE.INI"));
+    EXPECT_FALSE(FileExists(out + "Settings/VINDAR.INI"));
 }
 
 } // namespace

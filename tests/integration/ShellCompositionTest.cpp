@@ -2,6 +2,9 @@
 // shell keeps between its own objects is filled, and no callback is added to
 // the shell's headers without being checked here.
 #include "app/Frontpl.h"
+#include "app/ComponentsList.h"
+#include "app/Dlg_Compiler.h"
+#include "app/InternetUpdater.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
@@ -93,7 +96,18 @@ TEST_F(ShellCompositionTest, EveryShellCallbackIsFilled)
 
     // Name -> filled, for every callback of the shell (a name may stand in
     // several classes: each of them is listed and all must be filled).
+    f.SB_SListClick();
+    ASSERT_NE(f.SList, nullptr);
+    const std::unique_ptr<TIUpdater> updater = f.MakeUpdater();
+    const std::unique_ptr<TCompiler> compiler = f.MakeCompiler();
     std::multimap<std::string, bool> filled = {
+        {"ChooseFile", bool(f.ChooseFile)},
+        {"ChooseFile", bool(f.SList->ChooseFile)},
+        {"OnRefill", bool(f.SList->OnRefill)},
+        {"OnStartUpdate", bool(updater->OnStartUpdate)},
+        {"ControlHeld", bool(updater->ControlHeld)},
+        {"OnCompile", bool(compiler->OnCompile)},
+        {"ChooseFolder", bool(compiler->ChooseFolder)},
         {"TimerFactory", bool(f.TimerFactory)},
         {"OnClosed", bool(f.OnClosed)},
         {"IsActiveWindow", bool(f.IsActiveWindow)},
