@@ -10,12 +10,14 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
+#include "panel/base/FP_Element.h"
 #include "platform/IniFile.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,15 +56,40 @@ private:
     bool running_;
 };
 
+// What a node of the tree opens: a component or its panel element.
+struct TTreeTarget {
+    TBauteil* Object;
+    bool IsElement;
+};
+
+TFP_Element* elementOf(const TTreeTarget& t)
+{
+    auto* c = dynamic_cast<TIOBauteil*>(t.Object);
+    return t.IsElement && c ? c->FrontElement : nullptr;
+}
+
+// Nodes that can be adjusted during a run stand out (bold, green) while no
+// run is on.
 void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TObjectTreeNode>& nodes,
-              std::vector<TBauteil*>& objects)
+              std::vector<TTreeTarget>& objects, bool running)
 {
     for (const TObjectTreeNode& n : nodes) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         item->setText(0, QString::fromStdString(n.Text));
-        objects.push_back(n.IsElement ? nullptr : n.Object);
+        objects.push_back({n.Object, n.IsElement});
         item->setData(0, Qt::UserRole, qulonglong(objects.size() - 1));
-        AddNodes(item, tree, n.Children, objects);
+        bool adjustable = false;
+        if (TFP_Element* e = elementOf(objects.back()))
+            adjustable = e->RuntimeAdjustable;
+        else if (auto* c = dynamic_cast<TIOBauteil*>(n.Object); c && !n.IsElement)
+            adjustable = c->RuntimeAdjustable;
+        if (adjustable && !running) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+            item->setForeground(0, QColor(0x00, 0x80, 0x00));
+        }
+        AddNodes(item, tree, n.Children, objects, running);
     }
 }
 
@@ -119,29 +146,37 @@ void TForm1::ConfigurationTree()
         return;
     std::vector<TObjectTreeNode> nodes;
     root_->FillObjectTree(nodes);
+    const bool running = Program().Running;
     TPauseRun pause(*root_, run_.get());
     QDialog dlg(this);
     dlg.setObjectName("Objektliste");
-    dlg.setWindowTitle(QString::fromStdString(Translate("Konfiguration") + ": " + Translate("Anwendung")));
+    dlg.setWindowTitle(QString::fromStdString(ByLanguage("Konfiguration", "Configuration", "Configuration")));
     auto* lay = new QVBoxLayout(&dlg);
     auto* tree = new QTreeWidget(&dlg);
     tree->setObjectName("TreeView1");
     tree->setHeaderHidden(true);
     tree->setMinimumSize(320, 400);
-    std::vector<TBauteil*> objects;
-    AddNodes(nullptr, tree, nodes, objects);
+    tree->setIndentation(19);
+    std::vector<TTreeTarget> objects;
+    AddNodes(nullptr, tree, nodes, objects, running);
     tree->expandAll();
-    // A double click opens the component's property dialog (not a macro's).
+    // A double click opens the property dialog of the component or of its
+    // element; a macro's node opens nothing.
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, [&objects](QTreeWidgetItem* item, int) {
         const size_t i = size_t(item->data(0, Qt::UserRole).toULongLong());
-        if (i < objects.size())
-            if (auto* c = dynamic_cast<TIOBauteil*>(objects[i]); c && c->HasDialog && c->ClassName() != "TMakro")
-                c->EditProperties();
+        if (i >= objects.size())
+            return;
+        if (TFP_Element* e = elementOf(objects[i]))
+            e->EditProperties();
+        else if (auto* c = dynamic_cast<TIOBauteil*>(objects[i].Object);
+                 c && !objects[i].IsElement && c->HasDialog && c->ClassName() != "TMakro")
+            c->EditProperties();
     });
     lay->addWidget(tree);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(box);
+    auto* close = new QPushButton(QString::fromStdString(ByLanguage("&Schliessen", "&Close", "&Fermer")), &dlg);
+    close->setObjectName("CloseBtn");
+    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);
+    lay->addWidget(close, 0, Qt::AlignHCenter);
     dlg.exec();
 }
 

@@ -269,17 +269,32 @@ TEST_F(ShellFeaturesTest, HardwareButtonAndF6OpenTheHardwareConnections)
 TEST_F(ShellFeaturesTest, InternalButtonShowsTheTreeOfComponents)
 {
     TIOBauteil& led = PastePalettePart("TBTLed");
+    led.RuntimeAdjustable = true;
     std::vector<std::string> top;
-    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->InternalBtn, Qt::LeftButton); },
-                        [&](QDialog& d) {
-                            auto* tree = d.findChild<QTreeWidget*>("TreeView1");
-                            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-                                top.push_back(tree->topLevelItem(i)->text(0).toStdString());
-                            d.reject();
-                        }),
-              "Objektliste");
+    // Adjustable nodes stand out (bold, green) outside a run only.
+    std::vector<bool> standsOut;
+    auto look = [&](QDialog& d) {
+        auto* tree = d.findChild<QTreeWidget*>("TreeView1");
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            top.push_back(item->text(0).toStdString());
+            standsOut.push_back(item->font(0).bold() && item->foreground(0).color() == QColor(0, 0x80, 0));
+        }
+        d.reject();
+    };
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->InternalBtn, Qt::LeftButton); }, look), "Objektliste");
     ASSERT_FALSE(top.empty());
     EXPECT_NE(top[0].find(led.Name()), std::string::npos) << top[0];
+    ASSERT_EQ(standsOut.size(), 2u) << "the component and its element";
+    EXPECT_TRUE(standsOut[0]);
+    EXPECT_FALSE(standsOut[1]);
+    panel->Opt.InternalBtn = true;
+    StartRun();
+    top.clear();
+    standsOut.clear();
+    EXPECT_EQ(WithModal([&] { QTest::mouseClick(panel->InternalBtn, Qt::LeftButton); }, look), "Objektliste");
+    ASSERT_FALSE(standsOut.empty());
+    EXPECT_EQ(std::count(standsOut.begin(), standsOut.end(), true), 0) << "in a run every node is plain";
 }
 
 TEST_F(ShellFeaturesTest, PrintButtonAndF5ShowThePrintPreview)
