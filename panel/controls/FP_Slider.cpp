@@ -199,7 +199,7 @@ void TSlider::UpdateTrackRange()
     }
 }
 
-Extended TSlider::PositionToValue(int32_t a) const
+Extended TSlider::positionToValue(int32_t a) const
 {
     const Extended S = TrackStart, E = TrackEnd;
     const Extended D = Extended(MaxWert) - MinWert;
@@ -217,7 +217,7 @@ Extended TSlider::PositionToValue(int32_t a) const
     return v;
 }
 
-int32_t TSlider::ValueToPosition(Extended x) const
+int32_t TSlider::valueToPosition(Extended x) const
 {
     const Extended S = TrackStart, E = TrackEnd;
     const Extended D = Extended(MaxWert) - MinWert;
@@ -235,14 +235,14 @@ int32_t TSlider::ValueToPosition(Extended x) const
     return Round((x - MinWert) / D * (E - S) + S);
 }
 
-int32_t TSlider::GetStellung() const
+int32_t TSlider::stellung() const
 {
     if (Senkrecht)
         return layoutH_ - Grip->y() - Grip->height() / 2;
     return Grip->x() + Grip->width() / 2;
 }
 
-void TSlider::SetStellung(int32_t a)
+void TSlider::setStellung(int32_t a)
 {
     if (a < TrackStart)
         a = TrackStart;
@@ -254,14 +254,46 @@ void TSlider::SetStellung(int32_t a)
         Grip->move(a - Grip->width() / 2, Grip->y());
 }
 
+void TSlider::EnsureLayout() const
+{
+    if (width() != layoutW_ || height() != layoutH_)
+        const_cast<TSlider*>(this)->Relayout();
+}
+
+Extended TSlider::PositionToValue(int32_t a) const
+{
+    EnsureLayout();
+    return positionToValue(a);
+}
+
+int32_t TSlider::ValueToPosition(Extended x) const
+{
+    EnsureLayout();
+    return valueToPosition(x);
+}
+
+int32_t TSlider::GetStellung() const
+{
+    EnsureLayout();
+    return stellung();
+}
+
+void TSlider::SetStellung(int32_t a)
+{
+    EnsureLayout();
+    setStellung(a);
+}
+
 Extended TSlider::GetWert() const
 {
-    return PositionToValue(GetStellung());
+    EnsureLayout();
+    return positionToValue(stellung());
 }
 
 void TSlider::SetWert(Extended v)
 {
-    SetStellung(ValueToPosition(v));
+    EnsureLayout();
+    setStellung(valueToPosition(v));
 }
 
 void TSlider::SetMaxWert(int16_t v)
@@ -297,12 +329,12 @@ void TSlider::SetBisteDigital(bool on)
 void TSlider::Relayout()
 {
     // Held as a single-precision number, as the value always was.
-    const float kept = float(GetWert());
+    const float kept = float(positionToValue(stellung()));
     layoutW_ = width();
     layoutH_ = height();
     LayoutTrack();
     UpdateTrackRange();
-    SetWert(kept);
+    setStellung(valueToPosition(kept));
     if (Senkrecht)
         Grip->move(Round(width() / 2.0L - Grip->width() / 2.0L), Grip->y());
     else
@@ -321,6 +353,8 @@ void TSlider::SetSenkrecht(bool b)
     if (b == Senkrecht)
         return;
     const float kept = float(GetWert());
+    layoutW_ = height();   // the swap below is no resize of the old layout
+    layoutH_ = width();
     resize(height(), width());
     if (b) {
         Grip->resize(26, 10);
@@ -383,6 +417,7 @@ void TSlider::DrawScale(TCanvas& canvas)
 
 void TSlider::Paint(TCanvas& canvas)
 {
+    EnsureLayout();
     TFP_Element::Paint(canvas);
     DrawScale(canvas);
     const bool focused = hasFocus();
@@ -416,6 +451,7 @@ void TSlider::GripMouseDown(Qt::MouseButton button)
 
 void TSlider::GripMouseMove(QPoint atGrip)
 {
+    EnsureLayout();
     if (DetentHold > 0) {
         --DetentHold;
         return;
@@ -446,6 +482,7 @@ void TSlider::GripMouseUp(Qt::MouseButton button)
 
 void TSlider::Step(int direction)
 {
+    EnsureLayout();
     // Whole values one by one while the track has a pixel for each of them.
     if (GanzWert && std::abs(TrackEnd - TrackStart) > std::abs(int(MaxWert) - int(MinWert)))
         SetLinearWert(GetLinearWert() + direction);
@@ -465,6 +502,7 @@ void TSlider::WheelDownHandler()
 
 void TSlider::KeyDownHandler(int k)
 {
+    EnsureLayout();
     switch (k) {
     case Qt::Key_PageUp: Step(1); break;
     case Qt::Key_PageDown: Step(-1); break;
@@ -476,6 +514,7 @@ void TSlider::KeyDownHandler(int k)
 
 void TSlider::HotkeyHandler(THotkey& h)
 {
+    EnsureLayout();
     switch (h.Action) {
     case 1: SetStellung(TrackStart); break;
     case 2: SetStellung(TrackEnd); break;
@@ -690,6 +729,7 @@ void TSlider::WebBody(TStringList& lines)
 
 void TSlider::WebExtras(TStringList& lines)
 {
+    EnsureLayout();
     SaveSnapshot();
     const std::string n = HtmlEscape(SnapshotName());
     lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
@@ -712,6 +752,7 @@ void TSlider::WebAction(int code)
         return;
     }
     RunOnThreadOf(this, [this, code] {
+        EnsureLayout();
         const Extended S = TrackStart, E = TrackEnd;
         // Codes beyond the page's 100..120 end at the track's ends.
         const Extended p = std::clamp((E - S) / 20 * (code - 100) + S, std::min(S, E) - 1, std::max(S, E) + 1);

@@ -107,6 +107,13 @@ protected:
 private:
     void Step(int direction);
     void DrawScale(TCanvas& canvas);
+    // A hidden widget gets its resize event only when shown: every reader of
+    // the grip lays the track out again first when the size has changed.
+    void EnsureLayout() const;
+    Extended positionToValue(int32_t a) const;
+    int32_t valueToPosition(Extended x) const;
+    int32_t stellung() const;
+    void setStellung(int32_t a);
 
     // The size the track was laid out for: the grip's position is read
     // against it until the next layout.
