@@ -23,12 +23,15 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QTest>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <functional>
 
 using namespace vk;
@@ -434,6 +437,24 @@ TEST_F(PotiTest, WebMapAndActions)
         EXPECT_EQ(p.Position, r.position) << r.code;
     }
     PanelGlobals().WebRootFolder.clear();
+}
+
+TEST_F(PotiTest, WebActionFromTheLinkThreadRunsOnTheElementsThread)
+{
+    TPoti p;
+    std::atomic<bool> done{false};
+    std::thread link([&] {
+        p.WebAction(105);
+        done = true;
+    });
+    // The link thread waits until this thread has moved the knob: without
+    // events handled here, nothing happens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(p.Position, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 3000));
+    link.join();
+    EXPECT_EQ(p.Position, 100);
 }
 
 // ---- components ----
