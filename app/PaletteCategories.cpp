@@ -149,6 +149,8 @@ const TClassRule kExact[] = {
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
     {"TBTANALOGSCHALTER", "bedien_a.bib"}, {"TBTANALOGSCHALTER2", "bedien_a.bib"},
     {"TBTANALOGTASTER", "bedien_a.bib"}, {"TBTANALOGTASTER2", "bedien_a.bib"},
+    {"TBTPOTI", "bedien_a.bib"}, {"TBTSLIDER", "bedien_a.bib"},
+    {"TBTDPOTI", "bedien_d.bib"}, {"TBTDSLIDER", "bedien_d.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -201,6 +201,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSeg7Decoder", "dekoder.bib"}, {"TBTRAM", "ramrom.bib"}, {"TBTREG8", "register.bib"},
         {"TBTSREG8", "schieber.bib"}, {"TBTFktGenerator", "Quellen.bib"}, {"TBTVcc", "Masse.bib"},
         {"TBTFormel", "Math.bib"},
+        {"TBTPoti", "bedien_a.bib"}, {"TBTSlider", "bedien_a.bib"},
+        {"TBTDPoti", "bedien_d.bib"}, {"TBTDSlider", "bedien_d.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
