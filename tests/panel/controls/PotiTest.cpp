@@ -572,7 +572,9 @@ TEST_F(PotiTest, EveryKnobLookPaintsKnobDotAndScale)
         p.ScaleColor = 0x0000FF;
         p.SetValue(75);
         const QImage img = Render(p);
-        img.save(QString(VK_BINARY_DIR "/poti-look-%1.png").arg(style));
+        // To look at them: VK_SAVE_LOOKS=1 writes the renders into the build folder.
+        if (qEnvironmentVariableIsSet("VK_SAVE_LOOKS"))
+            img.save(QString(VK_BINARY_DIR "/poti-look-%1.png").arg(style));
         const QPoint m = p.MarkerPoint();
         EXPECT_EQ(img.pixel(m), qRgb(0, 255, 0)) << "the dot in the pointer colour";
         // The knob covers the centre: neither panel nor scale colour there.

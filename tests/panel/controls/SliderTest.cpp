@@ -538,7 +538,9 @@ TEST_F(SliderTest, BothOrientationsPaintScaleTrackAndGrip)
         s.SetSkalenFarbe(0xFF0000);
         s.SetWert(128);
         const QImage img = Render(s);
-        img.save(QString(VK_BINARY_DIR "/slider-look-%1.png").arg(upright ? "upright" : "lying"));
+        // To look at them: VK_SAVE_LOOKS=1 writes the renders into the build folder.
+        if (qEnvironmentVariableIsSet("VK_SAVE_LOOKS"))
+            img.save(QString(VK_BINARY_DIR "/slider-look-%1.png").arg(upright ? "upright" : "lying"));
         // Line 1 (long) at the start pixel, line 2 (short) one division on.
         const int start = s.TrackEnd, second = int(std::nearbyint(1 * (11.0 - 149) / 20 + 149));
         auto px = [&](int along, int across) { return upright ? img.pixel(across, along) : img.pixel(along, across); };
