@@ -149,6 +149,8 @@ const TClassRule kExact[] = {
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
     {"TBTANALOGSCHALTER", "bedien_a.bib"}, {"TBTANALOGSCHALTER2", "bedien_a.bib"},
     {"TBTANALOGTASTER", "bedien_a.bib"}, {"TBTANALOGTASTER2", "bedien_a.bib"},
+    {"TBTNUMEINGABE", "bedien_a.bib"}, {"TBTSTREDIT", "Strings.bib"}, {"TBTTASTATUR", "bedien_d.bib"},
+    {"TBTHEXINPUT", "bedien_d.bib"}, {"TBTAUSWAHLLISTE", "bedien_d.bib"}, {"TBTSETLISTE", "bedien_d.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -201,6 +201,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSeg7Decoder", "dekoder.bib"}, {"TBTRAM", "ramrom.bib"}, {"TBTREG8", "register.bib"},
         {"TBTSREG8", "schieber.bib"}, {"TBTFktGenerator", "Quellen.bib"}, {"TBTVcc", "Masse.bib"},
         {"TBTFormel", "Math.bib"},
+        {"TBTNumEingabe", "bedien_a.bib"}, {"TBTStrEdit", "Strings.bib"}, {"TBTTastatur", "bedien_d.bib"},
+        {"TBTHexInput", "bedien_d.bib"}, {"TBTAuswahlliste", "bedien_d.bib"}, {"TBTSetliste", "bedien_d.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
