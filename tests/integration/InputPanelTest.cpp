@@ -164,11 +164,13 @@ protected:
 
 TEST_F(SetListFiles, LoadsAGoodFileAndRefusesDamagedOnes)
 {
-    dir.write("good.EST", "[Velmarok]\nProject=P\nLeft=1\nTop=2\nWidth=300\nHeight=200\n"
-                          "[MainModul.SL1]\nIndex=0\n[MainModul.NI1]\nValue= 42,5\n");
-    dir.write("damaged.EST", "\x01\x02 no settings here\n[MainModul.NI1]\nValue=3\n");
-    dir.write("mismatch.EST", "[Velmarok]\nProject=P\n[MainModul.SL1]\nIndex=0\n[MainModul.NI1]\nValue=abc\n");
-    dir.write("gone.EST", "[Velmarok]\nProject=P\n[MainModul.SL1]\nIndex=0\n[MainModul.NI1]\nValue=9\n");
+    // The element sections as the panel window names them: its root panel, then the element.
+    const std::string sl = "[MainModul." + win->Opt.Title + ".SL1]\nIndex=0\n";
+    const std::string ni = "[MainModul." + win->Opt.Title + ".NI1]\n";
+    dir.write("good.EST", "[Velmarok]\nProject=P\nLeft=1\nTop=2\nWidth=300\nHeight=200\n" + sl + ni + "Value= 42,5\n");
+    dir.write("damaged.EST", "\x01\x02 no settings here\n" + ni + "Value=3\n");
+    dir.write("mismatch.EST", "[Velmarok]\nProject=P\n" + sl + ni + "Value=abc\n");
+    dir.write("gone.EST", "[Velmarok]\nProject=P\n" + sl + ni + "Value=9\n");
     sheet.PrepareSimulation();
     ASSERT_EQ(list->Names, (TStringList{"damaged", "gone", "good", "mismatch"}));
 
