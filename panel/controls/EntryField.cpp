@@ -71,10 +71,17 @@ QImage ReturnGlyph()
 class TEntryEdit : public QLineEdit {
 public:
     TEntryEdit(TEntryElement* owner) : QLineEdit(owner), owner_(owner) {}
+    // The element is being freed: the field's last focus change must not
+    // reach it any more.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (!owner_) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             owner_->Accept();
             e->accept();
@@ -91,9 +98,14 @@ protected:
     void focusOutEvent(QFocusEvent* e) override
     {
         QLineEdit::focusOutEvent(e);
-        owner_->Accept();
+        if (owner_)
+            owner_->Accept();
     }
-    void mouseDoubleClickEvent(QMouseEvent*) override { owner_->DoDblClick(); }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (owner_)
+            owner_->DoDblClick();
+    }
 
 private:
     TEntryElement* owner_;
@@ -125,8 +137,8 @@ TEntryElement::TEntryElement()
 TEntryElement::~TEntryElement()
 {
     // Leaving the field while it is destroyed confirms nothing.
-    if (Edit)
-        Edit->blockSignals(true);
+    static_cast<TEntryEdit*>(Edit)->Detach();
+    Edit->blockSignals(true);
     OnSetWert = nullptr;
 }
 

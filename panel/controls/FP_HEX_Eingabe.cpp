@@ -279,11 +279,13 @@ int THexInput::EditProperties()
 
 void THexInput::WebPageSnapshot(TStringList& lines)
 {
-    WebTitle(lines);
-    lines.insert(lines.end(), WebHead.begin(), WebHead.end());
-    lines.push_back("<meta http-equiv=\"refresh\" content=\"3\">");
-    WebExtras(lines);
-    lines.insert(lines.end(), WebFoot.begin(), WebFoot.end());
+    RunOnThreadOf(this, [&] {
+        WebTitle(lines);
+        lines.insert(lines.end(), WebHead.begin(), WebHead.end());
+        lines.push_back("<meta http-equiv=\"refresh\" content=\"3\">");
+        WebExtras(lines);
+        lines.insert(lines.end(), WebFoot.begin(), WebFoot.end());
+    });
 }
 
 void THexInput::WebBody(TStringList& lines)

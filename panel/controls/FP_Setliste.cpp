@@ -28,14 +28,21 @@ namespace {
 class TSetListBox : public QListWidget {
 public:
     explicit TSetListBox(TSetliste* owner) : QListWidget(owner), owner_(owner) {}
+    // The element is being freed: the list's last focus change must not reach it.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override
     {
         QListWidget::focusOutEvent(e);
-        owner_->SetIndex(-1);
+        if (owner_)
+            owner_->SetIndex(-1);
     }
-    void mouseDoubleClickEvent(QMouseEvent*) override { owner_->DoDblClick(); }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (owner_)
+            owner_->DoDblClick();
+    }
 
 private:
     TSetliste* owner_;
@@ -70,6 +77,7 @@ TSetliste::TSetliste()
 
 TSetliste::~TSetliste()
 {
+    static_cast<TSetListBox*>(List)->Detach();
     List->blockSignals(true);
 }
 

@@ -104,6 +104,9 @@ TEST_F(InputPanel, NumericInputFeedsADisplayInARun)
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 3000));
     web.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown->GetNDValue() == -2.0; }, 3000)) << shown->GetNDValue();
+    // The panel and the sheet as they look now, beside the build.
+    Panel().grab().save(QString(VK_BINARY_DIR) + "/look-panel-inputs.png");
+    View().viewport()->grab().save(QString(VK_BINARY_DIR) + "/look-sheet-inputs.png");
     Main().Run()->StopRun();
     EXPECT_FALSE(Program().Running);
 }

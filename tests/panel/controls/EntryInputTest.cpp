@@ -463,3 +463,30 @@ TEST_F(EntryInputTest, DialogsTakeColoursAndDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EntryInputTest, ElementsWithTheFocusInTheirFieldsCanBeFreed)
+{
+    int announced = 0;
+    {
+        auto n = std::make_unique<TNumEingabe>();
+        n->OnSetWert = [&](TFP_Element&) { ++announced; };
+        n->show();
+        n->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(n.get()));
+        n->Edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return n->Edit->hasFocus(); }, 2000));
+        QTest::keyClicks(n->Edit, "5");
+    }
+    EXPECT_EQ(announced, 0) << "freeing confirms nothing";
+    auto t = std::make_unique<TFP_Str_Edit>();
+    t->show();
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+    t->Edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->Edit->hasFocus(); }, 2000));
+    t.reset();
+}
+
+} // namespace
