@@ -15,9 +15,13 @@
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vk;
 
@@ -160,6 +164,26 @@ TEST_F(SetListTest, WebSubmitLoadsAnEntryByIndex)
     EXPECT_TRUE(loads.empty());
     list.WebSubmit("1");
     EXPECT_EQ(loads, (std::vector<std::string>{dir.file("second.EST")}));
+
+    // From the web link's thread the load (with its messages) runs on this one.
+    std::thread::id loadedOn;
+    PanelSettingsLoader() = [&](const std::string& file) {
+        loadedOn = std::this_thread::get_id();
+        loads.push_back(file);
+        return true;
+    };
+    std::atomic<bool> done{false};
+    std::thread web([&] {
+        list.WebSubmit("0");
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    web.join();
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[1], dir.file("first.EST"));
+    EXPECT_EQ(loadedOn, std::this_thread::get_id());
+    list.SetIndex(1);
 
     TStringList page;
     list.WebPageSnapshot(page);
