@@ -67,18 +67,6 @@ QString SettingsFilter();
 
 TFrontplatte* PanelWindow() { return g_window; }
 
-bool& KeepPanelGeometry()
-{
-    static bool keep = false;
-    return keep;
-}
-
-std::function<bool(const std::string&)>& PanelSettingsLoader()
-{
-    static std::function<bool(const std::string&)> loader;
-    return loader;
-}
-
 void RegisterPanelElementClasses()
 {
     RegisterElementClass<TDesign>();

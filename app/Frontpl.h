@@ -8,6 +8,7 @@
 #include "app/PanelBinding.h"
 #include "app/PanelMessageServer.h"
 #include "app/PanelOptions.h"
+#include "panel/base/PanelSettings.h"
 #include "platform/Types.h"
 
 #include <QWidget>
@@ -230,12 +231,6 @@ private:
 // The panel window of the program (set by its constructor).
 TFrontplatte* PanelWindow();
 
-// While set, loading a settings file leaves the window's position, size,
-// state and full-screen option alone (a settings-list element loads one).
-bool& KeepPanelGeometry();
-// The panel window's settings-file loader, for elements that load one;
-// empty while no panel window exists.
-std::function<bool(const std::string& file)>& PanelSettingsLoader();
 
 // The element classes this area creates by name: the designer and the free
 // decorations. The controls and instruments register theirs in their areas.

@@ -151,6 +151,8 @@ const TClassRule kExact[] = {
     {"TBTANALOGTASTER", "bedien_a.bib"}, {"TBTANALOGTASTER2", "bedien_a.bib"},
     {"TBTPOTI", "bedien_a.bib"}, {"TBTSLIDER", "bedien_a.bib"},
     {"TBTDPOTI", "bedien_d.bib"}, {"TBTDSLIDER", "bedien_d.bib"},
+    {"TBTNUMEINGABE", "bedien_a.bib"}, {"TBTSTREDIT", "Strings.bib"}, {"TBTTASTATUR", "bedien_d.bib"},
+    {"TBTHEXINPUT", "bedien_d.bib"}, {"TBTAUSWAHLLISTE", "bedien_d.bib"}, {"TBTSETLISTE", "bedien_d.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -10,6 +10,7 @@
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/SwitchDisplayClasses.h"
 #include "panel/controls/PotSliderClasses.h"
+#include "panel/controls/InputClasses.h"
 
 namespace vk {
 
@@ -25,6 +26,7 @@ void RegisterPanelControlClasses()
     RegisterElementClass<TPLampe>();
     RegisterSwitchDisplayClasses();
     RegisterPotSliderClasses();
+    RegisterInputClasses();
 }
 
 } // namespace vk

@@ -203,6 +203,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTFormel", "Math.bib"},
         {"TBTPoti", "bedien_a.bib"}, {"TBTSlider", "bedien_a.bib"},
         {"TBTDPoti", "bedien_d.bib"}, {"TBTDSlider", "bedien_d.bib"},
+        {"TBTNumEingabe", "bedien_a.bib"}, {"TBTStrEdit", "Strings.bib"}, {"TBTTastatur", "bedien_d.bib"},
+        {"TBTHexInput", "bedien_d.bib"}, {"TBTAuswahlliste", "bedien_d.bib"}, {"TBTSetliste", "bedien_d.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
