@@ -34,19 +34,40 @@ bool ParseEnteredNumber(const std::string& text, double& out)
     return true;
 }
 
-bool ParseWholeNumber(const std::string& text, int& out)
+bool ParseWholeNumber(const std::string& text, int32_t& out)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    while (n > i && text[n - 1] == ' ')
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const bool hex = i < n && text[i] == '$';
+    if (hex)
+        ++i;
+    if (i >= n)
         return false;
-    const size_t last = text.find_last_not_of(' ');
-    const std::string t = text.substr(first, last - first + 1);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(t.c_str(), &end, 10);
-    if (end == t.c_str() || *end != 0 || errno == ERANGE || v < -1000000 || v > 1000000)
+    int64_t v = 0;
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (std::isdigit(c))
+            digit = c - '0';
+        else if (hex && std::isxdigit(c))
+            digit = std::tolower(c) - 'a' + 10;
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + digit;
+        if (v > int64_t(INT32_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
         return false;
-    out = int(v);
+    out = int32_t(v);
     return true;
 }
 

@@ -16,9 +16,10 @@ namespace vk {
 // A number typed or submitted: the first "," counts as the decimal point;
 // blanks around it are allowed, anything else makes it no number.
 bool ParseEnteredNumber(const std::string& text, double& out);
-// A whole number and nothing else (blanks around it allowed), as an index
-// entered in a form.
-bool ParseWholeNumber(const std::string& text, int& out);
+// A text as a whole number: blanks around it, an optional sign, decimal
+// digits or "$" and hexadecimal digits; false for anything else (also a
+// number beyond 32 bits).
+bool ParseWholeNumber(const std::string& text, int32_t& out);
 // The 16 x 16 picture of the accept button.
 QImage ReturnGlyph();
 

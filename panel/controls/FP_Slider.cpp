@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Slider.h"
 
+#include "panel/controls/EntryField.h"
+
 #include "core/Hotkey.h"
 #include "core/Translation.h"
 #include "core/ui/Default_Dlg.h"
@@ -49,42 +51,6 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 
 } // namespace
 
-bool ParseWholeNumber(const std::string& text, int32_t& out)
-{
-    size_t i = 0, n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
-    while (n > i && text[n - 1] == ' ')
-        --n;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const bool hex = i < n && text[i] == '$';
-    if (hex)
-        ++i;
-    if (i >= n)
-        return false;
-    int64_t v = 0;
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int digit;
-        if (std::isdigit(c))
-            digit = c - '0';
-        else if (hex && std::isxdigit(c))
-            digit = std::tolower(c) - 'a' + 10;
-        else
-            return false;
-        v = v * (hex ? 16 : 10) + digit;
-        if (v > int64_t(INT32_MAX) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > INT32_MAX || v < INT32_MIN)
-        return false;
-    out = int32_t(v);
-    return true;
-}
 
 // ---- grip ----
 

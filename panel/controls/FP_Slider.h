@@ -126,8 +126,4 @@ public:
     TDSlider();
 };
 
-// A text as a whole number: blanks around it, an optional sign, decimal
-// digits or "$" and hexadecimal digits; false for anything else.
-bool ParseWholeNumber(const std::string& text, int32_t& out);
-
 } // namespace vk

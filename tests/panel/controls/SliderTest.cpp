@@ -4,6 +4,7 @@
 // map and what each orientation paints.
 #include "panel/controls/Bt_dslid.h"
 #include "panel/controls/Bt_slide.h"
+#include "panel/controls/EntryField.h"
 #include "panel/controls/FP_Slider.h"
 #include "panel/controls/PotSliderClasses.h"
 
