@@ -5,6 +5,8 @@
 #include "app/Main.h"
 
 #include "app/HardwareSettings.h"
+#include "app/Hardware_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "app/RunDriver.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
@@ -110,31 +112,11 @@ bool TForm1::HardwareConnections()
     } catch (const std::exception&) {
         return false; // the private temporary folder cannot be written: nothing to edit
     }
-    QFile f(QString::fromStdString(file));
-    QString text;
-    if (f.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(f.readAll());
-    f.close();
-
     TPauseRun pause(*root_, run_.get());
-    QDialog dlg(this);
-    dlg.setObjectName("Hardware_Dlg");
-    dlg.setWindowTitle(QString::fromStdString(Translate("Konfiguration") + ": " + Translate("Hardware")));
-    auto* lay = new QVBoxLayout(&dlg);
-    auto* edit = new QPlainTextEdit(text, &dlg);
-    edit->setObjectName("IniText");
-    edit->setMinimumSize(480, 360);
-    lay->addWidget(edit);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(box);
-    if (dlg.exec() != QDialog::Accepted)
+    THardware_Dlg dlg(this);
+    dlg.LoadConnections(file);
+    if (DlgRunModal(dlg) != 1 || !dlg.SaveConnections(file))
         return false;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.write(edit->toPlainText().toUtf8());
-    f.close();
     TIniFile ini(file);
     ReadHardwareSettings(*root_, ini);
     return true;
