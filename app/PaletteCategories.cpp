@@ -149,6 +149,8 @@ const TClassRule kExact[] = {
     {"TBTSCHALTER", "bedien_d.bib"}, {"TBTTASTER", "bedien_d.bib"},
     {"TBTANALOGSCHALTER", "bedien_a.bib"}, {"TBTANALOGSCHALTER2", "bedien_a.bib"},
     {"TBTANALOGTASTER", "bedien_a.bib"}, {"TBTANALOGTASTER2", "bedien_a.bib"},
+    // a panel display whose name holds a counter word
+    {"TBTCOUNTER", "anzeigen.bib"},
 };
 
 const TClassRule kParts[] = {

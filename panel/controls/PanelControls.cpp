@@ -9,6 +9,7 @@
 #include "panel/controls/FP_Lampe.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/SwitchDisplayClasses.h"
+#include "panel/controls/PanelDisplayClasses.h"
 
 namespace vk {
 
@@ -23,6 +24,7 @@ void RegisterPanelControlClasses()
     RegisterElementClass<TRGBLED>();
     RegisterElementClass<TPLampe>();
     RegisterSwitchDisplayClasses();
+    RegisterPanelDisplayClasses();
 }
 
 } // namespace vk

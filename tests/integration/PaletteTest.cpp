@@ -201,6 +201,9 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSeg7Decoder", "dekoder.bib"}, {"TBTRAM", "ramrom.bib"}, {"TBTREG8", "register.bib"},
         {"TBTSREG8", "schieber.bib"}, {"TBTFktGenerator", "Quellen.bib"}, {"TBTVcc", "Masse.bib"},
         {"TBTFormel", "Math.bib"},
+        {"TBTZeiger", "anzeigen.bib"}, {"TBTLedBar", "anzeigen.bib"}, {"TBTLeuchtbalken", "anzeigen.bib"},
+        {"TBTCounter", "anzeigen.bib"}, {"TBT7Segment", "anzeigen.bib"}, {"TBTHexDisplay", "anzeigen.bib"},
+        {"TBTASCII_Display", "anzeigen.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
