@@ -1,6 +1,7 @@
 #pragma once
 // The light bar component.
 #include "panel/controls/BT_LEDbar.h"
+#include "panel/controls/FP_Leuchtbalken.h"
 
 namespace vk {
 

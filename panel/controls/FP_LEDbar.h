@@ -1,7 +1,7 @@
 #pragma once
 // Bar graphs with four colour zones that rise and fall at adjustable speed:
-// a row of 3 to 100 LEDs with an optional peak LED, and a continuous light
-// bar with a fine grid.
+// what both bars share, and the row of 3 to 100 LEDs with an optional peak
+// LED.
 #include "panel/controls/DisplayElement.h"
 
 #include <array>
@@ -101,45 +101,6 @@ private:
     // Index 1..count.
     std::array<bool, 101> on_{};
     std::array<TColor, 101> colour_{};
-};
-
-class TLeuchtbalken : public TBarElement {
-    VK_ELEMENT(TLeuchtbalken)
-public:
-    TLeuchtbalken();
-
-    void Paint(TCanvas& canvas) override;
-    void WriteData(TWriter& w) const override;
-    void ReadData(TReader& r, int version) override;
-    int EditProperties() override;
-
-    void SetLEDProzent(int32_t p) override;
-    void SetLEDOrientation(TOrientation o);
-    int32_t PercentToPos(int32_t p) const;
-    // Snaps the length to 4n + 1 pixels.
-    void DoResize();
-
-    int32_t Shown() const { return shown_; }
-    int32_t Target() const { return target_; }
-    int32_t LastDrawn() const { return last_; }
-
-protected:
-    void DecayStep() override;
-    void AttackStep() override;
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    // Shows the bar up to position y: invalidates what the move changes.
-    void DrawBar(int32_t y);
-    void PaintBar(TCanvas& canvas, int32_t y);
-    // Whether moving from position a to b raises the level.
-    bool Rising(int32_t a, int32_t b) const;
-    // The colour zone (0..3) of the current percent.
-    int Zone() const;
-    // A band across the bar from position a to b (either order).
-    TRect Band(int32_t a, int32_t b) const;
-    int32_t shown_ = 1, target_ = 0, last_ = 0;
-    int lastZone_ = -1;
 };
 
 } // namespace vk

@@ -114,7 +114,10 @@ void TLcdDisplay::BuildDigits()
             continue;
         }
         const uint8_t pattern = BisteSeg7 ? segments_ : DigitPattern(d);
-        QImage img(w, h, QImage::Format_RGB32);
+        // The buffer of the last build is reused when its size still fits.
+        QImage& img = pictures_[size_t(d)];
+        if (img.size() != QSize(w, h))
+            img = QImage(w, h, QImage::Format_RGB32);
         QPainter p(&img);
         TCanvas c(&p);
         c.Pen.Width = 1;
@@ -127,7 +130,6 @@ void TLcdDisplay::BuildDigits()
             c.Polygon(polygons[size_t(s)]);
         }
         p.end();
-        pictures_[size_t(d)] = std::move(img);
     }
 }
 

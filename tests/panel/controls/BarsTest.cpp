@@ -6,6 +6,7 @@
 #include "panel/controls/BT_LEDbar.h"
 #include "panel/controls/BT_Leuchtbalken.h"
 #include "panel/controls/FP_LEDbar.h"
+#include "panel/controls/FP_Leuchtbalken.h"
 
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
