@@ -64,7 +64,7 @@ TMeter::TMeter()
     setMinimumSize(20, 20);
     resize(160, 96);
     SetHint(ByLanguage("Zeigerinstrument", "Meter", "Vum\xC3\xA8tre"));
-    SetFarbStil(weiss);
+    SetFarbStil(TFarbStil::weiss);
     Movement->setGeometry(FrameWidth(), FrameWidth(), width() - 2 * FrameWidth(), height() - 2 * FrameWidth());
     UpdateLabels();
 }
@@ -196,12 +196,12 @@ void TMeter::SetFarbStil(TFarbStil s)
 {
     farbStil_ = s;
     switch (s) {
-    case schwarz:
+    case TFarbStil::schwarz:
         Movement->PointerColor = 0x808000;
         Movement->ScaleColor = 0xFFFFFF;
         Movement->BackgroundColor = 0;
         break;
-    case gelb:
+    case TFarbStil::gelb:
         Movement->PointerColor = 255;
         Movement->ScaleColor = 0x808000;
         Movement->BackgroundColor = clInfoBk;
@@ -235,7 +235,7 @@ void TMeter::WriteData(TWriter& w) const
     WriteRaw16(w, Movement->MSkalenteile);
     WriteRaw16(w, Movement->MGrossStart);
     WriteRaw16(w, Movement->MGrossSchritt);
-    WriteRaw8(w, farbStil_);
+    WriteRaw8(w, uint8_t(farbStil_));
     WriteRaw16(w, width());
     WriteRaw32(w, Movement->ScaleColor);
     WriteRaw32(w, Movement->PointerColor);
@@ -259,7 +259,7 @@ void TMeter::ReadData(TReader& r, int version)
     const int16_t start = ReadRaw16(r);
     const int16_t step = ReadRaw16(r);
     const uint8_t style = ReadRaw8(r);
-    SetFarbStil(style <= gelb ? TFarbStil(style) : weiss);
+    SetFarbStil(style <= uint8_t(TFarbStil::gelb) ? TFarbStil(style) : TFarbStil::weiss);
     const int16_t w = ReadRaw16(r);
     int32_t h = height();
     if (version >= 3) {

@@ -6,7 +6,8 @@
 
 namespace vk {
 
-enum TFarbStil : uint8_t { schwarz = 0, weiss = 1, gelb = 2 };
+// Scoped: the switch colours use the same words.
+enum class TFarbStil : uint8_t { schwarz = 0, weiss = 1, gelb = 2 };
 
 class TMeter : public TDisplayElement {
     VK_ELEMENT(TMeter)
@@ -54,7 +55,7 @@ private:
     double mLinks_ = 0, mRechts_ = 100, mWert_ = 0;
     std::string mEinheit_ = "mA";
     std::string caption_;
-    TFarbStil farbStil_ = weiss;
+    TFarbStil farbStil_ = TFarbStil::weiss;
 };
 
 } // namespace vk

@@ -163,12 +163,12 @@ TEST_F(Meter, SetterGuardsAndCaps)
     // A colour style sets colours without a repaint.
     int repaints = 0;
     m.InvalidateHook = [&](const TRect&) { ++repaints; };
-    m.SetFarbStil(schwarz);
+    m.SetFarbStil(TFarbStil::schwarz);
     EXPECT_EQ(repaints, 0);
     EXPECT_EQ(m.Movement->PointerColor, 0x808000u);
     EXPECT_EQ(m.Movement->ScaleColor, 0xFFFFFFu);
     EXPECT_EQ(m.Movement->BackgroundColor, 0u);
-    m.SetFarbStil(gelb);
+    m.SetFarbStil(TFarbStil::gelb);
     EXPECT_EQ(m.Movement->BackgroundColor, clInfoBk);
 }
 
@@ -257,7 +257,7 @@ TEST_F(Meter, StreamReplaysTheSetters)
     m.SetMSkalenteile(8);
     m.SetMGrossStart(2);
     m.SetMGrossSchritt(3);
-    m.SetFarbStil(gelb);
+    m.SetFarbStil(TFarbStil::gelb);
     m.Movement->Layout = 4;
     m.Characteristic = 2;
     m.Movement->ScaleType = 1;
@@ -279,7 +279,7 @@ TEST_F(Meter, StreamReplaysTheSetters)
     EXPECT_EQ(back.Movement->MSkalenteile, 8);
     EXPECT_EQ(back.Movement->MGrossStart, 2);
     EXPECT_EQ(back.Movement->MGrossSchritt, 3);
-    EXPECT_EQ(back.FarbStil(), gelb);
+    EXPECT_EQ(back.FarbStil(), TFarbStil::gelb);
     EXPECT_EQ(back.Movement->Layout, 4);
     EXPECT_EQ(back.Characteristic, 2);
     EXPECT_EQ(back.Movement->ScaleType, 1);
