@@ -107,7 +107,7 @@ TEST_F(DisplaysInTheProgram, PlacedFromThePaletteAndRunUnwired)
     EXPECT_EQ(ledBar->LEDProzent(), 0);
     QImage panel(Panel().size(), QImage::Format_RGB32);
     Panel().render(&panel);
-    panel.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/program-panel-displays.png"));
+    panel.save(QStringLiteral(VK_BINARY_DIR "/program-panel-displays.png"));
     // The lit 8 of the digit shows in the picture.
     const QPoint segAt = seg->mapTo(&Panel(), QPoint(seg->width() / 2, 4));
     EXPECT_EQ(panel.pixelColor(segAt), TColorToQColor(seg->Painter->LightOnColor()));

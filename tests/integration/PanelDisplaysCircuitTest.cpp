@@ -119,7 +119,7 @@ QImage Render(QWidget& w, const std::string& name)
     QImage img(w.size(), QImage::Format_RGB32);
     img.fill(Qt::magenta);
     w.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/panel-" + name + ".png"));
+    img.save(QStringLiteral(VK_BINARY_DIR "/panel-") + QString::fromStdString(name) + QStringLiteral(".png"));
     return img;
 }
 

@@ -191,7 +191,7 @@ TEST_F(AsciiDisplay, RenderShowsTheBackground)
     d.show();
     QImage img(d.size(), QImage::Format_RGB32);
     d.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/ascii-display.png"));
+    img.save(test::RenderFile("ascii-display.png"));
     // 0x09EAB7 is red 0xB7, green 0xEA, blue 0x09.
     EXPECT_EQ(img.pixelColor(d.width() / 2, d.height() - 8), QColor(0xB7, 0xEA, 0x09));
     int ink = 0;

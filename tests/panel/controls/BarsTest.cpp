@@ -334,7 +334,7 @@ TEST_F(Bars, RendersLitAndDarkLedsAndTheLightBarZones)
     b.SetLEDProzent(50);
     QImage img(b.size(), QImage::Format_RGB32);
     b.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/led-bar-50.png"));
+    img.save(test::RenderFile("led-bar-50.png"));
     // Top LED (far end) dark grey; bottom LED lit in colour 1.
     EXPECT_EQ(img.pixelColor(10, b.LedRect(0).top + 4), TColorToQColor(0x808080));
     EXPECT_EQ(img.pixelColor(10, b.LedRect(9).top + 4), TColorToQColor(b.Colors[0]));
@@ -345,7 +345,7 @@ TEST_F(Bars, RendersLitAndDarkLedsAndTheLightBarZones)
     l.SetWert(70);   // a resize sets the value again
     QImage bar(l.size(), QImage::Format_RGB32);
     l.render(&bar);
-    bar.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/light-bar-70.png"));
+    bar.save(test::RenderFile("light-bar-70.png"));
     // Between grid lines: zone 1 near the bottom, zone 3 just below the top
     // of the bar, grey above it.
     EXPECT_EQ(bar.pixelColor(8, l.PercentToPos(10) - 2), TColorToQColor(l.Colors[0]));

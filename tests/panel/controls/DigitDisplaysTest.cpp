@@ -136,7 +136,7 @@ TEST_F(DigitDisplays, HexRenderShowsTheCharacterInItsColour)
     d.SetStand(1);
     QImage img(d.size(), QImage::Format_RGB32);
     d.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/hex-1.png"));
+    img.save(test::RenderFile("hex-1.png"));
     // Somewhere in the middle column the green figure, the corners black.
     int green = 0;
     for (int y = 0; y < img.height(); ++y)
@@ -212,7 +212,7 @@ TEST_F(DigitDisplays, SegmentPolygonsPaintTheirColours)
     s.Painter->BuildDigits();
     QImage img(s.size(), QImage::Format_RGB32);
     s.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/seven-segment-3.png"));
+    img.save(test::RenderFile("seven-segment-3.png"));
     const QColor on = TColorToQColor(s.Painter->LightOnColor()), off = TColorToQColor(s.Painter->LightOffColor());
     EXPECT_EQ(img.pixelColor(20, 4), on);    // a
     EXPECT_EQ(img.pixelColor(36, 20), on);   // b
@@ -408,7 +408,7 @@ TEST_F(DigitDisplays, CounterRenderShowsDigitsInCells)
     c.SetCZaehlerstand(1208);
     QImage img(c.size(), QImage::Format_RGB32);
     c.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/counter-1208.png"));
+    img.save(test::RenderFile("counter-1208.png"));
     int white = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

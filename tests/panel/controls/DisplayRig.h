@@ -7,6 +7,8 @@
 #include "panel/base/Bt_Front.h"
 #include "panel/controls/PanelDisplayClasses.h"
 
+#include <QString>
+
 #include <map>
 #include <memory>
 
@@ -24,6 +26,12 @@ public:
     void Calculate() override { SetOutputValue(0, Value); }
     Extended Value = 0;
 };
+
+// Where a test leaves the picture it rendered, for a look by eye.
+inline QString RenderFile(const QString& name)
+{
+    return QStringLiteral(VK_BINARY_DIR) + QLatin1Char('/') + name;
+}
 
 template <class E>
 struct DisplayRig {

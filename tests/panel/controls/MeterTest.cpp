@@ -321,7 +321,7 @@ TEST_F(Meter, RendersScaleAndPointer)
     m.SetMWert(50);
     QImage img(m.size(), QImage::Format_RGB32);
     m.render(&img);
-    img.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/meter-50.png"));
+    img.save(test::RenderFile("meter-50.png"));
     const int fw = m.FrameWidth();
     // The pointer stands upright at 50: red above the pivot in the middle.
     const TPoint tip = m.Movement->PointerTip(kPi);
@@ -343,8 +343,7 @@ TEST_F(Meter, RendersScaleAndPointer)
         q.SetMWert(30);
         QImage pic(q.size(), QImage::Format_RGB32);
         q.render(&pic);
-        pic.save(QString::fromStdString(std::string(VK_BINARY_DIR) + "/meter-layout-" + std::to_string(layout) +
-                                        ".png"));
+        pic.save(test::RenderFile("meter-layout-" + QString::number(layout) + ".png"));
         int red = 0;
         for (int y = 0; y < pic.height(); ++y)
             for (int x = 0; x < pic.width(); ++x)
