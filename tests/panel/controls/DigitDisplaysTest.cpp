@@ -385,9 +385,13 @@ TEST_F(DigitDisplays, CounterDialogTakesAnIntegerPresetOnly)
     c.userEdit = true;
     std::string typed;
     DialogHooks().RunModal = [&](QDialog& d) {
+        // The newest field: rows of an earlier fill may not be deleted yet.
+        QLineEdit* preset = nullptr;
         for (QLineEdit* e : d.findChildren<QLineEdit*>())
             if (e->text() == "12")
-                e->setText(QString::fromStdString(typed));
+                preset = e;
+        if (preset)
+            preset->setText(QString::fromStdString(typed));
         static_cast<TDefault_Dlg&>(d).OKBtn->click();
         return 1;
     };

@@ -8,11 +8,14 @@
 
 #include "core/NumberFormat.h"
 #include "core/Translation.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -301,16 +304,46 @@ TEST_F(Meter, StreamReplaysTheSetters)
 
 TEST_F(Meter, DialogAppliesTheRangeEndByEnd)
 {
-    TMeter m;
-    DialogHooks().RunModal = [](QDialog& d) {
-        d.done(1);
-        return 1;
+    // The dialog's two range fields get new texts, then OK.
+    auto typeRange = [](const char* first, const char* second) {
+        DialogHooks().RunModal = [=](QDialog& d) {
+            QLineEdit* from = nullptr;
+            QLineEdit* to = nullptr;
+            // The newest fields: rows of an earlier fill may not be deleted yet.
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                if (e->text() == "0")
+                    from = e;
+                else if (e->text() == "100")
+                    to = e;
+            }
+            if (from && to) {
+                from->setText(first);
+                to->setText(second);
+            }
+            static_cast<TDefault_Dlg&>(d).OKBtn->click();
+            return 1;
+        };
     };
-    EXPECT_EQ(m.EditProperties(), 1);
-    EXPECT_EQ(m.MLinks(), 0);
-    EXPECT_EQ(m.MRechts(), 100);
-    EXPECT_EQ(m.MEinheit(), "mA");
-    EXPECT_EQ(m.size(), QSize(160, 96));
+    struct Row {
+        const char* first;
+        const char* second;
+        double links, rechts;
+    };
+    const Row rows[] = {
+        {"100", "0", 0, 100},     // swapped: each end meets the other's old value
+        {"20", "80", 20, 80},
+        {"-5", "5", -5, 5},
+        {"100", "-100", 0, -100},  // the first refused, the second taken
+    };
+    for (const Row& row : rows) {
+        TMeter m;
+        typeRange(row.first, row.second);
+        EXPECT_EQ(m.EditProperties(), 1);
+        EXPECT_EQ(m.MLinks(), row.links) << row.first << ".." << row.second;
+        EXPECT_EQ(m.MRechts(), row.rechts) << row.first << ".." << row.second;
+        EXPECT_EQ(m.MEinheit(), "mA");
+        EXPECT_EQ(m.size(), QSize(160, 96));
+    }
     DialogHooks().RunModal = nullptr;
 }
 
