@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vk {
 
 namespace {
@@ -63,9 +65,15 @@ void TDisplayElement::InvalidateOn(QWidget& w)
 std::string GeneralNumberText(double v)
 {
     std::string s = ToGeneral(v, 15);
-    for (char& c : s)
-        if (c == 'e')
-            c = 'E';
+    // "1e+20" and "1e-07" are written "1E20" and "1E-7".
+    if (const auto e = s.find('e'); e != std::string::npos) {
+        std::string exponent = s.substr(e + 1);
+        const bool negative = !exponent.empty() && exponent[0] == '-';
+        if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+'))
+            exponent.erase(0, 1);
+        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+        s = s.substr(0, e) + (negative ? "E-" : "E") + exponent;
+    }
     const std::string sep = DecimalSeparator();
     if (sep != ".")
         if (auto p = s.find('.'); p != std::string::npos)

@@ -5,9 +5,13 @@
 #include "panel/controls/PanelDisplayClasses.h"
 
 #include "core/Translation.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "panel/controls/DisplayElement.h"
 #include "platform/Filer.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -60,6 +64,42 @@ TEST(DisplayRecords, ReadBackAsWrittenAndCutShortFailsClearly)
         }
     }
     SetUiLanguage(0);
+}
+
+TEST(DisplayRecords, DialogsAnswerOkAndCancelAndTakeTheHintOnOk)
+{
+    SetUiLanguage(0);
+    RegisterPanelDisplayClasses();
+    TManualTickTimers manual;
+    bool ok = true;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        auto& dlg = static_cast<TDefault_Dlg&>(d);
+        // The newest hint field: rows of an earlier fill may not be deleted yet.
+        QLineEdit* hint = nullptr;
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (e->text() == "old hint")
+                hint = e;
+        if (hint)
+            hint->setText("new hint");
+        if (ok)
+            dlg.OKBtn->click();
+        else
+            dlg.CancelBtn->click();
+        return ok ? 1 : 2;
+    };
+    for (const char* cls : kClasses) {
+        SCOPED_TRACE(cls);
+        auto e = CreateElementByName(cls);
+        e->userEdit = true;
+        e->SetHint("old hint");
+        ok = false;
+        EXPECT_EQ(e->EditProperties(), 2);
+        EXPECT_EQ(e->Hint, "old hint");
+        ok = true;
+        EXPECT_EQ(e->EditProperties(), 1);
+        EXPECT_EQ(e->Hint, "new hint");
+    }
+    DialogHooks().RunModal = nullptr;
 }
 
 } // namespace

@@ -56,6 +56,24 @@ TEST_F(Meter, Defaults)
     EXPECT_EQ(m.Movement->UnitText.Text, "mA");
 }
 
+TEST_F(Meter, RangeTextsInTheGeneralNumberFormat)
+{
+    const struct {
+        double v;
+        const char* text;
+    } rows[] = {
+        {100, "100"}, {-20, "-20"}, {0.5, "0,5"}, {1.0 / 3, "0,333333333333333"},
+        {1e20, "1E20"}, {-2.5e-7, "-2,5E-7"}, {123456789012345.0, "123456789012345"},
+    };
+    SetDecimalSeparator(",");
+    for (const auto& row : rows) {
+        EXPECT_EQ(GeneralNumberText(row.v), row.text);
+        TMeter m;
+        m.SetMLinks(row.v);
+        EXPECT_EQ(m.Movement->FirstText.Text, row.v == 100 ? "0" : row.text) << "100 is the other end";
+    }
+}
+
 TEST_F(Meter, ValueToAngle)
 {
     struct Row {
