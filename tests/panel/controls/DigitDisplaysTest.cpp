@@ -10,6 +10,7 @@
 #include "panel/controls/FP_COUNTER.h"
 #include "panel/controls/FP_HEX_Display.h"
 
+#include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Translation.h"
 #include "core/ui/Default_Dlg.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -420,6 +422,75 @@ TEST_F(DigitDisplays, CounterRenderShowsDigitsInCells)
     EXPECT_GT(white, 30);
     const int fw = c.FrameWidth();
     EXPECT_EQ(img.pixelColor(fw + 2, c.height() - fw - 2), QColor(0, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Green pixels of the glyph area of a component around its body centre.
+int GreenAround(const QImage& img, const TFrontComponent& c, int dx1, int dy1, int dx2, int dy2)
+{
+    int n = 0;
+    for (int y = c.CenterY() + dy1; y < c.CenterY() + dy2; ++y)
+        for (int x = c.CenterX() + dx1; x < c.CenterX() + dx2; ++x)
+            n += img.pixelColor(x, y) == QColor(0, 255, 0);
+    return n;
+}
+
+TEST_F(DigitDisplays, LiveSymbolsShowTheElementAndRedrawOnlyOnAChange)
+{
+    struct Row {
+        const char* cls;
+        int dx1, dy1, dx2, dy2;   // the glyph's area
+    };
+    const Row rows[] = {
+        {"TBTHexDisplay", -26, -62, 26, 0},
+        {"TBT7Segment", -35, -82, 35, 70},
+        {"TBTCounter", -40, -31, 40, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cls);
+        std::unique_ptr<DisplayRig<THexDisplay>> hex;
+        std::unique_ptr<DisplayRig<T7Segment>> seg;
+        std::unique_ptr<DisplayRig<TCounter>> counter;
+        TPlatine* sheet = nullptr;
+        TIOBauteil* comp = nullptr;
+        if (std::string(row.cls) == "TBTHexDisplay") {
+            hex = std::make_unique<DisplayRig<THexDisplay>>(row.cls, std::initializer_list<int>{});
+            sheet = &hex->sheet;
+            comp = hex->comp;
+        } else if (std::string(row.cls) == "TBT7Segment") {
+            seg = std::make_unique<DisplayRig<T7Segment>>(row.cls, std::initializer_list<int>{});
+            sheet = &seg->sheet;
+            comp = seg->comp;
+        } else {
+            counter = std::make_unique<DisplayRig<TCounter>>(row.cls, std::initializer_list<int>{});
+            counter->element->SetCZaehlerstand(1234);
+            sheet = &counter->sheet;
+            comp = counter->comp;
+        }
+        auto& front = static_cast<TFrontComponent&>(*comp);
+        sheet->SetShowLiveStates(true);
+        Program().Running = true;
+        sheet->SimStep();
+        QImage img(1400, 1400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            front.DrawPinStates(canvas);
+        }
+        EXPECT_GT(GreenAround(img, front, row.dx1, row.dy1, row.dx2, row.dy2), 20) << "the live state in green";
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            front.DrawPinStates(canvas);
+        }
+        EXPECT_EQ(GreenAround(img, front, row.dx1, row.dy1, row.dx2, row.dy2), 0) << "unchanged: not drawn again";
+        Program().Running = false;
+    }
 }
 
 } // namespace
