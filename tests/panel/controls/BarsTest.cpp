@@ -273,6 +273,14 @@ TEST_F(Bars, LightBarRepaintsOnlyTheMovedBand)
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].top, l.PercentToPos(30));
     EXPECT_EQ(rects[0].bottom, l.PercentToPos(20) + 1);
+    // A dot: the old dot's band and the new one.
+    l.SetLEDModus(Punkt);
+    rects.clear();
+    l.SetLEDProzent(35);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].top, l.PercentToPos(30) - 2);
+    EXPECT_EQ(rects[1].top, l.PercentToPos(35) - 2);
+    EXPECT_EQ(rects[1].bottom, l.PercentToPos(35) + 2);
 }
 
 TEST_F(Bars, LightBarStream)
