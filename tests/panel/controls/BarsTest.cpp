@@ -9,11 +9,15 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 
 #include "core/Translation.h"
+#include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
+#include "core/ui/Props.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -314,17 +318,42 @@ TEST_F(Bars, LightBarStream)
 
 TEST_F(Bars, DialogAppliesRangeOnlyWhenRising)
 {
+    struct Row {
+        const char* von;
+        const char* bis;
+        double expectVon, expectBis;
+    };
+    const Row rows[] = {
+        {"10", "90", 10, 90},
+        {"50", "20", 0, 100},      // falling: kept
+        {"5", "5.00001", 0, 100},  // narrower than 1e-4: kept
+        {"-3,5", "7", -3.5, 7},
+    };
+    for (const Row& row : rows) {
+        TLEDBAR b;
+        b.resize(16, 160);
+        DialogHooks().RunModal = [&](QDialog& d) {
+            // The newest range row: rows of an earlier fill may not be deleted
+            // yet. (The editor classes have no meta object of their own.)
+            TRangePropEditor* range = nullptr;
+            for (QWidget* w : d.findChildren<QWidget*>())
+                if (auto* r = dynamic_cast<TRangePropEditor*>(w))
+                    range = r;
+            if (range) {
+                range->Edit1->setText(row.von);
+                range->Edit2->setText(row.bis);
+            }
+            static_cast<TDefault_Dlg&>(d).OKBtn->click();
+            return 1;
+        };
+        EXPECT_EQ(b.EditProperties(), 1);
+        EXPECT_DOUBLE_EQ(b.Von, row.expectVon) << row.von << ".." << row.bis;
+        EXPECT_DOUBLE_EQ(b.Bis, row.expectBis) << row.von << ".." << row.bis;
+        EXPECT_EQ(b.size(), QSize(16, 160));
+    }
+    DialogHooks().RunModal = nullptr;
     TLEDBAR b;
     b.resize(16, 160);
-    DialogHooks().RunModal = [](QDialog& d) {
-        d.done(1);
-        return 1;
-    };
-    EXPECT_EQ(b.EditProperties(), 1);
-    EXPECT_EQ(b.Von, 0);
-    EXPECT_EQ(b.Bis, 100);
-    EXPECT_EQ(b.size(), QSize(16, 160));
-    DialogHooks().RunModal = nullptr;
     b.OrientationChanged(LBoben, LBlinks);
     EXPECT_EQ(b.size(), QSize(160, 16));
     b.OrientationChanged(LBlinks, LBrechts);

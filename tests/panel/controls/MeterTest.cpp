@@ -10,6 +10,7 @@
 #include "core/Translation.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
+#include "core/ui/Props.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 
@@ -325,18 +326,15 @@ TEST_F(Meter, DialogAppliesTheRangeEndByEnd)
     // The dialog's two range fields get new texts, then OK.
     auto typeRange = [](const char* first, const char* second) {
         DialogHooks().RunModal = [=](QDialog& d) {
-            QLineEdit* from = nullptr;
-            QLineEdit* to = nullptr;
-            // The newest fields: rows of an earlier fill may not be deleted yet.
-            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
-                if (e->text() == "0")
-                    from = e;
-                else if (e->text() == "100")
-                    to = e;
-            }
-            if (from && to) {
-                from->setText(first);
-                to->setText(second);
+            // The newest range row: rows of an earlier fill may not be deleted
+            // yet. (The editor classes have no meta object of their own.)
+            TRangePropEditor* range = nullptr;
+            for (QWidget* w : d.findChildren<QWidget*>())
+                if (auto* r = dynamic_cast<TRangePropEditor*>(w))
+                    range = r;
+            if (range) {
+                range->Edit1->setText(first);
+                range->Edit2->setText(second);
             }
             static_cast<TDefault_Dlg&>(d).OKBtn->click();
             return 1;
