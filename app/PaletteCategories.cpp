@@ -153,6 +153,8 @@ const TClassRule kExact[] = {
     {"TBTDPOTI", "bedien_d.bib"}, {"TBTDSLIDER", "bedien_d.bib"},
     {"TBTNUMEINGABE", "bedien_a.bib"}, {"TBTSTREDIT", "Strings.bib"}, {"TBTTASTATUR", "bedien_d.bib"},
     {"TBTHEXINPUT", "bedien_d.bib"}, {"TBTAUSWAHLLISTE", "bedien_d.bib"}, {"TBTSETLISTE", "bedien_d.bib"},
+    // a panel display whose name holds a counter word
+    {"TBTCOUNTER", "anzeigen.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -11,6 +11,7 @@
 #include "panel/controls/SwitchDisplayClasses.h"
 #include "panel/controls/PotSliderClasses.h"
 #include "panel/controls/InputClasses.h"
+#include "panel/controls/PanelDisplayClasses.h"
 
 namespace vk {
 
@@ -27,6 +28,7 @@ void RegisterPanelControlClasses()
     RegisterSwitchDisplayClasses();
     RegisterPotSliderClasses();
     RegisterInputClasses();
+    RegisterPanelDisplayClasses();
 }
 
 } // namespace vk
