@@ -370,8 +370,9 @@ void THotkeyProp::WriteBack()
     if (!hooks.ReadHotkey || !hooks.WriteHotkey)
         return;
     auto f = hooks.ReadHotkey(*Var);
-    // Without a function list the hotkey keeps its function.
-    if (HasFunctions)
+    // Without a function list (or before the row was ever shown and filled)
+    // the hotkey keeps its function.
+    if (HasFunctions && ed->FunctionBox->count() > 0)
         f.function = ed->FunctionBox->currentIndex();
     if (hooks.HotkeyIndexToKey && ed->KeyBox->count() > 0)
         f.key = hooks.HotkeyIndexToKey(ed->KeyBox->currentIndex());

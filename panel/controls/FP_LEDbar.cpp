@@ -89,8 +89,9 @@ int TBarElement::EditBar(int32_t helpContext, bool leds)
     box.AddCombo(Translate("Orientierung"),
                  orientation, {Translate("Auf"), Translate("Ab"), Translate("Rechts"), Translate("Links")}, 120);
     box.AddCombo(Translate("Modus"), mode, {Translate("Balken"), Translate("Punkt")}, 120);
-    box.AddSpin(Translate("Anstiegszeit"), attack, 0, 10, 64);
-    box.AddSpin(Translate("Abfallzeit"), decay, 0, 10, 64);
+    // The spins reach at least the current values: OK alone changes nothing.
+    box.AddSpin(Translate("Anstiegszeit"), attack, 0, std::max(10, attack), 64);
+    box.AddSpin(Translate("Abfallzeit"), decay, 0, std::max(10, decay), 64);
     if (leds) {
         box.AddCheck("Peak hold", peak);
         box.AddCaption("LEDs");

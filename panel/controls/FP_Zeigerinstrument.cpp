@@ -313,7 +313,8 @@ int TMeter::EditProperties()
     box.AddRange(Translate("Bereich"), links, rechts);
     box.AddEdit(Translate("Einheit"), unit, 255, 64);
     box.AddCombo(Translate("Charakteristik"), characteristic, kinds, 120);
-    box.AddSpin(Translate("Tr\xC3\xA4gheit"), inertia, 0, 10, 64);
+    // The spin reaches at least the current value: OK alone changes nothing.
+    box.AddSpin(Translate("Tr\xC3\xA4gheit"), inertia, 0, std::max(10, inertia), 64);
     TStringList layouts;
     for (int i = 0; i < 8; ++i)
         layouts.push_back(std::string());

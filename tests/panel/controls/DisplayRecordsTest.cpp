@@ -98,6 +98,13 @@ TEST(DisplayRecords, DialogsAnswerOkAndCancelAndTakeTheHintOnOk)
         ok = true;
         EXPECT_EQ(e->EditProperties(), 1);
         EXPECT_EQ(e->Hint, "new hint");
+        // OK without a change keeps every setting, also defaults beyond a
+        // spin box's usual range.
+        auto fresh = CreateElementByName(cls);
+        fresh->userEdit = true;
+        const auto before = Save(*fresh);
+        EXPECT_EQ(fresh->EditProperties(), 1);
+        EXPECT_EQ(Save(*fresh), before);
     }
     DialogHooks().RunModal = nullptr;
 }
