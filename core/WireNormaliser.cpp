@@ -61,10 +61,15 @@ void forEndsInside(const TLineEnds& rows, const TLineEnds& cols, const TSegment&
 
 } // namespace
 
+uint64_t TWireNormaliser::addressKey(const TBauteil* o)
+{
+    return uint64_t(reinterpret_cast<uintptr_t>(o));
+}
+
 int TWireNormaliser::endsAt(TPoint p) const
 {
-    auto it = ends_.find(key(p));
-    return it == ends_.end() ? 0 : it->second;
+    const int* n = ends_.find(key(p));
+    return n ? *n : 0;
 }
 
 void TWireNormaliser::countEnds(const TSegment& s, int d)
@@ -84,7 +89,7 @@ void TWireNormaliser::reserve(size_t pieces)
 
 void TWireNormaliser::addToWorkList(TSegment* s)
 {
-    if (!slot_.try_emplace(s, work_.size()).second)
+    if (!slot_.emplace(addressKey(s), work_.size()).second)
         return;
     work_.push_back(s);
     countEnds(*s, +1);
@@ -170,7 +175,7 @@ bool TWireNormaliser::mergeLine(std::vector<TSegment*>& line)
                 break;
             if (!canMerge(*line[i], *line[j]))
                 continue;
-            const bool firstStays = slot_.at(line[i]) < slot_.at(line[j]);
+            const bool firstStays = *slot_.find(addressKey(line[i])) < *slot_.find(addressKey(line[j]));
             TSegment& s = firstStays ? *line[i] : *line[j];
             TSegment& t = firstStays ? *line[j] : *line[i];
             // The grown piece's ends keep the dots that were drawn there.
@@ -299,7 +304,7 @@ void TWireNormaliser::AroundNewPiece(TSegment& s)
 void TWireNormaliser::AroundSelection()
 {
     const std::vector<TSegment*> selected = selectedWires();
-    reserve(selected.size() * 2);
+    reserve(selected.size());
     addTouching(selected);
     for (TSegment* s : selected)
         addToWorkList(s);
@@ -309,6 +314,7 @@ void TWireNormaliser::AroundSelection()
 void TWireNormaliser::DetachSelected()
 {
     const std::vector<TSegment*> selected = selectedWires();
+    reserve(selected.size());
     addTouching(selected);
     for (TSegment* s : selected) {
         s->DotStart = s->DotEnd = false;
@@ -358,12 +364,13 @@ void TWireNormaliser::settle(bool connect)
 
 void TWireNormaliser::Forget(const TBauteil* o)
 {
-    auto it = slot_.find(o);
-    if (it == slot_.end())
+    const size_t* at = slot_.find(addressKey(o));
+    if (!at)
         return;
-    countEnds(*work_[it->second], -1);
-    work_[it->second] = nullptr;
-    slot_.erase(it);
+    const size_t i = *at;
+    countEnds(*work_[i], -1);
+    work_[i] = nullptr;
+    slot_.erase(addressKey(o));
 }
 
 } // namespace vk

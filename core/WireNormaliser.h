@@ -6,10 +6,10 @@
 //
 // Every pass looks its partners up by point and by line instead of trying
 // each pair, so that opening or moving thousands of wires stays linear.
+#include "core/FlatMap.h"
 #include "platform/Types.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace vk {
@@ -39,6 +39,7 @@ public:
     std::vector<TSegment*> WorkList() const;
 
 private:
+    static uint64_t addressKey(const TBauteil* o);
     int endsAt(TPoint p) const;
     void countEnds(const TSegment& s, int d);
     void reserve(size_t pieces);
@@ -56,9 +57,9 @@ private:
     TPlatine& sheet_;
     // Pieces in the order taken up; a piece that left is a null slot.
     std::vector<TSegment*> work_;
-    std::unordered_map<const TBauteil*, size_t> slot_;
+    TFlatMap<size_t> slot_;   // by object address
     // How many ends of work-list pieces lie on each point.
-    std::unordered_map<uint64_t, int> ends_;
+    TFlatMap<int> ends_;
     // Pieces merged into others, taken off the sheet in one go at the end.
     std::vector<TBauteil*> merged_;
 };
