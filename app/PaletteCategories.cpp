@@ -153,6 +153,7 @@ const TClassRule kExact[] = {
     {"TBTDPOTI", "bedien_d.bib"}, {"TBTDSLIDER", "bedien_d.bib"},
     {"TBTNUMEINGABE", "bedien_a.bib"}, {"TBTSTREDIT", "Strings.bib"}, {"TBTTASTATUR", "bedien_d.bib"},
     {"TBTHEXINPUT", "bedien_d.bib"}, {"TBTAUSWAHLLISTE", "bedien_d.bib"}, {"TBTSETLISTE", "bedien_d.bib"},
+    {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -205,6 +205,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTDPoti", "bedien_d.bib"}, {"TBTDSlider", "bedien_d.bib"},
         {"TBTNumEingabe", "bedien_a.bib"}, {"TBTStrEdit", "Strings.bib"}, {"TBTTastatur", "bedien_d.bib"},
         {"TBTHexInput", "bedien_d.bib"}, {"TBTAuswahlliste", "bedien_d.bib"}, {"TBTSetliste", "bedien_d.bib"},
+        {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
