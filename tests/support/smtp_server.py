@@ -43,7 +43,8 @@ def main():
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
               and auth_data.password == password.encode())
-        return AuthResult(success=ok)
+        # Not "handled": the server answers a refusal with 535 itself.
+        return AuthResult(success=ok, handled=False)
 
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
