@@ -229,6 +229,9 @@ TEST_F(MailServer, FailuresReachTheOutputsAndTheRunGoesOn)
         {"nobody listening", [](MailBench& m) { m.c->Port = test::FreeTcpPort(); }},
         {"line break in the subject", [](MailBench& m) { m.text(2, "Alarm\r\nBcc: all@example.org"); }},
         {"line break in a recipient", [](MailBench& m) { m.text(1, "a@example.org\nb@example.org"); }},
+        // Encryption asked for is never dropped for a server that offers none.
+        {"STARTTLS required", [](MailBench& m) { m.c->Encryption = 1; }},
+        {"encrypted from the start", [](MailBench& m) { m.c->Encryption = 2; }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
