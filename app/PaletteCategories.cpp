@@ -155,6 +155,7 @@ const TClassRule kExact[] = {
     {"TBTHEXINPUT", "bedien_d.bib"}, {"TBTAUSWAHLLISTE", "bedien_d.bib"}, {"TBTSETLISTE", "bedien_d.bib"},
     // a panel display whose name holds a counter word
     {"TBTCOUNTER", "anzeigen.bib"},
+    {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -30,6 +30,8 @@
 #include "components/StrConvert.h"
 #include "components/SystemBlocks.h"
 #include "components/Timing.h"
+#include "components/BT_DLL.h"
+#include "components/BT_Email_Senden.h"
 
 namespace vk {
 
@@ -65,6 +67,8 @@ void RegisterComponentClasses()
     RegisterFormulaClasses();
     RegisterMemoryClasses();
     RegisterI2cClasses();
+    RegisterUserLibraryClasses();
+    RegisterMailSenderClasses();
 }
 
 } // namespace vk

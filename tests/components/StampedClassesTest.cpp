@@ -82,7 +82,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTMittelwert", "TBTKorrekturtabelle", "TBTVerstaerker", "TBTGain", "TBTOffset", "TBTStop",
         "TBTTestpunkt", "TBTRangeCheck", "TBTFileRead", "TBTFileWrite",
         "TBTFileReadLine", "TBTMesswertRecorder", "TBTSampler", "TBTFormel", "TBTRAM",
-        "TBTROM", "TBT_I2C_Master"};
+        "TBTROM", "TBT_I2C_Master",
+        "TBTEmailSenden"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {
