@@ -23,6 +23,18 @@ void OnTerminate(int)
 
 int main(int argc, char** argv)
 {
+    // A terminate or interrupt signal closes the window as a close request
+    // from outside, from the event loop. The handler is in place before the
+    // project loads, so that a signal during a slow start is not lost.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        struct sigaction sa = {};
+        sa.sa_handler = OnTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmarok 4.0");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -36,21 +48,14 @@ int main(int argc, char** argv)
     vk::TProgram program;
     program.Launch(QCoreApplication::applicationFilePath().toStdString(), params);
 
-    // A terminate or interrupt signal closes the window as a close request
-    // from outside, from the event loop.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+    // The signal's byte waits in the pair until the event loop reads it.
+    if (g_signalPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&program] {
             char c;
             [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
             program.Terminate();
         });
-        struct sigaction sa = {};
-        sa.sa_handler = OnTerminate;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
     }
 
     const int rc = app.exec();
