@@ -1,0 +1,194 @@
+// The web-server program as a process: browsers' requests become pages,
+// actions and form submissions of the panel window's link; and end to end,
+// a panel published by the program and worked in a headless browser.
+#include "EndToEndParts.h"
+
+#include "app/WebLink.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/base/PanelGlobals.h"
+#include "platform/WebLinkProtocol.h"
+#include "support/NetPeers.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace vk {
+namespace {
+
+const std::string kServerFile = std::string(VK_BINARY_DIR) + "/bin/VKWebServer";
+
+// An element with the base's page (title, snapshot and its link) that keeps
+// what browsers sent it.
+class TWebTarget : public TFP_Element {
+    VK_ELEMENT(TWebTarget)
+public:
+    void WebAction(int code) override
+    {
+        Actions.push_back(code);
+        TFP_Element::WebAction(code);
+    }
+    void WebSubmit(const std::string& value) override { Submits.push_back(value); }
+    std::vector<int> Actions;
+    std::vector<std::string> Submits;
+};
+
+struct HttpAnswer {
+    int status = 0;
+    std::string type;
+    QByteArray body;
+};
+
+// A GET that lets the event loop run meanwhile: the program answers the
+// server on this thread.
+HttpAnswer Get(QNetworkAccessManager& net, const std::string& url)
+{
+    QNetworkReply* r = net.get(QNetworkRequest(QUrl(QString::fromStdString(url))));
+    HttpAnswer a;
+    if (!test::WaitUntil([&] { return r->isFinished(); }, 20000)) {
+        r->abort();
+        a.status = -1;
+    } else {
+        a.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.type = r->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
+        a.body = r->readAll();
+    }
+    r->deleteLater();
+    return a;
+}
+
+// The server program with a secret, on free ports.
+class ServerProcess {
+public:
+    bool Start(const std::string& secret, const std::string& root)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(weblink::kSecretVariable, QString::fromStdString(secret));
+        proc.setProcessEnvironment(env);
+        proc.start(QString::fromStdString(kServerFile),
+                   {"--port", "0", "--http-port", "0", "--root", QString::fromStdString(root)});
+        if (!proc.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        while (!out.contains("HTTP ") || !out.endsWith('\n')) {
+            if (!proc.waitForReadyRead(5000))
+                return false;
+            out += proc.readAllStandardOutput();
+        }
+        const auto link = QRegularExpression("LINK (\\d+)").match(QString::fromUtf8(out));
+        const auto http = QRegularExpression("HTTP (\\d+)").match(QString::fromUtf8(out));
+        LinkPort = uint16_t(link.captured(1).toInt());
+        HttpPort = uint16_t(http.captured(1).toInt());
+        return LinkPort && HttpPort;
+    }
+    ~ServerProcess()
+    {
+        proc.terminate();
+        if (!proc.waitForFinished(3000))
+            proc.kill();
+        proc.waitForFinished(1000);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(HttpPort) + path; }
+    QProcess proc;
+    uint16_t LinkPort = 0, HttpPort = 0;
+};
+
+class WebServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterElementClass<TWebTarget>();
+        Program().Running = false;
+        PanelGlobals().WebRootFolder = root.path();
+        win = std::make_unique<TFrontplatte>();
+        win->SetTitle("Plant <1>");
+        target = static_cast<TWebTarget*>(win->RootDesign()->CreateElement("TWebTarget"));
+        target->ElementName = "P1";
+        target->SetHint("Pump & valve");
+        target->resize(40, 30);
+        win->WebLink().ServerProgram.clear();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        PanelGlobals().WebRootFolder.clear();
+        PanelGlobals().WebClientNo = 0;
+    }
+    // The link to the server process, with the secret the server has.
+    bool Link(const std::string& secret)
+    {
+        if (!server.Start("shared secret", root.path()))
+            return false;
+        win->WebLink().Port = server.LinkPort;
+        win->WebLink().Secret = secret;
+        win->SetPublishMode(2);
+        return true;
+    }
+
+    test::TempDir root;
+    ServerProcess server;
+    std::unique_ptr<TFrontplatte> win;
+    TWebTarget* target = nullptr;
+    QNetworkAccessManager net;
+};
+
+TEST_F(WebServerTest, ServesPagesSnapshotsAndHandsOnActionsAndForms)
+{
+    ASSERT_TRUE(Link("shared secret"));
+    ASSERT_TRUE(test::WaitUntil([] { return PanelGlobals().WebClientNo == 1; }, 5000)) << "the name exchange";
+
+    const HttpAnswer page = Get(net, server.Url("/Front?ClientNo=1&FPLNo=0"));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.type, "text/html; charset=utf-8");
+    EXPECT_TRUE(page.body.contains("<TITLE>Plant &lt;1&gt;</TITLE>")) << page.body.toStdString();
+    EXPECT_TRUE(page.body.contains("Alt=\"Pump &amp; valve\"")) << page.body.toStdString();
+    EXPECT_TRUE(page.body.contains("/Details?ClientNo=1&FPLNo=0&Control=MainModul.P1&Action=1"))
+        << page.body.toStdString();
+
+    // Linked as "\TempFiles\..." and "/TempFiles/...": a browser asks for the latter.
+    const HttpAnswer jpeg = Get(net, server.Url("/TempFiles/MainModul.P1.jpg"));
+    ASSERT_EQ(jpeg.status, 200);
+    EXPECT_EQ(jpeg.type, "image/jpeg");
+    EXPECT_TRUE(jpeg.body.startsWith("\xFF\xD8")) << "a JPEG picture";
+    EXPECT_EQ(Get(net, server.Url("/TempFiles/mainmodul.p1.JPG")).status, 200) << "names match in any case";
+    EXPECT_EQ(Get(net, server.Url("/TempFiles/..%2F..%2Fetc%2Fpasswd")).status, 404);
+    EXPECT_EQ(Get(net, server.Url("/TempFiles/missing.jpg")).status, 404);
+
+    const HttpAnswer submitted = Get(net, server.Url("/Submit?Client1.FPL0.MainModul.P1=A%2B3+x"));
+    EXPECT_EQ(submitted.status, 200) << "the form's answer leads back to the panel";
+    EXPECT_TRUE(submitted.body.contains("<TITLE>")) << submitted.body.toStdString();
+    EXPECT_EQ(target->Submits, std::vector<std::string>{"A+3 x"});
+
+    const HttpAnswer details = Get(net, server.Url("/Details?ClientNo=1&FPLNo=0&Control=MainModul.P1&Action=5"));
+    ASSERT_EQ(details.status, 200);
+    EXPECT_EQ(target->Actions, std::vector<int>{5});
+    EXPECT_TRUE(details.body.contains("<img src=\"/TempFiles/MainModul.P1.jpg\"")) << details.body.toStdString();
+    EXPECT_FALSE(details.body.contains("<head>")) << "a detail page has no head lines";
+}
+
+TEST_F(WebServerTest, ProgramAndServerWithDifferentSecretsDoNotTalk)
+{
+    ASSERT_TRUE(Link("another secret"));
+    ASSERT_TRUE(test::WaitUntil([&] { return win->WebLink().RefusedPeers == 1; }, 5000));
+    EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0")).status, 503);
+    Get(net, server.Url("/Submit?Client1.FPL0.MainModul.P1=on"));
+    QTest::qWait(100);
+    EXPECT_TRUE(target->Submits.empty());
+}
+
+TEST(WebServerProgram, RefusesToStartWithoutASecret)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(weblink::kSecretVariable);
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(kServerFile), {"--port", "0", "--http-port", "0"});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+} // namespace
+} // namespace vk
