@@ -190,5 +190,104 @@ TEST(WebServerProgram, RefusesToStartWithoutASecret)
     EXPECT_EQ(p.exitCode(), 2);
 }
 
+// The program end to end: a run publishes the example's panel (two
+// switches that light an LED and a numeric display), the program starts the
+// server from its own folder, and a headless browser works the panel.
+class WebEndToEnd : public e2e::EndToEnd {
+protected:
+    void TearDown() override
+    {
+        e2e::EndToEnd::TearDown();
+        PanelGlobals().WebRootFolder.clear();
+        PanelGlobals().WebClientNo = 0;
+    }
+    // The document as the browser built it, after its scripts ran.
+    std::string Browse(const std::string& url)
+    {
+        QProcess chrome;
+        chrome.start("/usr/bin/chromium",
+                     {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
+                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                      "--disable-extensions", "--user-data-dir=" + QString::fromStdString(dir.path() + "chrome"),
+                      "--dump-dom", QString::fromStdString(url)});
+        // The program answers the server on this thread: keep its events running.
+        if (!chrome.waitForStarted(10000) ||
+            !test::WaitUntil([&] { return chrome.state() == QProcess::NotRunning; }, 60000)) {
+            chrome.kill();
+            chrome.waitForFinished(2000);
+            return "<chromium did not finish>";
+        }
+        return QString::fromUtf8(chrome.readAllStandardOutput()).replace("&amp;", "&").toStdString();
+    }
+    static std::string LinkOf(const std::string& dom, const std::string& control)
+    {
+        const QRegularExpression re("href=\"(/Details\\?[^\"]*Control=" + QRegularExpression::escape(
+                                        QString::fromStdString(control)) + "&[^\"]*)\"",
+                                    QRegularExpression::CaseInsensitiveOption);
+        return re.match(QString::fromStdString(dom)).captured(1).toStdString();
+    }
+};
+
+TEST_F(WebEndToEnd, ClicksInTheBrowserLightTheLedAndTheRefreshedPageShowsIt)
+{
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/chromium")) << "scripts/setup.sh installs chromium";
+    // The server program beside the program, where the program looks for it.
+    std::filesystem::copy_file(kServerFile, dir.path() + "VKWebServer");
+    PanelGlobals().WebRootFolder = dir.path() + "web/";
+    Launch({project});
+    auto* sw1 = Element<TSchalter>("SW1");
+    auto* sw2 = Element<TSchalter>("SW2");
+    auto* led1 = Element<TPLED>("LED1");
+    auto* nd1 = Element<TNumDisplay>("ND1");
+    ASSERT_TRUE(sw1 && sw2 && led1 && nd1);
+    TWebLink& link = Panel().WebLink();
+    link.Port = test::FreeTcpPort();
+    link.HttpPort = test::FreeTcpPort();
+    link.ServerIdleExit = 5;
+    Panel().SetPublishMode(1);
+    EXPECT_FALSE(link.Connected()) << "published only while running";
+
+    QTest::keyClick(&Main(), Qt::Key_F9);
+    ASSERT_TRUE(Program().Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.Ready() && PanelGlobals().WebClientNo > 0; }, 15000))
+        << "the run starts the server and the link";
+    EXPECT_EQ(link.ServerStarts, 1);
+    const std::string base = "http://127.0.0.1:" + std::to_string(link.HttpPort);
+    const std::string front = base + "/Front?ClientNo=" + std::to_string(PanelGlobals().WebClientNo) + "&FPLNo=0";
+    QNetworkAccessManager net;
+    auto snapshot = [&](const TFP_Element* e) {
+        return Get(net, base + "/TempFiles/" + QUrl::toPercentEncoding(QString::fromStdString(e->SnapshotName()))
+                                                   .toStdString() + ".jpg");
+    };
+
+    const std::string page = Browse(front);
+    const std::string click1 = LinkOf(page, sw1->GetWebName()), click2 = LinkOf(page, sw2->GetWebName());
+    ASSERT_FALSE(click1.empty()) << page;
+    ASSERT_FALSE(click2.empty()) << page;
+    const HttpAnswer ledOff = snapshot(led1);
+    ASSERT_EQ(ledOff.status, 200);
+    EXPECT_FALSE(led1->Eingeschaltet);
+
+    // What a click on each switch picture asks for.
+    Browse(base + click1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sw1->IsOn(); }, 3000));
+    Browse(base + click2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led1->Eingeschaltet; }, 3000)) << "both switches on light the LED";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nd1->NumberText() == " 5.0"; }, 3000)) << nd1->NumberText();
+
+    const std::string refreshed = Browse(front);
+    EXPECT_NE(refreshed.find("MainModul.LED1"), std::string::npos) << refreshed;
+    const HttpAnswer ledOn = snapshot(led1);
+    ASSERT_EQ(ledOn.status, 200);
+    EXPECT_NE(ledOn.body, ledOff.body) << "the refreshed page shows the LED lit";
+    const QImage on = QImage::fromData(ledOn.body, "JPG"), off = QImage::fromData(ledOff.body, "JPG");
+    ASSERT_FALSE(on.isNull());
+    ASSERT_FALSE(off.isNull());
+    const QColor mid = on.pixelColor(on.width() / 2, on.height() / 2);
+    const QColor dark = off.pixelColor(off.width() / 2, off.height() / 2);
+    EXPECT_GT(mid.lightness(), dark.lightness()) << "lit is brighter in the middle";
+    EXPECT_EQ(snapshot(nd1).status, 200) << "the numeric display is published too";
+}
+
 } // namespace
 } // namespace vk
