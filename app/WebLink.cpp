@@ -400,8 +400,14 @@ void TWebLink::answerPage(int panel, bool numberOk, const std::string& webName)
             lines.push_back("<P>" + HtmlEscape(e.what()) + "</P>");
         }
     }
-    writeLine(std::to_string(lines.size()));
+    // A line longer than the server reads goes as several, and counts so.
+    TStringList out;
+    out.reserve(lines.size());
     for (const auto& l : lines)
+        for (size_t at = 0; at == 0 || at < l.size(); at += weblink::kMaxLine)
+            out.push_back(l.substr(at, weblink::kMaxLine));
+    writeLine(std::to_string(out.size()));
+    for (const auto& l : out)
         writeLine(l);
 }
 

@@ -201,6 +201,20 @@ TEST_F(WebLinkTest, DetailPageHasNoHeadAndShowsOnlyThatElement)
     EXPECT_EQ(images, 1) << "the detail page shows the element's snapshot";
 }
 
+TEST_F(WebLinkTest, LinesLongerThanTheServerReadsAreSplitAndCounted)
+{
+    AddProbe("Long")->WebHead = {std::string(250000, 'x')};
+    Connect();
+    const std::vector<std::string> page = server.Page(0, "MainModul.Long");
+    std::vector<size_t> pieces;
+    for (const auto& l : page)
+        if (!l.empty() && l.find_first_not_of('x') == std::string::npos)
+            pieces.push_back(l.size());
+    EXPECT_EQ(pieces, (std::vector<size_t>{100000, 100000, 50000}));
+    EXPECT_TRUE(test::WaitUntil([&] { return win->Web.AckCounter == 10000; })) << "both sides stay in step";
+    EXPECT_EQ(server.Page(0, "MainModul.none").size(), 5u);
+}
+
 TEST_F(WebLinkTest, HeaderOfSeveralTabsLinksEveryTabAndEscapesTexts)
 {
     win->SetTitle("Plant <A&B>");

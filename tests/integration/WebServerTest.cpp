@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -179,6 +181,25 @@ TEST_F(WebServerTest, ProgramAndServerWithDifferentSecretsDoNotTalk)
     EXPECT_TRUE(target->Submits.empty());
 }
 
+TEST_F(WebServerTest, ServerDropsAProgramThatCannotProveTheSecret)
+{
+    ASSERT_TRUE(server.Start("shared secret", root.path()));
+    QTcpSocket fake;
+    fake.connectToHost("127.0.0.1", server.LinkPort);
+    ASSERT_TRUE(test::WaitUntil([&] { return fake.state() == QAbstractSocket::ConnectedState; }));
+    fake.write("Hello=00112233445566778899aabbccddeeff\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return fake.bytesAvailable() > 0 && fake.canReadLine(); }));
+    const QByteArray proof = fake.readLine();
+    ASSERT_TRUE(test::WaitUntil([&] { return fake.canReadLine(); }));
+    const QByteArray hello = fake.readLine().trimmed();
+    ASSERT_TRUE(hello.startsWith("Hello="));
+    const std::string guessed = weblink::Proof("guessed", weblink::kProgramRole, hello.mid(6).toStdString());
+    fake.write(QByteArray::fromStdString("Proof=" + guessed + "\r\n"));
+    EXPECT_TRUE(test::WaitUntil([&] { return fake.state() == QAbstractSocket::UnconnectedState; }))
+        << "a wrong proof ends the connection";
+    EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0")).status, 503) << "no program to ask";
+}
+
 TEST(WebServerProgram, RefusesToStartWithoutASecret)
 {
     QProcess p;
@@ -287,6 +308,20 @@ TEST_F(WebEndToEnd, ClicksInTheBrowserLightTheLedAndTheRefreshedPageShowsIt)
     const QColor dark = off.pixelColor(off.width() / 2, off.height() / 2);
     EXPECT_GT(mid.lightness(), dark.lightness()) << "lit is brighter in the middle";
     EXPECT_EQ(snapshot(nd1).status, 200) << "the numeric display is published too";
+
+    // The main window's 10 s timer brings a lost link back to the running server.
+    auto* timer = Main().findChild<QTimer*>("Timer10Sec");
+    ASSERT_NE(timer, nullptr);
+    Panel().StopWebLink();
+    ASSERT_FALSE(link.Connected());
+    timer->start(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link.Ready(); }, 5000));
+    EXPECT_EQ(link.ServerStarts, 1) << "the server that runs is found again";
+    timer->start(10000);
+    // The end of the run ends publishing in mode 1.
+    Press(Main().SB_Stop);
+    EXPECT_FALSE(Program().Running);
+    EXPECT_FALSE(link.Connected());
 }
 
 } // namespace
