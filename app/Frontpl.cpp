@@ -206,10 +206,12 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent)
     NewToolPanel->setFixedHeight(25);
     Statusbar->setFixedHeight(24);
     qApp->installEventFilter(this);
+    webLink_ = new TWebLink(*this, Web, this);
 }
 
 TFrontplatte::~TFrontplatte()
 {
+    webLink_->StopWebLink();
     qApp->removeEventFilter(this);
     StopMessageServer();
     auto& g = PanelGlobals();
@@ -1243,7 +1245,18 @@ QSize TFrontplatte::screenSize() const
 
 void TFrontplatte::SetPublishMode(int mode)
 {
-    Web.PublishMode = mode;
+    webLink_->SetPublishMode(mode);
+}
+
+std::string TFrontplatte::WebCaption() const
+{
+    return windowTitle().toStdString();
+}
+
+QImage TFrontplatte::WebIcon() const
+{
+    const QIcon icon = windowIcon().isNull() ? QApplication::windowIcon() : windowIcon();
+    return icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "app/PanelBinding.h"
 #include "app/PanelMessageServer.h"
 #include "app/PanelOptions.h"
+#include "app/WebLink.h"
 #include "panel/base/PanelSettings.h"
 #include "platform/Types.h"
 
@@ -47,7 +48,7 @@ struct TBorderChoice {
 TBorderChoice ChooseBorderStyle(bool designMode, bool runMode, bool runOnly, bool skalierbar,
                                 bool toolTitel, bool fullScreen);
 
-class TFrontplatte : public QWidget, private TPanelOptions, private TDesignerView {
+class TFrontplatte : public QWidget, private TPanelOptions, private TDesignerView, private TWebLinkHost {
 public:
     explicit TFrontplatte(QWidget* parent = nullptr);
     ~TFrontplatte() override;
@@ -179,6 +180,10 @@ public:
     TPanelBinding& Binding() const { return *binding_; }
 
     void SetPublishMode(int mode);
+    // The web link to the local web-server program.
+    void StartWebLink() { webLink_->StartWebLink(); }
+    void StopWebLink() { webLink_->StopWebLink(); }
+    TWebLink& WebLink() const { return *webLink_; }
     // A stored window size (16 bits in projects, 32 in settings files) as the
     // window may take it: at least 1 pixel and at most the screen, so that a
     // damaged file cannot make the window allocate gigabytes of pixels.
@@ -212,6 +217,13 @@ private:
     TRect PlaceOnParent(TDesign& d) const override;
     void DesignerRemoving(TDesign& d) override;
     void onMessage(uint32_t msg, int32_t lParam);
+    // What the web link reads of the window.
+    std::string WebCaption() const override;
+    std::vector<std::string> WebTabNames() const override { return TabNames(); }
+    TDesign* WebRootDesign() const override { return root_; }
+    const TPanelWindowOptions& WebOptions() const override { return Opt; }
+    QImage WebIcon() const override;
+    bool WebRunMode() const override { return runMode_; }
 
     TDesign* root_ = nullptr;
     TDesign* current_ = nullptr;
@@ -220,6 +232,7 @@ private:
     TRect shownBounds_;
     THintBox* hintBox_ = nullptr;
     std::unique_ptr<TPanelBinding> binding_;
+    TWebLink* webLink_ = nullptr;
     TPanelMessageServer messages_{[this](uint32_t msg, int32_t lParam) { onMessage(msg, lParam); }};
     class QTimer* toolbarTimer_ = nullptr;
     bool runMode_ = false;

@@ -222,6 +222,17 @@ void TLifeCycle::CreatePanelWindow()
     // Other programs select and print panels through the window's socket;
     // a second instance finds the name taken and goes without.
     form_.panel_->StartMessageServer();
+    // Every 10 s the web link comes back after its server went, while the
+    // publish mode asks for it and the server kept acknowledging.
+    auto* webTimer = new QTimer(&form_);
+    webTimer->setObjectName("Timer10Sec");
+    QObject::connect(webTimer, &QTimer::timeout, &form_, [this] {
+        TFrontplatte* p = form_.panel_.get();
+        if (p && TForm1::WebLinkRestartDue(true, p->WebLink().Connected(), p->Web.PublishMode, Program().Running,
+                                            p->Web.AckCounter))
+            p->StartWebLink();
+    });
+    webTimer->start(10000);
 }
 
 void TLifeCycle::projectReplaced()
@@ -560,6 +571,8 @@ void TLifeCycle::writeSettings()
 
 void TLifeCycle::FormDestroy()
 {
+    if (form_.panel_)
+        form_.panel_->StopWebLink();
     UnloadVendorLibraries();
     UnloadGradientFill();
     UnloadPortDLL();

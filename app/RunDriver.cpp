@@ -173,6 +173,8 @@ void TRunDriver::StartSimulation()
         }
     }
     NetLinks().RunStarted();
+    if (panel_)
+        panel_->StartWebLink();
     if (Program().FastMode)
         RunFast();
 }

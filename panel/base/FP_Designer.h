@@ -125,6 +125,17 @@ public:
     void HotkeyUp(uint16_t key, uint8_t shift) override;
     void Paint(TCanvas& canvas) override;
 
+    // ---- web pages (DesignWeb.cpp) ----
+    // Appends the published elements of panel n (every panel when n is
+    // negative), or with a web name only that element's detail page.
+    void BuildWebPage(int n, const std::string& webName, TStringList& lines);
+    // Applies an action code, or with code 12 submitted form values, to the
+    // elements the decoded data names.
+    void ApplyWebAction(const std::string& data, int code);
+    void WebTitle(TStringList& lines) override;
+    void WebPageSnapshot(TStringList& lines) override;
+    bool GetPublished() const override;
+
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

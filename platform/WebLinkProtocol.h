@@ -1,0 +1,58 @@
+#pragma once
+// What the program and its web-server program share on their line
+// connection: the port, the acknowledgement after every page, and the
+// handshake by which each side proves that it knows the per-run secret the
+// program handed to the server it started. Header only (Qt Core), so the
+// server program needs nothing else of the platform layer.
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <string>
+
+namespace vk::weblink {
+
+inline constexpr quint16 kDefaultPort = 31234;
+// The line the server sends after every page.
+inline constexpr char kAck[] = "4071k9352";
+// The environment variable through which the program hands the secret to
+// the server program it starts.
+inline constexpr char kSecretVariable[] = "VK_WEBLINK_SECRET";
+inline constexpr int kMaxLine = 100000;
+
+// The handshake, before any command: the program sends "Hello=<nonce>";
+// the server answers "Proof=<its proof of that nonce>" and "Hello=<nonce>";
+// the program answers "Proof=<its proof>". The roles are part of what is
+// signed, so a proof cannot be sent back to the side that made it.
+inline std::string Nonce()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex().toStdString();
+}
+
+inline std::string Proof(const std::string& secret, const char* role, const std::string& nonce)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, QByteArray::fromStdString(secret));
+    mac.addData(role, int(qstrlen(role)));
+    mac.addData(":", 1);
+    mac.addData(nonce.data(), int(nonce.size()));
+    return mac.result().toHex().toStdString();
+}
+
+// Compares without stopping at the first difference.
+inline bool SameProof(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+inline constexpr char kServerRole[] = "server";
+inline constexpr char kProgramRole[] = "program";
+
+} // namespace vk::weblink
