@@ -208,6 +208,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTZeiger", "anzeigen.bib"}, {"TBTLedBar", "anzeigen.bib"}, {"TBTLeuchtbalken", "anzeigen.bib"},
         {"TBTCounter", "anzeigen.bib"}, {"TBT7Segment", "anzeigen.bib"}, {"TBTHexDisplay", "anzeigen.bib"},
         {"TBTASCII_Display", "anzeigen.bib"},
+        {"TBT_Analyser", "Schreiber.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
