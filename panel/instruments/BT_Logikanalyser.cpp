@@ -277,7 +277,7 @@ void TBT_Analyser::SimStart()
 void TBT_Analyser::Paint(TCanvas& canvas)
 {
     TBTFront::Paint(canvas);
-    DrawVerticalCaption(canvas, ByLanguage("Logik-Analyser", "Logic analyser", "Analyseur logique"), 0x000000);
+    DrawVerticalCaption(canvas, ByLanguage("Logik-Analyser", "Logic analyser", "Analyseur logique"), Colour);
 }
 
 // ---- project data ----

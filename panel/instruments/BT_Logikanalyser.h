@@ -46,6 +46,8 @@ public:
     void NameInputs() override;
     void NameOutputs() override {}
     std::string GetDefaultName() const override;
+    // The window's caption carries the component's number.
+    void Renumbered() override { SetWindowCaption(); }
 
     void SetWindowCaption();
     void ApplyWindowSettings();

@@ -132,6 +132,12 @@ TEST_F(AnalyserComponent, PinsNamesAndWindow)
     SetUiLanguage(2);
     a.SetWindowCaption();
     EXPECT_EQ(a.Window()->Caption(), "Analyseur logique [" + std::to_string(a.Number) + "]");
+    // Renumbering the analysers retitles the window.
+    a.Number = 9;
+    a.SetWindowCaption();
+    c.sheet.RenumberClass("TBT_Analyser");
+    EXPECT_EQ(a.Number, 1);
+    EXPECT_EQ(a.Window()->Caption(), "Analyseur logique [1]");
 }
 
 // Each row: trigger entry, slope, the steps as (data, trg) and whether each
