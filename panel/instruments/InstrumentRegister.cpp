@@ -2,8 +2,10 @@
 
 #include "panel/base/ElementRegistry.h"
 #include "core/ClassRegistry.h"
+#include "panel/instruments/BT_Logikanalyser.h"
 #include "panel/instruments/BT_Oszillograph.h"
 #include "panel/instruments/Bt_graf.h"
+#include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"
 
@@ -15,6 +17,8 @@ void RegisterInstrumentClasses()
     RegisterElementClass<TFPGraf>();
     RegisterClass<TBT_Scope>();
     RegisterElementClass<TFP_Scope>();
+    RegisterClass<TBT_Analyser>();
+    RegisterElementClass<TFP_Analyser>();
 }
 
 } // namespace vk

@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
+#include "panel/instruments/InstrumentPrint.h"
 #include "platform/Canvas.h"
 
 #include <QCheckBox>
@@ -215,7 +216,7 @@ int32_t TOscillograph::TimeDivFactor() const
 
 double TOscillograph::ZoomFactorOf(int position)
 {
-    return std::exp(std::log(10.0) * (200 - position) / 100) / 10;
+    return InstrumentZoomFactor(position);
 }
 
 // ---- properties ----
@@ -503,43 +504,8 @@ void TOscillograph::DrawTo(TCanvas& canvas, bool bw, bool background, int pw, in
     const int fw = std::max(width(), 1), fh = std::max(height(), 1);
     const int dl = P_Display->x(), dwid = P_Display->width(), dh = P_Display->height();
     const int n = int(Comments.size());
-    double s;
-    if (!preview) {
-        const double f = double(pw) / fw;
-        if (f >= double(ph) / fh)
-            s = double(ph) / (fh + 10 * n);
-        else
-            s = double(pw) / fw;
-        s *= PrintZoom;
-        PrintOriginX = PrintOffsetX;
-        PrintOriginY = PrintOffsetY;
-    } else {
-        if (double(ph) / fh > double(pw) / fw)
-            s = double(pw) / fw * PrintZoom;
-        else
-            s = double(ph) / (fh + 10 * n + 12) * PrintZoom;
-        if (s <= 0)
-            s = 1;
-        PrintOriginX = roundi(preview->OffsetX / s);
-        PrintOriginY = roundi(preview->OffsetY / s);
-        canvas.Pen.Style = psClear;
-        canvas.Brush.Color = 0xFFFFFF;
-        canvas.Brush.Style = bsSolid;
-        canvas.FillRect(TRect{0, 0, pw, ph});
-        if (preview->CB_Mitte && preview->CB_Mitte->isChecked()) {
-            PrintOriginX = roundi(pw / 2.0 / s - dwid / 2.0);
-            PrintOriginY = roundi(ph / 2.0 / s - dh / 2.0);
-            preview->OffsetX = roundi(PrintOriginX * s);
-            preview->OffsetY = roundi(PrintOriginY * s);
-        }
-        PrintOffsetX = PrintOriginX;
-        PrintOffsetY = PrintOriginY;
-    }
-    canvas.SetMapMode(MM_ANISOTROPIC);
-    canvas.SetViewportOrg(0, 0);
-    canvas.SetWindowOrg(-PrintOriginX, -PrintOriginY);
-    canvas.SetWindowExt(100, 100);
-    canvas.SetViewportExt(std::max(roundi(s * 100), 1), std::max(roundi(s * 100), 1));
+    MapInstrumentPrintout(canvas, {PrintZoom, PrintOriginX, PrintOriginY, PrintOffsetX, PrintOffsetY}, pw, ph, fw,
+                          fh, n, dwid, dh, preview);
 
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
@@ -570,60 +536,14 @@ void TOscillograph::Print()
         PrintHook()(*this);
         return;
     }
-    if (!PrintServices().MakePrinter)
-        return;
-    std::unique_ptr<QPrinter> printer = SelectPrinter(PrinterIndex, Orientation);
-    if (!printer)
-        return;
-    printer->setDocName("OSC");
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        return;
-    {
-        TCanvas canvas(&painter);
-        const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-        DrawTo(canvas, BlackWhite, Background, page.width(), page.height(), nullptr);
-    }
-    painter.end();
+    PrintInstrument(PrinterIndex, Orientation, "OSC", [this](TCanvas& canvas, int pw, int ph) {
+        DrawTo(canvas, BlackWhite, Background, pw, ph, nullptr);
+    });
 }
 
 void TOscillograph::PrintBtnClick()
 {
-    TPrintLayout layout;
-    layout.Orientation = Orientation;
-    layout.PrinterIndex = PrinterIndex;
-    layout.Center = PageCenter;
-    layout.BlackWhite = BlackWhite;
-    layout.Background = Background;
-    layout.ScrollerPos = ZoomPosition;
-    layout.Headline = Headline;
-    layout.Comments = Comments;
-    layout.OffsetX = PreviewOffsetX;
-    layout.OffsetY = PreviewOffsetY;
-    const int result = RunPrintPreview(layout, this, [this](TPreviewDlg& dlg) {
-        dlg.OnPaintPreview = [this, &dlg](TCanvas& c) {
-            DrawTo(c, dlg.CB_SW->isChecked(), dlg.cb_Hintergrund->isChecked(), dlg.pvPaintBox->width(),
-                   dlg.pvPaintBox->height(), &dlg);
-        };
-        dlg.OnTextChange = [this, &dlg] {
-            Headline = dlg.TextDlg->Headline();
-            Comments = dlg.TextDlg->Comments();
-        };
-        dlg.OnZoomChange = [this, &dlg] { PrintZoom = ZoomFactorOf(dlg.ZoomScroller->value()); };
-    });
-    if (result == 2)
-        return;
-    Orientation = layout.Orientation;
-    PrinterIndex = layout.PrinterIndex;
-    PageCenter = layout.Center;
-    BlackWhite = layout.BlackWhite;
-    Background = layout.Background;
-    ZoomPosition = layout.ScrollerPos;
-    Headline = layout.Headline;
-    Comments = layout.Comments;
-    PreviewOffsetX = layout.OffsetX;
-    PreviewOffsetY = layout.OffsetY;
-    if (result == TPreviewDlg::mrPrint)
+    if (RunInstrumentPreview(*this) == TPreviewDlg::mrPrint)
         Print();
 }
 

@@ -209,6 +209,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTCounter", "anzeigen.bib"}, {"TBT7Segment", "anzeigen.bib"}, {"TBTHexDisplay", "anzeigen.bib"},
         {"TBTASCII_Display", "anzeigen.bib"},
         {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
+        {"TBT_Analyser", "Schreiber.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
