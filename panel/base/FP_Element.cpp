@@ -655,6 +655,15 @@ void TFP_Element::WebPageSnapshot(TStringList& lines)
     lines.insert(lines.end(), WebFoot.begin(), WebFoot.end());
 }
 
+void TFP_Element::WebSnapshotMapOpen(TStringList& lines)
+{
+    SaveSnapshot();
+    const std::string n = HtmlEscape(SnapshotName());
+    lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
+                    "\" usemap=\"#" + n + "\">");
+    lines.push_back("<map name=\"" + n + "\">");
+}
+
 void TFP_Element::WebAction(int code)
 {
     if (code == 1)

@@ -101,6 +101,9 @@ public:
     std::string WebDetailsQuery(int action) const;
     std::string WebImageLink(const std::string& source, const std::string& alt, int action) const;
     std::string WebAreaRect(int action, const TRect& r, const std::string& text) const;
+    // Saves the snapshot and opens its clickable picture: the image line and
+    // the map's opening; the caller adds the areas and "</map>".
+    void WebSnapshotMapOpen(TStringList& lines);
     std::string WebAreaPoly(int action, const TPoint (&p)[3], const std::string& text) const;
     TRect ControlRect(const QWidget* child) const;
     // A select field of a form; items and the current index of a list.

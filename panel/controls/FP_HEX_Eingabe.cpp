@@ -296,11 +296,7 @@ void THexInput::WebBody(TStringList& lines)
 void THexInput::WebExtras(TStringList& lines)
 {
     RunOnThreadOf(this, [&] {
-        SaveSnapshot();
-        const std::string n = HtmlEscape(SnapshotName());
-        lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                        "\" usemap=\"#" + n + "\">");
-        lines.push_back("<map name=\"" + n + "\">");
+        WebSnapshotMapOpen(lines);
         lines.push_back(WebAreaRect(4, ControlRect(PlusButton), PlusButton->toolTip().toStdString()));
         lines.push_back(WebAreaRect(5, ControlRect(MinusButton), MinusButton->toolTip().toStdString()));
         lines.push_back(WebAreaRect(0, {0, 0, width(), height()}, Hint));

@@ -726,11 +726,7 @@ void TPoti::WebBody(TStringList& lines)
 
 void TPoti::WebExtras(TStringList& lines)
 {
-    SaveSnapshot();
-    const std::string n = HtmlEscape(SnapshotName());
-    lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                    "\" usemap=\"#" + n + "\">");
-    lines.push_back("<map name=\"" + n + "\">");
+    WebSnapshotMapOpen(lines);
     // Rim points in percent of width and height, clockwise from the lower left.
     static const int rim[12][2] = {{20, 100}, {0, 70}, {0, 50},   {0, 30},   {10, 0},   {40, 0},
                                    {60, 0},   {90, 0}, {100, 30}, {100, 50}, {100, 70}, {80, 100}};

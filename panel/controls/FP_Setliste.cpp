@@ -298,11 +298,7 @@ void TSetliste::WebBody(TStringList& lines)
 void TSetliste::WebExtras(TStringList& lines)
 {
     RunOnThreadOf(this, [&] {
-        SaveSnapshot();
-        const std::string n = HtmlEscape(SnapshotName());
-        lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                        "\" usemap=\"#" + n + "\">");
-        lines.push_back("<map name=\"" + n + "\">");
+        WebSnapshotMapOpen(lines);
         lines.push_back(WebAreaRect(1, {0, 0, width(), height()}, Hint));
         lines.push_back("</map>");
     });

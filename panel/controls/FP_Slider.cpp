@@ -696,11 +696,7 @@ void TSlider::WebBody(TStringList& lines)
 void TSlider::WebExtras(TStringList& lines)
 {
     EnsureLayout();
-    SaveSnapshot();
-    const std::string n = HtmlEscape(SnapshotName());
-    lines.push_back("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                    "\" usemap=\"#" + n + "\">");
-    lines.push_back("<map name=\"" + n + "\">");
+    WebSnapshotMapOpen(lines);
     const int32_t S = TrackStart, E = TrackEnd;
     const Extended L = E - S;
     for (int i = 0; i <= 20; ++i) {
