@@ -338,11 +338,7 @@ void TFP_Analyser::WebBody(TStringList& lines)
 
 void TFP_Analyser::WebExtras(TStringList& lines)
 {
-    SaveSnapshot();
-    const std::string n = SnapshotName();
-    lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(n) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                    "\" usemap=\"#" + HtmlEscape(n) + "\">");
-    lines.push_back("<map name=\"" + HtmlEscape(n) + "\">");
+    WebSnapshotMapOpen(lines);
     RunOnThreadOf(this, [&] {
         if (TMyAnalyser* w = WindowRef) {
             if (w->GetTriggerIndex() == 0)

@@ -275,11 +275,7 @@ void TFP_Scope::WebBody(TStringList& lines)
 
 void TFP_Scope::WebExtras(TStringList& lines)
 {
-    SaveSnapshot();
-    const std::string n = SnapshotName();
-    lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(n) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                    "\" usemap=\"#" + HtmlEscape(n) + "\">");
-    lines.push_back("<map name=\"" + HtmlEscape(n) + "\">");
+    WebSnapshotMapOpen(lines);
     RunOnThreadOf(this, [&] {
         if (TOscillograph* w = WindowRef) {
             if (w->GetTriggerIndex() == 1)

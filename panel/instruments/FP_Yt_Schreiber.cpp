@@ -865,11 +865,7 @@ void TFPGraf::WebBody(TStringList& lines)
 
 void TFPGraf::WebExtras(TStringList& lines)
 {
-    SaveSnapshot();
-    const std::string n = SnapshotName();
-    lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(n) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint) +
-                    "\" usemap=\"#" + HtmlEscape(n) + "\">");
-    lines.push_back("<map name=\"" + HtmlEscape(n) + "\">");
+    WebSnapshotMapOpen(lines);
     RunOnThreadOf(this, [&] {
         if (BedienteilSichtbar) {
             const std::pair<QToolButton*, int> areas[] = {

@@ -4,6 +4,7 @@
 #include "core/Translation.h"
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
 #include "panel/instruments/InstrumentPrint.h"
+#include "panel/instruments/InstrumentWidgets.h"
 #include "platform/Canvas.h"
 
 #include <QCheckBox>
@@ -27,34 +28,6 @@ const char* const kTimeTexts[TMyAnalyser::kTimeEntries] = {"0.05 s", "0.1 s", "0
 const int32_t kTimeTicks[TMyAnalyser::kTimeEntries] = {1, 2, 4, 10, 20, 40, 100};
 
 int roundi(double v) { return int(RoundHalfEven(v)); }
-
-void setFrameColour(QWidget* f, TColor c)
-{
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, TColorToQColor(c));
-    f->setPalette(pal);
-    f->setAutoFillBackground(true);
-    f->update();
-}
-
-QToolButton* makeButton(QWidget* parent, const char* name, const char* text, const char* hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QString::fromUtf8(text));
-    if (hint)
-        b->setToolTip(QString::fromUtf8(hint));
-    b->resize(25, 25);
-    return b;
-}
-
-QComboBox* makeCombo(QWidget* parent, const char* name, const char* hint)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setToolTip(QString::fromUtf8(hint));
-    return c;
-}
 
 } // namespace
 
@@ -250,26 +223,26 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent)
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");
-    ToolBtn = makeButton(Panel2, "ToolBtn", ">", nullptr);
-    PrintBtn = makeButton(Panel2, "PrintBtn", "P", "Print");
-    SB_Start = makeButton(Panel2, "SB_Start", "T", "Trigger");
+    ToolBtn = MakeInstrumentButton(Panel2, "ToolBtn", ">", nullptr);
+    PrintBtn = MakeInstrumentButton(Panel2, "PrintBtn", "P", "Print");
+    SB_Start = MakeInstrumentButton(Panel2, "SB_Start", "T", "Trigger");
     cb_Fill = new QCheckBox(QString::fromUtf8("Flächen &füllen"), Panel2);
     cb_Fill->setObjectName("cb_Fill");
     cb_Fill->setVisible(false);
 
     TriggerGroup = new QGroupBox("Trigger", Panel2);
-    TriggerBtn = makeButton(TriggerGroup, "TriggerBtn", "/", "Trigger pos./neg.");
+    TriggerBtn = MakeInstrumentButton(TriggerGroup, "TriggerBtn", "/", "Trigger pos./neg.");
     P_Color = new QFrame(TriggerGroup);
     P_Color->setObjectName("P_Color");
     P_Color->resize(14, 14);
     P_Fortschritt = new QFrame(TriggerGroup);
     P_Fortschritt->setObjectName("P_Fortschritt");
     P_Fortschritt->resize(64, 11);
-    setFrameColour(P_Fortschritt, 0xC0C0C0);
+    SetFrameColour(P_Fortschritt, 0xC0C0C0);
     PaintBox1 = new TProgressBox(P_Fortschritt);
     PaintBox1->setObjectName("PaintBox1");
     PaintBox1->setGeometry(2, 2, 60, 7);
-    TriggerCombo = makeCombo(TriggerGroup, "TriggerCombo", "Trigger");
+    TriggerCombo = MakeInstrumentCombo(TriggerGroup, "TriggerCombo", "Trigger");
     TriggerCombo->setStyleSheet("QComboBox { background: black; color: aqua; }");
 
     TimebaseGroup = new QGroupBox("Timebase", Panel2);
@@ -279,10 +252,10 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent)
     RB_Time->setObjectName("RB_Time");
     RB_Ext = new QRadioButton("Ext", TimebaseGroup);
     RB_Ext->setObjectName("RB_Ext");
-    CB_Systemtakt = makeCombo(TimebaseGroup, "CB_Systemtakt", "System clock");
+    CB_Systemtakt = MakeInstrumentCombo(TimebaseGroup, "CB_Systemtakt", "System clock");
     for (const char* t : kSysTexts)
         CB_Systemtakt->addItem(t);
-    CB_TimeBase = makeCombo(TimebaseGroup, "CB_TimeBase", "Timer clock");
+    CB_TimeBase = MakeInstrumentCombo(TimebaseGroup, "CB_TimeBase", "Timer clock");
     for (const char* t : kTimeTexts)
         CB_TimeBase->addItem(t);
     RB_System->setChecked(true);
@@ -290,10 +263,10 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent)
 
     P_Display = new QFrame(this);
     P_Display->setObjectName("P_Display");
-    setFrameColour(P_Display, 0x000000);
+    SetFrameColour(P_Display, 0x000000);
     PB_Display = new TAnalyserDisplay(P_Display);
     PB_Display->setObjectName("PB_Display");
-    setFrameColour(PB_Display, 0x000000);
+    SetFrameColour(PB_Display, 0x000000);
     PB_Display->Mouse.Down = [this](int b, int x) { PB_DisplayMouseDown(b, x); };
     PB_Display->Mouse.Move = [this](int x) { PB_DisplayMouseMove(x); };
     PB_Display->Mouse.Up = [this](int b, int x) { PB_DisplayMouseUp(b, x); };
@@ -375,7 +348,7 @@ int32_t TMyAnalyser::TimeBaseTicks() const
 
 void TMyAnalyser::updateLamp()
 {
-    setFrameColour(P_Color, aufnahme_ ? 0x0000FF : 0xC0C0C0);
+    SetFrameColour(P_Color, aufnahme_ ? 0x0000FF : 0xC0C0C0);
 }
 
 void TMyAnalyser::SetAufnahme(bool on)

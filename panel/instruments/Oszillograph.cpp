@@ -7,6 +7,7 @@
 #include "panel/instruments/DLG_Ausdruck_Beschriften.h"
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
 #include "panel/instruments/InstrumentPrint.h"
+#include "panel/instruments/InstrumentWidgets.h"
 #include "platform/Canvas.h"
 
 #include <QCheckBox>
@@ -43,34 +44,6 @@ const TScopeColours kStyles[3] = {
 
 int roundi(double v) { return int(RoundHalfEven(v)); }
 
-void setFrameColour(QFrame* f, TColor c)
-{
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, TColorToQColor(c));
-    f->setPalette(pal);
-    f->setAutoFillBackground(true);
-    f->update();
-}
-
-QToolButton* makeButton(QWidget* parent, const char* name, const char* text, const char* hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QString::fromUtf8(text));
-    if (hint)
-        b->setToolTip(QString::fromUtf8(hint));
-    b->resize(25, 25);
-    return b;
-}
-
-QComboBox* makeCombo(QWidget* parent, const char* name, const char* hint)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setToolTip(QString::fromUtf8(hint));
-    return c;
-}
-
 } // namespace
 
 const TScopeColours& ScopeColours(TFarbStil style)
@@ -104,30 +77,30 @@ TOscillograph::TOscillograph(QWidget* parent) : QWidget(parent)
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");
-    ToolBtn = makeButton(Panel2, "ToolBtn", ">", nullptr);
-    PrintBtn = makeButton(Panel2, "PrintBtn", "P", "Print");
-    SB_Start = makeButton(Panel2, "SB_Start", "T", "Trigger");
+    ToolBtn = MakeInstrumentButton(Panel2, "ToolBtn", ">", nullptr);
+    PrintBtn = MakeInstrumentButton(Panel2, "PrintBtn", "P", "Print");
+    SB_Start = MakeInstrumentButton(Panel2, "SB_Start", "T", "Trigger");
     SB_Start->setVisible(false);
 
     TriggerGroup = new QGroupBox("Trigger", Panel2);
     P_Color = new QFrame(TriggerGroup);
     P_Color->setObjectName("P_Color");
     P_Color->resize(14, 14);
-    SchwelleBtn = makeButton(TriggerGroup, "SchwelleBtn", "V", "Trigger Volt");
-    TriggerBtn = makeButton(TriggerGroup, "TriggerBtn", "/", "Trigger pos./neg.");
-    TriggerCombo = makeCombo(TriggerGroup, "TriggerCombo", "Trigger");
+    SchwelleBtn = MakeInstrumentButton(TriggerGroup, "SchwelleBtn", "V", "Trigger Volt");
+    TriggerBtn = MakeInstrumentButton(TriggerGroup, "TriggerBtn", "/", "Trigger pos./neg.");
+    TriggerCombo = MakeInstrumentCombo(TriggerGroup, "TriggerCombo", "Trigger");
     TriggerCombo->setStyleSheet("QComboBox { background: black; color: aqua; }");
     for (const char* t : kTriggerTexts)
         TriggerCombo->addItem(t);
 
     TimebaseGroup = new QGroupBox("Time/Div", Panel2);
-    CB_TimeBase = makeCombo(TimebaseGroup, "CB_TimeBase", "Timebase");
+    CB_TimeBase = MakeInstrumentCombo(TimebaseGroup, "CB_TimeBase", "Timebase");
     for (const char* t : kTimeDivTexts)
         CB_TimeBase->addItem(QString::fromUtf8(t));
 
     RangeGroup = new QGroupBox("V/Div", Panel2);
-    RangeACombo = makeCombo(RangeGroup, "RangeACombo", "Channel A");
-    RangeBCombo = makeCombo(RangeGroup, "RangeBCombo", "Channel B");
+    RangeACombo = MakeInstrumentCombo(RangeGroup, "RangeACombo", "Channel A");
+    RangeBCombo = MakeInstrumentCombo(RangeGroup, "RangeBCombo", "Channel B");
     for (const char* t : kRangeTexts) {
         RangeACombo->addItem(QString::fromUtf8(t));
         RangeBCombo->addItem(QString::fromUtf8(t));
@@ -223,7 +196,7 @@ double TOscillograph::ZoomFactorOf(int position)
 
 void TOscillograph::updateLamp()
 {
-    setFrameColour(P_Color, aufnahme_ ? 0x0000FF : 0xC0C0C0);
+    SetFrameColour(P_Color, aufnahme_ ? 0x0000FF : 0xC0C0C0);
 }
 
 void TOscillograph::SetAufnahme(bool on)
@@ -274,7 +247,7 @@ void TOscillograph::SetRangeB(double v)
 void TOscillograph::SetFarbStil(TFarbStil s)
 {
     farbStil_ = s <= fsYellow ? s : fsBlue;
-    setFrameColour(P_Display, ScopeColours(farbStil_).Background);
+    SetFrameColour(P_Display, ScopeColours(farbStil_).Background);
     RepaintDisplay();
 }
 
