@@ -63,8 +63,13 @@ void TProgram::Create(const std::string& programFile)
     SetSheetUi(&TSheetView::Ui());
     PropertyDialogHook = ShowPropertyRequestDialog;
     form_ = std::make_unique<TForm1>();
-    // The program ends its event loop once the main window has closed.
-    form_->OnClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(Program().ExitCode); }); };
+    // The program ends its event loop once the main window has closed. The
+    // request belongs to this window: a program torn down before its loop
+    // turns again (tests run one program after another) leaves no exit
+    // behind that would end the next program's dialogs at once.
+    form_->OnClosed = [form = form_.get()] {
+        QTimer::singleShot(0, form, [] { QCoreApplication::exit(Program().ExitCode); });
+    };
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
     SetPanelSeam(&form_->PanelWindow()->Binding());
