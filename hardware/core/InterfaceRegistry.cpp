@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/Io_com.h"
 #include "hardware/core/LPTInterface.h"
 
 #include <algorithm>
@@ -68,6 +69,15 @@ void RegisterCoreInterfaceClasses()
 {
     RegisterInterfaceClass<TIOInterface>();
     RegisterInterfaceClass<TLPTInterface>();
+    RegisterInterfaceClass<TComByteSenden>();
+    RegisterInterfaceClass<TComBytefolgeSenden>();
+    RegisterInterfaceClass<TComZahlSenden>();
+    RegisterInterfaceClass<TComByteEmpfangen>();
+    RegisterInterfaceClass<TComZahlEmpfangen>();
+    RegisterInterfaceClass<TComControl>();
+    RegisterInterfaceClass<TComStringSenden>();
+    RegisterInterfaceClass<TComStringEmpfangen>();
+    RegisterInterfaceClass<TComRequestResponse>();
 }
 
 } // namespace vk
