@@ -1,6 +1,7 @@
 // The COM components against a scripted device on a pseudo-terminal: the
 // exact bytes each send mode writes, the receptions a clock edge starts, and
 // request/response.
+#include "core/NumberFormat.h"
 #include "core/Translation.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/DLG_Byte.h"
@@ -112,8 +113,10 @@ TEST_F(ComComponentTest, EachSendModeWritesItsDataInsideTheFrameOnAFallingEdge)
              c->SetValue(0, -7.25L);
              return std::unique_ptr<TComInterface>(std::move(c));
          },
-         "-7.25\r\n"},
+         "-7,25\r\n"},  // the decimal separator set below
     };
+    // Formatted values carry the program's decimal separator.
+    SetDecimalSeparator(",");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         auto c = k.make();
@@ -129,6 +132,7 @@ TEST_F(ComComponentTest, EachSendModeWritesItsDataInsideTheFrameOnAFallingEdge)
         EXPECT_EQ(Got(before + k.expected.size()).substr(before), k.expected);
         c->SimStop();
     }
+    SetDecimalSeparator("");
     EXPECT_TRUE(problems.Messages().empty());
 }
 
