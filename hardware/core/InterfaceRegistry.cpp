@@ -2,7 +2,9 @@
 
 #include "core/ClassRegistry.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/IO_Com_D.h"
 #include "hardware/core/Io_com.h"
+#include "hardware/core/Io_rel.h"
 #include "hardware/core/LPTInterface.h"
 
 #include <algorithm>
@@ -78,6 +80,9 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TComStringSenden>();
     RegisterInterfaceClass<TComStringEmpfangen>();
     RegisterInterfaceClass<TComRequestResponse>();
+    RegisterInterfaceClass<TCOM_D>();
+    RegisterInterfaceClass<TSerRelais>();
+    RegisterInterfaceClass<TRelaiskarte>();
 }
 
 } // namespace vk
