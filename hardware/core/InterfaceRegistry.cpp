@@ -4,6 +4,7 @@
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/IO_Com_D.h"
 #include "hardware/core/Io_com.h"
+#include "hardware/core/Io_joyst.h"
 #include "hardware/core/Io_rel.h"
 #include "hardware/core/LPTInterface.h"
 
@@ -83,6 +84,8 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TCOM_D>();
     RegisterInterfaceClass<TSerRelais>();
     RegisterInterfaceClass<TRelaiskarte>();
+    RegisterInterfaceClass<TJoystick>();
+    RegisterInterfaceClass<TGamePad>();
 }
 
 } // namespace vk
