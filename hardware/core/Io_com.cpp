@@ -109,9 +109,17 @@ TComBytefolgeOutPort::TComBytefolgeOutPort() : Sequences(257)
 void TComBytefolgeOutPort::MachEsJetzt()
 {
     const size_t index = size_t(ByteOfPins(*this)) + 1;
-    const std::vector<uint8_t> bytes = ParseComSequence(Sequences[index]);
-    if (TCate* c = CommOf(*this); c && !bytes.empty())
-        c->Write(bytes.data(), int(bytes.size()));
+    TCate* c = CommOf(*this);
+    if (!c)
+        return;
+    uint8_t bytes[kMaxComSequence + 1];
+    const int n = ParseByteSequence(Sequences[index], bytes, sizeof bytes);
+    if (n > 0) {
+        c->Write(bytes, n);
+    } else if (n < 0) {
+        const std::vector<uint8_t> cut = ParseComSequence(Sequences[index]);
+        c->Write(cut.data(), int(cut.size()));
+    }
 }
 
 void TComBytefolgeOutPort::writeToStream(TStream& s, TWriter& w)
