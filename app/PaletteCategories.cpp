@@ -207,6 +207,7 @@ const TClassRule kHardware[] = {
     {"SERIAL", "com.bib"}, {"RS232", "com.bib"}, {"COM", "com.bib"},
     {"TCP", "hardware.bib"}, {"UDP", "hardware.bib"}, {"JOYSTICK", "hardware.bib"},
     {"SOUND", "hardware.bib"}, {"PC", "hardware.bib"},
+    {"GAMEPAD", "hardware.bib"},
 };
 
 const char* FindRule(const std::string& upperName, const TClassRule* begin, const TClassRule* end, bool exact)

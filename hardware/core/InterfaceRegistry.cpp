@@ -2,6 +2,10 @@
 
 #include "core/ClassRegistry.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/IO_Com_D.h"
+#include "hardware/core/Io_com.h"
+#include "hardware/core/Io_joyst.h"
+#include "hardware/core/Io_rel.h"
 #include "hardware/core/LPTInterface.h"
 
 #include <algorithm>
@@ -68,6 +72,20 @@ void RegisterCoreInterfaceClasses()
 {
     RegisterInterfaceClass<TIOInterface>();
     RegisterInterfaceClass<TLPTInterface>();
+    RegisterInterfaceClass<TComByteSenden>();
+    RegisterInterfaceClass<TComBytefolgeSenden>();
+    RegisterInterfaceClass<TComZahlSenden>();
+    RegisterInterfaceClass<TComByteEmpfangen>();
+    RegisterInterfaceClass<TComZahlEmpfangen>();
+    RegisterInterfaceClass<TComControl>();
+    RegisterInterfaceClass<TComStringSenden>();
+    RegisterInterfaceClass<TComStringEmpfangen>();
+    RegisterInterfaceClass<TComRequestResponse>();
+    RegisterInterfaceClass<TCOM_D>();
+    RegisterInterfaceClass<TSerRelais>();
+    RegisterInterfaceClass<TRelaiskarte>();
+    RegisterInterfaceClass<TJoystick>();
+    RegisterInterfaceClass<TGamePad>();
 }
 
 } // namespace vk

@@ -57,6 +57,15 @@ std::string ComDevicePath(int n)
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
+std::string LptDevicePath(int n)
+{
+    TIniFile ini(ComSettingsFile());
+    std::string path = ini.ReadString("Ports", "LPT" + std::to_string(n), "");
+    if (!path.empty())
+        return path;
+    return "/dev/lp" + std::to_string(n - 1);
+}
+
 void SetSerialProblemReporter(TSerialProblemReporter reporter)
 {
     std::lock_guard<std::mutex> g(g_settingsMutex);

@@ -14,6 +14,9 @@ class TSerialLines;
 
 // Device path of COM n from the settings; the default is /dev/ttyS<n-1>.
 std::string ComDevicePath(int n);
+// Device path of the printer port LPT n (key "LPT<n>" of the same section);
+// the default is /dev/lp<n-1>.
+std::string LptDevicePath(int n);
 // The settings file that maps COM numbers to paths; empty restores
 // "<program folder>/Settings/SERIAL.INI".
 void SetComSettingsFile(std::string path);

@@ -21,6 +21,12 @@ std::string VendorLinksFile() { return ProgramFolder() + "Settings/HardwareLinks
 
 bool IsHardwareComponent(const TIOBauteil& c) { return dynamic_cast<const TBTHardware*>(&c) != nullptr; }
 
+bool IsWebLink(const std::string& link)
+{
+    const QUrl url = QUrl::fromUserInput(QString::fromStdString(link).trimmed());
+    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https");
+}
+
 int ShowVendorLinks(TIOBauteil& c, QWidget* parent)
 {
     auto* hw = dynamic_cast<TBTHardware*>(&c);
@@ -30,28 +36,36 @@ int ShowVendorLinks(TIOBauteil& c, QWidget* parent)
     TIniFile ini(VendorLinksFile());
     QDialog dlg(parent);
     dlg.setObjectName("HerstellerDlg");
-    dlg.setWindowTitle(QString::fromStdString(hw->Caption.empty() ? section : hw->Caption));
+    // Device names may carry a line break for the palette.
+    QString caption = QString::fromStdString(hw->Interface->Name);
+    if (const qsizetype cr = caption.indexOf('\r'); cr >= 0)
+        caption[cr] = ' ';
+    dlg.setWindowTitle(caption);
     auto* grid = new QGridLayout(&dlg);
+    grid->addWidget(new QLabel(QString::fromStdString(ByLanguage("Internet aufrufen...", "Retrieve information from...",
+                                                                 "Recherchez l\u00B4information de...")),
+                               &dlg),
+                    0, 0, 1, 3);
     QLineEdit* edits[3];
     for (int i = 0; i < 3; ++i) {
         const std::string key = "Link" + std::to_string(i + 1);
-        grid->addWidget(new QLabel(QString::fromStdString(key), &dlg), i, 0);
+        grid->addWidget(new QLabel(QString::fromStdString(key), &dlg), i + 1, 0);
         edits[i] = new QLineEdit(QString::fromStdString(ini.ReadString(section, key, "")), &dlg);
         edits[i]->setObjectName(QString::fromStdString(key));
         edits[i]->setMinimumWidth(320);
-        grid->addWidget(edits[i], i, 1);
-        auto* open = new QPushButton(QString::fromStdString(Translate("Öffnen")), &dlg);
+        grid->addWidget(edits[i], i + 1, 1);
+        auto* open = new QPushButton(QString::fromStdString("Link " + std::to_string(i + 1)), &dlg);
         open->setObjectName(QString::fromStdString("Open" + key));
         QObject::connect(open, &QPushButton::clicked, &dlg, [&dlg, i] { dlg.done(2 + i); });
-        grid->addWidget(open, i, 2);
+        grid->addWidget(open, i + 1, 2);
     }
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    grid->addWidget(box, 3, 0, 1, 3);
-    const int result = RunModal(dlg);
-    if (result == QDialog::Rejected)
-        return 0;
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::accept);
+    grid->addWidget(box, 4, 0, 1, 3);
+    // However the window is closed, the edited links are kept.
+    int result = RunModal(dlg);
+    if (result < 2)
+        result = 1;
     for (int i = 0; i < 3; ++i)
         ini.WriteString(section, "Link" + std::to_string(i + 1), edits[i]->text().toStdString());
     try {
@@ -60,9 +74,10 @@ int ShowVendorLinks(TIOBauteil& c, QWidget* parent)
         // The links are a convenience: a read-only program folder keeps the old ones.
     }
     if (result >= 2) {
-        const QString link = edits[result - 2]->text().trimmed();
-        if (!link.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromUserInput(link));
+        // Only web pages: a stored link must not start a local program or script.
+        const std::string link = edits[result - 2]->text().trimmed().toStdString();
+        if (IsWebLink(link))
+            QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(link).trimmed()));
     }
     return result;
 }

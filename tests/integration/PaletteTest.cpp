@@ -194,6 +194,9 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TText", "diverses.bib"},      {"HardwareTLPTInterface", "ports.bib"},
         {"HardwareTK8055", "Velleman.bib"}, {"HardwareTModbus_ReadRegs", "ModbusTCP.bib"},
         {"TLateComponent", "diverses.bib"},
+        {"HardwareTComRequestResponse", "com.bib"}, {"HardwareTCOM_D", "com.bib"},
+        {"HardwareTSerRelais", "relais.bib"}, {"HardwareTRelaiskarte", "relais.bib"},
+        {"HardwareTJoystick", "hardware.bib"}, {"HardwareTGamePad", "hardware.bib"},
         {"TBTFileRead", "Files.bib"},   {"TBTFileReadLine", "Files.bib"}, {"TBTFileWrite", "Files.bib"},
         {"TBTMesswertRecorder", "Files.bib"}, {"TBTSampler", "Files.bib"},
         // names that hold another rule's word ("RAM", "DDE")

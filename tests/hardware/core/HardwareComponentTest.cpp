@@ -275,7 +275,7 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
     }
 
     // An interface class the program does not have.
-    EXPECT_THROW(NewHardwareComponent("TBTRelaiskarte"), EClassNotFound);
+    EXPECT_THROW(NewHardwareComponent("TBTPIO32"), EClassNotFound);
 }
 
 TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)

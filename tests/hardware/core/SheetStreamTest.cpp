@@ -110,7 +110,7 @@ TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
         const char* message;
     } cases[] = {
         {"TBTHardware", "TNoSuchCard", "Klasse TNoSuchCard nicht gefunden"},
-        {"TBTRelaiskarte", "", "Klasse TRelaiskarte nicht gefunden"},
+        {"TBTPIO32", "", "Klasse TPIO32 nicht gefunden"},
     };
     for (const Case& c : cases) {
         TStream s = OlderProjectStream(c.stored, c.interfaceClass);

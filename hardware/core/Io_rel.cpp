@@ -1,0 +1,279 @@
+#include "hardware/core/Io_rel.h"
+
+#include "core/Translation.h"
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/DriverSettings.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/PinEdit.h"
+#include "hardware/core/SerialSettings.h"
+#include "platform/EventPump.h"
+#include "platform/Filer.h"
+
+#include <QLoggingCategory>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vk {
+
+Q_LOGGING_CATEGORY(lcRelay, "velmarok.driver.relay")
+
+// ---------------------------------------------------------------------------
+// Serial cards
+
+TSerRelaisOutPort::TSerRelaisOutPort(int card) : Card(uint8_t(card))
+{
+    Name = ByLanguage("Relaiskarte ", "Relay card ", "Carte relais ") + std::to_string(card);
+    FreePins();
+    for (int k = 1; k <= 8; ++k)
+        AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(k),
+               std::to_string(card) + "K" + std::to_string(k), 0, 5, false);
+    SetInputPort(false);
+}
+
+void TSerRelais::RelayFrame(uint8_t card, uint8_t relays, uint8_t frame[4])
+{
+    frame[0] = 3;
+    frame[1] = card;
+    frame[2] = relays;
+    frame[3] = uint8_t(3 ^ card ^ relays);
+}
+
+void TSerRelaisOutPort::MachEsJetzt()
+{
+    if (!Comm || Comm->Port() == 0)
+        return;
+    const uint8_t relays = uint8_t(GetBits16() & 0xFF);
+    if (relays == LastSent)
+        return;
+    try {
+        Comm->SetBaudRate(TBaudRate::__19200);
+    } catch (const ECommError& e) {
+        qCWarning(lcRelay) << e.what();
+    }
+    uint8_t frame[4];
+    TSerRelais::RelayFrame(Card, relays, frame);
+    Comm->Write(frame, 4);
+    LastSent = relays;
+    // The cards need the pause between two frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TSerRelais::TSerRelais()
+{
+    Name = ByLanguage("serielle Relaiskarten", "Relay cards (COM)", "Carte relais (COM)");
+    HelpContext = 37000;
+    Legacy = true;
+    SetKartenAnz(1);
+    BaseAddress = 0;
+    CopyAddressToPorts();
+}
+
+std::string TSerRelais::BiboName()
+{
+    return ByLanguage("Relaiskarte\rseriell (CONRAD)", "Relay card\r(serial)", "Carte relais\r(série)");
+}
+
+std::string TSerRelais::Beschriftung()
+{
+    return ByLanguage("Relaiskarte an COM", "Relay card (COM)", "Carte relais (COM)");
+}
+
+void TSerRelais::SetKartenAnz(int n)
+{
+    cards_ = std::clamp(n, 1, 60);
+    FreePorts();
+    for (int c = 1; c <= cards_; ++c)
+        Ports.push_back(std::make_unique<TSerRelaisOutPort>(c));
+    BuildPinList();
+    OutputPinCount = 8 * cards_;
+    CopyAddressToPorts();
+}
+
+void TSerRelais::SetComDefaults()
+{
+    TSerialInterface::SetComDefaults();
+    TCate* c = GetComm();
+    c->SetBaudRate(TBaudRate::__19200);
+    c->SetDatabits(TDataBits::_8);
+    c->SetMultimeter(false);
+    c->SetBisteGDM(false);
+    c->SetParity(TParity::None);
+    c->SetStopbits(TStopBits::_1);
+}
+
+void TSerRelais::SimStart()
+{
+    TSerialInterface::SimStart();
+    const uint8_t setup[4] = {1, 1, 0, 0};
+    GetComm()->Write(setup, 4);
+}
+
+const TSettingsTable& TSerRelais::Settings() const
+{
+    static const TSettingsTable table = TSerialInterface::Settings().With(
+        {{.Kind = TSettingKind::Custom,
+          .Id = "Cards",
+          .Shown = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; },
+          .Build = [](TIOInterface& i, THwPropDialog& d) { static_cast<TSerRelais&>(i).AddCardRow(d); }}});
+    return table;
+}
+
+void TSerRelais::AddCardRow(THwPropDialog& d)
+{
+    pageCards_ = cards_;
+    auto* spin = qobject_cast<QSpinBox*>(d.AddSpin(HwTranslate("Karten"), pageCards_, 1, 60, 90));
+    if (!spin)
+        return;
+    // The pin list of the page follows the count at once.
+    QObject::connect(spin, &QSpinBox::valueChanged, spin, [this](int n) {
+        SetKartenAnz(n);
+        PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    });
+}
+
+void TSerRelais::ApplyConfig()
+{
+    TSerialInterface::ApplyConfig();
+    OutputPinCount = 8 * cards_;
+    CopyAddressToPorts();
+}
+
+void TSerRelais::writeToStream(TStream& s, TWriter& w)
+{
+    w.WriteInteger(cards_);
+    TSerialInterface::writeToStream(s, w);
+    w.WriteInteger(ComNumber());
+}
+
+void TSerRelais::readFromStream(TStream& s, TReader& r)
+{
+    SetKartenAnz(r.ReadInteger());
+    TSerialInterface::readFromStream(s, r);
+    SetComNumber(r.ReadInteger());
+    for (size_t i = 0; i < Ports.size(); ++i)
+        if (auto* p = dynamic_cast<TSerRelaisOutPort*>(Ports[i].get()))
+            p->Card = uint8_t(i + 1);
+    OutputPinCount = 8 * cards_;
+    CopyAddressToPorts();
+}
+
+// ---------------------------------------------------------------------------
+// Printer-port card
+
+TRelaiskarteOutPort::TRelaiskarteOutPort()
+{
+    Name = ByLanguage("Relais der Relaiskarte", "Relay outputs", "Sorties relais");
+    FreePins();
+    for (int i = 0; i < 8; ++i)
+        AddPin(ByLanguage("Relais an D", "Relay at D", "Relais en D") + std::to_string(i),
+               "RL" + std::to_string(i + 1), 0, 5, false);
+    SetInputPort(false);
+}
+
+void TRelaiskarteOutPort::Reset()
+{
+    LastWritten = 0xFF;
+    FirstWrite = true;
+    TDOutPort::Reset();
+}
+
+void TRelaiskarteOutPort::MachEsJetzt()
+{
+    if (BaseAddress <= 0)
+        return;
+    const uint8_t relays = uint8_t(GetBits16() & 0xFF);
+    if (relays == LastWritten && !FirstWrite)
+        return;
+    LastWritten = relays;
+    FirstWrite = false;
+    // A port that cannot be opened counts as written: retried on the next change.
+    const std::string path = LptDevicePath(BaseAddress);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        qCInfo(lcRelay) << "cannot open" << path.c_str();
+        return;
+    }
+    if (::write(fd, &relays, 1) != 1)
+        qCInfo(lcRelay) << "cannot write to" << path.c_str();
+    ::close(fd);
+    ProcessMessages();
+}
+
+TRelaiskarte::TRelaiskarte()
+{
+    Name = ByLanguage("LPT-Relaiskarte", "Relay card (LPT)", "Carte relais (LPT)");
+    HelpContext = 37000;
+    Legacy = true;
+    Ports.push_back(std::make_unique<TRelaiskarteOutPort>());
+    BuildPinList();
+    OutputPinCount = 8;
+    BaseAddress = 0;
+    CopyAddressToPorts();
+}
+
+std::string TRelaiskarte::BiboName()
+{
+    return ByLanguage("Relaiskarte\ran LPT", "Relay card\r(parallel)", "Carte relais\r(parallèle)");
+}
+
+std::string TRelaiskarte::Beschriftung()
+{
+    return ByLanguage("Relaiskarte an LPT", "Relay card (LPT)", "Carte relais (LPT)");
+}
+
+void TRelaiskarte::Reset()
+{
+    const bool wasRunning = Running;
+    if (wasRunning)
+        SimStop();
+    SimStart();
+    TIOInterface::Reset();
+    if (!wasRunning)
+        SimStop();
+}
+
+const TSettingsTable& TRelaiskarte::Settings() const
+{
+    static const TSettingsTable table{{
+        {.Kind = TSettingKind::Choice,
+         .Id = "LPT",
+         .Label = "LPT",
+         .Access = Field(&TIOPort::BaseAddress),
+         .IniKey = "LPT",
+         .Min = 0,
+         .Max = 3,
+         .Bad = TBadValue::Default,
+         .Width = 130,
+         .ChoiceList = [](TIOInterface&) {
+             return std::vector<std::string>{HwTranslate("Kein"), "LPT 1", "LPT 2", "LPT 3"};
+         }},
+    }};
+    return table;
+}
+
+void TRelaiskarte::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+}
+
+void TRelaiskarte::ApplyConfig()
+{
+    TIOInterface::ApplyConfig();
+    CopyAddressToPorts();
+}
+
+void TRelaiskarte::BuildInfoLines()
+{
+    InfoLines.clear();
+    InfoLines.push_back(Name + ": " + (BaseAddress > 0 ? "LPT " + std::to_string(BaseAddress) : std::string("keine")));
+}
+
+} // namespace vk

@@ -1,0 +1,229 @@
+// The handshake lines of a COM port as digital I/O (through the recording
+// line backend) and the relay cards on a serial port and on a printer port,
+// each against a pseudo-terminal.
+#include "core/Translation.h"
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/IO_Com_D.h"
+#include "hardware/core/Io_rel.h"
+#include "platform/Filer.h"
+#include "platform/IniFile.h"
+#include "support/PtyDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace vk;
+using namespace vk::test;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int x : b)
+        s.push_back(char(x));
+    return s;
+}
+
+class ComLinesRelayTest : public ::testing::Test {
+protected:
+    ComLinesRelayTest()
+    {
+        map.Map(4, dev.SlavePath());
+        SetUiLanguage(1);
+    }
+    ~ComLinesRelayTest() override { SetUiLanguage(0); }
+
+    // The bytes the device got since the last call.
+    std::string Fresh(size_t expected)
+    {
+        dev.WaitReceived(seen_ + expected, 2000);
+        PumpFor(30);
+        std::string all = dev.Received();
+        std::string fresh = all.substr(seen_);
+        seen_ = all.size();
+        return fresh;
+    }
+
+    ScopedComMap map;
+    PtyDevice dev;
+    ScopedProblemLog problems;
+    TSerialPortTable table;
+    size_t seen_ = 0;
+};
+
+} // namespace
+
+TEST_F(ComLinesRelayTest, HandshakeOutputsAreSetEveryStepAndInputsFollowTheModemStatus)
+{
+    ScopedRecordedLines lines;
+    TCOM_D d;
+    d.BaseAddress = 4;
+    d.CopyAddressToPorts();
+    d.SimStart();
+    ASSERT_TRUE(d.IsOpen());
+    enum { DTR, RTS, TXD };
+    d.SetValue(DTR, 5);
+    d.SetValue(RTS, 0);
+    d.SetValue(TXD, 5);
+    lines.State().SetStatus(0x30);
+    d.MachEsJetzt();
+    EXPECT_TRUE(lines.State().Dtr());
+    EXPECT_FALSE(lines.State().Rts());
+    EXPECT_TRUE(lines.State().Brk());
+    const double expected[] = {5, 5, 0, 0};  // CTS, DSR, RI, DCD
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(d.GetInputValue(i), expected[i]) << i;
+
+    // Unchanged pins are set again: a break another program cleared comes back.
+    lines.State().ClearLog();
+    d.MachEsJetzt();
+    const auto log = lines.State().Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "BREAK 1"), 1) << ::testing::PrintToString(log);
+    d.SimStop();
+    EXPECT_FALSE(d.IsOpen());
+}
+
+TEST_F(ComLinesRelayTest, HandshakeLinesWithoutADeviceKeepTheirInputs)
+{
+    map.Map(9, "/nonexistent/ttyQ");
+    ScopedRecordedLines lines;
+    lines.State().SetStatus(0xF0);
+    TCOM_D d;
+    d.BaseAddress = 9;
+    d.CopyAddressToPorts();
+    d.SimStart();
+    EXPECT_FALSE(d.IsOpen());
+    d.SetValue(0, 5);
+    d.MachEsJetzt();
+    EXPECT_FALSE(lines.State().Dtr());
+    EXPECT_EQ(d.GetInputValue(0), 0.0L);
+    d.SimStop();
+}
+
+TEST_F(ComLinesRelayTest, OlderHandshakeRecordsGetAComNumberAndTheTransmitLine)
+{
+    const struct {
+        int32_t stored;
+        int com;
+    } cases[] = {{0x3F8, 1}, {0x2F8, 2}, {0x3E8, 3}, {0x2E8, 4}, {0x300, 0}, {7, 7}, {19, 19}, {20, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored);
+        TCOM_D old;
+        old.Ports[0]->Pins.pop_back();  // two output pins, as before TXD
+        old.BuildPinList();
+        old.BaseAddress = k.stored;
+        TStream s;
+        TWriter w(s);
+        old.writeToStream(s, w);
+        s.seek(0);
+        TReader r(s);
+        TCOM_D d;
+        d.readFromStream(s, r);
+        EXPECT_EQ(d.BaseAddress, k.com);
+        EXPECT_EQ(d.Ports[1]->BaseAddress, k.com);
+        ASSERT_EQ(d.Ports[0]->PinCount(), 3);
+        EXPECT_EQ(d.Ports[0]->Pins[2]->ShortName, "TXD");
+        EXPECT_EQ(d.OutputPinCount, 3);
+        EXPECT_EQ(d.InputCount(), 4);
+    }
+}
+
+TEST_F(ComLinesRelayTest, SerialRelayCardsSendAFrameOnlyForAChangedPattern)
+{
+    TSerRelais r;
+    r.SetKartenAnz(4);
+    r.SetComNumber(4);
+    r.SimStart();
+    EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0})) << "set-up frame";
+
+    r.SetValue(2 * 8 + 0, 5);  // card 3, relay 1
+    r.SetValue(2 * 8 + 7, 5);  // card 3, relay 8
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x81, 0x81}));
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(0), "");
+
+    // Four changed cards: four frames, each followed by its pause.
+    for (int card = 0; card < 4; ++card)
+        r.SetValue(card * 8 + 1, 5);
+    const auto t0 = std::chrono::steady_clock::now();
+    r.MachEsJetzt();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+    EXPECT_EQ(Fresh(16), Bytes({3, 1, 2, 0, 3, 2, 2, 3, 3, 3, 0x83, 0x83, 3, 4, 2, 5}));
+
+    // The next run sends the set-up frame, not the unchanged patterns.
+    r.SimStop();
+    r.SimStart();
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0}));
+    r.SimStop();
+    EXPECT_TRUE(problems.Messages().empty());
+}
+
+TEST_F(ComLinesRelayTest, SerialRelayCardCountIsKeptBetweenOneAndSixty)
+{
+    const struct {
+        int asked, cards;
+    } cases[] = {{0, 1}, {-3, 1}, {3, 3}, {60, 60}, {61, 60}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.asked);
+        TSerRelais r;
+        r.SetKartenAnz(k.asked);
+        EXPECT_EQ(r.KartenAnz(), k.cards);
+        EXPECT_EQ(r.OutputPinCount, 8 * k.cards);
+        EXPECT_EQ(int(r.Ports.size()), k.cards);
+    }
+    TSerRelais r;
+    r.SetKartenAnz(2);
+    EXPECT_EQ(r.OutputPinShortName(8 + 4), "2K5");
+    r.SetComNumber(6);
+    TStream s;
+    TWriter w(s);
+    r.writeToStream(s, w);
+    s.seek(0);
+    TReader rd(s);
+    TSerRelais back;
+    back.readFromStream(s, rd);
+    EXPECT_EQ(s.remaining(), 0u);
+    EXPECT_EQ(back.KartenAnz(), 2);
+    EXPECT_EQ(back.ComNumber(), 6);
+    EXPECT_EQ(static_cast<TSerRelaisOutPort&>(*back.Ports[1]).Card, 2);
+}
+
+TEST_F(ComLinesRelayTest, PrinterPortCardWritesTheRelayByteOnChangesOnly)
+{
+    PtyPair lpt;
+    {
+        TIniFile ini(map.File());
+        ini.WriteString("Ports", "LPT2", lpt.SlavePath());
+        ini.WriteString("Ports", "LPT3", "/nonexistent/lp");
+        ini.UpdateFile();
+    }
+    TRelaiskarte card;
+    card.BaseAddress = 2;
+    card.CopyAddressToPorts();
+    card.SimStart();
+    for (int i = 0; i < 8; ++i)
+        card.SetValue(i, 5);  // all ones: written all the same in the first step
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFF");
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 50), "");
+    card.SetValue(0, 0);
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFE");
+    card.SimStop();
+    card.SimStart();  // the next run: the same pattern is not written again
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 50), "");
+    card.SimStop();
+
+    card.BaseAddress = 3;  // no such device: nothing happens, the run goes on
+    card.CopyAddressToPorts();
+    card.SimStart();
+    card.SetValue(1, 0);
+    EXPECT_NO_THROW(card.MachEsJetzt());
+    card.SimStop();
+}
