@@ -118,6 +118,30 @@ TEST(ProgramStart, WorkingFolderAndRelativeNames)
     EXPECT_EQ(rec.Received(), std::vector<std::string>{"x"});
 }
 
+TEST(ProgramStart, BareNamesAreFoundWhereProgramsAre)
+{
+    ArgvRecorder rec;
+    test::TempDir programFolder;
+    SetProgramFolder(programFolder.path());
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string folder = rec.dir.path();
+    folder.pop_back();
+    ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    // a bare name, and the same name where loading a project put it because
+    // the data folder had no such file
+    const std::string names[] = {"my prog", programFolder.path() + "Data/my prog"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(rec.out);
+        ASSERT_TRUE(StartProgram({name, "a", "", "", 5}));
+        EXPECT_EQ(rec.Received(), std::vector<std::string>{"a"});
+    }
+    // any other folder is taken as it stands
+    EXPECT_FALSE(StartProgram({programFolder.path() + "Other/my prog", "", "", "", 5}));
+    ::setenv("PATH", savedPath.c_str(), 1);
+    SetProgramFolder("");
+}
+
 TEST(ProgramStart, MissingProgramsAndUnknownActionsStartNothingAndAskNothing)
 {
     test::TempDir dir;
