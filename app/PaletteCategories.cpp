@@ -156,6 +156,9 @@ const TClassRule kExact[] = {
     // a panel display whose name holds a counter word
     {"TBTCOUNTER", "anzeigen.bib"},
     {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
+    // the computer and other programs ("TBTSTR..." and "HOTKEY" hold other rules' words)
+    {"TBTEXE", "diverses.bib"}, {"TBTEXEPARAM", "diverses.bib"}, {"TBTSTRINFO", "Strings.bib"},
+    {"TBTSENDMESSAGE", "diverses.bib"}, {"TBTHOTKEY_SENDEN", "Hotkeys.bib"}, {"TBTAUDIOTRIGGER", "diverses.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -32,6 +32,11 @@
 #include "components/Timing.h"
 #include "components/BT_DLL.h"
 #include "components/BT_Email_Senden.h"
+#include "components/BT_EXE.h"
+#include "components/SystemInfo.h"
+#include "components/Bt_sendmessage.h"
+#include "components/BT_Hotkey_Senden.h"
+#include "components/BT_Audio_Trigger.h"
 
 namespace vk {
 
@@ -69,6 +74,11 @@ void RegisterComponentClasses()
     RegisterI2cClasses();
     RegisterUserLibraryClasses();
     RegisterMailSenderClasses();
+    RegisterProgramStartClasses();
+    RegisterSystemInfoClasses();
+    RegisterMessageSenderClasses();
+    RegisterHotkeySenderClasses();
+    RegisterAudioTriggerClasses();
 }
 
 } // namespace vk

@@ -4,6 +4,7 @@
 #include "panel/base/ElementRegistry.h"
 #include "app/Frontpl.h"
 #include "app/Main.h"
+#include "app/SystemServices.h"
 #include "comm/CommRegister.h"
 #include "components/Gates.h"
 #include "components/Library.h"
@@ -45,6 +46,7 @@ TProgram::TProgram() = default;
 TProgram::~TProgram()
 {
     SetPanelSeam(nullptr);
+    RemoveSystemServices();
     form_.reset();
     SetSheetUi(nullptr);
     PropertyDialogHook = nullptr;
@@ -73,6 +75,7 @@ void TProgram::Create(const std::string& programFile)
     form_->FormCreate(programFile);
     form_->CreatePanelWindow();
     SetPanelSeam(&form_->PanelWindow()->Binding());
+    InstallSystemServices(*form_);
 }
 
 void TProgram::Show(const std::vector<std::string>& params)

@@ -83,7 +83,8 @@ TEST_F(StampedClasses, MadeByStoredNameTheyShowTheirRow)
         "TBTTestpunkt", "TBTRangeCheck", "TBTFileRead", "TBTFileWrite",
         "TBTFileReadLine", "TBTMesswertRecorder", "TBTSampler", "TBTFormel", "TBTRAM",
         "TBTROM", "TBT_I2C_Master",
-        "TBTEmailSenden"};
+        "TBTEmailSenden",
+        "TBTEXE", "TBTEXEPARAM", "TBTStrInfo", "TBTHotkey_Senden", "TBTAudioTrigger"};
     EXPECT_EQ(stored, expected);
 
     for (int lang : {0, 1, 2, 9}) {

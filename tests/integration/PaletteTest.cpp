@@ -213,6 +213,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTASCII_Display", "anzeigen.bib"},
         {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
         {"TBT_Analyser", "Schreiber.bib"},
+        {"TBTEXE", "diverses.bib"}, {"TBTEXEPARAM", "diverses.bib"}, {"TBTStrInfo", "Strings.bib"},
+        {"TBtSendMessage", "diverses.bib"}, {"TBTHotkey_Senden", "Hotkeys.bib"}, {"TBTAudioTrigger", "diverses.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;

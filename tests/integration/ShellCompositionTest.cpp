@@ -9,6 +9,10 @@
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
 #include "app/main/Program.h"
+#include "components/AudioInput.h"
+#include "components/BT_Hotkey_Senden.h"
+#include "components/SystemBlocks.h"
+#include "components/SystemInfo.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -134,6 +138,13 @@ TEST_F(ShellCompositionTest, EveryShellCallbackIsFilled)
         {"OnProjectReplaced", bool(files.OnProjectReplaced)},
         {"OnChooseSaveFile", bool(files.OnChooseSaveFile)},
     };
+    // The component library's hooks into the computer and the windows.
+    EXPECT_NE(AudioBackend(), nullptr);
+    EXPECT_TRUE(SoundPlayer());
+    EXPECT_TRUE(PanelKeySink());
+    EXPECT_TRUE(ProgramInfoSource().PanelCaption);
+    EXPECT_TRUE(ProgramInfoSource().ActivePanel);
+    EXPECT_TRUE(ProgramInfoSource().WebServerRunning);
     for (const auto& [name, on] : filled)
         EXPECT_TRUE(on) << name << " is empty in the program";
     const std::set<std::string> declared = DeclaredCallbacks();
