@@ -1,6 +1,7 @@
 #include "hardware/core/InterfaceRegistry.h"
 
 #include "core/ClassRegistry.h"
+#include "hardware/core/Io_dmm.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/LPTInterface.h"
 
@@ -68,6 +69,8 @@ void RegisterCoreInterfaceClasses()
 {
     RegisterInterfaceClass<TIOInterface>();
     RegisterInterfaceClass<TLPTInterface>();
+    RegisterInterfaceClass<TDMMInterface>();
+    RegisterInterfaceClass<TDMMStringInterface>();
 }
 
 } // namespace vk
