@@ -67,7 +67,8 @@ TMetex::TMetex(int code)
 void TMetex::SetPort(uint8_t n)
 {
     TSerialMultimeter::SetPort(n);
-    Request();
+    if (PortObject->IsOpen())
+        Request();
 }
 
 namespace {
@@ -139,8 +140,9 @@ TME32::~TME32() { TME32::StopTimers(); }
 
 void TME32::StopTimers()
 {
-    RequestTimer.SetEnabled(false);
+    // The collect tick arms the request timer: it stops first.
     TMetex::StopTimers();
+    RequestTimer.SetEnabled(false);
 }
 
 void TME32::Request() { RequestTimer.SetEnabled(true); }

@@ -174,7 +174,8 @@ void TSerialMultimeter::SetPort(uint8_t n)
         // A port that cannot be opened stays closed; the watchdog reports the silence.
     }
     ComNumber = n;
-    Request();
+    if (PortObject->IsOpen())
+        Request();
 }
 
 void TSerialMultimeter::Send(const std::string& bytes)

@@ -161,8 +161,8 @@ TEST_F(MultimeterCircuit, ASelfSendingDisplayImageShowsOnTheChannelAndTheTextPin
     ASSERT_NE(dynamic_cast<TVC8x0*>(d.Meter()), nullptr);
     const int textPin = int(d.MeterPort().Pins.size()) - 1;
 
-    const std::string frame = Hex("10 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8");   // 01.23 mV
-    const std::string over = Hex("10 17 2D 30 45 56 68 71 8F A0 B8 C0 D4 E8");    // 0.L mV
+    const std::string frame = Hex("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8");   // 01.23 mV
+    const std::string over = Hex("10 27 3D 40 55 66 78 81 9F A0 B8 C0 D4 E8");    // 0.L mV
     sheet.PrepareSimulation();
     // The meter sends every 300 ms, starting in the middle of an image.
     dev.Send(frame.substr(5));

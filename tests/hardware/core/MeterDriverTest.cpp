@@ -41,7 +41,7 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 2000)
     return true;
 }
 
-const char* const kVC820 = "10 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8"; // 01.23 mV
+const char* const kVC820 = "10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"; // 01.23 mV
 
 } // namespace
 
@@ -249,8 +249,9 @@ TEST(SerialMeter, TextLinesOfTheVariants)
     // Four readings: one line each, the overload flag of the first line last.
     TMetex four(1);
     ASSERT_EQ(four.KanalAnz(), 5);
-    four.Packet = std::string("\xFF\x00", 2) + "DC  1.500   V\r" + "AC  2.000  mA\r" + "OH  3.300kOhm\r" +
-                  "FR  0.050    \r";
+    four.Packet.assign("\xFF\x00", 2); // noise before the reply
+    for (const char* line : {"DC  1.500   V\r", "AC  2.000  mA\r", "OH  3.300kOhm\r", "FR  0.050    \r"})
+        four.Packet += line;
     four.Decode();
     EXPECT_DOUBLE_EQ(four.GetValue(1), 1.5);
     EXPECT_DOUBLE_EQ(four.GetValue(2), 0.002);
@@ -312,7 +313,8 @@ TEST(SerialMeter, DualDisplayShowsOnlyReadingsOfAStillSelector)
     EXPECT_EQ(m.GetValue(1), 0.0);
     feed(volts);
     EXPECT_DOUBLE_EQ(m.GetValue(1), 12.345);
-    feed(power); // function and secondary display change: three packets go by
+    feed(power); // function, range and secondary display change: three packets go by
+    feed(power);
     feed(power);
     EXPECT_DOUBLE_EQ(m.GetValue(1), 12.345);
     EXPECT_EQ(m.GetValue(2), 0.0);

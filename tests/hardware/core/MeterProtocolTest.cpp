@@ -114,16 +114,16 @@ TEST(MeterProtocols, VC8x0SegmentImages)
 {
     RunTable(kVC8x0, {
         // 0 1 . 2 3, m V
-        {"10 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8", " 01.23 mV", 0.00123, false},
-        {"18 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8", "AC  01.23 mV", 0.00123, false},
-        {"14 1F 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8", "DC -01.23 mV", -0.00123, false},
+        {"10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", " 01.23 mV", 0.00123, false},
+        {"18 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "AC  01.23 mV", 0.00123, false},
+        {"14 2F 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "DC -01.23 mV", -0.00123, false},
         // a temperature: °C, no AC/DC word
-        {"18 17 2D 30 45 5D 6B 71 8F A0 B0 C0 D0 E1", " 01.23 \u00B0C", 1.23, false},
-        {"10 17 2D 30 45 5D 6B 71 8F A2 B0 C4 D0 E8", " 01.23 KOhm", 1230, false},
-        {"10 17 2D 30 45 5D 6B 71 8F A0 B4 C0 D0 E8", " 01.23 %", 1.23, false},
+        {"18 27 3D 40 55 6D 7B 81 9F A0 B0 C0 D0 E1", " 01.23 \u00B0C", 1.23, false},
+        {"10 27 3D 40 55 6D 7B 81 9F A2 B0 C4 D0 E8", " 01.23 KOhm", 1230, false},
+        {"10 27 3D 40 55 6D 7B 81 9F A0 B4 C0 D0 E8", " 01.23 %", 1.23, false},
         // an L in digit 3 (segments d e f) and a blank digit 1: overload
-        {"10 17 2D 30 45 56 68 71 8F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
-        {"10 10 20 30 45 5D 6B 71 8F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
+        {"10 27 3D 40 55 66 78 81 9F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
+        {"10 20 30 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
     });
 }
 
@@ -227,14 +227,14 @@ TEST(MeterProtocols, FramesAreFoundAfterAnythingInFront)
         const TProtocol* p;
         const char* frame;
     } frames[] = {
-        {&kVC8x0, "10 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8"},
+        {&kVC8x0, "10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"},
         {&kUT803, "30 31 32 33 34 31 30 0D 0A"},
         {&kVC850, "2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"},
         {&kVC870, "30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A"},
         {&kUT61E, "34 31 32 33 34 35 31 30 30 30 31 30 0D 0A"},
         {&kVC9x0, "31 32 33 34 35 32 34 30 30 0D 0A"},
     };
-    const std::string others[] = {Hex("10 17 2D 30 45 5D 6B 71 8F A0 B8 C0 D4 E8"),
+    const std::string others[] = {Hex("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"),
                                   Hex("2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"), "DC -1.234   V\r"};
     for (const auto& f : frames) {
         const std::string frame = Hex(f.frame);
@@ -254,7 +254,7 @@ TEST(MeterProtocols, FramesAreFoundAfterAnythingInFront)
                       f.p->Decode(frame).Text);
         }
         // The first part of a frame: nothing yet, the scan stops at its start.
-        const std::string partial = std::string("\xFF\xFF", 2) + frame.substr(0, frame.size() - 3);
+        const std::string partial = "\r\n" + frame.substr(0, frame.size() - 3);
         const TFrameFind wait = FindFrame(partial, f.p->Check);
         EXPECT_FALSE(wait.Found) << f.p->Name;
         EXPECT_EQ(wait.Offset, 2u) << f.p->Name;
