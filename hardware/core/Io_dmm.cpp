@@ -223,6 +223,13 @@ void TDMMInterface::readFromStream(TStream& s, TReader& r)
 
 void TDMMInterface::SimStart()
 {
+    // Each run starts with a fresh meter: no reading, silent, until bytes
+    // come. Its channels are those of the pins the component has marked.
+    meter_->StopTimers();
+    meter_->SetPort(0);
+    MeterPort().Meter = nullptr;
+    meter_ = CreateMeter(DecoderCode);
+    MeterPort().Meter = meter_.get();
     // The meter reads on its own port object; the shared object of the
     // number is not opened (it would find the port taken).
     meter_->WatchdogTimer.SetEnabled(true);

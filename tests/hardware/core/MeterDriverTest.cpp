@@ -377,3 +377,27 @@ TEST(SerialMeter, DecoderCodesPickTheirProtocols)
     plain->Decode();
     EXPECT_EQ(plain->GetValue(1), 0.0);
 }
+
+// The UT61E cable draws its supply from DTR: each request raises DTR and
+// drops RTS and writes nothing.
+TEST(SerialMeter, CableSupplyRequestSetsTheLines)
+{
+    ScopedRecordedLines lines;
+    ScopedComMap map;
+    PtyDevice dev;
+    map.Map(7, dev.SlavePath());
+    TUT61E m;
+    m.StopTimers();
+    m.Request();
+    EXPECT_TRUE(lines.State().Log().empty()) << "a closed port is left alone";
+    m.SetPort(7);
+    ASSERT_TRUE(m.PortObject->IsOpen());
+    lines.State().ClearLog();
+    m.Request();
+    EXPECT_EQ(lines.State().Log(), (std::vector<std::string>{"DTR 1", "RTS 0"}));
+    EXPECT_TRUE(lines.State().Dtr());
+    EXPECT_FALSE(lines.State().Rts());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(dev.Received().empty());
+    m.SetPort(0);
+}
