@@ -1,6 +1,7 @@
 #include "hardware/core/InterfaceRegistry.h"
 
 #include "core/ClassRegistry.h"
+#include "hardware/core/Io_dmm.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/IO_Com_D.h"
 #include "hardware/core/Io_com.h"
@@ -86,6 +87,8 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TRelaiskarte>();
     RegisterInterfaceClass<TJoystick>();
     RegisterInterfaceClass<TGamePad>();
+    RegisterInterfaceClass<TDMMInterface>();
+    RegisterInterfaceClass<TDMMStringInterface>();
 }
 
 } // namespace vk

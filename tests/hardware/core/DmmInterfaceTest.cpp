@@ -1,0 +1,123 @@
+// The multimeter interface: models and their decoders, the pins a model
+// gives, and what a stored project keeps.
+#include "core/Translation.h"
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/Io_dmm.h"
+#include "hardware/core/MeterDrivers.h"
+#include "platform/Filer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vk;
+
+namespace {
+
+void SelectModel(TDMMInterface& d, const std::string& model)
+{
+    if (d.SortedModels.empty())
+        d.ApplyConfig();
+    const auto it = std::find(d.SortedModels.begin(), d.SortedModels.end(), model);
+    ASSERT_NE(it, d.SortedModels.end()) << model;
+    d.ModelIndex = int32_t(it - d.SortedModels.begin());
+    d.ApplyConfig();
+}
+
+std::vector<std::string> ShortNames(const TIOPort& p)
+{
+    std::vector<std::string> names;
+    for (const auto& pin : p.Pins)
+        names.push_back(pin->ShortName);
+    return names;
+}
+
+} // namespace
+
+TEST(DmmInterface, ModelNamesGiveTheirDecoderCodes)
+{
+    TDMMInterface d;
+    EXPECT_EQ(d.Models.size(), 51u);
+    const struct {
+        const char* model;
+        int code;
+    } cases[] = {{"M 3610 D", 0}, {"M 3860 M", 1},   {"MXD 4660A", 1}, {"ME-22", 4},     {"ME-42", 11},
+                 {"VC 630", 7},   {"VC 820", 14},    {"UT60E", 14},    {"VC 940", 21},   {"UT803", 27},
+                 {"VC 870", 30},  {"VC 830", 31},    {"UT803-V2", 32}, {"UT61E", 33},    {"PeakTech 3430", 36},
+                 {"ut61e", 0},    {"no such meter", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(d.DecoderOfModel(c.model), c.code) << c.model;
+}
+
+TEST(DmmInterface, PinsFollowTheChosenModel)
+{
+    SetUiLanguage(1);
+    const struct {
+        const char* model;
+        std::vector<std::string> pins;
+    } cases[] = {
+        {"M 3610 D", {"CH1", "OL", "ERR"}},
+        {"M 3860 M", {"CH1", "CH2", "CH3", "CH4", "OL", "ERR"}},
+        {"VC 820", {"CH1", "ERR"}},
+        {"VC 630", {"CH1", "ERR"}},
+        {"VC 870", {"CH1", "CH2", "OL", "ERR"}},
+        {"UT61E", {"CH1", "OL", "ERR"}},
+    };
+    TDMMInterface d;
+    EXPECT_EQ(d.Name, "M 3610 D");
+    EXPECT_EQ(d.HelpContext, 36000);
+    for (const auto& c : cases) {
+        SelectModel(d, c.model);
+        EXPECT_EQ(d.Name, c.model);
+        EXPECT_EQ(ShortNames(d.MeterPort()), c.pins) << c.model;
+        EXPECT_EQ(d.MeterPort().Meter, d.Meter());
+        EXPECT_FALSE(d.Meter()->PortObject->IsOpen()) << "outside a run the meter's port stays closed";
+    }
+    EXPECT_EQ(d.MeterPort().Name, "DMM channels");
+    EXPECT_EQ(d.MeterPort().Pins.back()->Name, "Error");
+    // Silent: the error pin reads 5.
+    EXPECT_EQ(d.MeterPort().GetInputValue(int(d.MeterPort().Pins.size()) - 1), 5.0);
+
+    TDMMStringInterface s;
+    EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"CH1", "OL", "ERR", "$D"}));
+    EXPECT_EQ(s.MeterPort().getStringInput(3), "Error");
+    EXPECT_EQ(s.BiboName(), "Multimeter\r(COM)");
+    SetUiLanguage(2);
+    EXPECT_EQ(s.BiboName(), "Multim\u00E8tre\r(COM)");
+    SetUiLanguage(0);
+}
+
+TEST(DmmInterface, AStoredProjectTakesTheDecoderFromTheModelName)
+{
+    TSerialPortTable table;
+    TDMMInterface a;
+    SelectModel(a, "VC 870");
+    a.SetComNumber(7);
+    a.Name = "UT61E"; // the stored code (30) disagrees: the name decides
+    TStream s;
+    TWriter w(s);
+    a.writeToStream(s, w);
+    s.seek(0);
+
+    TDMMInterface b;
+    TReader r(s);
+    b.readFromStream(s, r);
+    EXPECT_EQ(s.remaining(), 0u);
+    EXPECT_EQ(b.Name, "UT61E");
+    EXPECT_EQ(b.DecoderCode, 33);
+    EXPECT_NE(dynamic_cast<TUT61E*>(b.Meter()), nullptr);
+    EXPECT_EQ(b.ComNumber(), 7);
+    EXPECT_EQ(b.MeterPort().Pins.size(), 3u);
+    EXPECT_FALSE(b.Meter()->PortObject->IsOpen());
+
+    // A model no longer in the list reads as the first one's decoder.
+    a.Name = "Gone 2000";
+    TStream s2;
+    TWriter w2(s2);
+    a.writeToStream(s2, w2);
+    s2.seek(0);
+    TReader r2(s2);
+    b.readFromStream(s2, r2);
+    EXPECT_EQ(b.DecoderCode, 0);
+    EXPECT_NE(dynamic_cast<TMetex*>(b.Meter()), nullptr);
+}

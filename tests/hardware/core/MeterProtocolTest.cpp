@@ -1,0 +1,262 @@
+// The meter protocols as pure functions: frames written out byte by byte as
+// the meters send them, and what each meter's display shows for them.
+#include "hardware/core/MeterProtocols.h"
+#include "support/GermanNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace vk;
+
+namespace {
+
+// "01 02 0A" -> bytes.
+std::string Hex(const char* text)
+{
+    std::string out;
+    unsigned v;
+    int n;
+    while (std::sscanf(text, " %2x%n", &v, &n) == 1) {
+        out += char(v);
+        text += n;
+    }
+    return out;
+}
+
+struct TDecodeCase {
+    const char* Frame;   // hex bytes
+    const char* Text;    // display text (UTF-8)
+    double Value;
+    bool Overload;
+};
+
+void ExpectReading(const TMeterReading& r, const TDecodeCase& c)
+{
+    EXPECT_EQ(r.Text, c.Text);
+    EXPECT_NEAR(r.Value, c.Value, std::fabs(c.Value) * 1e-9 + 1e-15);
+    EXPECT_EQ(r.Overload, c.Overload);
+}
+
+struct TProtocol {
+    const char* Name;
+    TFrameChecker Check;
+    TMeterReading (*Decode)(std::string_view);
+};
+
+// Every case must also pass its protocol's frame check as a whole frame.
+void RunTable(const TProtocol& p, std::initializer_list<TDecodeCase> cases)
+{
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(std::string(p.Name) + " " + c.Frame);
+        const std::string frame = Hex(c.Frame);
+        const TFrameCheck check = p.Check(frame);
+        EXPECT_EQ(check.State, TFrameState::Valid);
+        EXPECT_EQ(check.Length, frame.size());
+        ExpectReading(p.Decode(frame), c);
+    }
+}
+
+const TProtocol kVC9x0{"VC9x0", CheckVC9x0, DecodeVC9x0};
+const TProtocol kVC8x0{"VC8x0", CheckVC8x0, DecodeVC8x0};
+const TProtocol kUT803{"UT803", CheckUT803, DecodeUT803};
+const TProtocol kVC850{"VC850", CheckVC850, DecodeVC850};
+const TProtocol kVC870{"VC870", CheckVC870, DecodeVC870};
+const TProtocol kUT61E{"UT61E", CheckUT61E, DecodeUT61E};
+
+} // namespace
+
+TEST(MeterNumbers, PrefixFactorsScaleToBaseUnits)
+{
+    const struct {
+        const char* unit;
+        double factor;
+    } cases[] = {{"psi", 1},      {"pF", 1e-12},   {"nF", 1e-9},     {"\u00B5A", 1e-6}, {"\xB5" "A", 1e-6},
+                 {"uA", 1e-6},    {"mV", 1e-3},    {"kOhm", 1e3},    {"KHz", 1e3},      {"MOhm", 1e6},
+                 {"GHz", 1e9},    {"", 1},         {"\u00B0C", 1},   {"Ohm", 1},        {"V", 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(PrefixFactor(c.unit), c.factor) << c.unit;
+}
+
+TEST(MeterNumbers, NumbersComeOutOfTextsWhateverTheLocale)
+{
+    test::GermanNumbers german;
+    ASSERT_TRUE(german.ok());
+    EXPECT_EQ(ExtractNumber("U = -12.5 mV"), "-12.5");
+    EXPECT_EQ(ExtractNumber("Ohm"), "");
+    EXPECT_EQ(ExtractNumber(""), "");
+    EXPECT_EQ(ExtractNumber("x7"), "7");
+    EXPECT_DOUBLE_EQ(MeterNumber("-012.34"), -12.34);
+    EXPECT_DOUBLE_EQ(MeterNumber(" 1.234"), 1.234);
+    EXPECT_DOUBLE_EQ(MeterNumber("1234 "), 1234);
+    EXPECT_DOUBLE_EQ(MeterNumber(" O.L"), 0);
+    EXPECT_DOUBLE_EQ(MeterNumber(" 12:45"), 12);
+    EXPECT_EQ(TrimBlanks("  kOhm "), "kOhm");
+}
+
+TEST(MeterProtocols, VC9x0DigitNibbles)
+{
+    RunTable(kVC9x0, {
+        {"01 02 03 04 05 02 04 00 00", " 1.234 kOhm", 1234, false},        // digit 5 not shown in resistance
+        {"00 01 02 03 04 00 03 00 04", "-012.34 mV", -0.01234, false},     // sign in byte 8 bit 2
+        {"00 00 02 03 04 00 06 00 00", " 0023.4 \u00B0C", 23.4, false},
+        {"01 02 03 04 05 02 0C 00 00", " 1.2345 kHz", 1234.5, false},
+        {"01 02 03 04 05 03 05 00 00", " 1.2345 uF", 1.2345e-6, false},
+        {"01 02 03 04 05 00 07 00 00", " 123.45 uA", 123.45e-6, false},
+        {"00 0A 00 00 00 00 01 00 00", " O.L V", 0, true},                 // a nibble of 10 in digit 2
+        // the same as characters with a line end
+        {"31 32 33 34 35 32 34 30 30 0D 0A", " 1.234 kOhm", 1234, false},
+    });
+}
+
+TEST(MeterProtocols, VC8x0SegmentImages)
+{
+    RunTable(kVC8x0, {
+        // 0 1 . 2 3, m V
+        {"10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", " 01.23 mV", 0.00123, false},
+        {"18 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "AC  01.23 mV", 0.00123, false},
+        {"14 2F 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "DC -01.23 mV", -0.00123, false},
+        // a temperature: °C, no AC/DC word
+        {"18 27 3D 40 55 6D 7B 81 9F A0 B0 C0 D0 E1", " 01.23 \u00B0C", 1.23, false},
+        {"10 27 3D 40 55 6D 7B 81 9F A2 B0 C4 D0 E8", " 01.23 KOhm", 1230, false},
+        {"10 27 3D 40 55 6D 7B 81 9F A0 B4 C0 D0 E8", " 01.23 %", 1.23, false},
+        // an L in digit 3 (segments d e f) and a blank digit 1: overload
+        {"10 27 3D 40 55 66 78 81 9F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
+        {"10 20 30 40 55 6D 7B 81 9F A0 B8 C0 D4 E8", "  O.L mV", 0, true},
+    });
+}
+
+TEST(MeterProtocols, UT803Characters)
+{
+    RunTable(kUT803, {
+        {"30 31 32 33 34 31 30 0D 0A", " 1.234 V", 1.234, false},
+        {"32 30 34 37 30 33 30 0D 0A", " 04.70 kOhm", 4700, false},
+        {"30 31 32 33 34 31 34 0D 0A", "-1.234 V", -1.234, false},
+        {"30 31 32 33 34 3F 30 0D 0A", " 12.34 mA", 0.01234, false},
+        {"34 31 32 33 34 3B 30 0D 0A", " 123.4 mV", 0.1234, false},
+        {"33 31 32 33 34 36 30 0D 0A", " 1.234 uF", 1.234e-6, false},
+        // temperature: whole degrees, °F unless byte 6 bit 3
+        {"30 30 30 37 35 34 30 0D 0A", " 0075  \u00B0F", 75, false},
+        {"30 30 30 37 35 34 38 0D 0A", " 0075  \u00B0C", 75, false},
+        // the overload flag: the digits are no reading
+        {"30 31 32 33 34 31 31 0D 0A", " O.L V", 0, true},
+        // with two option bytes before the line end
+        {"30 31 32 33 34 31 30 30 30 0D 0A", " 1.234 V", 1.234, false},
+    });
+}
+
+TEST(MeterProtocols, VC850Characters)
+{
+    RunTable(kVC850, {
+        // + 1234, point code 2, SB1..SB4 (m, V), bar graph
+        {"2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A", " 12.34 mV", 0.01234, false},
+        {"2D 31 32 33 34 20 32 31 00 40 80 00 0D 0A", "-12.34 mV", -0.01234, false},
+        {"2B 31 32 33 34 20 31 00 02 00 04 00 0D 0A", " 1.234 nF", 1.234e-9, false},
+        {"2B 31 32 33 34 20 34 00 00 20 20 00 0D 0A", " 123.4 KOhm", 123400, false},
+        {"2B 31 32 33 34 20 30 00 00 00 80 00 0D 0A", " 1234  V", 1234, false},
+        {"2B 30 30 32 33 20 34 00 00 00 02 00 0D 0A", " 002.3 \u00B0C", 2.3, false},
+        {"2B 30 30 32 33 20 34 00 00 00 01 00 0D 0A", " 002.3 \u00B0F", 2.3, false},
+        {"2B 30 35 30 30 20 34 00 00 02 00 00 0D 0A", " 050.0 %", 50, false},
+        {"2B 31 32 33 34 20 32 00 00 80 40 00 0D 0A", " 12.34 \u00B5A", 12.34e-6, false},
+        {"2B 3F 30 3A 3F 20 31 00 00 10 20 00 0D 0A", " O.L MOhm", 0, true},
+    });
+}
+
+TEST(MeterProtocols, VC870DualDisplay)
+{
+    // function, mode, range, main digits, secondary digits, 13..14, status 15,
+    // 16..19, secondary display 20, CR LF
+    RunTable(kVC870, {
+        {"30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 12.345 V", 12.345, false},
+        {"30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 34 30 30 30 30 30 0D 0A", "-12.345 V", -12.345, false},
+        {"32 30 32 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 12.345 kOhm", 12345, false},
+        {"32 30 34 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 1.2345 MOhm", 1.2345e6, false},
+        {"33 30 32 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 1.2345 uF", 1.2345e-6, false},
+        {"35 30 33 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 12.345 kHz", 12345, false},
+        {"31 31 30 30 30 32 33 34 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 0023.4 \u00B0", 23.4, false},
+        {"36 30 30 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 123.45 uA", 123.45e-6, false},
+        {"30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 31 30 30 30 30 30 0D 0A", " O.L V", 0, true},
+    });
+    // Power with the secondary display: four digits before its point, VA in the alternate mode.
+    const TMeterReading va = DecodeVC870(Hex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
+    EXPECT_TRUE(va.SubDisplay);
+    EXPECT_DOUBLE_EQ(va.SubValue, 1234.5);
+    EXPECT_EQ(va.Text, " 00.123 ");
+    const TMeterReading hz = DecodeVC870(Hex("39 30 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
+    EXPECT_DOUBLE_EQ(hz.SubValue, 1234.5);
+    EXPECT_EQ(hz.Text, " 0012.3 W");
+}
+
+TEST(MeterProtocols, UT61ECharacters)
+{
+    RunTable(kUT61E, {
+        // the frequency of a voltage: the Hz ranges decide, whatever the function
+        {"34 31 32 33 34 35 31 30 30 30 31 30 0D 0A", " 123.45 kHz", 123450, false},
+        {"30 31 32 33 34 35 3F 30 30 30 30 30 0D 0A", " 12.345 mA", 0.012345, false},
+        {"32 31 32 33 34 35 33 30 30 30 30 30 0D 0A", " 12.345 kOhm", 12345, false},
+        {"34 31 32 33 34 35 3B 30 30 30 30 30 0D 0A", " 123.45 mV", 0.12345, false},
+        {"34 31 32 33 34 35 3B 34 30 30 30 30 0D 0A", "-123.45 mV", -0.12345, false},
+        {"31 31 32 33 34 35 3B 30 30 30 30 30 0D 0A", " 12.345 V", 12.345, false},
+        {"30 31 32 33 34 35 32 30 30 30 30 30 0D 0A", " 12.345 Hz", 12.345, false},
+        {"32 31 32 33 34 35 32 30 30 30 30 30 0D 0A", " 1234.5 Hz", 1234.5, false},
+        {"33 31 32 33 34 35 32 30 30 30 30 30 0D 0A", " 12.345 kHz", 12345, false},
+        {"32 31 32 33 34 35 36 30 30 30 30 30 0D 0A", " 1.2345 uF", 1.2345e-6, false},
+        {"30 30 30 35 30 30 32 38 30 30 30 30 0D 0A", " 0050.0 %", 50, false},
+        {"34 31 32 33 34 35 3B 31 30 30 30 30 0D 0A", " O.L mV", 0, true},
+    });
+}
+
+TEST(MeterProtocols, TextLinesSplitIntoModeNumberAndUnit)
+{
+    const std::string line = "DC -1.234   V\r";
+    ASSERT_EQ(CheckMetexLine(line).State, TFrameState::Valid);
+    const TMetexLine l = SplitMetexLine(line);
+    EXPECT_EQ(l.Mode, "DC");
+    EXPECT_EQ(l.Number, "-1.234");
+    EXPECT_EQ(l.Unit, "V");
+    EXPECT_EQ(CheckMetexLine("DC -1.23").State, TFrameState::NeedMore);
+    EXPECT_EQ(CheckMetexLine("DC\r-1.234   V\r").State, TFrameState::Invalid);
+}
+
+// Noise, a cut frame or a frame of another protocol before a good frame: the
+// scan lands on the good frame; a frame still arriving waits for more bytes.
+TEST(MeterProtocols, FramesAreFoundAfterAnythingInFront)
+{
+    const struct {
+        const TProtocol* p;
+        const char* frame;
+    } frames[] = {
+        {&kVC8x0, "10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"},
+        {&kUT803, "30 31 32 33 34 31 30 0D 0A"},
+        {&kVC850, "2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"},
+        {&kVC870, "30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A"},
+        {&kUT61E, "34 31 32 33 34 35 31 30 30 30 31 30 0D 0A"},
+        {&kVC9x0, "31 32 33 34 35 32 34 30 30 0D 0A"},
+    };
+    const std::string others[] = {Hex("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"),
+                                  Hex("2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"), "DC -1.234   V\r"};
+    for (const auto& f : frames) {
+        const std::string frame = Hex(f.frame);
+        std::vector<std::string> prefixes = {"", std::string("\x00\xFF\x13\x80\x7F", 5), "\r\n\r\n",
+                                             frame.substr(frame.size() / 2)};
+        for (const std::string& o : others)
+            if (o != frame)
+                prefixes.push_back(o);
+        for (const std::string& pre : prefixes) {
+            SCOPED_TRACE(std::string(f.p->Name) + " after " + std::to_string(pre.size()) + " bytes");
+            const std::string stream = pre + frame;
+            const TFrameFind at = FindFrame(stream, f.p->Check);
+            ASSERT_TRUE(at.Found);
+            EXPECT_EQ(at.Offset, pre.size());
+            EXPECT_EQ(at.Length, frame.size());
+            EXPECT_EQ(f.p->Decode(std::string_view(stream).substr(at.Offset, at.Length)).Text,
+                      f.p->Decode(frame).Text);
+        }
+        // The first part of a frame: nothing yet, the scan stops at its start.
+        const std::string partial = "\r\n" + frame.substr(0, frame.size() - 3);
+        const TFrameFind wait = FindFrame(partial, f.p->Check);
+        EXPECT_FALSE(wait.Found) << f.p->Name;
+        EXPECT_EQ(wait.Offset, 2u) << f.p->Name;
+    }
+}
