@@ -156,6 +156,7 @@ const TClassRule kExact[] = {
     // a panel display whose name holds a counter word
     {"TBTCOUNTER", "anzeigen.bib"},
     {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
+    {"TBTTABELLE", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
 };
 
 const TClassRule kParts[] = {
