@@ -159,6 +159,7 @@ const TClassRule kExact[] = {
     // the computer and other programs ("TBTSTR..." and "HOTKEY" hold other rules' words)
     {"TBTEXE", "diverses.bib"}, {"TBTEXEPARAM", "diverses.bib"}, {"TBTSTRINFO", "Strings.bib"},
     {"TBTSENDMESSAGE", "diverses.bib"}, {"TBTHOTKEY_SENDEN", "Hotkeys.bib"}, {"TBTAUDIOTRIGGER", "diverses.bib"},
+    {"TBTTABELLE", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
 };
 
 const TClassRule kParts[] = {

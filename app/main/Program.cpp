@@ -19,8 +19,11 @@
 #include "panel/controls/PanelControls.h"
 #include "hardware/core/BT_Hardware.h"
 #include "panel/instruments/InstrumentRegister.h"
+#include "panel/instruments/TableOpener.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QTimer>
 
 #include <clocale>
@@ -50,6 +53,7 @@ TProgram::~TProgram()
     form_.reset();
     SetSheetUi(nullptr);
     PropertyDialogHook = nullptr;
+    SetTableFileOpener(nullptr);
 }
 
 TSerialPortTable* TProgram::SerialPorts() const { return form_ ? form_->SerialPorts() : nullptr; }
@@ -64,6 +68,10 @@ void TProgram::Create(const std::string& programFile)
     // The model reaches the areas above it through one owner per seam.
     SetSheetUi(&TSheetView::Ui());
     PropertyDialogHook = ShowPropertyRequestDialog;
+    // Tables hand their rows to other programs as files the desktop opens.
+    SetTableFileOpener([](const std::string& file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    });
     form_ = std::make_unique<TForm1>();
     // The program ends its event loop once the main window has closed. The
     // request belongs to this window: a program torn down before its loop

@@ -8,6 +8,10 @@
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"
+#include "panel/instruments/BT_Tabelle.h"
+#include "panel/instruments/FP_TABELLE.h"
+#include "panel/instruments/BT_XY_Schreiber.h"
+#include "panel/instruments/FP_XY_Schreiber.h"
 
 namespace vk {
 
@@ -19,6 +23,10 @@ void RegisterInstrumentClasses()
     RegisterElementClass<TFP_Scope>();
     RegisterClass<TBT_Analyser>();
     RegisterElementClass<TFP_Analyser>();
+    RegisterClass<TBTTabelle>();
+    RegisterElementClass<TTabelle>();
+    RegisterClass<TBTXY>();
+    RegisterElementClass<TFPXY>();
 }
 
 } // namespace vk

@@ -216,6 +216,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTEXE", "diverses.bib"}, {"TBTEXEPARAM", "diverses.bib"}, {"TBTStrInfo", "Strings.bib"},
         {"TBtSendMessage", "diverses.bib"}, {"TBTHotkey_Senden", "Hotkeys.bib"}, {"TBTAudioTrigger", "diverses.bib"},
         {"HardwareTDMMInterface", "dmm.bib"}, {"HardwareTDMMStringInterface", "dmm.bib"},
+        {"TBTTabelle", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
