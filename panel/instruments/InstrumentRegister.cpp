@@ -8,6 +8,10 @@
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/FP_Yt_Schreiber.h"
+#include "panel/instruments/BT_Stoppuhr.h"
+#include "panel/instruments/BT_WochenSchaltuhr.h"
+#include "panel/instruments/BT_Schaltuhr.h"
+#include "panel/instruments/BT_Stiftplotter.h"
 
 namespace vk {
 
@@ -19,6 +23,16 @@ void RegisterInstrumentClasses()
     RegisterElementClass<TFP_Scope>();
     RegisterClass<TBT_Analyser>();
     RegisterElementClass<TFP_Analyser>();
+    RegisterClass<TBTStopUhr>();
+    RegisterElementClass<TStopUhr>();
+    RegisterClass<TBTWochenSchaltuhr>();
+    RegisterElementClass<TWochenSchaltuhr>();
+    RegisterClass<TBTTagesSchaltuhr>();
+    RegisterElementClass<TTagesSchaltuhr>();
+    RegisterClass<TBTSchaltUhr>();
+    RegisterElementClass<TSchaltUhr>();
+    RegisterClass<TBTStiftplotter>();
+    RegisterElementClass<TStiftplotter>();
 }
 
 } // namespace vk

@@ -210,6 +210,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTASCII_Display", "anzeigen.bib"},
         {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
         {"TBT_Analyser", "Schreiber.bib"},
+        {"TBTStopUhr", "uhren.bib"}, {"TBTWochenSchaltuhr", "uhren.bib"}, {"TBTTagesSchaltuhr", "uhren.bib"},
+        {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
