@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "panel/instruments/BT_Stiftplotter.h"
 #include "panel/instruments/FP_Stiftplotter.h"
+#include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace vk;
@@ -175,6 +177,48 @@ TEST(PenPlotter, JpegAndBmpFilesReadBackWithTheirSize)
         EXPECT_EQ(back.size(), QSize(240, 160)) << name;
     }
     EXPECT_THROW(p.element.SaveToFile(dir.filePath("missing/p.JPG").toStdString()), std::runtime_error);
+
+    // "Save as..." of the pop-up menu writes the chosen file; a failure is a message.
+    const std::string chosen = dir.filePath("menu.BMP").toStdString();
+    p.element.ChooseSaveFile = [&](const std::string& filter, const std::string&) {
+        EXPECT_EQ(filter, "Bitmap (*.BMP)");
+        return chosen;
+    };
+    p.element.MenuClick(3);
+    EXPECT_EQ(QImage(QString::fromStdString(chosen)).size(), QSize(240, 160));
+    p.element.ChooseSaveFile = [&](const std::string&, const std::string&) {
+        return dir.filePath("missing/x.BMP").toStdString();
+    };
+    int boxes = 0;
+    SetMessageBoxHandler([&](const MessageRequest&) { ++boxes; return IDOK; });
+    p.element.MenuClick(3);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(boxes, 1);
+}
+
+TEST(PenPlotter, PrintoutCarriesThePicture)
+{
+    Plotter p;
+    p.Set(inG, 5);
+    p.Set(inPW, 6);
+    p.Set(inDU, 5);
+    p.MoveTo(-8, 0);
+    p.MoveTo(8, 0);
+    p.element.Headline = "Kopf";
+    QImage page(800, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        TCanvas canvas(&painter);
+        p.element.DrawTo(canvas, false, false, page.width(), page.height(), nullptr);
+    }
+    int green = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) {
+            const QColor c = page.pixelColor(x, y);
+            green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(green, 50);
 }
 
 TEST(PenPlotter, DataFolderNamesStayInTheFolder)

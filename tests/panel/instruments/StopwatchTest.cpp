@@ -81,6 +81,28 @@ TEST(Stopwatch, EdgesAndMenuStartStopAndReset)
     EXPECT_FALSE(w.element.Running);
 }
 
+TEST(Stopwatch, RunningStepsRepaintOnlyChangedCells)
+{
+    Watch w;
+    std::vector<TRect> cells;
+    w.element.InvalidateHook = [&](const TRect& r) { cells.push_back(r); };
+    w.Pulse(0);
+    w.clock.AdvanceSeconds(1);
+    cells.clear();
+    w.Step();   // 00:00:00:000 -> 00:00:01:000: one cell
+    ASSERT_EQ(cells.size(), 1u);
+    const TRect seconds = cells[0];
+    EXPECT_GT(seconds.left, w.element.width() / 3);
+    cells.clear();
+    w.clock.AdvanceMs(40);
+    w.Step();   // hundredths hidden while running: nothing changes
+    EXPECT_TRUE(cells.empty());
+    w.clock.AdvanceMs(100);
+    w.Step();   // the tenths digit only
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_GT(cells[0].left, seconds.right);
+}
+
 TEST(Stopwatch, StopsItselfAtNinetyNineHours)
 {
     Watch w;
