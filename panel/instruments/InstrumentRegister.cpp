@@ -12,6 +12,10 @@
 #include "panel/instruments/FP_TABELLE.h"
 #include "panel/instruments/BT_XY_Schreiber.h"
 #include "panel/instruments/FP_XY_Schreiber.h"
+#include "panel/instruments/BT_Stoppuhr.h"
+#include "panel/instruments/BT_WochenSchaltuhr.h"
+#include "panel/instruments/BT_Schaltuhr.h"
+#include "panel/instruments/BT_Stiftplotter.h"
 
 namespace vk {
 
@@ -27,6 +31,16 @@ void RegisterInstrumentClasses()
     RegisterElementClass<TTabelle>();
     RegisterClass<TBTXY>();
     RegisterElementClass<TFPXY>();
+    RegisterClass<TBTStopUhr>();
+    RegisterElementClass<TStopUhr>();
+    RegisterClass<TBTWochenSchaltuhr>();
+    RegisterElementClass<TWochenSchaltuhr>();
+    RegisterClass<TBTTagesSchaltuhr>();
+    RegisterElementClass<TTagesSchaltuhr>();
+    RegisterClass<TBTSchaltUhr>();
+    RegisterElementClass<TSchaltUhr>();
+    RegisterClass<TBTStiftplotter>();
+    RegisterElementClass<TStiftplotter>();
 }
 
 } // namespace vk

@@ -217,6 +217,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBtSendMessage", "diverses.bib"}, {"TBTHotkey_Senden", "Hotkeys.bib"}, {"TBTAudioTrigger", "diverses.bib"},
         {"HardwareTDMMInterface", "dmm.bib"}, {"HardwareTDMMStringInterface", "dmm.bib"},
         {"TBTTabelle", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
+        {"TBTStopUhr", "uhren.bib"}, {"TBTWochenSchaltuhr", "uhren.bib"}, {"TBTTagesSchaltuhr", "uhren.bib"},
+        {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
