@@ -156,6 +156,7 @@ const TClassRule kExact[] = {
     // a panel display whose name holds a counter word
     {"TBTCOUNTER", "anzeigen.bib"},
     {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
+    {"TBTJOYST", "bedien_a.bib"}, {"TBTRAENDEL", "bedien_d.bib"},
 };
 
 const TClassRule kParts[] = {

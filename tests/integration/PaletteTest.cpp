@@ -210,6 +210,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTASCII_Display", "anzeigen.bib"},
         {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
         {"TBT_Analyser", "Schreiber.bib"},
+        {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;

@@ -1,0 +1,17 @@
+#include "panel/controls/MediaControlClasses.h"
+
+#include "core/ClassRegistry.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/controls/BT_Joystick.h"
+
+namespace vk {
+
+void RegisterMediaControlClasses()
+{
+    RegisterElementClass<TFPJoystick>();
+    RegisterElementClass<TFPRaendel>();
+    RegisterClass<TBTJoyst>();
+    RegisterClass<TBTRaendel>();
+}
+
+} // namespace vk
