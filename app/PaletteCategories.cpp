@@ -157,6 +157,7 @@ const TClassRule kExact[] = {
     {"TBTCOUNTER", "anzeigen.bib"},
     {"TBTDLL", "diverses.bib"}, {"TBTEMAILSENDEN", "diverses.bib"},
     {"TBTJOYST", "bedien_a.bib"}, {"TBTRAENDEL", "bedien_d.bib"},
+    {"TBTPROJEKTOR", "anzeigen.bib"},
 };
 
 const TClassRule kParts[] = {

@@ -3,6 +3,7 @@
 #include "core/ClassRegistry.h"
 #include "panel/base/ElementRegistry.h"
 #include "panel/controls/BT_Joystick.h"
+#include "panel/controls/BT_Projektor.h"
 
 namespace vk {
 
@@ -12,6 +13,8 @@ void RegisterMediaControlClasses()
     RegisterElementClass<TFPRaendel>();
     RegisterClass<TBTJoyst>();
     RegisterClass<TBTRaendel>();
+    RegisterElementClass<TProjektor>();
+    RegisterClass<TBTProjektor>();
 }
 
 } // namespace vk

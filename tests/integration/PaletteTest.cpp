@@ -211,6 +211,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTDLL", "diverses.bib"}, {"TBTEmailSenden", "diverses.bib"},
         {"TBT_Analyser", "Schreiber.bib"},
         {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
+        {"TBTProjektor", "anzeigen.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
