@@ -160,6 +160,8 @@ const TClassRule kExact[] = {
     {"TBTEXE", "diverses.bib"}, {"TBTEXEPARAM", "diverses.bib"}, {"TBTSTRINFO", "Strings.bib"},
     {"TBTSENDMESSAGE", "diverses.bib"}, {"TBTHOTKEY_SENDEN", "Hotkeys.bib"}, {"TBTAUDIOTRIGGER", "diverses.bib"},
     {"TBTTABELLE", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
+    {"TBTJOYST", "bedien_a.bib"}, {"TBTRAENDEL", "bedien_d.bib"},
+    {"TBTPROJEKTOR", "anzeigen.bib"},
 };
 
 const TClassRule kParts[] = {

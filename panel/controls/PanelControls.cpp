@@ -12,6 +12,7 @@
 #include "panel/controls/PotSliderClasses.h"
 #include "panel/controls/InputClasses.h"
 #include "panel/controls/PanelDisplayClasses.h"
+#include "panel/controls/MediaControlClasses.h"
 
 namespace vk {
 
@@ -29,6 +30,7 @@ void RegisterPanelControlClasses()
     RegisterPotSliderClasses();
     RegisterInputClasses();
     RegisterPanelDisplayClasses();
+    RegisterMediaControlClasses();
 }
 
 } // namespace vk

@@ -219,6 +219,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTTabelle", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
         {"TBTStopUhr", "uhren.bib"}, {"TBTWochenSchaltuhr", "uhren.bib"}, {"TBTTagesSchaltuhr", "uhren.bib"},
         {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
+        {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
+        {"TBTProjektor", "anzeigen.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;

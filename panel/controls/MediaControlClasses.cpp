@@ -1,0 +1,20 @@
+#include "panel/controls/MediaControlClasses.h"
+
+#include "core/ClassRegistry.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/controls/BT_Joystick.h"
+#include "panel/controls/BT_Projektor.h"
+
+namespace vk {
+
+void RegisterMediaControlClasses()
+{
+    RegisterElementClass<TFPJoystick>();
+    RegisterElementClass<TFPRaendel>();
+    RegisterClass<TBTJoyst>();
+    RegisterClass<TBTRaendel>();
+    RegisterElementClass<TProjektor>();
+    RegisterClass<TBTProjektor>();
+}
+
+} // namespace vk
