@@ -156,8 +156,14 @@ void TTabelle::applyGridLook()
                             " QHeaderView::section { background: " + CssColor(TitleColor) +
                             "; color: " + CssColor(GridFontColor) +
                             "; border: 0px; border-right: 1px solid #808080; border-bottom: 1px solid #808080; }";
-    Grid->setStyleSheet(QString::fromStdString(css));
-    Grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(Grid->font()).height() + 4);
+    // The element's painting hands its background colour over every time;
+    // a style sheet set again repaints, so only a change is applied.
+    const QString sheet = QString::fromStdString(css);
+    if (Grid->styleSheet() != sheet)
+        Grid->setStyleSheet(sheet);
+    const int rowHeight = QFontMetrics(Grid->font()).height() + 4;
+    if (Grid->verticalHeader()->defaultSectionSize() != rowHeight)
+        Grid->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 
 void TTabelle::SetHintergrundFarbe(TColor c)

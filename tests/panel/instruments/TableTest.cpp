@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -559,6 +560,31 @@ TEST_F(TableFixture, RecordReadsBackAndOldAndDamagedRecords)
             EXPECT_EQ(v.GetKanal(), 1);
         }
     }
+}
+
+// Painting hands the element's background to the grid each time; restyling
+// the grid then must not ask for the next paint, or a shown table repaints
+// without end and slows the whole run.
+TEST_F(TableFixture, AShownTableComesToRest)
+{
+    Table t(2);
+    t.e->resize(320, 120);
+    t.e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.e.get()));
+    QTest::qWait(50);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* ev) override
+        {
+            if (ev->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } count;
+    t.e->installEventFilter(&count);
+    QTest::qWait(300);
+    t.e->removeEventFilter(&count);
+    EXPECT_LE(count.paints, 2);
 }
 
 TEST_F(TableFixture, RendersItsRows)
