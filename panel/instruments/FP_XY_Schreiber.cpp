@@ -122,7 +122,8 @@ void TFPXY::Layout()
 void TFPXY::SetHintergrundFarbe(TColor c)
 {
     TFP_Element::SetHintergrundFarbe(c);
-    if (Graf)
+    // Painting hands the colour over each time; setting it again repaints.
+    if (Graf && Graf->PlotColor != c)
         Graf->SetPlotColor(c);
 }
 
