@@ -3,6 +3,7 @@
 #include "core/ClassRegistry.h"
 #include "panel/base/ElementRegistry.h"
 #include "panel/controls/BT_Joystick.h"
+#include "panel/controls/BT_MediaPlayer.h"
 #include "panel/controls/BT_Projektor.h"
 
 namespace vk {
@@ -15,6 +16,8 @@ void RegisterMediaControlClasses()
     RegisterClass<TBTRaendel>();
     RegisterElementClass<TProjektor>();
     RegisterClass<TBTProjektor>();
+    RegisterElementClass<TMediPlayer>();
+    RegisterClass<TBTMediaPlayer>();
 }
 
 } // namespace vk
