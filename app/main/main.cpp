@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv)
         sigaction(SIGINT, &sa, nullptr);
     }
 
+    // Media play back through Qt's FFmpeg back end: it needs nothing beyond
+    // the Qt Multimedia package, where the GStreamer one needs plug-in
+    // packages and fails hard without them. A user's choice stands.
+    setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmarok 4.0");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -10,6 +10,7 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);   // as the program chooses it
     QApplication app(argc, argv);   // takes the locale from the environment
     // A run asked to happen in a locale (the de_DE. copies of the tests) is
     // worthless in another: fail when the locale does not exist.

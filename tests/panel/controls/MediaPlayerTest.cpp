@@ -102,7 +102,6 @@ struct Rig {
         for (auto [i, s] : sources)
             sheet.AddWire({s->Out(0).X, s->Out(0).Y}, {comp->In(i).X, comp->In(i).Y});
         LinkFrontElement(*comp, *element);
-        sheet.PrepareSimulation();
         log.ops.clear();
     }
     ~Rig()
@@ -152,7 +151,7 @@ TEST_F(MediaPlayerTest, FallingEdgesPlayStopAndRewind)
     rig.Set(1, 5);
     rig.Set(2, 5);
     rig.Set(3, 0);
-    rig.sheet.SimStartAll();
+    rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "K0") << "the first step moves to the position input";
     EXPECT_EQ(rig.Step(), "");
     struct Row {
@@ -186,15 +185,15 @@ TEST_F(MediaPlayerTest, FirstRunAfterLoadingAndLaterRuns)
     Rig rig({0, 1});
     rig.Set(0, 0);
     rig.Set(1, 5);
-    rig.sheet.SimStartAll();
+    rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "PK0") << "unconnected RST reads high and never acts; POS 0";
     rig.sheet.SimStopAll();
-    rig.sheet.SimStartAll();
+    rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "K0") << "a later run compares with the end of the last one";
 
     // Unconnected edge inputs never act.
     Rig open({});
-    open.sheet.SimStartAll();
+    open.sheet.PrepareSimulation();
     EXPECT_EQ(open.Step(), "K0");
     EXPECT_EQ(open.Step(), "");
 }
@@ -203,7 +202,7 @@ TEST_F(MediaPlayerTest, NoMediaPlaysNothingAndPutsOutZero)
 {
     Rig rig({0}, false);
     rig.Set(0, 0);
-    rig.sheet.SimStartAll();
+    rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "");
     EXPECT_EQ(rig.element->PendingRequests(), 0u);
     EXPECT_EQ(rig.comp->Out(0).Value, 0.0L);
@@ -216,10 +215,11 @@ TEST_F(MediaPlayerTest, ResetHotkeyAndRequestsCarriedOutAfterTheStep)
     h.Key = 'R';
     h.Action = 3;
     rig.element->HotkeyDown('R', 0);
+    rig.element->HotkeyUp('R', 0);
     rig.element->ApplyRequests();
     EXPECT_EQ(rig.log.ops, "") << "before the first run RST does nothing";
     rig.Set(3, 250);
-    rig.sheet.SimStartAll();
+    rig.sheet.PrepareSimulation();
     rig.Step();
     rig.log.ops.clear();
     rig.element->HotkeyDown('R', 0);
