@@ -161,7 +161,7 @@ const TClassRule kExact[] = {
     {"TBTSENDMESSAGE", "diverses.bib"}, {"TBTHOTKEY_SENDEN", "Hotkeys.bib"}, {"TBTAUDIOTRIGGER", "diverses.bib"},
     {"TBTTABELLE", "Schreiber.bib"}, {"TBTXY", "Schreiber.bib"},
     {"TBTJOYST", "bedien_a.bib"}, {"TBTRAENDEL", "bedien_d.bib"},
-    {"TBTPROJEKTOR", "anzeigen.bib"}, {"TBTMEDIAPLAYER", "diverses.bib"},
+    {"TBTPROJEKTOR", "anzeigen.bib"}, {"TBTMEDIAPLAYER", "diverses.bib"}, {"TBTBROWSER", "diverses.bib"},
 };
 
 const TClassRule kParts[] = {

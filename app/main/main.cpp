@@ -40,6 +40,12 @@ int main(int argc, char** argv)
     // the Qt Multimedia package, where the GStreamer one needs plug-in
     // packages and fails hard without them. A user's choice stands.
     setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
+    // The browser engine refuses to start its sandbox for root; as root
+    // (a test bench run by the administrator) it runs without it.
+    if (::geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The panel's web browser view shares the windows' OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmarok 4.0");
     QApplication::setQuitOnLastWindowClosed(false);

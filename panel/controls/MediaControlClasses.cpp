@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 #include "panel/base/ElementRegistry.h"
+#include "panel/controls/BT_Browser.h"
 #include "panel/controls/BT_Joystick.h"
 #include "panel/controls/BT_MediaPlayer.h"
 #include "panel/controls/BT_Projektor.h"
@@ -18,6 +19,8 @@ void RegisterMediaControlClasses()
     RegisterClass<TBTProjektor>();
     RegisterElementClass<TMediPlayer>();
     RegisterClass<TBTMediaPlayer>();
+    RegisterElementClass<TFP_Browser>();
+    RegisterClass<TBTBrowser>();
 }
 
 } // namespace vk

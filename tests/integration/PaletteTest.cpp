@@ -220,7 +220,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTStopUhr", "uhren.bib"}, {"TBTWochenSchaltuhr", "uhren.bib"}, {"TBTTagesSchaltuhr", "uhren.bib"},
         {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
         {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
-        {"TBTProjektor", "anzeigen.bib"}, {"TBTMediaPlayer", "diverses.bib"},
+        {"TBTProjektor", "anzeigen.bib"}, {"TBTMediaPlayer", "diverses.bib"}, {"TBTBrowser", "diverses.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
