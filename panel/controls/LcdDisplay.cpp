@@ -129,7 +129,6 @@ void TLcdDisplay::BuildDigits()
             c.Brush.Color = (pattern >> s) & 1 ? lightOn_ : lightOff_;
             c.Polygon(polygons[size_t(s)]);
         }
-        p.end();
     }
 }
 

@@ -1,12 +1,17 @@
 // Every front-panel element, shown on its own, comes to rest: nothing it
 // does while painting may ask for the next paint. An element that restyles
 // a child widget from its paint repaints without end, costs a core and
-// slows every run it is part of.
+// slows every run it is part of. Nor may its painting leave the painter
+// unbalanced (Qt says so only as a warning).
 #include "app/main/Program.h"
 #include "panel/base/ElementRegistry.h"
 #include "panel/base/FP_Element.h"
 
 #include <QEvent>
+#include <QString>
+
+#include <string>
+#include <vector>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,8 +28,22 @@ struct PaintCount : QObject {
     }
 };
 
+std::vector<std::string>& PainterWarnings()
+{
+    static std::vector<std::string> w;
+    return w;
+}
+
+void CatchPainterWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith("QPainter"))
+        PainterWarnings().push_back(text.toStdString());
+}
+
 TEST(ElementRest, EveryShownElementStopsPainting)
 {
+    PainterWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CatchPainterWarnings);
     RegisterAllClasses();
     const auto names = RegisteredElementClasses();
     ASSERT_FALSE(names.empty());
@@ -43,7 +62,11 @@ TEST(ElementRest, EveryShownElementStopsPainting)
         // A clock or a blinking mark may repaint a few times; a loop paints
         // hundreds of times.
         EXPECT_LE(count.paints, 10) << name;
+        for (const std::string& w : PainterWarnings())
+            ADD_FAILURE() << name << ": " << w;
+        PainterWarnings().clear();
     }
+    qInstallMessageHandler(previous);
 }
 
 } // namespace
