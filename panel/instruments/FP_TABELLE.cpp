@@ -1,6 +1,7 @@
 #include "panel/instruments/FP_TABELLE.h"
 
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "core/Hotkey.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -79,17 +80,20 @@ double PointsOfHeight(int h)
     return px == 0 ? 8.0 : px * 72.0 / 96.0;
 }
 
-} // namespace
-
-std::function<std::string(QWidget*)> TTabelle::ChooseExportFileHook = [](QWidget* parent) {
+// The file dialog of the text export, run as every modal dialog is; an
+// empty answer cancels.
+std::string ChooseExportFile(QWidget* parent)
+{
     QFileDialog dlg(parent, QString(), QString(),
                     QString::fromUtf8(ByLanguage("Textdateien (*.txt)", "Text files (*.txt)", "Fichier texte (*.txt)")));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix("TXT");
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+    if (DlgRunModal(dlg) == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return dlg.selectedFiles().first().toStdString();
     return std::string();
-};
+}
+
+} // namespace
 
 std::string TTabelle::HandOverFolder;
 
@@ -383,7 +387,7 @@ void TTabelle::WriteTextFile(const std::string& fileName) const
 
 void TTabelle::ExportTextFile()
 {
-    const std::string file = ChooseExportFileHook ? ChooseExportFileHook(this) : std::string();
+    const std::string file = ChooseExportFile(this);
     if (file.empty())
         return;
     try {

@@ -36,8 +36,6 @@ enum class TTableTarget { Spreadsheet, WordProcessor, TextEditor };
 class TTabelle : public TFP_Element {
     VK_ELEMENT(TTabelle)
 public:
-    // The file dialog of the text export; an empty answer cancels.
-    static std::function<std::string(QWidget* parent)> ChooseExportFileHook;
     // Where the files for other programs go; empty: the program's own
     // temporary folder.
     static std::string HandOverFolder;

@@ -19,6 +19,8 @@
 #include "support/TempDir.h"
 
 #include <QTest>
+#include <QFileDialog>
+#include "core/ui/ModalRun.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -127,10 +129,22 @@ protected:
     }
     void TearDown() override
     {
+        SetModalRunner({});
         SetMessageBoxHandler({});
         SetDecimalSeparator("");
         SetTableFileOpener(nullptr);
         TTabelle::HandOverFolder.clear();
+    }
+    // The export's file dialog answers with this file; empty cancels it.
+    static void SaveAs(const std::string& file)
+    {
+        SetModalRunner([file](QDialog& d) {
+            auto* f = qobject_cast<QFileDialog*>(&d);
+            if (!f || file.empty())
+                return int(QDialog::Rejected);
+            f->selectFile(QString::fromStdString(file));
+            return int(QDialog::Accepted);
+        });
     }
     // Kanal 2 with headers "U" and "I"; one row: "1.50" as text and 0.25 in
     // the default fixed format.
@@ -448,7 +462,7 @@ TEST_F(TableFixture, AnUnwritableFolderGivesAMessageAndKeepsTheTable)
     fillExample(t);
     const std::string before = t.ClipboardText();
 
-    TTabelle::ChooseExportFileHook = [&](QWidget*) { return dir.file("plain/t.txt"); };
+    SaveAs(dir.file("plain/t.txt"));
     t.MenuClick(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("plain/t.txt"), std::string::npos) << boxes[0];
@@ -460,15 +474,14 @@ TEST_F(TableFixture, AnUnwritableFolderGivesAMessageAndKeepsTheTable)
     EXPECT_EQ(ReadFile(dir.file("plain")), "not a folder");
 
     // A cancelled dialog writes nothing and says nothing.
-    TTabelle::ChooseExportFileHook = [](QWidget*) { return std::string(); };
+    SaveAs("");
     t.MenuClick(1);
     EXPECT_EQ(boxes.size(), 2u);
     // The export replaces an existing file as a whole.
     dir.write("old.txt", "a much longer old content that must not survive");
-    TTabelle::ChooseExportFileHook = [&](QWidget*) { return dir.file("old.txt"); };
+    SaveAs(dir.file("old.txt"));
     t.MenuClick(1);
     EXPECT_EQ(ReadFile(dir.file("old.txt")), t.TextFileBytes());
-    TTabelle::ChooseExportFileHook = nullptr;
 }
 
 TEST_F(TableFixture, RecordReadsBackAndOldAndDamagedRecords)
