@@ -114,6 +114,7 @@ bool TForm1::HardwareConnections()
     }
     TPauseRun pause(*root_, run_.get());
     THardware_Dlg dlg(this);
+    dlg.setWindowFlag(Qt::WindowContextHelpButtonHint, !Program().RunOnly);
     dlg.LoadConnections(file);
     if (DlgRunModal(dlg) != 1 || !dlg.SaveConnections(file))
         return false;

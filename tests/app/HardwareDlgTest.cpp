@@ -1,45 +1,183 @@
-// The hardware connections grid: every key of every section as a row, only
-// values editable, and only keys a section already has written back.
+// The connection editor over a hardware settings file: rows by section and
+// key order, changes of rows of one kind together, and write-back of only
+// the keys the rows came from.
 #include "app/Hardware_Dlg.h"
+#include "core/Translation.h"
+#include "core/ui/DialogHooks.h"
+#include "core/ui/Default_Dlg.h"
+#include "hardware/core/JoystickDevice.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
-#include <QTableWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vk {
 namespace {
 
-TEST(HardwareDlg, EditsValuesOfTheKeysTheFileHas)
+std::vector<std::string> Column(const THardware_Dlg& dlg, int col)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
+        out.push_back(dlg.NewGrid->topLevelItem(i)->text(col).toStdString());
+    return out;
+}
+
+void Select(THardware_Dlg& dlg, std::initializer_list<int> rows)
+{
+    dlg.NewGrid->clearSelection();
+    for (int r : rows)
+        dlg.NewGrid->topLevelItem(r)->setSelected(true);
+}
+
+// Answers the property dialog: the callback sees the one editor row and
+// returns whether to press OK.
+struct TAnswer {
+    std::string caption;
+    TAnswer(std::function<bool(TDefault_Dlg&)> answer)
+    {
+        DialogHooks().RunModal = [this, answer](QDialog& d) {
+            auto& dlg = static_cast<TDefault_Dlg&>(d);
+            caption = dlg.Caption();
+            if (answer(dlg))
+                dlg.OKBtn->click();
+            else
+                dlg.CancelBtn->click();
+            return dlg.result();
+        };
+    }
+    ~TAnswer() { DialogHooks() = TDialogHooks{}; }
+};
+
+QComboBox* Combo(TDefault_Dlg& dlg) { return dlg.findChild<QComboBox*>(); }
+QLineEdit* Edit(TDefault_Dlg& dlg) { return dlg.findChild<QLineEdit*>(); }
+
+const char* kThreeConnections = "[1.LPT1]\r\nName=LPT-Port\r\nBasisadresse=0378\r\n"
+                                "[2.Relais]\r\nName=Relaiskarte\r\nCOM=3\r\nBaud=9600\r\n"
+                                "[3.LPT2]\r\nName=LPT-Port 2\r\nBasisadresse=0278\r\n"
+                                "[4.Midi]\r\nName=MIDI\r\nMIDIOUT=7\r\nMIDIIN=1\r\n"
+                                "[5.Zwei]\r\nName=Karte\r\nDevice=0001\r\nSerialNo=AB12\r\nADDRESS=10.0.0.2\r\n";
+
+TEST(HardwareDlg, RowsFollowSectionAndKeyOrder)
 {
     test::TempDir dir;
-    const std::string file = dir.write("TEMP.INI", "[1.LPT1]\r\nName=LPT-Port\r\nBasisadresse=0378\r\n"
-                                                   "[2.K8055_2]\r\nName=K8055\r\nDevice=0\r\n");
     THardware_Dlg dlg;
-    dlg.LoadConnections(file);
-    ASSERT_EQ(dlg.Grid->rowCount(), 4);
-    EXPECT_EQ(dlg.Grid->item(1, 0)->text(), "1.LPT1");
-    EXPECT_EQ(dlg.Grid->item(1, 1)->text(), "Basisadresse");
-    EXPECT_EQ(dlg.Grid->item(1, 2)->text(), "0378");
-    EXPECT_FALSE(dlg.Grid->item(1, 1)->flags() & Qt::ItemIsEditable) << "only values are edited";
-    EXPECT_TRUE(dlg.Grid->item(1, 2)->flags() & Qt::ItemIsEditable);
-
-    dlg.Grid->item(1, 2)->setText("0278");
-    dlg.Grid->item(3, 2)->setText("1\nNeu=1");   // a line break cannot make a new key
-    // A row whose key the file no longer has is not written back.
-    dlg.Grid->insertRow(4);
-    dlg.Grid->setItem(4, 0, new QTableWidgetItem("2.K8055_2"));
-    dlg.Grid->setItem(4, 1, new QTableWidgetItem("Fremd"));
-    dlg.Grid->setItem(4, 2, new QTableWidgetItem("x"));
-    ASSERT_TRUE(dlg.SaveConnections(file));
-    TIniFile ini(file);
-    EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "0278");
-    EXPECT_EQ(ini.ReadString("2.K8055_2", "Device", ""), "1");
-    EXPECT_FALSE(ini.ValueExists("2.K8055_2", "Neu"));
-    EXPECT_FALSE(ini.ValueExists("2.K8055_2", "Fremd"));
+    dlg.LoadConnections(dir.write("TEMP.INI", kThreeConnections));
+    EXPECT_EQ(Column(dlg, 0), (std::vector<std::string>{"1.LPT1", "2.Relais", "3.LPT2", "4.Midi", "4.Midi", "5.Zwei",
+                                                        "5.Zwei", "5.Zwei"}));
+    EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"PORT", "COM", "PORT", "MIDI IN", "MIDI OUT", "ID",
+                                                        "SERIALNO", "ADDRESS"}));
+    // A MIDI number with no installed device behind it stays a number.
+    EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"0378", "3", "0278", "1", "7", "0001", "AB12", "10.0.0.2"}));
+    EXPECT_EQ(Column(dlg, 1)[1], "Relaiskarte");
+    EXPECT_FALSE(dlg.ChangeBtn->isEnabled()) << "nothing selected";
 
     dlg.LoadConnections(dir.write("leer.ini", ""));
-    EXPECT_EQ(dlg.Grid->rowCount(), 0) << "a circuit without hardware gives an empty grid";
+    EXPECT_EQ(Column(dlg, 0), std::vector<std::string>{"-"});
+    EXPECT_EQ(Column(dlg, 3), std::vector<std::string>{"-"});
+    Select(dlg, {0});
+    EXPECT_FALSE(dlg.ChangeBtn->isEnabled()) << "a project without hardware has nothing to change";
+}
+
+TEST(HardwareDlg, RowsOfOneKindChangeTogetherAndOnlyTheirKeysAreWritten)
+{
+    test::TempDir dir;
+    const std::string file = dir.write("TEMP.INI", kThreeConnections);
+    THardware_Dlg dlg;
+    dlg.LoadConnections(file);
+
+    Select(dlg, {0, 1});
+    EXPECT_FALSE(dlg.ChangeBtn->isEnabled()) << "PORT and COM cannot change together";
+    Select(dlg, {0, 2});
+    ASSERT_TRUE(dlg.ChangeBtn->isEnabled());
+    {
+        TAnswer a([](TDefault_Dlg& d) {
+            EXPECT_EQ(Edit(d)->maxLength(), 4);
+            EXPECT_EQ(Edit(d)->text(), "0378") << "preset with the first selected row";
+            Edit(d)->setText("2bc");
+            return true;
+        });
+        EXPECT_EQ(dlg.Change(), 1);
+        EXPECT_EQ(a.caption, "PORT") << "several rows: the kind is the caption";
+    }
+    EXPECT_EQ(Column(dlg, 3)[0], "02BC");
+    EXPECT_EQ(Column(dlg, 3)[2], "02BC");
+
+    // COM 3 preselects "COM3"; the list reaches COM100; "Kein" writes 0.
+    Select(dlg, {1});
+    {
+        TAnswer a([](TDefault_Dlg& d) {
+            EXPECT_EQ(Combo(d)->currentText().toStdString(), "COM3");
+            EXPECT_EQ(Combo(d)->itemText(Combo(d)->count() - 1), "COM100");
+            EXPECT_EQ(Combo(d)->itemText(0).toStdString(), Translate("Kein"));
+            Combo(d)->setCurrentIndex(0);
+            return true;
+        });
+        EXPECT_EQ(dlg.Change(), 1);
+        EXPECT_EQ(a.caption, "Relaiskarte") << "one row: its name is the caption";
+    }
+    // Cancel changes nothing.
+    Select(dlg, {7});
+    {
+        TAnswer a([](TDefault_Dlg& d) {
+            Edit(d)->setText("10.0.0.9");
+            return false;
+        });
+        EXPECT_EQ(dlg.Change(), 0);
+    }
+    // The MIDI IN row writes only its own key.
+    Select(dlg, {3});
+    {
+        TAnswer a([](TDefault_Dlg&) { return true; });
+        dlg.Change();
+    }
+    ASSERT_TRUE(dlg.SaveConnections(file));
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "02BC");
+    EXPECT_EQ(ini.ReadString("3.LPT2", "Basisadresse", ""), "02BC");
+    EXPECT_EQ(ini.ReadString("2.Relais", "COM", ""), "0");
+    EXPECT_EQ(ini.ReadString("2.Relais", "Baud", ""), "9600") << "other keys stay";
+    EXPECT_EQ(ini.ReadString("4.Midi", "MIDIIN", ""), "1");
+    EXPECT_EQ(ini.ReadString("4.Midi", "MIDIOUT", ""), "7");
+    // A section with several connection keys keeps each of them.
+    EXPECT_EQ(ini.ReadString("5.Zwei", "Device", ""), "0001");
+    EXPECT_EQ(ini.ReadString("5.Zwei", "SerialNo", ""), "AB12");
+    EXPECT_EQ(ini.ReadString("5.Zwei", "ADDRESS", ""), "10.0.0.2");
+    EXPECT_EQ(ini.ReadSections().size(), 5u) << "no section is added";
+}
+
+class TwoPads : public TJoystickBackend {
+public:
+    int DeviceCount() override { return 3; }
+    bool Read(int i, TJoystickState&) override { return i != 0; }
+};
+
+TEST(HardwareDlg, JoystickListOffersTheControllersThatAnswer)
+{
+    SetJoystickBackend(std::make_unique<TwoPads>());
+    test::TempDir dir;
+    const std::string file = dir.write("TEMP.INI", "[1.Joy]\r\nName=Joystick\r\nJoystick#=3\r\n");
+    THardware_Dlg dlg;
+    dlg.LoadConnections(file);
+    EXPECT_EQ(Column(dlg, 2), std::vector<std::string>{"JOYST"});
+    Select(dlg, {0});
+    TAnswer a([](TDefault_Dlg& d) {
+        QComboBox* c = Combo(d);
+        EXPECT_EQ(c->count(), 3);
+        EXPECT_EQ(c->itemText(1), "Joystick #2");
+        EXPECT_EQ(c->currentText(), "Joystick #3");
+        c->setCurrentIndex(1);
+        return true;
+    });
+    EXPECT_EQ(dlg.Change(), 1);
+    ASSERT_TRUE(dlg.SaveConnections(file));
+    EXPECT_EQ(TIniFile(file).ReadString("1.Joy", "Joystick#", ""), "2") << "the controller's own number";
+    SetJoystickBackend(nullptr);
 }
 
 } // namespace
