@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,11 +51,21 @@ DecimalRec ToDecimal(Extended x)
     if (x == 0 || !std::isfinite(x))
         return d;
     d.negative = std::signbit(x);
-    const ScientificParts t = ToScientific(std::fabs(x), 17); // d.ddddddddddddddddd
-    d.digits[d.count++] = t.mantissa[0];
-    for (size_t i = 2; i < t.mantissa.size() && d.count < 18; ++i)
-        d.digits[d.count++] = t.mantissa[i];
-    d.exponent = t.exponent + 1;
+    // d.ddddddddddddddddde+XXXX fits the buffer; a number text is made in
+    // steps, so this stays off the heap.
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
+    const char* e = std::find(buf, r.ptr, 'e');
+    d.digits[d.count++] = buf[0];
+    for (const char* p = buf + 2; p < e && d.count < 18; ++p)
+        d.digits[d.count++] = *p;
+    int exponent = 0;
+    const char* p = e + 1;
+    const bool negative = p < r.ptr && *p == '-';
+    if (p < r.ptr && (*p == '+' || *p == '-'))
+        ++p;
+    std::from_chars(p, r.ptr, exponent);
+    d.exponent = (negative ? -exponent : exponent) + 1;
     StripZeros(d);
     return d;
 }
@@ -375,6 +387,15 @@ uint32_t BinTextToInt(std::string_view s)
 
 std::string TFormat::FormatValue(double x) const
 {
+    std::string out;
+    FormatValue(x, out);
+    return out;
+}
+
+void TFormat::FormatValue(double x, std::string& out) const
+{
+    // A number text is short enough to stay in the string itself, so a
+    // reused `out` makes this free of heap use.
     std::string s = FormatNumber(Flags, Digits, Decimals, x);
     if (PlusSign && HasPlusKind() && !s.empty()) {
         if (Flags & fmtNoLeadingZeros) {
@@ -387,7 +408,9 @@ std::string TFormat::FormatValue(double x) const
             s[0] = '+';
         }
     }
-    return Prefix + s + Suffix;
+    out.assign(Prefix);
+    out += s;
+    out += Suffix;
 }
 
 std::string TFormat::FormatText(std::string_view s) const

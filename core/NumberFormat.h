@@ -38,6 +38,8 @@ public:
 
     // Prefix + number text + suffix.
     std::string FormatValue(double x) const;
+    // The same into a caller's text, reusing its storage.
+    void FormatValue(double x, std::string& out) const;
     // Prefix + a ready number text + suffix, with the plus-sign rule.
     std::string FormatText(std::string_view s) const;
 

@@ -68,6 +68,13 @@ std::string Utf8ToCp1252(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
+    Utf8ToCp1252(s, out);
+    return out;
+}
+
+void Utf8ToCp1252(std::string_view s, std::string& out)
+{
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         unsigned char b = s[i];
@@ -87,7 +94,6 @@ std::string Utf8ToCp1252(std::string_view s)
         out += UnicodeToCp1252(c);
         i += extra + 1;
     }
-    return out;
 }
 
 } // namespace vk

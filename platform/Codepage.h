@@ -8,6 +8,8 @@ namespace vk {
 
 // UTF-8 to Windows-1252; characters without a 1252 form become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
+// The same into a caller's text, reusing its storage.
+void Utf8ToCp1252(std::string_view utf8, std::string& out);
 // Windows-1252 to UTF-8. The five bytes the code page leaves unassigned
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters U+0081,
 // U+008D, U+008F, U+0090, U+009D and back, so every byte round-trips.

@@ -95,10 +95,10 @@ void TComByteOutPort::readFromStream(TStream& s, TReader& r)
     r.ReadInteger();
 }
 
-TComBytefolgeOutPort::TComBytefolgeOutPort() : Sequences(257)
+TComBytefolgeOutPort::TComBytefolgeOutPort() : sequences_(257), bytes_(257)
 {
     Name = ByLanguage("Bytefolge senden", "Send sequence", "Envoyer séquence");
-    Sequences[0] = " Definition";
+    sequences_[0] = " Definition";
     FreePins();
     for (int i = 0; i < 8; ++i)
         AddPin("Bit " + Bit(i), "DS" + Bit(i), 0, 5, false);
@@ -112,14 +112,25 @@ void TComBytefolgeOutPort::MachEsJetzt()
     TCate* c = CommOf(*this);
     if (!c)
         return;
-    uint8_t bytes[kMaxComSequence + 1];
-    const int n = ParseByteSequence(Sequences[index], bytes, sizeof bytes);
-    if (n > 0) {
-        c->Write(bytes, n);
-    } else if (n < 0) {
-        const std::vector<uint8_t> cut = ParseComSequence(Sequences[index]);
-        c->Write(cut.data(), int(cut.size()));
-    }
+    if (index < bytes_.size() && !bytes_[index].empty())
+        c->Write(bytes_[index].data(), int(bytes_[index].size()));
+}
+
+void TComBytefolgeOutPort::SetSequences(std::vector<std::string> texts)
+{
+    texts.resize(sequences_.size());
+    texts[0] = sequences_[0];
+    sequences_ = std::move(texts);
+    for (size_t i = 1; i < sequences_.size(); ++i)
+        bytes_[i] = ParseComSequence(sequences_[i]);
+}
+
+void TComBytefolgeOutPort::SetSequence(size_t i, const std::string& text)
+{
+    if (i == 0 || i >= sequences_.size())
+        return;
+    sequences_[i] = text;
+    bytes_[i] = ParseComSequence(text);
 }
 
 void TComBytefolgeOutPort::writeToStream(TStream& s, TWriter& w)
@@ -127,7 +138,7 @@ void TComBytefolgeOutPort::writeToStream(TStream& s, TWriter& w)
     TSerialDOutPort::writeToStream(s, w);
     w.WriteInteger(0);
     for (size_t i = 1; i <= 256; ++i)
-        w.WriteString(Sequences[i]);
+        w.WriteString(sequences_[i]);
 }
 
 void TComBytefolgeOutPort::readFromStream(TStream& s, TReader& r)
@@ -135,10 +146,9 @@ void TComBytefolgeOutPort::readFromStream(TStream& s, TReader& r)
     TSerialDOutPort::readFromStream(s, r);
     r.ReadInteger();
     std::vector<std::string> read(257);
-    read[0] = Sequences[0];
     for (size_t i = 1; i <= 256; ++i)
         read[i] = r.ReadString();
-    Sequences = std::move(read);
+    SetSequences(std::move(read));
 }
 
 TComZahlOutPort::TComZahlOutPort()
@@ -153,9 +163,10 @@ TComZahlOutPort::TComZahlOutPort()
 void TComZahlOutPort::MachEsJetzt()
 {
     if (TCate* c = CommOf(*this)) {
-        const std::string text = Utf8ToCp1252(Format.FormatValue(double(Pins[0]->GetValue())));
-        if (!text.empty())
-            c->Write(text.data(), int(text.size()));
+        Format.FormatValue(double(Pins[0]->GetValue()), text_);
+        Utf8ToCp1252(text_, bytes_);
+        if (!bytes_.empty())
+            c->Write(bytes_.data(), int(bytes_.size()));
     }
 }
 
@@ -200,9 +211,9 @@ TComStringOutPort::TComStringOutPort()
 void TComStringOutPort::MachEsJetzt()
 {
     if (TCate* c = CommOf(*this)) {
-        const std::string text = Utf8ToCp1252(Pins[0]->Text);
-        if (!text.empty())
-            c->Write(text.data(), int(text.size()));
+        Utf8ToCp1252(Pins[0]->Text, bytes_);
+        if (!bytes_.empty())
+            c->Write(bytes_.data(), int(bytes_.size()));
     }
 }
 
@@ -628,8 +639,8 @@ bool TComInterface::WriteBytes(const uint8_t* data, size_t n)
 
 bool TComInterface::WriteText(const std::string& utf8)
 {
-    const std::string bytes = Utf8ToCp1252(utf8);
-    return WriteBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    Utf8ToCp1252(utf8, sendBytes_);
+    return WriteBytes(reinterpret_cast<const uint8_t*>(sendBytes_.data()), sendBytes_.size());
 }
 
 namespace {
@@ -877,7 +888,7 @@ void TComInterface::getKonfigData()
             Page.SyncWait = s->SyncWait();
         }
         if (auto* q = dynamic_cast<TComBytefolgeOutPort*>(Ports[0].get()))
-            Page.Sequences = q->Sequences;
+            Page.Sequences = q->Sequences();
         if (auto* z = dynamic_cast<TComZahlOutPort*>(Ports[0].get()))
             Page.Format = z->Format;
     }
@@ -890,7 +901,7 @@ void TComInterface::ApplyConfig()
     if (!Ports.empty()) {
         if (auto* q = dynamic_cast<TComBytefolgeOutPort*>(Ports[0].get());
             q && Page.SequenceResult == 1 && Page.Sequences.size() == 257)
-            q->Sequences = Page.Sequences;
+            q->SetSequences(Page.Sequences);
         if (auto* z = dynamic_cast<TComZahlOutPort*>(Ports[0].get()))
             z->Format = Page.Format;
         if (auto* s = dynamic_cast<TComSyncInPort*>(Ports[0].get())) {

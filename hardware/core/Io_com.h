@@ -63,10 +63,17 @@ public:
     TComBytefolgeOutPort();
     std::string ClassName() const override { return "TComBytefolgeOutPort"; }
     // Entry 0 is the grid header, entries 1..256 the sequences of the values 0..255.
-    std::vector<std::string> Sequences;
+    const std::vector<std::string>& Sequences() const { return sequences_; }
+    // Each sequence is parsed when it is set, so that a send only copies bytes.
+    void SetSequences(std::vector<std::string> texts);
+    void SetSequence(size_t i, const std::string& text);
     void MachEsJetzt() override;
     void writeToStream(TStream& s, TWriter& w) override;
     void readFromStream(TStream& s, TReader& r) override;
+
+private:
+    std::vector<std::string> sequences_;
+    std::vector<std::vector<uint8_t>> bytes_;
 };
 
 class TComZahlOutPort : public TSerialDOutPort {
@@ -81,6 +88,9 @@ public:
     void MachEsJetzt() override;
     void writeToStream(TStream& s, TWriter& w) override;
     void readFromStream(TStream& s, TReader& r) override;
+
+private:
+    std::string text_, bytes_; // reused by every send
 };
 
 class TComStringOutPort : public TSerialDOutPort {
@@ -88,6 +98,9 @@ public:
     TComStringOutPort();
     std::string ClassName() const override { return "TComStringOutPort"; }
     void MachEsJetzt() override;
+
+private:
+    std::string bytes_; // reused by every send
 };
 
 class TComControlPort : public TSerialDOutPort {
@@ -238,6 +251,7 @@ private:
 
     uint8_t mode_ = cmReceiveByte;
     std::vector<uint8_t> prefix_, suffix_;
+    std::string sendBytes_; // reused by every request
     bool prevLevel_ = false;
     bool armed_ = false;
 };

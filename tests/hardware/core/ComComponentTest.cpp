@@ -9,6 +9,7 @@
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_com.h"
 #include "platform/Filer.h"
+#include "support/AllocCounter.h"
 #include "support/PtyDevice.h"
 
 #include <QTableWidget>
@@ -95,7 +96,7 @@ TEST_F(ComComponentTest, EachSendModeWritesItsDataInsideTheFrameOnAFallingEdge)
         {"sequence 255 is the last of the table",
          [&] {
              auto c = Make<TComBytefolgeSenden>();
-             static_cast<TComBytefolgeOutPort&>(*c->Ports[0]).Sequences[256] = "\"Z\" $FF 7";
+             static_cast<TComBytefolgeOutPort&>(*c->Ports[0]).SetSequence(256, "\"Z\" $FF 7");
              for (int i = 0; i < 8; ++i)
                  c->SetValue(i, 5);
              return std::unique_ptr<TComInterface>(std::move(c));
@@ -341,7 +342,7 @@ TEST_F(ComComponentTest, EveryComponentReadsBackWhatItWrote)
         c.GetComm()->SetBaudRate(TBaudRate::__38400);
         c.SetFrame("\"<\" 2", "$0D");
         if (auto* q = dynamic_cast<TComBytefolgeOutPort*>(c.Ports[0].get()))
-            q->Sequences[17] = "\"sixteen\"";
+            q->SetSequence(17, "\"sixteen\"");
         if (auto* z = dynamic_cast<TComZahlOutPort*>(c.Ports[0].get()))
             z->Format.Suffix = " V";
         if (auto* s = dynamic_cast<TComSyncInPort*>(c.Ports[0].get()))
@@ -364,7 +365,7 @@ TEST_F(ComComponentTest, EveryComponentReadsBackWhatItWrote)
         EXPECT_EQ(d.OutputPinCount, c.OutputPinCount);
         EXPECT_EQ(d.InputCount(), c.InputCount());
         if (auto* q = dynamic_cast<TComBytefolgeOutPort*>(d.Ports[0].get()))
-            EXPECT_EQ(q->Sequences[17], "\"sixteen\"");
+            EXPECT_EQ(q->Sequences()[17], "\"sixteen\"");
         if (auto* z = dynamic_cast<TComZahlOutPort*>(d.Ports[0].get()))
             EXPECT_EQ(z->Format.Suffix, " V");
         if (auto* s2 = dynamic_cast<TComSyncInPort*>(d.Ports[0].get()))
@@ -418,4 +419,34 @@ TEST_F(ComComponentTest, SequenceDialogPreviewsTheCurrentRow)
     dlg.Grid->item(3, 1)->setText("$FF");
     EXPECT_EQ(dlg.Sequences()[3], "$FF");
     EXPECT_EQ(dlg.Grid->item(256, 0)->text().toStdString(), " $FF");
+}
+
+TEST_F(ComComponentTest, SendEdgesAfterTheFirstUseNoHeap)
+{
+    // A send happens inside a step, so after the first one has sized the
+    // buffers, further sends of the same data allocate nothing.
+    auto seq = Make<TComBytefolgeSenden>();
+    static_cast<TComBytefolgeOutPort&>(*seq->Ports[0]).SetSequence(1, "\"AT\" $0D");
+    auto value = Make<TComZahlSenden>();
+    value->SetValue(0, 12.5L);
+    auto text = Make<TComStringSenden>();
+    text->SetText(0, "Grüße an alle Geräte im Labor");
+    for (auto* c : {static_cast<TComInterface*>(seq.get()), static_cast<TComInterface*>(value.get())})
+        SendEdge(*c, c == seq.get() ? 8 : 1);
+    SendEdge(*text, 1);
+    const size_t first = Got(4 + 6 + 2).size();
+
+    VK_REQUIRE_ALLOC_COUNTING();
+    long count = 0;
+    {
+        AllocCounter allocations;
+        for (int k = 0; k < 5; ++k) {
+            SendEdge(*seq, 8);
+            SendEdge(*value, 1);
+            SendEdge(*text, 1);
+        }
+        count = allocations.Stop();
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Got(first * 6).size(), first * 6) << "every send went out";
 }
