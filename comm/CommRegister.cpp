@@ -2,6 +2,8 @@
 
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
+#include "comm/IO_SORVEK_ROTAN3_NET.h"
+#include "comm/io_SORVEK_INCR.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_TCP.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -23,6 +25,8 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbus_WriteRegs>();
     RegisterInterfaceClass<TSORVEK_Multi>();
     RegisterInterfaceClass<TSORVEK_BRENO18_NET>();
+    RegisterInterfaceClass<TSORVEK_Incr>();
+    RegisterInterfaceClass<TSORVEK_ROTAN3_NET>();
 }
 
 } // namespace vk

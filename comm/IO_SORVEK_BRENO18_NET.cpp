@@ -1,7 +1,7 @@
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 
 #include "comm/CommTexts.h"
-#include "comm/Dlg_SelectDorvan.h"
+#include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "core/ui/Props.h"
@@ -12,8 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 
 namespace vk {
@@ -21,25 +19,6 @@ namespace vk {
 Q_LOGGING_CATEGORY(lcBreno18Net, "velmarok.driver.breno18net")
 
 namespace {
-
-// The port text as a UDP port; false when it is no number of 0..65535.
-bool portOfText(const std::string& text, int32_t& port)
-{
-    size_t a = text.find_first_not_of(' ');
-    size_t b = text.find_last_not_of(' ');
-    if (a == std::string::npos)
-        return false;
-    long v = 0;
-    for (size_t i = a; i <= b; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > 65535)
-            return false;
-    }
-    port = int32_t(v);
-    return true;
-}
 
 bool pinHigh(TIOPort& p, int j) { return j < p.PinCount() && p.Pins[size_t(j)]->IsHigh(); }
 
@@ -190,30 +169,8 @@ void TSORVEK_BRENO18_NET::AnswerPhase()
 const TSettingsTable& TSORVEK_BRENO18_NET::Settings() const
 {
     static const TSettingsTable table =
-        TSettingsTable{{
-                           BaseAddressIniRow(),
-                           {.Kind = TSettingKind::Caption, .Id = "UDP", .Label = "UDP"},
-                           {.Kind = TSettingKind::Text,
-                            .Id = "Address",
-                            .Label = "IP / Host",
-                            .Access = Field(&TSORVEK_BRENO18_NET::Address),
-                            .Width = 220},
-                           // A port text that is no port gives the family's port.
-                           {.Kind = TSettingKind::Integer,
-                            .Id = "Port",
-                            .Label = "Port",
-                            .Access = Field(&TSORVEK_BRENO18_NET::UdpPort),
-                            .Min = 0,
-                            .Max = 65535,
-                            .Default = kDorvanPort,
-                            .Bad = TBadValue::Default,
-                            .Width = 220},
-                           {.Kind = TSettingKind::Custom,
-                            .Id = "Select",
-                            .Build = [](TIOInterface& i, THwPropDialog& d) {
-                                static_cast<TSORVEK_BRENO18_NET&>(i).AddSelectRow(d);
-                            }},
-                       }}
+        TSettingsTable{{BaseAddressIniRow()}}
+            .With(DorvanUdpRows(Field(&TSORVEK_BRENO18_NET::Address), Field(&TSORVEK_BRENO18_NET::UdpPort), 2))
             .With(Breno18AdcRows())
             .With({{.Kind = TSettingKind::Integer,
                     .Id = "RequestDelay",
@@ -233,47 +190,10 @@ const TSettingsTable& TSORVEK_BRENO18_NET::Settings() const
     return table;
 }
 
-void TSORVEK_BRENO18_NET::AddSelectRow(THwPropDialog& d)
-{
-    selectResult_ = 0;
-    TDialogProp* row = d.PropScrollbox->AddDialog(d.windowTitle().toStdString(), selectResult_,
-                                                  SelectDorvanDlg());
-    if (auto* ed = dynamic_cast<TDialogPropEditor*>(row->Editor)) {
-        ed->Link->setText(QString::fromUtf8(ByLanguage("Auswählen", "Select", "Select")));
-        ed->Link->adjustSize();
-        ed->OnChangeClick = [this] { SelectModuleClick(); };
-        ed->PropPanel->OnClick = [this] { SelectModuleClick(); };
-    }
-}
-
 void TSORVEK_BRENO18_NET::getKonfigData()
 {
     TIOInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    hostEdit_ = SettingsEditor("Address");
-    portEdit_ = SettingsEditor("Port");
-}
-
-void TSORVEK_BRENO18_NET::SelectModuleClick()
-{
-    auto* host = qobject_cast<QLineEdit*>(hostEdit_);
-    auto* port = qobject_cast<QLineEdit*>(portEdit_);
-    std::string address = host ? host->text().toStdString() : Address;
-    int32_t p = UdpPort;
-    if (port)
-        portOfText(port->text().toStdString(), p);
-    int chosen = p;
-    SelectModule(2, address, chosen);
-    if (host)
-        host->setText(QString::fromStdString(address));
-    if (port)
-        port->setText(QString::number(chosen));
-}
-
-void TSORVEK_BRENO18_NET::ApplyConfig()
-{
-    TIOInterface::ApplyConfig();
-    hostEdit_ = portEdit_ = nullptr;
 }
 
 } // namespace vk

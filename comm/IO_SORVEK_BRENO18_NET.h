@@ -42,16 +42,9 @@ public:
     std::string Beschriftung() override { return "Dorvan / BRENO18"; }
 
     void MachEsJetzt() override;
-    void ApplyConfig() override;
     void getKonfigData() override;
     const TSettingsTable& Settings() const override;
     void SimStart() override;
-
-    // The settings page's selection: finds the modules, and the chosen one's
-    // address and port go into the page's edit rows.
-    void SelectModuleClick();
-    // The page row that runs the selection.
-    void AddSelectRow(THwPropDialog& d);
 
     static constexpr int32_t kFailurePauseMs = 20000;
 
@@ -86,10 +79,6 @@ private:
     uint8_t unconfirmedOut_[3] = {0, 0, 0};
     uint8_t sentDir_[3] = {0, 0, 0};
     uint8_t sentOut_[3] = {0, 0, 0};
-    // The page's edit rows while it is open.
-    QWidget* hostEdit_ = nullptr;
-    QWidget* portEdit_ = nullptr;
-    int selectResult_ = 0;
 };
 
 } // namespace vk

@@ -125,13 +125,17 @@ void DorvanSim::Run()
                 answer = std::string("\x01", 1) + char(TypeCode) + std::string("\x10\x20\x30\x40\x50\x60", 6);
             } else if (d.size() >= 8 && d.compare(0, 6, "TXDATA") == 0) {
                 int length = uint8_t(d[d.size() - 2]);
-                if (d.size() - 8 == 7)
+                if (DataHandler)
+                    answer = DataHandler(d.substr(6, d.size() - 8), length);
+                else if (d.size() - 8 == 7)
                     answer = model_.Handle(reinterpret_cast<const uint8_t*>(d.data() + 6), length);
+            } else if (TextHandler) {
+                answer = TextHandler(d);
             }
         }
         if (answer.empty())
             continue;
-        if (SpoofFromOtherPort && d.compare(0, 6, "TXDATA") == 0) {
+        if (SpoofFromOtherPort && (d.compare(0, 6, "TXDATA") == 0 || TextHandler)) {
             std::string fake(answer.size(), '\xEE');
             ::sendto(spoofFd_, fake.data(), fake.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
             ::usleep(2000); // the forgery arrives first

@@ -4,6 +4,7 @@
 // a UDP socket, with a BRENO18 I/O model behind the data frames. The same
 // model answers the serial form's requests on a pseudo-terminal.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,6 +46,12 @@ public:
     // Before each data-frame answer, a datagram of the same length from
     // another port of the same host.
     std::atomic<bool> SpoofFromOtherPort{false};
+    // Another module behind the data frames: gets the payload and the answer
+    // length the frame asks for, returns the answer (empty: none). Runs
+    // under the module's lock; set before the first request.
+    std::function<std::string(const std::string& payload, int length)> DataHandler;
+    // Plain text commands (no data frame) of modules that speak text.
+    std::function<std::string(const std::string& datagram)> TextHandler;
 
     // Every datagram received, in order.
     std::vector<std::string> Received();
