@@ -2,7 +2,9 @@
 
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
+#include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
+#include "comm/io_sorvek_FreqCounter.h"
 #include "comm/io_SORVEK_INCR.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_TCP.h"
@@ -27,6 +29,8 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TSORVEK_BRENO18_NET>();
     RegisterInterfaceClass<TSORVEK_Incr>();
     RegisterInterfaceClass<TSORVEK_ROTAN3_NET>();
+    RegisterInterfaceClass<TSorvekFreq>();
+    RegisterInterfaceClass<TSorvekFreqNet>();
 }
 
 } // namespace vk
