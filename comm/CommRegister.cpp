@@ -1,12 +1,14 @@
 #include "comm/CommRegister.h"
 
 #include "comm/IO_ModbusTCP.h"
+#include "comm/IO_SORVEK_AUX_NET.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
 #include "comm/io_sorvek_FreqCounter.h"
 #include "comm/io_SORVEK_INCR.h"
 #include "comm/io_SORVEK_Multi.h"
+#include "comm/io_Pollin_AVR_NET_IO.h"
 #include "comm/io_TCP.h"
 #include "hardware/core/InterfaceRegistry.h"
 
@@ -31,6 +33,8 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TSORVEK_ROTAN3_NET>();
     RegisterInterfaceClass<TSorvekFreq>();
     RegisterInterfaceClass<TSorvekFreqNet>();
+    RegisterInterfaceClass<TSORVEK_AUX_NET>();
+    RegisterInterfaceClass<TNetAVRTCP>();
 }
 
 } // namespace vk

@@ -1,0 +1,202 @@
+// Two text-speaking boards: the family module's auxiliary lines over UDP
+// (against a scripted module on 127.0.0.1) and the Ethernet I/O board over
+// TCP (against a scripted board).
+#include "DorvanSim.h"
+#include "comm/IO_SORVEK_AUX_NET.h"
+#include "comm/NetLinks.h"
+#include "comm/UdpClient.h"
+#include "comm/io_Pollin_AVR_NET_IO.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+#include "support/NetPeers.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace vk;
+using vk::test::DorvanSim;
+using vk::test::WaitUntil;
+
+TEST(AuxNet, AnswerMasks)
+{
+    struct Case {
+        const char* answer;
+        bool ok;
+        uint16_t mask;
+    } cases[] = {
+        {"3F05", true, 0x003F | 0x0001 << 6 | 1 << 12}, // C0..C5, D2, LED
+        {"0001", true, 1 << 12},
+        {"00FC", true, 0x3F << 6},
+        {"ffff", true, 0x1FFF},
+        {"3F0", false, 0},
+        {"3F051", false, 0},
+        {"3G05", false, 0}, // not a number: no answer, not lines at 0
+    };
+    for (const Case& c : cases) {
+        uint16_t m = 0;
+        EXPECT_EQ(AuxMaskOfAnswer(c.answer, std::string(c.answer).size(), m), c.ok) << c.answer;
+        if (c.ok)
+            EXPECT_EQ(m, c.mask) << c.answer;
+    }
+    TSORVEK_AUX_NET aux;
+    EXPECT_EQ(aux.Ports[0]->PinCount(), 13);
+    EXPECT_EQ(aux.Ports[1]->PinCount(), 7);
+    EXPECT_EQ(aux.OutputPinCount, 7) << "the write pins come first";
+    EXPECT_EQ(aux.InputPinName(12), "LED");
+}
+
+namespace {
+
+struct AuxFixture : ::testing::Test {
+    AuxFixture() : use(clock)
+    {
+        sim.TextHandler = [this](const std::string& d) {
+            datagrams.push_back(d);
+            return d == "GETAUX" ? reply : std::string();
+        };
+        aux.Address = "127.0.0.1";
+        aux.UdpPort = sim.Port();
+        aux.Client().ReceiveTimeout = 300;
+        aux.SimStart();
+        clock.AdvanceMs(TBreno18Settle::kSettleMs);
+    }
+    std::vector<std::string> Datagrams()
+    {
+        return sim.WithModel([this](auto&) { return datagrams; });
+    }
+    void Exchange()
+    {
+        clock.AdvanceMs(aux.RequestDelay + aux.ExtraPause());
+        aux.MachEsJetzt();
+        ASSERT_TRUE(aux.Awaiting());
+        aux.MachEsJetzt();
+        ASSERT_FALSE(aux.Awaiting());
+    }
+    TPin& Write(int i) { return *aux.Ports[1]->Pins[size_t(i)]; }
+    FakeClock clock;
+    ScopedClock use;
+    DorvanSim sim;
+    std::string reply = "3F05";
+    std::vector<std::string> datagrams;
+    TSORVEK_AUX_NET aux;
+};
+
+} // namespace
+
+TEST_F(AuxFixture, WritesChangedLinesOnlyWhenAllowed)
+{
+    Write(2).SetValue(5); // D4
+    Exchange();
+    EXPECT_EQ(Datagrams(), std::vector<std::string>{"GETAUX"}) << "writing is prohibited by default";
+    EXPECT_EQ(aux.Ports[0]->GetBits16(), 0x003F | 0x0001 << 6 | 1 << 12);
+
+    aux.ProhibitWrite = false;
+    Write(6).SetValue(0); // LED stays low: no change
+    Exchange();
+    Write(6).SetValue(5);
+    Exchange();
+    Write(6).SetValue(0);
+    Exchange();
+    EXPECT_EQ(Datagrams(), (std::vector<std::string>{"GETAUX", "AUXD4ON", "GETAUX", "LEDON", "GETAUX", "LEDOFF",
+                                                     "GETAUX"}))
+        << "a change made while writing was prohibited goes out once it is allowed";
+    aux.SimStop();
+}
+
+TEST_F(AuxFixture, WrongOrForgedAnswersPause)
+{
+    sim.SpoofFromOtherPort = true;
+    Exchange();
+    EXPECT_EQ(aux.ExtraPause(), 0) << "the forged datagram from another port is dropped";
+    EXPECT_EQ(aux.Ports[0]->GetBits16(), 0x003F | 0x0001 << 6 | 1 << 12);
+    sim.SpoofFromOtherPort = false;
+    for (const char* bad : {"3F051", "XY05"}) {
+        sim.WithModel([&](auto&) { return reply = bad; });
+        Exchange();
+        EXPECT_EQ(aux.ExtraPause(), TSORVEK_AUX_NET::kFailurePauseMs) << bad;
+        EXPECT_EQ(aux.Ports[0]->GetBits16(), 0x003F | 0x0001 << 6 | 1 << 12) << "pins keep their values";
+    }
+    aux.SimStop();
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+} // namespace
+
+TEST(AvrNetIo, ServesOnePortAStepAgainstTheBoard)
+{
+    vk::test::TempDir dir;
+    const std::string log = dir.file("requests.log");
+    vk::test::PythonPeer board;
+    ASSERT_TRUE(board.Start(VK_TEST_SOURCE_DIR "/support/avr_net_io_server.py", {QString::fromStdString(log)}))
+        << board.Error();
+    TNetLinks links;
+    TNetAVRTCP b;
+    EXPECT_EQ(b.TcpPort, 50290);
+    EXPECT_EQ(b.BiboName(), "Pollin\rAVR-NET-IO");
+    b.Host = "127.0.0.1";
+    b.TcpPort = board.Port();
+    b.SimStart();
+    ASSERT_TRUE(WaitUntil([&] { return b.Client() && b.Client()->Connected(); }));
+    TIOPort& out = *b.Ports[1];
+    out.Pins[0]->SetValue(5);
+    for (int i = 0; i < 3; ++i)
+        b.MachEsJetzt();
+    // Analog: the first conversion dropped; Vref 5000.
+    EXPECT_DOUBLE_EQ(double(b.Ports[0]->Pins[0]->Value), 5.0);
+    EXPECT_NEAR(double(b.Ports[0]->Pins[1]->Value), 2.502, 1e-3);
+    EXPECT_EQ(b.Ports[0]->Pins[3]->Value, 0) << "an answer that is no number leaves the pin";
+    EXPECT_EQ(b.Ports[2]->GetBits16(), 0x5);
+    out.Pins[0]->SetValue(0);
+    b.MachEsJetzt(); // analog
+    b.MachEsJetzt(); // outputs
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{
+                              "GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4",
+                              // Every output goes out once in a run, low ones too.
+                              "SETPORT 1.1", "SETPORT 2.0", "SETPORT 3.0", "SETPORT 4.0", "SETPORT 5.0",
+                              "SETPORT 6.0", "SETPORT 7.0", "SETPORT 8.0",
+                              "GETPORT 1", "GETPORT 2", "GETPORT 3", "GETPORT 4",
+                              "GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4",
+                              "SETPORT 1.0"}));
+    b.SimStop();
+}
+
+TEST(AvrNetIo, RequestDelaySpreadsThePorts)
+{
+    vk::test::TempDir dir;
+    const std::string log = dir.file("requests.log");
+    vk::test::PythonPeer board;
+    ASSERT_TRUE(board.Start(VK_TEST_SOURCE_DIR "/support/avr_net_io_server.py", {QString::fromStdString(log)}))
+        << board.Error();
+    TNetLinks links;
+    FakeClock clock;
+    ScopedClock use(clock);
+    TNetAVRTCP b;
+    b.Host = "127.0.0.1";
+    b.TcpPort = board.Port();
+    b.RequestDelay = 300;
+    b.SimStart();
+    ASSERT_TRUE(WaitUntil([&] { return b.Client() && b.Client()->Connected(); }));
+    clock.AdvanceMs(100);
+    b.MachEsJetzt();
+    EXPECT_EQ(b.NextPort(), 1);
+    clock.AdvanceMs(99);
+    b.MachEsJetzt();
+    EXPECT_EQ(b.NextPort(), 1) << "a port at most every 100 ms";
+    clock.AdvanceMs(1);
+    b.MachEsJetzt();
+    EXPECT_EQ(b.NextPort(), 2);
+    b.SimStop();
+}
