@@ -1,6 +1,7 @@
 #include "hardware/core/InterfaceRegistry.h"
 
 #include "core/ClassRegistry.h"
+#include "hardware/core/HidMeters.h"
 #include "hardware/core/Io_dmm.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/IO_Com_D.h"
@@ -89,6 +90,7 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TGamePad>();
     RegisterInterfaceClass<TDMMInterface>();
     RegisterInterfaceClass<TDMMStringInterface>();
+    RegisterInterfaceClass<THID_DMM>();
 }
 
 } // namespace vk
