@@ -33,7 +33,8 @@ tsan_suites=(
   ElementTest
   ScopeWindow YtElement
   DeviceThread LatestValue SerialInterfaceTest 'SerialLine[A-Za-z]*' 'SerialPort[A-Za-z]*'
-  CircuitTest 'Breno18[A-Za-z]*' NetFixture 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
+  HidFixture
+  CircuitTest 'Breno18[A-Za-z]*' NetFixture NetRotan3 NetFreq AuxFixture Rotan3Serial FreqSerial 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
   'ModbusTCP[A-Za-z]*' NetLimits 'PureTCP[A-Za-z]*' 'TCPLink[A-Za-z]*'
   RunDriverTest
   FirstCircuit ShellFeaturesTest ShellCompositionTest ProgramTest ProgramProcessTest)
