@@ -4,6 +4,7 @@
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_TCP.h"
+#include "comm/io_Teracom_CW100.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -23,6 +24,14 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbus_WriteRegs>();
     RegisterInterfaceClass<TSORVEK_Multi>();
     RegisterInterfaceClass<TSORVEK_BRENO18_NET>();
+    RegisterInterfaceClass<TCW100>();
+    RegisterInterfaceClass<TCW110>();
+    RegisterInterfaceClass<TCW112>();
+    RegisterInterfaceClass<TCW180>();
+    RegisterInterfaceClass<TCW181>();
+    RegisterInterfaceClass<TCW121>();
+    RegisterInterfaceClass<TCW122>();
+    RegisterInterfaceClass<TCW240B>();
 }
 
 } // namespace vk
