@@ -198,6 +198,15 @@ TEST(SnmpClient, SilentPeerGivesNoReplyAfterTheTimeOut)
                 EXPECT_EQ(pin->Text, "no reply");
             EXPECT_EQ(itf->BusyPin().IsHigh(), itf->Model().BusyStaysOnNoReply);
         }
+        // A run stopped while waiting: the next run asks afresh in its first step.
+        itf->MachEsJetzt();
+        snmp::TMessage request;
+        ASSERT_TRUE(peer.Take(request));
+        itf->SimStop();
+        itf->SimStart();
+        itf->MachEsJetzt();
+        EXPECT_TRUE(itf->Awaiting());
+        EXPECT_TRUE(peer.Take(request, 500));
         itf->SimStop();
     }
 }
