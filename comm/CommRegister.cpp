@@ -10,6 +10,7 @@
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_Pollin_AVR_NET_IO.h"
 #include "comm/io_TCP.h"
+#include "comm/io_Teracom_CW100.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -35,6 +36,14 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TSorvekFreqNet>();
     RegisterInterfaceClass<TSORVEK_AUX_NET>();
     RegisterInterfaceClass<TNetAVRTCP>();
+    RegisterInterfaceClass<TCW100>();
+    RegisterInterfaceClass<TCW110>();
+    RegisterInterfaceClass<TCW112>();
+    RegisterInterfaceClass<TCW180>();
+    RegisterInterfaceClass<TCW181>();
+    RegisterInterfaceClass<TCW121>();
+    RegisterInterfaceClass<TCW122>();
+    RegisterInterfaceClass<TCW240B>();
 }
 
 } // namespace vk

@@ -1,0 +1,214 @@
+#include "comm/IO_SNMP_Client.h"
+
+#include "comm/UdpClient.h"
+#include "hardware/core/DriverSettings.h"
+#include "platform/Clock.h"
+
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <mutex>
+#include <thread>
+
+namespace vk {
+
+Q_LOGGING_CATEGORY(lcSnmp, "velmarok.driver.snmp")
+
+namespace {
+
+uint32_t Ticks() { return GetClock().TickCountMs(); }
+
+constexpr size_t kMaxDatagram = 65536;
+
+} // namespace
+
+// A host name lookup on a thread of its own; the thread keeps the state
+// alive, so an interface that goes away never waits for it.
+struct TSNMPC::TLookup {
+    std::string Host;
+    std::mutex Lock;
+    bool Done = false;
+    std::string Address; // dotted; empty: the host does not resolve
+};
+
+TSNMPC::TSNMPC() : client_(std::make_unique<TUdpClient>()), buffer_(kMaxDatagram)
+{
+    Name = "SNMP Client";
+    BuildPinList();
+    OutputPinCount = 0;
+    BaseAddress = 0;
+    CopyAddressToPorts();
+}
+
+TSNMPC::~TSNMPC() = default;
+
+const TSettingsTable& TSNMPC::Settings() const
+{
+    static const TSettingsTable table = TIOInterface::Settings().With(
+        {{.Kind = TSettingKind::Caption, .Id = "HostCaption", .Label = "Host"},
+         {.Kind = TSettingKind::Text, .Id = "Host", .Label = "IP", .Access = Field(&TSNMPC::Host), .Width = 120},
+         {.Kind = TSettingKind::Integer, .Id = "Port", .Label = "SNMP Port", .Access = Field(&TSNMPC::SnmpPort),
+          .Min = 0, .Max = 65535, .Default = 161, .Editor = TSettingEditor::Spin, .Width = 120},
+         {.Kind = TSettingKind::Integer, .Id = "RequestDelay", .Label = "Request Delay [x 100ms]",
+          .Access = Field(&TSNMPC::RequestDelay), .Min = 0, .Max = 65535, .Default = 10,
+          .Editor = TSettingEditor::Spin, .Width = 120},
+         {.Kind = TSettingKind::Caption, .Id = "SnmpCaption", .Label = "SNMP"},
+         {.Kind = TSettingKind::Text, .Id = "ReadCommunity", .Label = "Read Community",
+          .Access = Field(&TSNMPC::ReadCommunity), .Width = 120},
+         {.Kind = TSettingKind::Text, .Id = "WriteCommunity", .Label = "Write Community",
+          .Access = Field(&TSNMPC::WriteCommunity), .Width = 120}},
+        {{"Host"}, {"Port"}, {"RequestDelay"}, {"ReadCommunity"}, {"WriteCommunity"}});
+    return table;
+}
+
+void TSNMPC::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    // The communities are the device's passwords.
+    for (const char* id : {"ReadCommunity", "WriteCommunity"})
+        if (auto* e = qobject_cast<QLineEdit*>(SettingsEditor(id)))
+            e->setEchoMode(QLineEdit::Password);
+}
+
+void TSNMPC::SimStart()
+{
+    if (Running)
+        return;
+    awaiting_ = false;
+    stamp_ = Ticks() - uint32_t(RequestDelay) * 100u;
+    if (!client_->Open())
+        qCWarning(lcSnmp) << "no UDP socket";
+    TIOInterface::SimStart();
+}
+
+void TSNMPC::SimStop()
+{
+    TIOInterface::SimStop();
+    client_->Close();
+}
+
+void TSNMPC::MachEsJetzt()
+{
+    if (!Running)
+        return;
+    const uint32_t delay = uint32_t(RequestDelay) * 100u;
+    if (!awaiting_) {
+        const uint32_t now = Ticks();
+        if (now < stamp_)
+            stamp_ = now;
+        if (now - stamp_ >= delay || RequestNow())
+            StartExchange(now);
+        return;
+    }
+    if (!sent_) {
+        if (!TrySend() && lookup_ == nullptr) {
+            EndExchange(nullptr);
+            return;
+        }
+    }
+    const int n = sent_ ? client_->ReceiveFromPeer(buffer_.data(), buffer_.size(), 0) : 0;
+    if (n <= 0) {
+        uint32_t now = Ticks();
+        if (now < stamp_)
+            stamp_ = now;
+        if (now - stamp_ < kReplyTimeoutMs)
+            return;
+        stamp_ = now - delay;
+        qCDebug(lcSnmp) << "no reply from" << QString::fromStdString(Host);
+        EndExchange(nullptr);
+        return;
+    }
+    const std::string datagram(buffer_.data(), std::min(size_t(n), buffer_.size()));
+    snmp::TMessage reply;
+    if (snmp::Decode(datagram, reply) && Fits(reply)) {
+        EndExchange(&reply);
+    } else {
+        qCDebug(lcSnmp) << "a reply that does not fit the request from" << QString::fromStdString(Host);
+        EndExchange(nullptr);
+    }
+}
+
+void TSNMPC::StartExchange(uint32_t now)
+{
+    request_ = {};
+    request_.Community = ReadCommunity;
+    BuildRequest(request_);
+    request_.RequestId = int32_t(now % 65536);
+    awaiting_ = true;
+    sent_ = false;
+    stamp_ = Ticks();
+    if (!TrySend() && lookup_ == nullptr)
+        EndExchange(nullptr);
+}
+
+bool TSNMPC::TrySend()
+{
+    if (resolvedHost_ != Host) {
+        resolvedHost_.clear();
+        resolvedAddress_.clear();
+        in_addr a{};
+        if (::inet_pton(AF_INET, Host.c_str(), &a) == 1) {
+            resolvedHost_ = Host;
+            resolvedAddress_ = Host;
+        } else if (!lookup_ || lookup_->Host != Host) {
+            lookup_ = std::make_shared<TLookup>();
+            lookup_->Host = Host;
+            std::thread([l = lookup_] {
+                uint32_t addr = 0;
+                std::string text;
+                if (ResolveIPv4(l->Host, addr)) {
+                    char buf[INET_ADDRSTRLEN] = {};
+                    in_addr ia{};
+                    ia.s_addr = addr;
+                    ::inet_ntop(AF_INET, &ia, buf, sizeof buf);
+                    text = buf;
+                }
+                std::lock_guard<std::mutex> g(l->Lock);
+                l->Address = text;
+                l->Done = true;
+            }).detach();
+            return false;
+        } else {
+            std::lock_guard<std::mutex> g(lookup_->Lock);
+            if (!lookup_->Done)
+                return false;
+            // A host that did not resolve is looked up again at the next exchange.
+            resolvedHost_ = lookup_->Address.empty() ? std::string() : Host;
+            resolvedAddress_ = lookup_->Address;
+        }
+        lookup_.reset();
+    }
+    if (resolvedAddress_.empty())
+        return false;
+    const std::string bytes = snmp::Encode(request_);
+    client_->Host = resolvedAddress_;
+    client_->Port = uint16_t(SnmpPort);
+    if (bytes.empty() || !client_->Send(bytes.data(), bytes.size()))
+        return false;
+    sent_ = true;
+    return true;
+}
+
+bool TSNMPC::Fits(const snmp::TMessage& reply) const
+{
+    if (reply.PduType != snmp::kGetResponse || reply.RequestId != request_.RequestId || reply.ErrorStatus != 0 ||
+        reply.Bindings.size() != request_.Bindings.size())
+        return false;
+    for (size_t i = 0; i < reply.Bindings.size(); ++i)
+        if (reply.Bindings[i].Oid != request_.Bindings[i].Oid)
+            return false;
+    return true;
+}
+
+void TSNMPC::EndExchange(const snmp::TMessage* reply)
+{
+    awaiting_ = false;
+    sent_ = false;
+    if (reply)
+        HandleReply(*reply);
+    else
+        OnNoReply();
+}
+
+} // namespace vk
