@@ -214,6 +214,7 @@ const TClassRule kHardware[] = {
     {"TCP", "hardware.bib"}, {"UDP", "hardware.bib"}, {"JOYSTICK", "hardware.bib"},
     {"SOUND", "hardware.bib"}, {"PC", "hardware.bib"},
     {"GAMEPAD", "hardware.bib"},
+    {"K8000", "Velleman.bib"}, {"K8056", "Velleman.bib"},
 };
 
 const char* FindRule(const std::string& upperName, const TClassRule* begin, const TClassRule* end, bool exact)

@@ -221,6 +221,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
         {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
         {"TBTProjektor", "anzeigen.bib"}, {"TBTMediaPlayer", "diverses.bib"}, {"TBTBrowser", "diverses.bib"},
+        {"HardwareTK8061", "Velleman.bib"}, {"HardwareTK8056", "Velleman.bib"}, {"HardwareTK8000", "Velleman.bib"},
+        {"HardwareTK8000N", "Velleman.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
