@@ -103,9 +103,9 @@ void TK8000_AOutPort::MachEsJetzt()
     }
 }
 
-// ---- common part ------------------------------------------------------------------
+// ---- interface: the part TK8000N shares ------------------------------------------------------------------
 
-TK8000Base::TK8000Base()
+TK8000::TK8000()
 {
     Name = "Velleman K8000";
     Legacy = true;
@@ -129,9 +129,11 @@ TK8000Base::TK8000Base()
     ao.AddPin("DA1", "DA1", 0, 2.55L, true);
     ao.SetInputPort(false);
     BuildPinList();
+    BaseAddress = 0;
+    CopyAddressToPorts();
 }
 
-void TK8000Base::MachEsJetzt()
+void TK8000::MachEsJetzt()
 {
     if (!Running)
         return;
@@ -143,7 +145,7 @@ void TK8000Base::MachEsJetzt()
     TIOInterface::MachEsJetzt();
 }
 
-void TK8000Base::SimStart()
+void TK8000::SimStart()
 {
     CopyAddressToPorts();
     // Port permission (RequestPortAccess) or else the port library, then the ports.
@@ -158,14 +160,14 @@ void TK8000Base::SimStart()
     stamp_ = GetClock().TickCountMs();
 }
 
-void TK8000Base::SimStop()
+void TK8000::SimStop()
 {
     // The lines are released while the port can still be reached.
     k8d::Stop_K8000();
     TTVicInterface::SimStop();
 }
 
-int TK8000Base::RequestPortAccess()
+int TK8000::RequestPortAccess()
 {
     const uint16_t base = PrinterPort();
     if (base == 0)
@@ -175,19 +177,19 @@ int TK8000Base::RequestPortAccess()
     return r;
 }
 
-void TK8000Base::getKonfigData()
+void TK8000::getKonfigData()
 {
     TTVicInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
-void TK8000Base::ApplyConfig()
+void TK8000::ApplyConfig()
 {
     TTVicInterface::ApplyConfig();
     CopyAddressToPorts();
 }
 
-void TK8000Base::readFromStream(TStream& s, TReader& r)
+void TK8000::readFromStream(TStream& s, TReader& r)
 {
     TTVicInterface::readFromStream(s, r);
     // The card number comes with the address (TK8000) or a pin (TK8000N).
@@ -195,12 +197,6 @@ void TK8000Base::readFromStream(TStream& s, TReader& r)
 }
 
 // ---- TK8000: one of the three standard ports ----------------------------------------
-
-TK8000::TK8000()
-{
-    BaseAddress = 0;
-    CopyAddressToPorts();
-}
 
 uint16_t TK8000::PrinterPort() const
 {
@@ -265,11 +261,11 @@ void TK8000::LoadSettings(TIniFile& ini, const std::string& section)
 
 // ---- TK8000N: the port by its base address ----------------------------------------
 
-TK8000N::TK8000N()
-{
-    BaseAddress = 0;
-    CopyAddressToPorts();
-}
+TK8000N::TK8000N() { CopyAddressToPorts(); }
+
+void TK8000N::SaveSettings(TIniFile& ini, const std::string& section) { TIOInterface::SaveSettings(ini, section); }
+
+void TK8000N::LoadSettings(TIniFile& ini, const std::string& section) { TIOInterface::LoadSettings(ini, section); }
 
 int TK8000N::CardNumber() const
 {

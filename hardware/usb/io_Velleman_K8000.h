@@ -56,10 +56,12 @@ public:
     uint16_t LastRaw[9] = {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
 };
 
-// What both classes share: the ports, the poll interval and the run.
-class TK8000Base : public TTVicInterface {
+// One of the three standard printer ports, by index; TK8000N builds on it.
+class TK8000 : public TTVicInterface {
 public:
-    TK8000Base();
+    TK8000();
+    static constexpr const char* kClassName = "TK8000";
+    std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "K8000-"; }
     std::string BiboName() override { return "Velleman K8000\rInterface"; }
     std::string Beschriftung() override { return "Velleman K8000"; }
@@ -71,34 +73,24 @@ public:
     void getKonfigData() override;
     void ApplyConfig() override;
     void readFromStream(TStream& s, TReader& r) override;
-
-    // The card number 0..3 and the printer port's base address (0: none).
-    virtual int CardNumber() const = 0;
-    virtual uint16_t PrinterPort() const = 0;
-
-protected:
-    // Points the card routines at this interface's printer port.
-    virtual void SelectPort() = 0;
-    uint32_t stamp_ = 0;
-};
-
-class TK8000 : public TK8000Base {
-public:
-    TK8000();
-    static constexpr const char* kClassName = "TK8000";
-    std::string ClassName() const override { return kClassName; }
-    int CardNumber() const override { return (BaseAddress >> 4) & 15; }
-    uint16_t PrinterPort() const override;
     void CopyAddressToPorts() override;
     const TSettingsTable& Settings() const override;
     void SaveSettings(TIniFile& ini, const std::string& section) override;
     void LoadSettings(TIniFile& ini, const std::string& section) override;
 
+    // The card number 0..3 and the printer port's base address (0: none).
+    virtual int CardNumber() const { return (BaseAddress >> 4) & 15; }
+    virtual uint16_t PrinterPort() const;
+
 protected:
-    void SelectPort() override;
+    // Points the card routines at this interface's printer port.
+    virtual void SelectPort();
+    uint32_t stamp_ = 0;
 };
 
-class TK8000N : public TK8000Base {
+// The printer port by its base address; the hardware settings file keeps it
+// under "Basisadresse", the card number is no key of it.
+class TK8000N : public TK8000 {
 public:
     TK8000N();
     static constexpr const char* kClassName = "TK8000N";
@@ -108,6 +100,8 @@ public:
     uint16_t PrinterPort() const override { return uint16_t(BaseAddress); }
     void CopyAddressToPorts() override;
     const TSettingsTable& Settings() const override;
+    void SaveSettings(TIniFile& ini, const std::string& section) override;
+    void LoadSettings(TIniFile& ini, const std::string& section) override;
 
 protected:
     void SelectPort() override;
