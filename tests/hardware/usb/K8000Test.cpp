@@ -285,7 +285,7 @@ TEST_F(K8000Cards, BaseAddressVariantKeepsItsCardWithTheProject)
     back.SimStop();
 }
 
-TEST_F(K8000Cards, MissingCardOrPortAccessLeavesTheRunGoingWithoutAMessage)
+TEST_F(K8000Cards, MissingCardOrBusLeavesTheRunGoingWithoutAMessage)
 {
     space.AddCards(0x378, 0b0001);
     TK8000 k;
