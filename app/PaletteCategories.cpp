@@ -215,6 +215,7 @@ const TClassRule kHardware[] = {
     {"SOUND", "hardware.bib"}, {"PC", "hardware.bib"},
     {"GAMEPAD", "hardware.bib"},
     {"TCW", "Teracom.bib"},
+    {"K8000", "Velleman.bib"}, {"K8056", "Velleman.bib"},
 };
 
 const char* FindRule(const std::string& upperName, const TClassRule* begin, const TClassRule* end, bool exact)

@@ -222,6 +222,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
         {"TBTProjektor", "anzeigen.bib"}, {"TBTMediaPlayer", "diverses.bib"}, {"TBTBrowser", "diverses.bib"},
         {"HardwareTCW100", "Teracom.bib"}, {"HardwareTCW240B", "Teracom.bib"},
+        {"HardwareTK8061", "Velleman.bib"}, {"HardwareTK8056", "Velleman.bib"}, {"HardwareTK8000", "Velleman.bib"},
+        {"HardwareTK8000N", "Velleman.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;

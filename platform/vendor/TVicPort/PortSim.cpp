@@ -6,6 +6,8 @@
 #include "TVicPort.h"
 #include "TVicPort_sim.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -27,12 +29,156 @@ struct Access {
     uint32_t value;
 };
 
+
+// K8000 I/O cards on the I2C bus of a parallel port (the wiring the K8000
+// driver uses): data latch bit 0 drives SDA and bit 1 drives SCL (1 releases
+// the line), status bit 5 reads SDA. Up to four cards, each with two 8-bit
+// I/O expanders (addresses 0x38 + card * 2 and + 1, quasi-bidirectional: a
+// line reads its latch pulled low by its input), an eight-channel 6-bit DAC
+// (0x20 + card; a pointer byte 0..7, then data bytes, the pointer counting on)
+// and a four-channel 8-bit A/D converter with one 8-bit D/A output (0x48 +
+// card; a control byte, channel in bits 0..1 and bit 6 = D/A on, then the D/A
+// byte; a read gives the selected channel).
+struct K8000Cards {
+    uint16_t base = 0;
+    int present = 0; // bit c: card c attached
+    bool scl = true, sda = true, slaveSda = true;
+    enum class St { Idle, Address, Write, Read, Ignore } st = St::Idle;
+    int bits = 0;
+    uint8_t shift = 0, out = 0;
+    bool acking = false, masterAck = false, readDir = false;
+    int addr = -1, index = 0;
+    uint8_t io[8], ioIn[8], dac[4][8] = {}, da[4] = {}, ad[4][4] = {}, adSel[4] = {}, dacPointer[4] = {};
+    int writes[128] = {};
+
+    K8000Cards() { reset(); }
+    void reset()
+    {
+        std::fill(std::begin(io), std::end(io), 0xFF);
+        std::fill(std::begin(ioIn), std::end(ioIn), 0xFF);
+    }
+    bool line() const { return sda && slaveSda; }
+    bool responds(int a) const
+    {
+        int card = a >= 0x48 && a < 0x4C ? a - 0x48 : a >= 0x20 && a < 0x24 ? a - 0x20 : a >= 0x38 && a < 0x40 ? (a - 0x38) / 2 : -1;
+        return card >= 0 && (present >> card & 1);
+    }
+    uint8_t readByte()
+    {
+        if (addr >= 0x38 && addr < 0x40)
+            return uint8_t(io[addr - 0x38] & ioIn[addr - 0x38]);
+        if (addr >= 0x48 && addr < 0x4C)
+            return ad[addr - 0x48][adSel[addr - 0x48] & 3];
+        return 0xFF;
+    }
+    void writeByte(uint8_t b)
+    {
+        if (addr >= 0x38 && addr < 0x40) {
+            io[addr - 0x38] = b;
+        } else if (addr >= 0x20 && addr < 0x24) {
+            uint8_t& ptr = dacPointer[addr - 0x20];
+            if (index == 0)
+                ptr = b & 7;
+            else {
+                dac[addr - 0x20][ptr] = b & 0x3F;
+                ptr = (ptr + 1) & 7;
+            }
+        } else if (addr >= 0x48 && addr < 0x4C) {
+            if (index == 0)
+                adSel[addr - 0x48] = b;
+            else if (adSel[addr - 0x48] & 0x40)
+                da[addr - 0x48] = b;
+        }
+        ++index;
+    }
+    // The master changed its drive of the two lines.
+    void drive(bool newSda, bool newScl)
+    {
+        const bool oldLine = line(), oldScl = scl;
+        sda = newSda;
+        scl = newScl;
+        const bool l = line();
+        if (oldScl && scl && oldLine != l) {
+            // Start (falling SDA) or stop (rising SDA) while SCL is high.
+            st = l ? St::Idle : St::Address;
+            bits = 0;
+            shift = 0;
+            acking = false;
+            slaveSda = true;
+            return;
+        }
+        if (!oldScl && scl) { // rising: sample
+            if ((st == St::Address || st == St::Write) && bits < 8) {
+                shift = uint8_t(shift << 1 | (l ? 1 : 0));
+                ++bits;
+            } else if (st == St::Read) {
+                if (bits < 8)
+                    ++bits;
+                else if (bits == 8) {
+                    masterAck = !l;
+                    ++bits;
+                }
+            }
+        } else if (oldScl && !scl) { // falling: drive
+            if (st == St::Address || st == St::Write) {
+                if (bits == 8 && !acking) {
+                    bool ack = true;
+                    if (st == St::Address) {
+                        addr = shift >> 1;
+                        readDir = shift & 1;
+                        ack = responds(addr);
+                        if (ack) {
+                            if (!readDir)
+                                ++writes[addr];
+                            index = 0;
+                        }
+                    } else {
+                        writeByte(shift);
+                    }
+                    if (!ack) {
+                        st = St::Ignore;
+                        return;
+                    }
+                    acking = true;
+                    slaveSda = false;
+                } else if (bits == 8 && acking) {
+                    acking = false;
+                    slaveSda = true;
+                    bits = 0;
+                    shift = 0;
+                    if (st == St::Address)
+                        st = readDir ? St::Read : St::Write;
+                    if (st == St::Read) {
+                        out = readByte();
+                        slaveSda = out & 0x80;
+                    }
+                }
+            } else if (st == St::Read) {
+                if (bits >= 1 && bits <= 7)
+                    slaveSda = out >> (7 - bits) & 1;
+                else if (bits == 8)
+                    slaveSda = true; // the master acknowledges
+                else if (bits == 9) {
+                    bits = 0;
+                    if (masterAck) {
+                        out = readByte();
+                        slaveSda = out & 0x80;
+                    } else {
+                        st = St::Ignore;
+                    }
+                }
+            }
+        }
+    }
+};
+
 struct Sim {
     std::mutex lock;
     std::vector<uint8_t> reg = std::vector<uint8_t>(65536, 0);
     std::vector<uint8_t> input = std::vector<uint8_t>(65536, 0);
     std::vector<Device> devices;
     std::vector<Access> trace;
+    std::vector<K8000Cards> k8000;
     int openCount = 0;
     bool open = false;
 
@@ -58,9 +204,19 @@ struct Sim {
         }
     }
 
+    K8000Cards* cardsAt(uint16_t base)
+    {
+        for (auto& c : k8000)
+            if (c.base == base)
+                return &c;
+        return nullptr;
+    }
+
     uint8_t read8(uint16_t port)
     {
         int off = 0;
+        if (K8000Cards* c = port > 0 ? cardsAt(uint16_t(port - 1)) : nullptr)
+            return uint8_t((input[port] & ~0x20) | (c->line() ? 0x20 : 0));
         if (Device* d = find(port, off)) {
             if (d->kind == Kind::Parallel && off == 1)
                 return input[port];
@@ -77,6 +233,8 @@ struct Sim {
     void write8(uint16_t port, uint8_t v)
     {
         int off = 0;
+        if (K8000Cards* c = cardsAt(port))
+            c->drive(v & 1, v & 2);
         if (Device* d = find(port, off)) {
             if (d->kind == Kind::Parallel && off == 1)
                 return; // status lines are inputs
@@ -224,6 +382,7 @@ PORTSIM_EXPORT void PortSim_Reset()
     std::fill(s.reg.begin(), s.reg.end(), 0);
     std::fill(s.input.begin(), s.input.end(), 0);
     s.devices.clear();
+    s.k8000.clear();
     s.trace.clear();
     s.openCount = 0;
     s.open = false;
@@ -295,4 +454,69 @@ PORTSIM_EXPORT int PortSim_IsOpen()
 {
     std::lock_guard<std::mutex> g(sim().lock);
     return sim().open ? 1 : 0;
+}
+
+// ---- K8000 cards on a parallel port ----
+
+namespace {
+K8000Cards* k8000At(uint16_t base) { return sim().cardsAt(base); }
+} // namespace
+
+PORTSIM_EXPORT void PortSim_AddK8000(uint16_t base, int cards)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().devices.push_back({Kind::Parallel, base});
+    K8000Cards c;
+    c.base = base;
+    c.present = cards & 15;
+    sim().k8000.push_back(c);
+}
+
+PORTSIM_EXPORT void PortSim_K8000SetIOInputs(uint16_t base, int chip, uint8_t lines)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    if (K8000Cards* c = k8000At(base); c && chip >= 0 && chip < 8)
+        c->ioIn[chip] = lines;
+}
+
+PORTSIM_EXPORT void PortSim_K8000SetAD(uint16_t base, int card, int input, uint8_t value)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    if (K8000Cards* c = k8000At(base); c && card >= 0 && card < 4 && input >= 0 && input < 4)
+        c->ad[card][input] = value;
+}
+
+PORTSIM_EXPORT int PortSim_K8000GetIO(uint16_t base, int chip)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    K8000Cards* c = k8000At(base);
+    return c && chip >= 0 && chip < 8 ? c->io[chip] : -1;
+}
+
+PORTSIM_EXPORT int PortSim_K8000GetDAC(uint16_t base, int card, int output)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    K8000Cards* c = k8000At(base);
+    return c && card >= 0 && card < 4 && output >= 0 && output < 8 ? c->dac[card][output] : -1;
+}
+
+PORTSIM_EXPORT int PortSim_K8000GetDA(uint16_t base, int card)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    K8000Cards* c = k8000At(base);
+    return c && card >= 0 && card < 4 ? c->da[card] : -1;
+}
+
+PORTSIM_EXPORT int PortSim_K8000Writes(uint16_t base, int address)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    K8000Cards* c = k8000At(base);
+    return c && address >= 0 && address < 128 ? c->writes[address] : -1;
+}
+
+PORTSIM_EXPORT void PortSim_K8000ClearWrites(uint16_t base)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    if (K8000Cards* c = k8000At(base))
+        std::fill(std::begin(c->writes), std::end(c->writes), 0);
 }

@@ -31,4 +31,21 @@ void PortSim_ClearTrace();
 // Times the library's open entry ran, and whether it is open now.
 int PortSim_OpenCount();
 int PortSim_IsOpen();
+
+// K8000 I/O cards (bit c of cards: card c attached) on the I2C bus of a
+// parallel port at base: data bit 0 drives SDA, bit 1 SCL, status bit 5 reads
+// SDA. Chips: I/O expanders 0x38 + chip (chip = card * 2 + 0 or 1), 6-bit
+// DACs 0x20 + card, A/D converter with D/A output 0x48 + card (7-bit
+// addresses).
+void PortSim_AddK8000(uint16_t base, int cards);
+// Input lines of an I/O chip: a 0 bit pulls its line low (all 1 at reset).
+void PortSim_K8000SetIOInputs(uint16_t base, int chip, uint8_t lines);
+void PortSim_K8000SetAD(uint16_t base, int card, int input, uint8_t value);
+// What the chips hold (-1 for no such chip).
+int PortSim_K8000GetIO(uint16_t base, int chip);
+int PortSim_K8000GetDAC(uint16_t base, int card, int output);
+int PortSim_K8000GetDA(uint16_t base, int card);
+// Write transfers (an acknowledged address) to a 7-bit address since the last clear.
+int PortSim_K8000Writes(uint16_t base, int address);
+void PortSim_K8000ClearWrites(uint16_t base);
 }
