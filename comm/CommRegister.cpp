@@ -1,5 +1,6 @@
 #include "comm/CommRegister.h"
 
+#include "comm/IO_MIDI.h"
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/io_SORVEK_Multi.h"
@@ -23,6 +24,9 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbus_WriteRegs>();
     RegisterInterfaceClass<TSORVEK_Multi>();
     RegisterInterfaceClass<TSORVEK_BRENO18_NET>();
+    RegisterInterfaceClass<TMIDIInterface>();
+    RegisterInterfaceClass<TMIDIReceiveInterface>();
+    RegisterInterfaceClass<TMIDIThruInterface>();
 }
 
 } // namespace vk
