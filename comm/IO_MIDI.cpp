@@ -136,11 +136,23 @@ TSettingAccess FilterFlag(bool channel)
 }
 
 // The page row that holds a row's control.
-TPropEditor* RowOf(QWidget* w)
+TProp* RowOf(THwPropDialog& d, QWidget* w)
 {
     while (w && !dynamic_cast<TPropEditor*>(w))
         w = w->parentWidget();
-    return static_cast<TPropEditor*>(w);
+    for (const auto& row : d.PropScrollbox->Rows)
+        if (w && row->Editor == w)
+            return row.get();
+    return nullptr;
+}
+
+void ShowRow(TProp& row, bool shown, const char* label = nullptr)
+{
+    row.Editor->setVisible(shown);
+    if (!label)
+        return;
+    row.Label = label;
+    row.Editor->NameLabel->setText(label);
 }
 
 std::unique_ptr<TMidiAdministrator>& Administrator()
@@ -222,16 +234,16 @@ void TMIDIInterface::UpdateFilterRows()
     const int t = msg->currentIndex();
     SetMessageType(t);
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-    TPropEditor* caption = RowOf(SettingsEditor("FilterCaption"));
-    TPropEditor* channel = RowOf(SettingsEditor("ChannelFilter"));
-    TPropEditor* data = RowOf(SettingsEditor("DataFilter"));
+    TProp* caption = RowOf(*d, SettingsEditor("FilterCaption"));
+    TProp* channel = RowOf(*d, SettingsEditor("ChannelFilter"));
+    TProp* data = RowOf(*d, SettingsEditor("DataFilter"));
     if (!caption || !channel || !data)
         return;
-    caption->setVisible(t < 6);
-    channel->setVisible(t < 6);
-    channel->NameLabel->setText("Channel");
-    data->setVisible(t < 4);
-    data->NameLabel->setText(t == 2 ? "Control" : t == 3 ? "Program" : "Note");
+    // The channel filter for channel messages, the data filter where the
+    // message has a note, controller or program to compare.
+    ShowRow(*caption, t < 6);
+    ShowRow(*channel, t < 6, "Channel");
+    ShowRow(*data, t < 4, t == 2 ? "Control" : t == 3 ? "Program" : "Note");
     d->PropScrollbox->ArrangeRows();
 }
 

@@ -221,6 +221,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSchaltUhr", "uhren.bib"}, {"TBTStiftplotter", "Schreiber.bib"},
         {"TBTJoyst", "bedien_a.bib"}, {"TBTRaendel", "bedien_d.bib"},
         {"TBTProjektor", "anzeigen.bib"}, {"TBTMediaPlayer", "diverses.bib"}, {"TBTBrowser", "diverses.bib"},
+        {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
+        {"HardwareTMIDIThruInterface", "MIDI.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
