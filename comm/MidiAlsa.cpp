@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -271,6 +272,9 @@ private:
         while (!stop_) {
             if (poll(fds.data(), fds.size(), -1) < 0)
                 continue;
+            // The sequencer went away under us: nothing more will come.
+            if (std::any_of(fds.begin(), fds.end() - 1, [](const pollfd& f) { return f.revents & (POLLERR | POLLNVAL); }))
+                return;
             snd_seq_event_t* ev = nullptr;
             while (!stop_ && snd_seq_event_input(in_, &ev) >= 0 && ev) {
                 int id = -1;

@@ -8,6 +8,7 @@
 // QueueMessage runs on the MIDI input thread; it reads only the filter values
 // the step left for it and writes only the preallocated queue. Everything
 // else runs in the step.
+#include "comm/MidiBackend.h"
 #include "hardware/core/Io_ports.h"
 
 #include <array>
@@ -16,8 +17,6 @@
 #include <mutex>
 
 namespace vk {
-
-using TMidiHandle = int32_t; // 0: no device
 
 // status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23
 constexpr uint32_t PackShortMessage(uint8_t status, uint8_t data1, uint8_t data2)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace vk;
 using namespace vk::test;
@@ -274,7 +275,6 @@ TEST(MidiDeviceBytes, OnlyWholeShortMessagesWithTheirStatusAreTaken)
 
 TEST(MidiReceivePort, AFloodIsCappedAndTheStepAllocatesNothing)
 {
-    VK_REQUIRE_ALLOC_COUNTING();
     FakeMidiScope fake;
     TMIDIReceiveInterface in;
     in.BaseAddress = 1;
@@ -288,13 +288,17 @@ TEST(MidiReceivePort, AFloodIsCappedAndTheStepAllocatesNothing)
     EXPECT_EQ(in.Port()->QueuedCount(), TMidiPort::kQueueSize);
     EXPECT_EQ(in.Port()->Overflows(), 10u);
 
-    AllocCounter count;
+    // Allocations are counted where the build lets them be (not under the sanitizers).
+    std::optional<AllocCounter> count;
+    if (AllocCountingAvailable())
+        count.emplace();
     for (int i = 0; i < 200; ++i) {
         in.MachEsJetzt();
         PinOf(*out.Port(), "PTCH").SetValue(i);
         out.MachEsJetzt();
     }
-    EXPECT_EQ(count.Stop(), 0);
+    if (count)
+        EXPECT_EQ(count->Stop(), 0);
     EXPECT_EQ(in.Port()->QueuedCount(), TMidiPort::kQueueSize - 17);
     EXPECT_EQ(fake->TakeSent().size(), 200u);
     in.SimStop();
