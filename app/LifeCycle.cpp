@@ -9,6 +9,7 @@
 #include "app/RunDriver.h"
 #include "app/main/Program.h"
 #include "app/SheetTabs.h"
+#include "comm/IO_MIDI.h"
 #include "comm/NetLinks.h"
 #include "core/Globals.h"
 #include "core/Gradient_Fill.h"
@@ -574,6 +575,7 @@ void TLifeCycle::FormDestroy()
     if (form_.panel_)
         form_.panel_->StopWebLink();
     UnloadVendorLibraries();
+    FreeMidiAdministrator();
     UnloadGradientFill();
     UnloadPortDLL();
 }

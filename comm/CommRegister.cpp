@@ -1,5 +1,6 @@
 #include "comm/CommRegister.h"
 
+#include "comm/IO_MIDI.h"
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_SORVEK_AUX_NET.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
@@ -44,6 +45,9 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TCW121>();
     RegisterInterfaceClass<TCW122>();
     RegisterInterfaceClass<TCW240B>();
+    RegisterInterfaceClass<TMIDIInterface>();
+    RegisterInterfaceClass<TMIDIReceiveInterface>();
+    RegisterInterfaceClass<TMIDIThruInterface>();
 }
 
 } // namespace vk

@@ -37,6 +37,7 @@ tsan_suites=(
   CircuitTest 'Breno18[A-Za-z]*' NetFixture NetRotan3 NetFreq AuxFixture Rotan3Serial FreqSerial 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
   'ModbusTCP[A-Za-z]*' NetLimits 'PureTCP[A-Za-z]*' 'TCPLink[A-Za-z]*'
   RunDriverTest
+  'Midi[A-Za-z]*'
   FirstCircuit ShellFeaturesTest ShellCompositionTest ProgramTest ProgramProcessTest)
 tsan_select="^([A-Za-z0-9_]+/)?($(IFS='|'; echo "${tsan_suites[*]}"))\\."
 # Tests that start a child process (Python peers, the program itself): the

@@ -224,6 +224,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTCW100", "Teracom.bib"}, {"HardwareTCW240B", "Teracom.bib"},
         {"HardwareTK8061", "Velleman.bib"}, {"HardwareTK8056", "Velleman.bib"}, {"HardwareTK8000", "Velleman.bib"},
         {"HardwareTK8000N", "Velleman.bib"},
+        {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
+        {"HardwareTMIDIThruInterface", "MIDI.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
