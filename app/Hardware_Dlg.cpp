@@ -2,6 +2,7 @@
 
 #include "core/Publics.h"
 #include "core/Translation.h"
+#include "comm/IO_MIDI.h"
 #include "core/ui/Default_Dlg.h"
 #include "hardware/core/DriverSupport.h"
 #include "hardware/core/JoystickDevice.h"
@@ -58,8 +59,7 @@ std::string Hex4(uint16_t v)
 
 std::vector<std::string> MidiDevices(bool input)
 {
-    (void)input;
-    return {};
+    return input ? MidiInputDevices() : MidiOutputDevices();
 }
 
 // A list editor's items and the value each one writes.
@@ -94,6 +94,7 @@ TChoices ChoicesFor(const std::string& kind)
         }
         c.Width = 200;
     } else {
+        RefreshMidiDeviceLists();
         c.Items.clear();
         c.Values.clear();
         int i = 0;
@@ -206,6 +207,7 @@ void THardware_Dlg::FillList()
         return r.Kind == "MIDI IN" || r.Kind == "MIDI OUT";
     });
     if (anyMidi) {
+        RefreshMidiDeviceLists();
         midiIn = MidiDevices(true);
         midiOut = MidiDevices(false);
     }

@@ -2,9 +2,12 @@
 // key order, changes of rows of one kind together, and write-back of only
 // the keys the rows came from.
 #include "app/Hardware_Dlg.h"
+#include "comm/IO_MIDI.h"
+#include "comm/MidiBackend.h"
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Default_Dlg.h"
+#include "core/ui/Props.h"
 #include "hardware/core/JoystickDevice.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
@@ -54,8 +57,16 @@ struct TAnswer {
     ~TAnswer() { DialogHooks() = TDialogHooks{}; }
 };
 
-QComboBox* Combo(TDefault_Dlg& dlg) { return dlg.findChild<QComboBox*>(); }
-QLineEdit* Edit(TDefault_Dlg& dlg) { return dlg.findChild<QLineEdit*>(); }
+// The editor of the dialog's one row (rows of earlier uses may still wait
+// for their deletion).
+QComboBox* Combo(TDefault_Dlg& dlg)
+{
+    return dynamic_cast<TComboPropEditor&>(*dlg.PropScrollbox->Rows.at(0)->Editor).Combo;
+}
+QLineEdit* Edit(TDefault_Dlg& dlg)
+{
+    return dynamic_cast<TEditPropEditor&>(*dlg.PropScrollbox->Rows.at(0)->Editor).Edit;
+}
 
 const char* kThreeConnections = "[1.LPT1]\r\nName=LPT-Port\r\nBasisadresse=0378\r\n"
                                 "[2.Relais]\r\nName=Relaiskarte\r\nCOM=3\r\nBaud=9600\r\n"
@@ -63,8 +74,28 @@ const char* kThreeConnections = "[1.LPT1]\r\nName=LPT-Port\r\nBasisadresse=0378\
                                 "[4.Midi]\r\nName=MIDI\r\nMIDIOUT=7\r\nMIDIIN=1\r\n"
                                 "[5.Zwei]\r\nName=Karte\r\nDevice=0001\r\nSerialNo=AB12\r\nADDRESS=10.0.0.2\r\n";
 
+// Two devices each way; nothing opens.
+class TwoMidiDevices : public TMidiBackend {
+public:
+    std::vector<std::string> OutputNames() override { return {"Synth A", "Synth B"}; }
+    std::vector<std::string> InputNames() override { return {"Keys A", "Keys B"}; }
+    TMidiHandle OpenInput(int) override { return 0; }
+    void CloseInput(TMidiHandle) override {}
+    TMidiHandle OpenOutput(int) override { return 0; }
+    void CloseOutput(TMidiHandle) override {}
+    bool SendShort(TMidiHandle, uint32_t) override { return false; }
+    bool Connect(TMidiHandle, TMidiHandle) override { return false; }
+    void Disconnect(TMidiHandle, TMidiHandle) override {}
+};
+
+struct WithMidi {
+    WithMidi() { SetMidiBackend(std::make_unique<TwoMidiDevices>()); }
+    ~WithMidi() { SetMidiBackend(nullptr); }
+};
+
 TEST(HardwareDlg, RowsFollowSectionAndKeyOrder)
 {
+    WithMidi midi;
     test::TempDir dir;
     THardware_Dlg dlg;
     dlg.LoadConnections(dir.write("TEMP.INI", kThreeConnections));
@@ -72,8 +103,9 @@ TEST(HardwareDlg, RowsFollowSectionAndKeyOrder)
                                                         "5.Zwei", "5.Zwei"}));
     EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"PORT", "COM", "PORT", "MIDI IN", "MIDI OUT", "ID",
                                                         "SERIALNO", "ADDRESS"}));
-    // A MIDI number with no installed device behind it stays a number.
-    EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"0378", "3", "0278", "1", "7", "0001", "AB12", "10.0.0.2"}));
+    // MIDI numbers show the device's name; one beyond the devices stays a number.
+    EXPECT_EQ(Column(dlg, 3),
+              (std::vector<std::string>{"0378", "3", "0278", "Keys A", "7", "0001", "AB12", "10.0.0.2"}));
     EXPECT_EQ(Column(dlg, 1)[1], "Relaiskarte");
     EXPECT_FALSE(dlg.ChangeBtn->isEnabled()) << "nothing selected";
 
@@ -86,6 +118,7 @@ TEST(HardwareDlg, RowsFollowSectionAndKeyOrder)
 
 TEST(HardwareDlg, RowsOfOneKindChangeTogetherAndOnlyTheirKeysAreWritten)
 {
+    WithMidi midi;
     test::TempDir dir;
     const std::string file = dir.write("TEMP.INI", kThreeConnections);
     THardware_Dlg dlg;
@@ -133,7 +166,12 @@ TEST(HardwareDlg, RowsOfOneKindChangeTogetherAndOnlyTheirKeysAreWritten)
     // The MIDI IN row writes only its own key.
     Select(dlg, {3});
     {
-        TAnswer a([](TDefault_Dlg&) { return true; });
+        TAnswer a([](TDefault_Dlg& d) {
+            EXPECT_EQ(Combo(d)->currentText(), "Keys A");
+            EXPECT_EQ(Combo(d)->itemText(0).toStdString(), Translate("Kein"));
+            Combo(d)->setCurrentIndex(0);
+            return true;
+        });
         dlg.Change();
     }
     ASSERT_TRUE(dlg.SaveConnections(file));
@@ -142,7 +180,7 @@ TEST(HardwareDlg, RowsOfOneKindChangeTogetherAndOnlyTheirKeysAreWritten)
     EXPECT_EQ(ini.ReadString("3.LPT2", "Basisadresse", ""), "02BC");
     EXPECT_EQ(ini.ReadString("2.Relais", "COM", ""), "0");
     EXPECT_EQ(ini.ReadString("2.Relais", "Baud", ""), "9600") << "other keys stay";
-    EXPECT_EQ(ini.ReadString("4.Midi", "MIDIIN", ""), "1");
+    EXPECT_EQ(ini.ReadString("4.Midi", "MIDIIN", ""), "0");
     EXPECT_EQ(ini.ReadString("4.Midi", "MIDIOUT", ""), "7");
     // A section with several connection keys keeps each of them.
     EXPECT_EQ(ini.ReadString("5.Zwei", "Device", ""), "0001");
