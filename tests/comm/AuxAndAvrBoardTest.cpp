@@ -78,9 +78,10 @@ struct AuxFixture : ::testing::Test {
     TPin& Write(int i) { return *aux.Ports[1]->Pins[size_t(i)]; }
     FakeClock clock;
     ScopedClock use;
-    DorvanSim sim;
+    // What the module's thread writes outlives the module.
     std::string reply = "3F05";
     std::vector<std::string> datagrams;
+    DorvanSim sim;
     TSORVEK_AUX_NET aux;
 };
 

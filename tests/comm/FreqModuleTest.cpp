@@ -6,6 +6,7 @@
 #include "comm/io_sorvek_FreqCounter.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Clock.h"
+#include "support/NetPeers.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
@@ -274,9 +275,10 @@ struct NetFreq : ::testing::Test {
     }
     FakeClock clock;
     ScopedClock use;
-    DorvanSim sim;
+    // What the module's thread writes outlives the module.
     std::string answer = Answer(0, 72, 100, 0, 15);
     std::vector<std::string> frames;
+    DorvanSim sim;
     TSorvekFreqNet net;
 };
 
@@ -310,6 +312,7 @@ TEST_F(NetFreq, ProhibitWriteAndTheFailurePause)
     clock.AdvanceMs(1);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting());
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return Frames().size() == 2; }));
     EXPECT_EQ(Frames().back(), "00 00 00 00 00 00 00 00 20 03 / 33");
     net.SimStop();
 }

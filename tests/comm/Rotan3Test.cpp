@@ -296,9 +296,10 @@ struct NetRotan3 : ::testing::Test {
     }
     FakeClock clock;
     ScopedClock use;
-    DorvanSim sim;
+    // What the module's thread writes outlives the module.
     Rotan3Model model;
     std::vector<std::string> frames;
+    DorvanSim sim;
     TSORVEK_ROTAN3_NET net;
 };
 
