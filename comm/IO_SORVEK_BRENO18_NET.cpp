@@ -172,15 +172,7 @@ const TSettingsTable& TSORVEK_BRENO18_NET::Settings() const
         TSettingsTable{{BaseAddressIniRow()}}
             .With(DorvanUdpRows(Field(&TSORVEK_BRENO18_NET::Address), Field(&TSORVEK_BRENO18_NET::UdpPort), 2))
             .With(Breno18AdcRows())
-            .With({{.Kind = TSettingKind::Integer,
-                    .Id = "RequestDelay",
-                    .Label = "Request Delay [ms] ",
-                    .Access = Field(&TSORVEK_BRENO18_NET::RequestDelay),
-                    .Min = 0,
-                    .Max = 5300,
-                    .Default = 200,
-                    .Editor = TSettingEditor::Spin,
-                    .Width = 120},
+            .With({ModuleRequestDelayRow(Field(&TSORVEK_BRENO18_NET::RequestDelay), 200),
                    {.Kind = TSettingKind::Flag,
                     .Id = "ProhibitWrite",
                     .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},

@@ -91,15 +91,7 @@ const TSettingsTable& TSORVEK_ROTAN3_NET::Settings() const
             .With({{.Kind = TSettingKind::Caption,
                     .Id = "Options",
                     .Label = TDriverText::Word(CommTranslate, "Optionen")},
-                   {.Kind = TSettingKind::Integer,
-                    .Id = "RequestDelay",
-                    .Label = "Request Delay [ms] ",
-                    .Access = Field(&TSORVEK_ROTAN3_NET::RequestDelay),
-                    .Min = 0,
-                    .Max = 5300,
-                    .Default = 200,
-                    .Editor = TSettingEditor::Spin,
-                    .Width = 120}},
+                   ModuleRequestDelayRow(Field(&TSORVEK_ROTAN3_NET::RequestDelay), 200)},
                   {{"Address"}, {"Port"}, {"RequestDelay"}});
     return table;
 }

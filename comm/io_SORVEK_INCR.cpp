@@ -174,12 +174,7 @@ TSORVEK_Incr::TSORVEK_Incr()
 void TSORVEK_Incr::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::__57600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
+    SetModuleLine(*GetComm());
 }
 
 void TSORVEK_Incr::SimStart()
@@ -242,14 +237,7 @@ const TSettingsTable& TSORVEK_Incr::Settings() const
     static const TSettingsTable table{
         {SerialComRow(),
          {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
-         {.Kind = TSettingKind::Integer,
-          .Id = "RequestDelay",
-          .Label = "Request Delay [ms] ",
-          .Access = Field(&TSORVEK_Incr::RequestDelay),
-          .Min = 0,
-          .Max = 5300,
-          .Editor = TSettingEditor::Spin,
-          .Width = 120}},
+         ModuleRequestDelayRow(Field(&TSORVEK_Incr::RequestDelay), 0)},
         {{"COM", TStreamForm::Byte}, {"RequestDelay"}}};
     return table;
 }

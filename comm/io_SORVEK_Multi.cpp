@@ -65,30 +65,62 @@ TSORVEK_MultiAInPort::TSORVEK_MultiAInPort()
     SetInputPort(true);
 }
 
-std::vector<TSettingRow> Breno18AdcRows()
+std::vector<TSettingRow> AdcReferenceRows(TSORVEK_MultiAInPort& (*adc)(TIOInterface&))
 {
+    TSettingAccess source, vref;
+    source.GetNumber = [adc](TIOInterface& i) { return int64_t(adc(i).RefSource); };
+    source.SetNumber = [adc](TIOInterface& i, int64_t v) { adc(i).RefSource = int32_t(v); };
+    vref.GetNumber = [adc](TIOInterface& i) { return int64_t(adc(i).VRef); };
+    vref.SetNumber = [adc](TIOInterface& i, int64_t v) { adc(i).VRef = int32_t(v); };
     return {
         {.Kind = TSettingKind::Caption, .Id = "AdcCaption", .Label = "ADC VREF"},
         {.Kind = TSettingKind::Choice,
          .Id = "Source",
          .Label = "SOURCE",
-         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(Breno18Adc(i).RefSource); },
-                                        [](TIOInterface& i, int64_t v) { Breno18Adc(i).RefSource = int32_t(v); }),
+         .Access = source,
          .Default = 2,
          .Width = 120,
          .ChoiceList = [](TIOInterface&) { return Breno18SourceList(); }},
         {.Kind = TSettingKind::Integer,
          .Id = "VRef",
          .Label = "VREF [mV] ",
-         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(Breno18Adc(i).VRef); },
-                                        [](TIOInterface& i, int64_t v) { Breno18Adc(i).VRef = int32_t(v); }),
+         .Access = vref,
          .Min = 0,
          .Max = 5300,
          .Default = 1100,
          .Editor = TSettingEditor::Spin,
          .Width = 120},
-        {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
     };
+}
+
+std::vector<TSettingRow> Breno18AdcRows()
+{
+    std::vector<TSettingRow> rows = AdcReferenceRows(Breno18Adc);
+    rows.push_back(
+        {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")});
+    return rows;
+}
+
+void SetModuleLine(TCate& c)
+{
+    c.SetBaudRate(TBaudRate::__57600);
+    c.SetDatabits(TDataBits::_8);
+    c.SetParity(TParity::None);
+    c.SetStopbits(TStopBits::_1);
+    c.SetMultimeter(false);
+}
+
+TSettingRow ModuleRequestDelayRow(TSettingAccess delay, int64_t defaultMs, int width)
+{
+    return {.Kind = TSettingKind::Integer,
+            .Id = "RequestDelay",
+            .Label = "Request Delay [ms] ",
+            .Access = std::move(delay),
+            .Min = 0,
+            .Max = 5300,
+            .Default = defaultMs,
+            .Editor = TSettingEditor::Spin,
+            .Width = width};
 }
 
 const std::vector<std::string>& Breno18SourceList()
@@ -168,12 +200,7 @@ TSORVEK_Multi::TSORVEK_Multi()
 void TSORVEK_Multi::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::__57600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
+    SetModuleLine(*GetComm());
 }
 
 void TSORVEK_Multi::SimStart()
@@ -240,14 +267,7 @@ const TSettingsTable& TSORVEK_Multi::Settings() const
 {
     static const TSettingsTable table = TSettingsTable{{SerialComRow()}}
                                             .With(Breno18AdcRows())
-                                            .With({{.Kind = TSettingKind::Integer,
-                                                    .Id = "RequestDelay",
-                                                    .Label = "Request Delay [ms] ",
-                                                    .Access = Field(&TSORVEK_Multi::RequestDelay),
-                                                    .Min = 0,
-                                                    .Max = 5300,
-                                                    .Editor = TSettingEditor::Spin,
-                                                    .Width = 120}},
+                                            .With({ModuleRequestDelayRow(Field(&TSORVEK_Multi::RequestDelay), 0)},
                                                   {{"COM", TStreamForm::Byte}, {"Source"}, {"VRef"}, {"RequestDelay"}});
     return table;
 }

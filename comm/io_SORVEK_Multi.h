@@ -11,6 +11,7 @@
 //
 // Ports, in this order: read B, C, D; write B, C, D; direction B, C, D; ADC.
 // The ports and the codec are shared with the network form.
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -44,12 +45,18 @@ public:
     int32_t VRef = 1100;   // mV
 };
 
+// The family's serial line: 57600 baud, 8N1, no meter flags.
+void SetModuleLine(TCate& c);
+// The family's request delay row (ms, 0..5300).
+TSettingRow ModuleRequestDelayRow(TSettingAccess delay, int64_t defaultMs, int width = 120);
+
 // The items of the reference row: EXTERNAL, VCC, INTERNAL 1.1 V.
 const std::vector<std::string>& Breno18SourceList();
 // The page rows of the converter's reference (caption, source, VREF) and
 // the options caption after them.
-struct TSettingRow;
 std::vector<TSettingRow> Breno18AdcRows();
+// The reference rows (caption, source, VREF) of a module's converter port.
+std::vector<TSettingRow> AdcReferenceRows(TSORVEK_MultiAInPort& (*adc)(TIOInterface&));
 // The request's reference code of a source index.
 uint8_t Breno18ReferenceCode(int32_t source);
 

@@ -292,26 +292,9 @@ std::vector<TSettingRow> FreqRows(TFreqOptions& (*options)(TIOInterface&), TSett
         a.SetNumber = [options, member](TIOInterface& i, int64_t v) { options(i).*member = v != 0; };
         return a;
     };
-    return {
-        {.Kind = TSettingKind::Caption, .Id = "AdcCaption", .Label = "ADC VREF"},
-        {.Kind = TSettingKind::Choice,
-         .Id = "Source",
-         .Label = "SOURCE",
-         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(AdcOf(i).RefSource); },
-                                        [](TIOInterface& i, int64_t v) { AdcOf(i).RefSource = int32_t(v); }),
-         .Default = 2,
-         .Width = 120,
-         .ChoiceList = [](TIOInterface&) { return Breno18SourceList(); }},
-        {.Kind = TSettingKind::Integer,
-         .Id = "VRef",
-         .Label = "VREF [mV] ",
-         .Access = Number<TIOInterface>([](TIOInterface& i) { return int64_t(AdcOf(i).VRef); },
-                                        [](TIOInterface& i, int64_t v) { AdcOf(i).VRef = int32_t(v); }),
-         .Min = 0,
-         .Max = 5300,
-         .Default = 1100,
-         .Editor = TSettingEditor::Spin,
-         .Width = 120},
+    std::vector<TSettingRow> rows = AdcReferenceRows(
+        [](TIOInterface& i) -> TSORVEK_MultiAInPort& { return AdcOf(i); });
+    std::vector<TSettingRow> more{
         {.Kind = TSettingKind::Caption, .Id = "Config", .Label = TDriverText::Word(CommTranslate, "Konfiguration")},
         {.Kind = TSettingKind::Flag,
          .Id = "OptReset",
@@ -330,15 +313,7 @@ std::vector<TSettingRow> FreqRows(TFreqOptions& (*options)(TIOInterface&), TSett
          .Label = "D7 = CLOCK output (Gate)",
          .Access = flag(&TFreqOptions::ClockOutput)},
         {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
-        {.Kind = TSettingKind::Integer,
-         .Id = "RequestDelay",
-         .Label = "Request Delay [ms] ",
-         .Access = std::move(requestDelay),
-         .Min = 0,
-         .Max = 5300,
-         .Default = requestDelayDefault,
-         .Editor = TSettingEditor::Spin,
-         .Width = 90},
+        ModuleRequestDelayRow(std::move(requestDelay), requestDelayDefault, 90),
     };
 }
 
@@ -355,13 +330,8 @@ TSorvekFreq::TSorvekFreq()
 void TSorvekFreq::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::__57600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
-    c->SetBisteGDM(false);
+    SetModuleLine(*GetComm());
+    GetComm()->SetBisteGDM(false);
 }
 
 void TSorvekFreq::SimStart()
