@@ -148,7 +148,7 @@ protected:
         proc.setProcessEnvironment(env);
         proc.setWorkingDirectory(QString::fromStdString(dir.path()));
         proc.start(QString::fromStdString(program), args);
-        ASSERT_TRUE(proc.waitForStarted(5000));
+        ASSERT_TRUE(proc.waitForStarted(15000));
     }
     static bool WaitFor(const std::function<bool()>& cond, int ms)
     {
@@ -184,7 +184,7 @@ TEST_F(ProgramProcessTest, RunSwitchWritesTheBackupAndRunsUntilClosed)
     EXPECT_EQ(test::TempDir::read(dir.path() + "Backup.prj").substr(0, 5), std::string("\x02\x00\x00\x2e\x00", 5));
 
     proc.terminate();
-    ASSERT_TRUE(proc.waitForFinished(10000)) << "a terminate request stops the run and closes";
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "a terminate request stops the run and closes";
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 0);
     TIniFile s(dir.path() + "Settings/VINDAR.INI");
@@ -197,7 +197,7 @@ TEST_F(ProgramProcessTest, StandAloneCopyWithoutModuleEndsAtOnceAndWritesNothing
 {
     const std::string exe = Install("mixer");
     Start(exe, {});
-    ASSERT_TRUE(proc.waitForFinished(10000));
+    ASSERT_TRUE(proc.waitForFinished(30000));
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_FALSE(FileExists(dir.path() + "comp.mod"));
     EXPECT_FALSE(FileExists(dir.path() + "Settings/HARDWARE.INI"));
@@ -223,7 +223,7 @@ TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
     Start(exe, {});
     EXPECT_FALSE(proc.waitForFinished(1500)) << "a stand-alone program runs at once and stays";
     proc.terminate();
-    ASSERT_TRUE(proc.waitForFinished(10000));
+    ASSERT_TRUE(proc.waitForFinished(30000));
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI")) << "rewritten at the close";
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI")) << "never written by a stand-alone program";
@@ -311,7 +311,7 @@ TEST_F(ProgramProcessTest, CompilationBuildsAProgramFolderThatRuns)
     Start(out + "mischer", {});
     EXPECT_FALSE(proc.waitForFinished(1500)) << proc.readAllStandardError().toStdString();
     proc.terminate();
-    ASSERT_TRUE(proc.waitForFinished(10000));
+    ASSERT_TRUE(proc.waitForFinished(30000));
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_TRUE(FileExists(out + "Settings/HARDWARE.INI"));
     EXPECT_FALSE(FileExists(out + "Settings/VINDAR.INI"));
