@@ -315,6 +315,8 @@ std::vector<TSettingRow> FreqRows(TFreqOptions& (*options)(TIOInterface&), TSett
         {.Kind = TSettingKind::Caption, .Id = "Options", .Label = TDriverText::Word(CommTranslate, "Optionen")},
         ModuleRequestDelayRow(std::move(requestDelay), requestDelayDefault, 90),
     };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
 }
 
 // ---- the serial form -------------------------------------------------------------------
