@@ -1,6 +1,8 @@
 #include "comm/CommRegister.h"
 
 #include "comm/IO_ModbusTCP.h"
+#include "comm/IO_ModbusRTU.h"
+#include "comm/IO_MODBUS_LIST.h"
 #include "comm/IO_SORVEK_AUX_NET.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
@@ -35,6 +37,15 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TSorvekFreqNet>();
     RegisterInterfaceClass<TSORVEK_AUX_NET>();
     RegisterInterfaceClass<TNetAVRTCP>();
+    RegisterInterfaceClass<TModbusRTU_ReadCoils>();
+    RegisterInterfaceClass<TModbusRTU_ReadDiscreteInputs>();
+    RegisterInterfaceClass<TModbusRTU_ReadRegs>();
+    RegisterInterfaceClass<TModbusRTU_ReadInputRegs>();
+    RegisterInterfaceClass<TModbusRTU_WriteSingleCoil>();
+    RegisterInterfaceClass<TModbusRTU_WriteSingleReg>();
+    RegisterInterfaceClass<TModbusRTU_WriteCoils>();
+    RegisterInterfaceClass<TModbusRTU_WriteRegs>();
+    RegisterInterfaceClass<TModbusList>();
 }
 
 } // namespace vk

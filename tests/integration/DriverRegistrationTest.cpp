@@ -61,7 +61,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
     RegisterAllClasses();
     // Shared bases of drivers; no project stores them.
     const std::set<std::string> bases{"TTVicInterface", "TKolterPortInterface", "TSerialInterface", "TModbusTCP",
-                                      "TComInterface", "TJoystickInterfaceBase"};
+                                      "TComInterface", "TJoystickInterfaceBase",
+                                      "TModbusRTU"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
