@@ -186,17 +186,25 @@ TEST(ModbusList, FailedRequestsSetTheErrorAndTheSequenceGoesOn)
     PythonPeer server;
     ASSERT_TRUE(server.Start(VK_TEST_SOURCE_DIR "/support/modbus_tcp_server.py")) << server.Error();
     TModbusList m;
+    Add(m, "Here", 2, 2, 1, server.Port());
     TModbusRequest* gone = Add(m, "Gone", 2, 2, 1, closed);
     gone->Device.Name = "Nowhere";
-    Add(m, "Here", 2, 2, 1, server.Port());
+    Add(m, "Again", 2, 3, 1, server.Port());
     m.BuildRequestPins();
     m.SimStart();
     Pulse(m);
     ASSERT_TRUE(RunsToEnd(m));
+    // "Error" stays set; "Last Error" shows OK again after the good read that followed.
     EXPECT_EQ(m.GetInputValue(1), 5.0L);
+    EXPECT_EQ(m.getStringInput(2), "OK");
+    EXPECT_EQ(m.getStringInput(3), "10");
+    EXPECT_EQ(m.getStringInput(4), "Gone"); // untouched
+    EXPECT_EQ(m.getStringInput(5), "65535");
+    m.Lists.Sequence.Items.pop_back();
+    m.BuildRequestPins();
+    Pulse(m);
+    ASSERT_TRUE(RunsToEnd(m));
     EXPECT_EQ(m.getStringInput(2), "Gone: Error: No Connection! Nowhere (127.0.0.1:" + std::to_string(closed) + ")");
-    EXPECT_EQ(m.getStringInput(3), "Gone"); // untouched
-    EXPECT_EQ(m.getStringInput(4), "10");
     m.SimStop();
 }
 

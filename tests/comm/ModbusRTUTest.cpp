@@ -277,10 +277,13 @@ TEST(ModbusRTUInterface, EveryFunctionOnPymodbus)
     ScopedComMap map;
     map.Map(11, (dir.path() + "/client").toStdString());
     TSerialPortTable table;
-    auto run = [&](TModbusRTU& m, int32_t start, int n) {
+    // values: the write data pins (component inputs from 2 on).
+    auto run = [&](TModbusRTU& m, int32_t start, int n, std::vector<Extended> values = {}) {
         m.SetComNumber(11);
         m.StartAddress = start;
         SetCount(m, n);
+        for (size_t k = 0; k < values.size(); ++k)
+            m.SetValue(int(k) + 2, values[k]);
         m.SimStart();
         m.SetValue(0, 1);
         Clock(m);
@@ -290,16 +293,12 @@ TEST(ModbusRTUInterface, EveryFunctionOnPymodbus)
     };
 
     TModbusRTU_WriteSingleReg w6;
-    w6.SetValue(2, 4321);
-    ASSERT_TRUE(run(w6, 6, 1));
+    ASSERT_TRUE(run(w6, 6, 1, {4321}));
     EXPECT_EQ(w6.GetInputValue(0), 0.0L);
     EXPECT_EQ(w6.GetInputValue(1), 5.0L);
 
     TModbusRTU_WriteRegs w16;
-    SetCount(w16, 2);
-    w16.SetValue(2, 11);
-    w16.SetValue(3, 70000);
-    ASSERT_TRUE(run(w16, 8, 2));
+    ASSERT_TRUE(run(w16, 8, 2, {11, 70000}));
     EXPECT_EQ(w16.GetInputValue(0), 0.0L);
 
     TModbusRTU_ReadRegs r3;
@@ -316,14 +315,9 @@ TEST(ModbusRTUInterface, EveryFunctionOnPymodbus)
     EXPECT_EQ(r4.GetInputValue(5), 9.0L);
 
     TModbusRTU_WriteSingleCoil w5;
-    w5.SetValue(2, 5);
-    ASSERT_TRUE(run(w5, 11, 1));
+    ASSERT_TRUE(run(w5, 11, 1, {5}));
     TModbusRTU_WriteCoils w15;
-    SetCount(w15, 3);
-    w15.SetValue(2, 0);
-    w15.SetValue(3, 5);
-    w15.SetValue(4, 5);
-    ASSERT_TRUE(run(w15, 12, 3));
+    ASSERT_TRUE(run(w15, 12, 3, {0, 5, 5}));
     EXPECT_EQ(w15.GetInputValue(0), 0.0L);
     TModbusRTU_ReadCoils r1;
     ASSERT_TRUE(run(r1, 11, 4));
