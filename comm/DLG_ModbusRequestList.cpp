@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -71,6 +73,38 @@ QComboBox* Combo(QWidget* parent, const std::vector<std::string>& items)
     return c;
 }
 
+// The tree hands drags and drops to the form; Qt itself moves no item.
+class TModbusTree : public QTreeWidget {
+public:
+    explicit TModbusTree(QWidget* parent) : QTreeWidget(parent)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+    }
+    std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)> Allowed;
+    std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> Dropped;
+
+protected:
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        QTreeWidgetItem* target = itemAt(e->position().toPoint());
+        if (selectedItems().size() == 1 && Allowed && Allowed(selectedItems().front(), target))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        QTreeWidgetItem* target = itemAt(e->position().toPoint());
+        if (selectedItems().size() == 1 && Allowed && Allowed(selectedItems().front(), target) && Dropped)
+            Dropped(selectedItems().front(), target);
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+    }
+};
+
 } // namespace
 
 std::string DuplicateModbusName(const std::string& name)
@@ -96,7 +130,10 @@ TModbusRequestListDlg::TModbusRequestListDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle("Modbus Client");
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    Tree = new QTreeWidget(this);
+    auto* tree = new TModbusTree(this);
+    tree->Allowed = [this](QTreeWidgetItem* d, QTreeWidgetItem* t) { return CanDrop(d, t); };
+    tree->Dropped = [this](QTreeWidgetItem* d, QTreeWidgetItem* t) { Drop(d, t); };
+    Tree = tree;
     Tree->setHeaderHidden(true);
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -716,6 +753,82 @@ void TModbusRequestListDlg::MoveObject(int by)
     else if (TModbusRequestList* l = ListOf(n.Kind); l && (n.Kind == nkPreset || n.Kind == nkRequest))
         move(l->Items);
     ListTree();
+}
+
+bool TModbusRequestListDlg::CanDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target) const
+{
+    const TNode d = NodeOf(dragged), t = NodeOf(target);
+    if (!d.Obj || !target || d.Obj == t.Obj)
+        return false;
+    switch (t.Kind) {
+    case nkSequenceRoot:
+        return d.Kind == nkDevice || d.Kind == nkPreset;
+    case nkPresetRoot:
+        return d.Kind == nkRequest || d.Kind == nkPreset;
+    case nkPreset:
+        return d.Kind != nkDevice;
+    case nkDevice:
+        return d.Kind == nkDevice;
+    case nkRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TModbusRequestListDlg::Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
+{
+    if (!lists_ || !CanDrop(dragged, target))
+        return;
+    const TNode d = NodeOf(dragged), t = NodeOf(target);
+    auto index = [](auto& items, const void* obj) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == obj)
+                return i;
+        return items.size();
+    };
+    const void* select = d.Obj;
+    if (t.Kind == nkPresetRoot) {
+        TPreset* p = lists_->Presets.AddPreset();
+        p->CopyFrom(*static_cast<TModbusRequest*>(d.Obj));
+        select = p;
+    } else if (t.Kind == nkSequenceRoot && d.Kind == nkDevice) {
+        for (auto& q : lists_->Sequence.Items)
+            q->Device.CopyFrom(*static_cast<TModbusConnectData*>(d.Obj));
+    } else if (t.Kind == nkSequenceRoot) {
+        TModbusRequest* q = lists_->Sequence.AddRequest();
+        q->CopyFrom(*static_cast<TModbusRequest*>(d.Obj));
+        select = q;
+    } else if (d.Kind == t.Kind) {
+        auto swap = [&](auto& items) {
+            const size_t a = index(items, d.Obj), b = index(items, t.Obj);
+            if (a < items.size() && b < items.size())
+                std::swap(items[a], items[b]);
+        };
+        if (d.Kind == nkDevice)
+            swap(lists_->Devices.Items);
+        else
+            swap(ListOf(d.Kind)->Items);
+    } else if (d.Kind == nkPreset && t.Kind == nkRequest) {
+        auto q = std::make_unique<TModbusRequest>();
+        auto* target = static_cast<TModbusRequest*>(t.Obj);
+        q->Device.CopyFrom(target->Device);
+        q->CopyFrom(*static_cast<TModbusRequest*>(d.Obj));
+        select = q.get();
+        auto& items = lists_->Sequence.Items;
+        items.insert(items.begin() + std::ptrdiff_t(index(items, t.Obj)), std::move(q));
+    } else if (d.Kind == nkRequest && t.Kind == nkPreset) {
+        auto p = std::make_unique<TPreset>();
+        p->CopyFrom(*static_cast<TModbusRequest*>(d.Obj));
+        select = p.get();
+        auto& items = lists_->Presets.Items;
+        items.insert(items.begin() + std::ptrdiff_t(index(items, t.Obj)), std::move(p));
+    } else if (d.Kind == nkDevice && t.Kind == nkRequest) {
+        static_cast<TModbusRequest*>(t.Obj)->Device.CopyFrom(*static_cast<TModbusConnectData*>(d.Obj));
+        select = t.Obj;
+    }
+    ListTree();
+    Select(select);
 }
 
 void TModbusRequestListDlg::Renamed(QTreeWidgetItem* item, int)

@@ -60,6 +60,9 @@ public:
     bool LoadLists(const std::string& path, bool append);
     void TestSequence();
     void ShowHelp();
+    // Drag and drop of one node onto another (or a root).
+    bool CanDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target) const;
+    void Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
 
     QTreeWidget* Tree;
     QWidget* DevicePanel;

@@ -166,3 +166,49 @@ TEST(ModbusRequestListDlg, ADamagedFileIsNamedAndLoadsNothing)
     EXPECT_EQ(shown.back().text, "DELETE \"Keep\"?");
     EXPECT_EQ(shown.back().caption, "Confirm DELETE");
 }
+
+TEST(ModbusRequestListDlg, DragAndDrop)
+{
+    Editor e;
+    TModbusConnectData* dev = e.lists.Devices.AddDevice();
+    dev->Host = "10.9.9.9";
+    TPreset* preset = e.lists.Presets.AddPreset();
+    preset->Name = "Tpl";
+    preset->FunctionIndex = 3;
+    TModbusRequest* a = e.lists.Sequence.AddRequest();
+    a->Name = "A";
+    a->Device.Host = "10.1.1.1";
+    TModbusRequest* b = e.lists.Sequence.AddRequest();
+    b->Name = "B";
+    e.dlg.ListTree();
+    auto node = [&](TModbusRequestListDlg::TNodeKind root, int i) { return e.dlg.Root(root)->child(i); };
+    auto root = [&](TModbusRequestListDlg::TNodeKind k) { return e.dlg.Root(k); };
+    using D = TModbusRequestListDlg;
+
+    // Not allowed: a device onto a preset, a request onto a device or onto the sequence root.
+    EXPECT_FALSE(e.dlg.CanDrop(node(D::nkDeviceRoot, 0), node(D::nkPresetRoot, 0)));
+    EXPECT_FALSE(e.dlg.CanDrop(node(D::nkSequenceRoot, 0), node(D::nkDeviceRoot, 0)));
+    EXPECT_FALSE(e.dlg.CanDrop(node(D::nkSequenceRoot, 0), root(D::nkSequenceRoot)));
+
+    // A preset onto request B: a new request in B's place with B's device.
+    b->Device.Host = "10.2.2.2";
+    e.dlg.Drop(node(D::nkPresetRoot, 0), node(D::nkSequenceRoot, 1));
+    ASSERT_EQ(e.lists.Sequence.Count(), 3u);
+    EXPECT_EQ(e.lists.Sequence[1]->Name, "Tpl");
+    EXPECT_EQ(e.lists.Sequence[1]->FunctionIndex, 3);
+    EXPECT_EQ(e.lists.Sequence[1]->Device.Host, "10.2.2.2");
+    EXPECT_EQ(e.lists.Sequence[2]->Name, "B");
+    // Request onto request: they change places.
+    e.dlg.Drop(node(D::nkSequenceRoot, 0), node(D::nkSequenceRoot, 2));
+    EXPECT_EQ(e.lists.Sequence[0]->Name, "B");
+    EXPECT_EQ(e.lists.Sequence[2]->Name, "A");
+    // A device onto the sequence root: into every request.
+    e.dlg.Drop(node(D::nkDeviceRoot, 0), root(D::nkSequenceRoot));
+    for (auto& q : e.lists.Sequence.Items)
+        EXPECT_EQ(q->Device.Host, "10.9.9.9");
+    // A request onto the presets root: a new preset.
+    e.dlg.Drop(node(D::nkSequenceRoot, 0), root(D::nkPresetRoot));
+    ASSERT_EQ(e.lists.Presets.Count(), 2u);
+    EXPECT_EQ(e.lists.Presets[1]->Name, "B");
+    EXPECT_TRUE(e.lists.Presets[1]->IsPreset());
+}
