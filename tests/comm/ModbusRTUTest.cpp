@@ -4,10 +4,12 @@
 #include "comm/IO_ModbusRTU.h"
 #include "comm/ModbusSerial.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/HwPropDialog.h"
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
 #include "support/PtyDevice.h"
 
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -337,4 +339,38 @@ TEST(ModbusRTUInterface, EveryFunctionOnPymodbus)
     TModbusRTU_ReadRegs bad;
     ASSERT_TRUE(run(bad, 201, 1));
     EXPECT_EQ(bad.GetInputValue(0), 258.0L);
+}
+
+TEST(ModbusRTUInterface, SettingsPageRowsAndChannelsRebuildThePins)
+{
+    TSerialPortTable table;
+    TModbusRTU_WriteRegs m;
+    std::unique_ptr<QDialog> dlg(m.CreateConfigDialog());
+    m.ConfigDialog = dlg.get();
+    m.getKonfigData();
+    auto& d = *qobject_cast<THwPropDialog*>(dlg.get());
+    std::vector<std::string> labels;
+    for (int i = 0; i < d.RowCount(); ++i)
+        labels.push_back(d.PropScrollbox->Row(size_t(i))->Label);
+    for (const char* want : {"Baud", "Data", "Parity", "Stop", "Start address", "Response timeout [ms]"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), want), labels.end()) << want;
+    QWidget* row = m.SettingsEditor("Channels");
+    auto* channels = qobject_cast<QSpinBox*>(row);
+    if (!channels && row)
+        channels = row->findChild<QSpinBox*>();
+    ASSERT_NE(channels, nullptr);
+    channels->setValue(5);
+    d.OkClick();
+    m.ApplyConfig();
+    m.ConfigDialog = nullptr;
+    EXPECT_EQ(m.DataPort()->PinCount(), 5);
+    EXPECT_EQ(m.OutputPinShortName(6), "REG5");
+
+    // The single-value functions offer no channel count.
+    TModbusRTU_WriteSingleCoil c;
+    std::unique_ptr<QDialog> dlg2(c.CreateConfigDialog());
+    c.ConfigDialog = dlg2.get();
+    c.getKonfigData();
+    EXPECT_EQ(c.SettingsEditor("Channels"), nullptr);
+    c.ConfigDialog = nullptr;
 }

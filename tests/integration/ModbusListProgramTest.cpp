@@ -10,10 +10,12 @@
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Props.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/InterfaceRegistry.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <QComboBox>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -28,10 +30,10 @@ TEST(ModbusListInTheProgram, SettingsPageOpensTheEditorAndOkBuildsThePins)
     auto program = std::make_unique<TProgram>();
     program->Create(dir.path() + "velmarok40");
 
-    auto part = CreateObjectByName("HardwareTModbusList");
-    ASSERT_TRUE(part);
-    auto* hw = dynamic_cast<TBTHardware*>(part.get());
-    ASSERT_TRUE(hw && hw->Interface);
+    // As the palette makes its "HardwareTModbusList" part.
+    auto hw = MakeObject<TBTHardware>();
+    hw->SetInterface(CreateInterface("TModbusList"));
+    ASSERT_TRUE(hw->Interface);
     ASSERT_TRUE(dynamic_cast<TModbusList*>(hw->Interface.get()));
 
     const auto savedRunModal = DialogHooks().RunModal;
