@@ -2,6 +2,8 @@
 
 #include "comm/IO_MIDI.h"
 #include "comm/IO_ModbusTCP.h"
+#include "comm/IO_ModbusRTU.h"
+#include "comm/IO_MODBUS_LIST.h"
 #include "comm/IO_SORVEK_AUX_NET.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
@@ -48,6 +50,15 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TMIDIInterface>();
     RegisterInterfaceClass<TMIDIReceiveInterface>();
     RegisterInterfaceClass<TMIDIThruInterface>();
+    RegisterInterfaceClass<TModbusRTU_ReadCoils>();
+    RegisterInterfaceClass<TModbusRTU_ReadDiscreteInputs>();
+    RegisterInterfaceClass<TModbusRTU_ReadRegs>();
+    RegisterInterfaceClass<TModbusRTU_ReadInputRegs>();
+    RegisterInterfaceClass<TModbusRTU_WriteSingleCoil>();
+    RegisterInterfaceClass<TModbusRTU_WriteSingleReg>();
+    RegisterInterfaceClass<TModbusRTU_WriteCoils>();
+    RegisterInterfaceClass<TModbusRTU_WriteRegs>();
+    RegisterInterfaceClass<TModbusList>();
 }
 
 } // namespace vk

@@ -25,6 +25,8 @@ std::string CommTranslate(const std::string& german)
         {"Rahmen", "Frame", "Cadre"},
         {"Optionen", "Options", "Options"},
         {"Funktion", "Function", "Fonction"},
+        {"Konfiguration", "Configuration", "Configuration"},
+        {"Bearbeiten", "Edit", "Editer"},
     };
     for (const Row& r : rows)
         if (german == r.de)

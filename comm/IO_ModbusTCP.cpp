@@ -60,6 +60,15 @@ bool Has(uint8_t code, uint8_t flag)
 
 } // namespace
 
+std::string modbus::FunctionText(uint8_t code)
+{
+    const TModbusFunctionRow* f = FunctionRow(code);
+    return f ? f->Text : "Unsupported function " + std::to_string(code);
+}
+bool modbus::ReadsData(uint8_t code) { return Has(code, kMbRead); }
+bool modbus::CarriesBits(uint8_t code) { return Has(code, kMbBits); }
+bool modbus::SingleValue(uint8_t code) { return Has(code, kMbSingle); }
+
 // ---- data port ----
 
 TModbusTCPDataPort::TModbusTCPDataPort()
@@ -125,8 +134,7 @@ void TModbusTCP::SetFunction(uint8_t function)
 
 std::string TModbusTCP::FunctionText() const
 {
-    const TModbusFunctionRow* f = FunctionRow(FunctionCode);
-    return f ? f->Text : "Unsupported function " + std::to_string(FunctionCode);
+    return modbus::FunctionText(FunctionCode);
 }
 
 std::string TModbusTCP::Beschriftung()

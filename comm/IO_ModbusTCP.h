@@ -11,6 +11,14 @@
 
 namespace vk {
 
+namespace modbus {
+// "01 Read Coils" ... or "Unsupported function <code>".
+std::string FunctionText(uint8_t code);
+bool ReadsData(uint8_t code);   // functions 1-4
+bool CarriesBits(uint8_t code); // coils and discrete inputs
+bool SingleValue(uint8_t code); // functions 5 and 6
+} // namespace modbus
+
 class TModbusTCPDataPort : public TIOPort {
 public:
     TModbusTCPDataPort();

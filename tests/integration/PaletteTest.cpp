@@ -193,6 +193,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBT_PID_Regler", "Regler.bib"}, {"TBTStrPlus", "Strings.bib"},  {"TBTMasse", "Masse.bib"},
         {"TText", "diverses.bib"},      {"HardwareTLPTInterface", "ports.bib"},
         {"HardwareTK8055", "Velleman.bib"}, {"HardwareTModbus_ReadRegs", "ModbusTCP.bib"},
+        {"HardwareTModbusRTU_ReadRegs", "ModbusRTU.bib"}, {"HardwareTModbusList", "ModbusTCP.bib"},
         {"TLateComponent", "diverses.bib"},
         {"HardwareTComRequestResponse", "com.bib"}, {"HardwareTCOM_D", "com.bib"},
         {"HardwareTSerRelais", "relais.bib"}, {"HardwareTRelaiskarte", "relais.bib"},
