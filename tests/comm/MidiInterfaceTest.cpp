@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
@@ -190,7 +192,9 @@ TEST(MidiDevices, CallbackThreadDeliversWhileTheStepRunsAndRunsStartAndStop)
     TPin& clock = PinOf(*a.Port(), "|CLK");
     int shown = 0;
     bool wasHigh = false;
-    for (int i = 0; shown < 100 && i < 5'000'000; ++i) {
+    // Bounded by time, not by steps: a loaded machine delivers input slowly.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; shown < 100 && (i % 1024 != 0 || std::chrono::steady_clock::now() < deadline); ++i) {
         a.MachEsJetzt();
         b.MachEsJetzt();
         if (wasHigh && !clock.IsHigh())
