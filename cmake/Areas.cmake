@@ -28,7 +28,9 @@ function(vk_area target dir)
   target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt} Threads::Threads PRIVATE ${pqt})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
     # Rows are written with designated initialisers that name only what they set.
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers
+    # Falling off the end of a function that returns a value is never meant.
+    -Werror=return-type)
   target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   string(REPLACE ";" "," deps "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")
