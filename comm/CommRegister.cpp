@@ -1,5 +1,7 @@
 #include "comm/CommRegister.h"
 
+#include "comm/BT_DDE.h"
+
 #include "comm/IO_MIDI.h"
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_SORVEK_AUX_NET.h"
@@ -48,6 +50,11 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TMIDIInterface>();
     RegisterInterfaceClass<TMIDIReceiveInterface>();
     RegisterInterfaceClass<TMIDIThruInterface>();
+}
+
+void RegisterCommComponentClasses()
+{
+    RegisterDdeClasses();
 }
 
 } // namespace vk
