@@ -186,7 +186,7 @@ TEST(Dde, ClientFollowsAnItemOfAnotherSheetAndPokesOnTheFallingEdge)
     poke.Item = "MAIN_DDES1_S1";
     other.AddWire(WiringPoint(text.Out(0)), WiringPoint(PinNamed(poke.Inputs, "$")));
     other.AddWire(WiringPoint(clk.Out(0)), WiringPoint(PinNamed(poke.Inputs, "|CLK")));
-    text.Value = 7.5;
+    text.Value = 75;   // a whole number: its text is the same in every locale
     other.SelectAll(false);
     other.PrepareSimulation();
     other.SimStartAll();
@@ -211,14 +211,14 @@ TEST(Dde, ClientFollowsAnItemOfAnotherSheetAndPokesOnTheFallingEdge)
     for (int i = 0; i < 3; ++i)
         other.SimStep();
     QTest::qWait(50);
-    EXPECT_NE(srv.Items()[1]->Text(), "7.5");
+    EXPECT_NE(srv.Items()[1]->Text(), "75");
     clk.SetHigh(false);
     other.SimStep();
-    EXPECT_TRUE(waitFor([&] { return srv.Items()[1]->Text() == "7.5"; }));
+    EXPECT_TRUE(waitFor([&] { return srv.Items()[1]->Text() == "75"; }));
     // The poked item's clients hear of it: the poke client follows S1.
     EXPECT_TRUE(waitFor([&] {
         other.SimStep();
-        return poke.Out(0).Text == "7.5";
+        return poke.Out(0).Text == "75";
     }));
 
     other.SimStopAll();
