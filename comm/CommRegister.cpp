@@ -1,5 +1,7 @@
 #include "comm/CommRegister.h"
 
+#include "comm/BT_DDE.h"
+
 #include "comm/IO_MIDI.h"
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_ModbusRTU.h"
@@ -59,6 +61,11 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbusRTU_WriteCoils>();
     RegisterInterfaceClass<TModbusRTU_WriteRegs>();
     RegisterInterfaceClass<TModbusList>();
+}
+
+void RegisterCommComponentClasses()
+{
+    RegisterDdeClasses();
 }
 
 } // namespace vk

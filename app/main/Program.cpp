@@ -42,6 +42,7 @@ void RegisterAllClasses()
     RegisterHardwareClasses();
     RegisterUsbInterfaceClasses();
     RegisterCommInterfaceClasses();
+    RegisterCommComponentClasses();
 }
 
 TProgram::TProgram() = default;

@@ -227,6 +227,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTK8000N", "Velleman.bib"},
         {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
         {"HardwareTMIDIThruInterface", "MIDI.bib"},
+        {"TBT_DDE_Server", "DDE.bib"}, {"TBT_DDE_Client", "DDE.bib"}, {"TBT_DDE_Client_Poke", "DDE.bib"},
     };
     for (const auto& p : placed)
         EXPECT_EQ(fileOf[p.cls], p.file) << p.cls;
