@@ -14,11 +14,14 @@
 
 namespace {
 
-enum class Kind { Parallel, Chip8255 };
+enum class Kind { Parallel, Chip8255, InputRegister, SerialConverter };
 struct Device {
     Kind kind;
     uint16_t base;
     uint8_t control = 0x9B; // 8255 after reset: every port an input
+    // Serial converter: the result it shifts out and the clock edges seen.
+    uint16_t result = 0;
+    int edges = 0;
 };
 struct Access {
     char op;
@@ -39,7 +42,10 @@ struct Sim {
     Device* find(uint16_t port, int& offset)
     {
         for (auto& d : devices) {
-            int span = d.kind == Kind::Parallel ? 3 : 4;
+            int span = d.kind == Kind::Parallel ? 3
+                       : d.kind == Kind::InputRegister ? 1
+                       : d.kind == Kind::SerialConverter ? 2
+                                                         : 4;
             if (port >= d.base && port < d.base + span) {
                 offset = port - d.base;
                 return &d;
@@ -62,7 +68,7 @@ struct Sim {
     {
         int off = 0;
         if (Device* d = find(port, off)) {
-            if (d->kind == Kind::Parallel && off == 1)
+            if ((d->kind == Kind::Parallel && off == 1) || d->kind == Kind::InputRegister)
                 return input[port];
             if (d->kind == Kind::Chip8255 && off < 3) {
                 uint8_t m = inputMask8255(*d, off);
@@ -70,6 +76,13 @@ struct Sim {
             }
             if (d->kind == Kind::Chip8255 && off == 3)
                 return 0xFF; // the control register cannot be read back
+            if (d->kind == Kind::SerialConverter && off == 0) {
+                // From the second clock edge of a read-out on, one result
+                // bit per edge, the most significant first.
+                if (d->edges >= 2 && d->edges < 18)
+                    return (d->result >> (17 - d->edges)) & 1 ? 0xFF : 0xFE;
+                return input[port];
+            }
         }
         return reg[port];
     }
@@ -78,6 +91,15 @@ struct Sim {
     {
         int off = 0;
         if (Device* d = find(port, off)) {
+            if (d->kind == Kind::SerialConverter && off == 1) {
+                // Bit 0 set: read-out mode, bit 1 the shift clock.
+                if (!(v & 1))
+                    d->edges = 0;
+                else if ((v & 2) && !(reg[port] & 2))
+                    ++d->edges;
+                reg[port] = v;
+                return;
+            }
             if (d->kind == Kind::Parallel && off == 1)
                 return; // status lines are inputs
             if (d->kind == Kind::Chip8255 && off == 3) {
@@ -239,6 +261,20 @@ PORTSIM_EXPORT void PortSim_Add8255(uint16_t base)
 {
     std::lock_guard<std::mutex> g(sim().lock);
     sim().devices.push_back({Kind::Chip8255, base});
+}
+
+PORTSIM_EXPORT void PortSim_AddInputRegister(uint16_t port)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().devices.push_back({Kind::InputRegister, port});
+}
+
+PORTSIM_EXPORT void PortSim_AddSerialConverter(uint16_t base, uint16_t result)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    Device d{Kind::SerialConverter, base};
+    d.result = result;
+    sim().devices.push_back(d);
 }
 
 PORTSIM_EXPORT void PortSim_SetInput(uint16_t port, uint8_t value)
