@@ -1,6 +1,7 @@
 #include "hardware/cards/CardsRegister.h"
 
 #include "hardware/cards/ElvCards.h"
+#include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
 #include "hardware/cards/KolterCards.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -20,6 +21,9 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TCounter1>();
     RegisterInterfaceClass<TAD12LC>();
     RegisterInterfaceClass<TADGVT>();
+    RegisterInterfaceClass<TCSI7001>();
+    RegisterInterfaceClass<TELVAnalyser>();
+    RegisterInterfaceClass<TPCIAnalogkarte>();
 }
 
 } // namespace vk

@@ -3,10 +3,13 @@
 #include "core/Translation.h"
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DriverSettings.h"
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Filer.h"
+
+#include <QComboBox>
 
 namespace vk {
 
@@ -343,5 +346,275 @@ int TADGVT::RequestPortAccess()
         return 1;
     return RequestCardRange(*this, 1);
 }
+
+} // namespace vk
+
+namespace vk {
+
+// ---- PCI analog card family -------------------------------------------------------------------
+
+TADInPort::TADInPort()
+{
+    FreePins();
+    Name = ByLanguage("Analogeing\u00E4nge", "Analogue inputs", "Entr\u00E9es analogiques");
+    for (int n = 0; n < 16; ++n)
+        AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n), "A" + std::to_string(n), -10, 10,
+               false);
+    SetInputPort(true);
+    SetRange(0);
+}
+
+void TADInPort::SetRange(int range)
+{
+    static constexpr double kMin[6] = {-10, 0, -5, 0, 0, 0};
+    static constexpr double kMax[6] = {10, 10, 5, 5, 2.5, 25};
+    const bool known = range >= 0 && range < 6;
+    for (auto& p : Pins) {
+        p->RawMin = 0;
+        p->RawMax = 65535;
+        p->Min = known ? kMin[range] : -10;
+        p->Max = known ? kMax[range] : 10;
+    }
+}
+
+void TADInPort::MachEsJetzt()
+{
+    if (BaseAddress < 255)
+        return;
+    const uint16_t b = uint16_t(BaseAddress);
+    const bool ready = ReadPortByte(uint16_t(b + 1)) & 1;
+    if (ready && ChannelSelected && ConversionStarted) {
+        ChannelSelected = ConversionStarted = false;
+        WritePortByte(b, 1);
+        const uint8_t h = ReadPortByte(b);
+        WritePortByte(b, 3);
+        const uint8_t l = ReadPortByte(b);
+        Pins[CurrentChannel]->SetRaw(uint16_t(h * 256 + l));
+    } else if (!ChannelSelected) {
+        CurrentChannel = uint8_t((CurrentChannel + 1) & 15);
+        WritePortByte(uint16_t(b + 4), CurrentChannel);
+        ChannelSelected = true;
+        // Well under a millisecond: a busy wait, no circuit steps.
+        Wait(-SettleTime);
+    } else if (!ConversionStarted) {
+        ConversionStarted = true;
+        WritePortByte(b, 1);
+        WritePortByte(b, 0);
+    }
+}
+
+namespace pcia {
+
+TDAOutPort::TDAOutPort()
+{
+    FreePins();
+    Name = ByLanguage("Analogausg\u00E4nge", "Analogue outputs", "Sorties analogiques");
+    for (const char* c : {"A", "B", "C", "D"}) {
+        TPin* p = AddPin(std::string("DAC ") + c + " out", std::string("DA") + c, -10, 10, false);
+        p->RawMin = 0;
+        p->RawMax = 4095;
+    }
+    SetInputPort(false);
+}
+
+void TDAOutPort::MachEsJetzt()
+{
+    if (BaseAddress < 255)
+        return;
+    const uint16_t b = uint16_t(BaseAddress);
+    for (int i = 0; i < 4; ++i) {
+        const int r = Pins[size_t(i)]->GetRaw();
+        WritePortByte(uint16_t(b + 0x20 + 8 * i), uint8_t(r & 0xFF));
+        WritePortByte(uint16_t(b + 0x24 + 8 * i), uint8_t(r / 256));
+    }
+    ReadPortByte(uint16_t(b + 0x1D)); // takes over the four values
+}
+
+TDigitalOutPort::TDigitalOutPort()
+{
+    FreePins();
+    Name = ByLanguage("Digitalausgang", "Digital output", "Sortie digitale");
+    AddPin("Digital Out", "DO", 0, 5, false);
+    SetInputPort(false);
+}
+
+void TDigitalOutPort::MachEsJetzt()
+{
+    if (BaseAddress >= 255)
+        WritePortByte(uint16_t(BaseAddress + 0x10), GetValue(0) > 2.5L ? 1 : 0);
+}
+
+} // namespace pcia
+
+TDigitalInPort::TDigitalInPort()
+{
+    FreePins();
+    Name = ByLanguage("Digitaleingang", "Digital input", "Entr\u00E9e digitale");
+    AddPin("Digital In", "DI", 0, 5, false);
+    SetInputPort(true);
+}
+
+void TDigitalInPort::MachEsJetzt()
+{
+    if (BaseAddress >= 255)
+        Pins[0]->SetValue(ReadPortByte(uint16_t(BaseAddress + 0x11)) & 2 ? 5.0L : 0.0L);
+}
+
+TPCIAnalogkarte::TPCIAnalogkarte()
+{
+    Name = ByLanguage("Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter");
+    BaseAddress = 0;
+    BuildPorts(1);
+}
+
+std::string TPCIAnalogkarte::BiboName()
+{
+    return ByLanguage("Kolter\rPCI-Analogkarte", "Kolter\rPCI-AD/DA card", "Carte PCI-AN/NA\rKolter");
+}
+
+std::string TPCIAnalogkarte::Beschriftung()
+{
+    return ByLanguage("Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA");
+}
+
+TADInPort* TPCIAnalogkarte::Inputs() const
+{
+    for (auto& p : Ports)
+        if (auto* in = dynamic_cast<TADInPort*>(p.get()))
+            return in;
+    return nullptr;
+}
+
+void TPCIAnalogkarte::BuildPorts(int type)
+{
+    FreePorts();
+    const bool inputs = type == 0 || type == 1 || type == 3;
+    const bool outputs = type == 1 || type == 2;
+    const bool digital = type >= 0 && type <= 2;
+    if (inputs) {
+        auto in = std::make_unique<TADInPort>();
+        if (type == 3)
+            in->SettleTime = 0.3;
+        in->SetRange(Range);
+        Ports.push_back(std::move(in));
+    }
+    if (outputs)
+        Ports.push_back(std::make_unique<pcia::TDAOutPort>());
+    if (digital) {
+        Ports.push_back(std::make_unique<pcia::TDigitalOutPort>());
+        Ports.push_back(std::make_unique<TDigitalInPort>());
+    }
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+const TSettingsTable& TPCIAnalogkarte::Settings() const
+{
+    static const TSettingsTable table{{
+        BaseAddressIniRow(),
+        {.Kind = TSettingKind::Choice,
+         .Id = "Type",
+         .Label = TDriverText::Word(HwTranslate, "Typ"),
+         .Access = Field(&TPCIAnalogkarte::TypeIndex),
+         .Max = kTypeCount - 1,
+         .Default = 1,
+         .Width = 130,
+         .Choices = {"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"},
+         .Shown = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; }},
+        CardAddressRow(),
+        {.Kind = TSettingKind::Choice,
+         .Id = "Range",
+         .Label = TDriverText::Word(HwTranslate, "Bereich", " [Jumper]"),
+         .Access = Field(&TPCIAnalogkarte::RangeIndex),
+         .Max = 5,
+         .Width = 130,
+         .Choices = {"+/- 10,0 V", "0...10,0 V", "+/-  5,0 V", "0 .. 5,0 V", "0 .. 2,5 V", "0 .. 25 mA (Shunt)"}},
+    }};
+    return table;
+}
+
+void TPCIAnalogkarte::getKonfigData()
+{
+    TypeIndex = CardType;
+    RangeIndex = Range;
+    TKolterPortInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    auto* d = qobject_cast<THwPropDialog*>(ConfigDialog);
+    auto* type = qobject_cast<QComboBox*>(SettingsEditor("Type"));
+    auto* range = qobject_cast<QComboBox*>(SettingsEditor("Range"));
+    if (!d || !range)
+        return;
+    // Type and range act at once, so the pin editor shows their ports and
+    // scales; Cancel brings the stored ones back.
+    auto rangeChanged = [this, range] {
+        if (CardType == 2)
+            return;
+        Range = uint8_t(range->currentIndex());
+        if (TADInPort* in = Inputs())
+            in->SetRange(Range);
+        BuildPinList();
+        PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    };
+    auto typeChanged = [this, type, range] {
+        if (type) {
+            CardType = uint8_t(type->currentIndex());
+            BuildPorts(CardType);
+        }
+        if (CardType != 2)
+            if (TADInPort* in = Inputs())
+                in->SetRange(Range);
+        if (range->currentIndex() != Range)
+            range->setCurrentIndex(Range);
+        range->setEnabled(CardType != 2);
+        BuildPinList();
+        PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    };
+    if (type)
+        QObject::connect(type, &QComboBox::currentIndexChanged, d, typeChanged);
+    QObject::connect(range, &QComboBox::currentIndexChanged, d, rangeChanged);
+    typeChanged();
+}
+
+void TPCIAnalogkarte::ApplyConfig()
+{
+    const bool typeShown = !IsRunning && !IsRunOnly;
+    TKolterPortInterface::ApplyConfig();
+    if (typeShown) {
+        CardType = uint8_t(TypeIndex);
+        BuildPorts(CardType);
+    }
+    if (CardType != 2) {
+        Range = uint8_t(RangeIndex);
+        if (TADInPort* in = Inputs())
+            in->SetRange(Range);
+    }
+    BuildPinList();
+    CopyAddressToPorts();
+}
+
+void TPCIAnalogkarte::writeToStream(TStream& s, TWriter& w)
+{
+    w.WriteInteger(CardType);
+    w.WriteInteger(Range);
+    TKolterPortInterface::writeToStream(s, w);
+}
+
+void TPCIAnalogkarte::readFromStream(TStream& s, TReader& r)
+{
+    size_t at = r.stream().position();
+    const int32_t type = r.ReadInteger();
+    if (type < 0 || type >= kTypeCount)
+        r.fail("PCI-Analogkarte: Typ " + std::to_string(type) + " unbekannt", at);
+    at = r.stream().position();
+    const int32_t range = r.ReadInteger();
+    if (range < 0 || range > 5)
+        r.fail("PCI-Analogkarte: Bereich " + std::to_string(range) + " unbekannt", at);
+    CardType = uint8_t(type);
+    Range = uint8_t(range);
+    BuildPorts(CardType);
+    TKolterPortInterface::readFromStream(s, r);
+}
+
+int TPCIAnalogkarte::RequestPortAccess() { return RequestCardRange(*this, 60); }
 
 } // namespace vk

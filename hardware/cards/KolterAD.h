@@ -98,3 +98,73 @@ public:
 };
 
 } // namespace vk
+
+namespace vk {
+
+// ---- PCI analog card family -------------------------------------------------------------------
+
+class TADInPort : public TAInPort {
+public:
+    TADInPort();
+    std::string ClassName() const override { return "TADInPort"; }
+    void MachEsJetzt() override;
+    // 0: +-10, 1: 0..10, 2: +-5, 3: 0..5, 4: 0..2.5, 5: 0..25 mA; else +-10.
+    void SetRange(int range);
+    double SettleTime = 0.05; // ms after a channel selection
+    uint8_t CurrentChannel = 0;
+    bool ChannelSelected = false;
+    bool ConversionStarted = false;
+};
+
+namespace pcia {
+
+class TDAOutPort : public TAOutPort {
+public:
+    TDAOutPort();
+    std::string ClassName() const override { return "TDAOutPort"; }
+    void MachEsJetzt() override;
+};
+
+class TDigitalOutPort : public TDOutPort {
+public:
+    TDigitalOutPort();
+    std::string ClassName() const override { return "TDigitalOutPort"; }
+    void MachEsJetzt() override;
+};
+
+} // namespace pcia
+
+class TDigitalInPort : public TDInPort {
+public:
+    TDigitalInPort();
+    std::string ClassName() const override { return "TDigitalInPort"; }
+    void MachEsJetzt() override;
+};
+
+class TPCIAnalogkarte : public TKolterPortInterface {
+public:
+    TPCIAnalogkarte();
+    static constexpr const char* kClassName = "TPCIAnalogkarte";
+    std::string ClassName() const override { return kClassName; }
+    std::string Praefix() override { return "PCI-A-"; }
+    std::string BiboName() override;
+    std::string Beschriftung() override;
+    const TSettingsTable& Settings() const override;
+    void getKonfigData() override;
+    void ApplyConfig() override;
+    void writeToStream(TStream& s, TWriter& w) override;
+    void readFromStream(TStream& s, TReader& r) override;
+    int RequestPortAccess() override;
+
+    static constexpr int kTypeCount = 4;
+    // Frees the ports, creates those of the type and copies B into them.
+    void BuildPorts(int type);
+    // The input port, or null for the output-only type.
+    TADInPort* Inputs() const;
+    uint8_t CardType = 1;
+    uint8_t Range = 0;
+    int32_t TypeIndex = 1;
+    int32_t RangeIndex = 0;
+};
+
+} // namespace vk

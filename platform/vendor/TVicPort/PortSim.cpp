@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Kind { Parallel, Chip8255, InputRegister, SerialConverter };
+enum class Kind { Parallel, Chip8255, InputRegister, SerialConverter, CodeRegister };
 struct Device {
     Kind kind;
     uint16_t base;
@@ -22,6 +22,13 @@ struct Device {
     // Serial converter: the result it shifts out and the clock edges seen.
     uint16_t result = 0;
     int edges = 0;
+    // Parallel port with a shift register on status bit 6: the pattern a
+    // load pulse (control bit 1) takes in, and what is left to shift out.
+    bool shifter = false;
+    uint8_t pattern = 0;
+    uint8_t shift = 0;
+    // Code register: the byte each written code makes it answer.
+    std::vector<uint8_t> answers;
 };
 struct Access {
     char op;
@@ -43,7 +50,7 @@ struct Sim {
     {
         for (auto& d : devices) {
             int span = d.kind == Kind::Parallel ? 3
-                       : d.kind == Kind::InputRegister ? 1
+                       : d.kind == Kind::InputRegister || d.kind == Kind::CodeRegister ? 1
                        : d.kind == Kind::SerialConverter ? 2
                                                          : 4;
             if (port >= d.base && port < d.base + span) {
@@ -68,8 +75,12 @@ struct Sim {
     {
         int off = 0;
         if (Device* d = find(port, off)) {
+            if (d->kind == Kind::Parallel && off == 1 && d->shifter)
+                return uint8_t((input[port] & ~0x40) | (d->shift & 0x80 ? 0 : 0x40));
             if ((d->kind == Kind::Parallel && off == 1) || d->kind == Kind::InputRegister)
                 return input[port];
+            if (d->kind == Kind::CodeRegister)
+                return d->answers[reg[port]];
             if (d->kind == Kind::Chip8255 && off < 3) {
                 uint8_t m = inputMask8255(*d, off);
                 return uint8_t((input[port] & m) | (reg[port] & ~m));
@@ -102,6 +113,13 @@ struct Sim {
             }
             if (d->kind == Kind::Parallel && off == 1)
                 return; // status lines are inputs
+            if (d->kind == Kind::Parallel && off == 2 && d->shifter) {
+                const uint8_t rising = uint8_t(v & ~reg[port]);
+                if (rising & 0x02)
+                    d->shift = d->pattern;
+                if (rising & 0x01)
+                    d->shift = uint8_t(d->shift << 1);
+            }
             if (d->kind == Kind::Chip8255 && off == 3) {
                 if (v & 0x80) {
                     d->control = v;
@@ -275,6 +293,31 @@ PORTSIM_EXPORT void PortSim_AddSerialConverter(uint16_t base, uint16_t result)
     Device d{Kind::SerialConverter, base};
     d.result = result;
     sim().devices.push_back(d);
+}
+
+PORTSIM_EXPORT void PortSim_SetParallelShiftInput(uint16_t base, uint8_t pattern)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    for (auto& d : sim().devices)
+        if (d.kind == Kind::Parallel && d.base == base) {
+            d.shifter = true;
+            d.pattern = pattern;
+        }
+}
+
+PORTSIM_EXPORT void PortSim_SetCodeAnswer(uint16_t port, uint8_t code, uint8_t answer)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    Device* found = nullptr;
+    for (auto& d : sim().devices)
+        if (d.kind == Kind::CodeRegister && d.base == port)
+            found = &d;
+    if (!found) {
+        sim().devices.push_back({Kind::CodeRegister, port});
+        found = &sim().devices.back();
+        found->answers.assign(256, 0);
+    }
+    found->answers[code] = answer;
 }
 
 PORTSIM_EXPORT void PortSim_SetInput(uint16_t port, uint8_t value)

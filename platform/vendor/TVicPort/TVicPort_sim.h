@@ -28,6 +28,13 @@ void PortSim_AddParallelPort(uint16_t base);
 void PortSim_Add8255(uint16_t base);
 void PortSim_AddInputRegister(uint16_t port);
 void PortSim_AddSerialConverter(uint16_t base, uint16_t result);
+// A shift register behind the parallel port at base: a rising control bit 1
+// loads pattern, a rising control bit 0 shifts it left; status bit 6 is low
+// while the register's top bit is set (an input that is on).
+void PortSim_SetParallelShiftInput(uint16_t base, uint8_t pattern);
+// A converter register at port that answers each code written to it with a
+// byte of its own (0 for codes not set); the first call places it.
+void PortSim_SetCodeAnswer(uint16_t port, uint8_t code, uint8_t answer);
 // The input lines a device shows at this port (parallel status, 8255 inputs).
 void PortSim_SetInput(uint16_t port, uint8_t value);
 // What the device holds at this port (an output latch, or a plain register).

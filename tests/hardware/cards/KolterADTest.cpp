@@ -162,3 +162,148 @@ TEST_F(KolterAD, AdgvtAsksOnlyForPortsAtCardAddresses)
     Place(ad12, 0x300);
     EXPECT_EQ(RequestedPorts(ad12), PortRange(0x300, 0x307));
 }
+
+// ---- PCI analog card ------------------------------------------------------------------------
+
+namespace {
+
+Texts PortClasses(TIOInterface& itf)
+{
+    Texts t;
+    for (auto& p : itf.Ports)
+        t.push_back(p->ClassName());
+    return t;
+}
+
+} // namespace
+
+TEST_F(KolterAD, PciAnalogOutputsWriteLowAndHighBytesThenTakeOver)
+{
+    TPCIAnalogkarte card;
+    Place(card, 0x300);
+    ASSERT_EQ(card.OutputPinCount, 5);
+    card.SimStart();
+    card.SetValue(0, 10);
+    card.SetValue(1, -10);
+    card.SetValue(2, 10);
+    card.SetValue(3, -10);
+    card.SetValue(4, 5); // the digital output
+    sim.ClearTrace();
+    card.Ports[1]->MachEsJetzt();
+    card.Ports[2]->MachEsJetzt();
+    EXPECT_EQ(sim.Trace(), (Texts{"W 320=FF", "W 324=0F", "W 328=00", "W 32C=00", "W 330=FF", "W 334=0F", "W 338=00",
+                                  "W 33C=00", "R 31D", "W 310=01"}));
+    card.SimStop();
+}
+
+TEST_F(KolterAD, PciAnalogInputCycleReadsHighThenLowByteByCode)
+{
+    sim.AddInputRegister(0x301);
+    sim.AddInputRegister(0x311);
+    sim.SetCodeAnswer(0x300, 1, 0x12);
+    sim.SetCodeAnswer(0x300, 3, 0x34);
+    sim.SetInput(0x301, 0x01); // ready
+    sim.SetInput(0x311, 0x02); // digital input high
+    TPCIAnalogkarte card;
+    Place(card, 0x300);
+    card.SimStart();
+    sim.ClearTrace();
+    for (int s = 0; s < 3; ++s)
+        card.Ports[0]->MachEsJetzt();
+    EXPECT_EQ(sim.Trace(), (Texts{"R 301", "W 304=01", "R 301", "W 300=01", "W 300=00", "R 301", "W 300=01",
+                                  "R 300", "W 300=03", "R 300"}));
+    EXPECT_NEAR(double(card.GetInputValue(1)), 20.0 * 0x1234 / 65535 - 10, 1e-9);
+    card.Ports[3]->MachEsJetzt();
+    EXPECT_EQ(card.GetInputValue(16), 5.0L);
+    card.SimStop();
+
+    // "0 .. 25 mA (Shunt)": full scale reads 25.
+    card.Range = 5;
+    card.Inputs()->SetRange(5);
+    card.Inputs()->Pins[4]->SetRaw(65535);
+    EXPECT_EQ(card.Inputs()->Pins[4]->GetValue(), 25.0L);
+}
+
+TEST_F(KolterAD, PciAnalogTypeDecidesThePortsAndLeadsTheRecord)
+{
+    struct Case {
+        int type;
+        Texts ports;
+        int outputs;
+    } const cases[] = {
+        {0, {"TADInPort", "TDigitalOutPort", "TDigitalInPort"}, 1},
+        {1, {"TADInPort", "TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}, 5},
+        {2, {"TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}, 5},
+        {3, {"TADInPort"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TPCIAnalogkarte card;
+        card.Range = 3;
+        card.CardType = uint8_t(c.type);
+        card.BuildPorts(c.type);
+        Place(card, 0x2E0);
+        TStream s;
+        TWriter w(s);
+        card.writeToStream(s, w);
+        TPCIAnalogkarte back;
+        s.seek(0);
+        TReader r(s);
+        back.readFromStream(s, r);
+        EXPECT_EQ(PortClasses(back), c.ports);
+        EXPECT_EQ(back.OutputPinCount, c.outputs);
+        EXPECT_EQ(back.Range, 3);
+        EXPECT_EQ(back.Ports[0]->BaseAddress, 0x2E0);
+        if (TADInPort* in = back.Inputs()) {
+            EXPECT_EQ(in->Pins[0]->Max, 5.0L);
+            EXPECT_EQ(in->SettleTime, c.type == 3 ? 0.3 : 0.05);
+        }
+    }
+
+    // A stored type outside the family is refused.
+    TStream s;
+    TWriter w(s);
+    w.WriteInteger(7);
+    w.WriteInteger(0);
+    s.seek(0);
+    TReader r(s);
+    TPCIAnalogkarte bad;
+    EXPECT_ANY_THROW(bad.readFromStream(s, r));
+}
+
+TEST_F(KolterAD, PciAnalogTypeRowActsAtOnceAndCancelRestores)
+{
+    TPCIAnalogkarte card;
+    std::unique_ptr<QDialog> dlg(card.CreateConfigDialog());
+    card.ConfigDialog = dlg.get();
+    card.getKonfigData();
+    auto* type = qobject_cast<QComboBox*>(card.SettingsEditor("Type"));
+    auto* range = qobject_cast<QComboBox*>(card.SettingsEditor("Range"));
+    ASSERT_TRUE(type && range);
+    type->setCurrentIndex(2);
+    EXPECT_FALSE(range->isEnabled()) << "the output-only card has no input range";
+    EXPECT_EQ(PortClasses(card), (Texts{"TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
+    type->setCurrentIndex(0);
+    EXPECT_TRUE(range->isEnabled());
+    range->setCurrentIndex(4);
+    EXPECT_EQ(card.Inputs()->Pins[0]->Max, 2.5L);
+    card.RestoreConfig();
+    card.ConfigDialog = nullptr;
+    EXPECT_EQ(PortClasses(card), (Texts{"TADInPort", "TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
+    EXPECT_EQ(card.Range, 0);
+    EXPECT_EQ(card.Inputs()->Pins[0]->Max, 10.0L);
+
+    // While a run is on the type stays; the range still changes.
+    card.IsRunning = true;
+    dlg.reset(card.CreateConfigDialog());
+    card.ConfigDialog = dlg.get();
+    card.getKonfigData();
+    EXPECT_EQ(card.SettingsEditor("Type"), nullptr);
+    qobject_cast<QComboBox*>(card.SettingsEditor("Range"))->setCurrentIndex(1);
+    static_cast<THwPropDialog*>(dlg.get())->OkClick();
+    card.ApplyConfig();
+    card.ConfigDialog = nullptr;
+    EXPECT_EQ(card.CardType, 1);
+    EXPECT_EQ(card.Range, 1);
+    EXPECT_EQ(card.Inputs()->Pins[0]->Min, 0.0L);
+}

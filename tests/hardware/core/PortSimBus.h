@@ -82,6 +82,8 @@ struct TPortSim {
     void (*Add8255)(uint16_t) = nullptr;
     void (*AddInputRegister)(uint16_t) = nullptr;
     void (*AddSerialConverter)(uint16_t, uint16_t) = nullptr;
+    void (*SetParallelShiftInput)(uint16_t, uint8_t) = nullptr;
+    void (*SetCodeAnswer)(uint16_t, uint8_t, uint8_t) = nullptr;
     void (*SetInput)(uint16_t, uint8_t) = nullptr;
     uint8_t (*GetRegister)(uint16_t) = nullptr;
     void (*SetRegister)(uint16_t, uint8_t) = nullptr;
@@ -101,6 +103,9 @@ struct TPortSim {
         Add8255 = reinterpret_cast<decltype(Add8255)>(sym("PortSim_Add8255"));
         AddInputRegister = reinterpret_cast<decltype(AddInputRegister)>(sym("PortSim_AddInputRegister"));
         AddSerialConverter = reinterpret_cast<decltype(AddSerialConverter)>(sym("PortSim_AddSerialConverter"));
+        SetParallelShiftInput =
+            reinterpret_cast<decltype(SetParallelShiftInput)>(sym("PortSim_SetParallelShiftInput"));
+        SetCodeAnswer = reinterpret_cast<decltype(SetCodeAnswer)>(sym("PortSim_SetCodeAnswer"));
         SetInput = reinterpret_cast<decltype(SetInput)>(sym("PortSim_SetInput"));
         GetRegister = reinterpret_cast<decltype(GetRegister)>(sym("PortSim_GetRegister"));
         SetRegister = reinterpret_cast<decltype(SetRegister)>(sym("PortSim_SetRegister"));
