@@ -201,6 +201,10 @@ const TClassRule kParts[] = {
 const TClassRule kHardware[] = {
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},
+    {"TDAC4", "kolter.bib"}, {"PCIDIGITAL", "kolter.bib"}, {"OPTO3", "kolter.bib"}, {"COUNTER1", "kolter.bib"},
+    {"AD12LC", "kolter.bib"}, {"ADGVT", "kolter.bib"}, {"CSI7001", "elv.bib"},
+    {"PCIANALOG", "kolter.bib"},
+    {"ADA8", "elv.bib"}, {"ADA162", "elv.bib"}, {"PIO32", "elv.bib"}, {"8255", "ports.bib"},
     {"MODBUSASCII", "ModbusRTU.bib"}, {"MODBUS", "ModbusTCP.bib"}, {"MIDI", "MIDI.bib"}, {"OPC", "OPC.bib"},
     {"TERACOM", "Teracom.bib"}, {"DEDITEC", "Deditec.bib"}, {"QUANCOM", "Quancom.bib"},
     {"HTRONIC", "Htronic.bib"}, {"TORADEX", "Toradex.bib"}, {"IOWARRIOR", "CodeMercs.bib"},

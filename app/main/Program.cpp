@@ -16,6 +16,7 @@
 #include "core/ui/PropertyRequestDlg.h"
 #include "core/ui/SheetView.h"
 #include "hardware/usb/UsbRegister.h"
+#include "hardware/cards/CardsRegister.h"
 #include "panel/controls/PanelControls.h"
 #include "hardware/core/BT_Hardware.h"
 #include "panel/instruments/InstrumentRegister.h"
@@ -43,6 +44,7 @@ void RegisterAllClasses()
     RegisterUsbInterfaceClasses();
     RegisterCommInterfaceClasses();
     RegisterCommComponentClasses();
+    RegisterCardInterfaceClasses();
 }
 
 TProgram::TProgram() = default;

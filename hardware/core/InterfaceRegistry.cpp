@@ -9,6 +9,8 @@
 #include "hardware/core/Io_joyst.h"
 #include "hardware/core/Io_rel.h"
 #include "hardware/core/LPTInterface.h"
+#include "hardware/core/PortRegisters.h"
+#include "hardware/core/Chip8255.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,6 +93,11 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TDMMInterface>();
     RegisterInterfaceClass<TDMMStringInterface>();
     RegisterInterfaceClass<THID_DMM>();
+    RegisterInterfaceClass<TwPort>();
+    RegisterInterfaceClass<TrPort>();
+    RegisterInterfaceClass<TwPort16>();
+    RegisterInterfaceClass<TrPort16>();
+    RegisterInterfaceClass<T8255Interface>();
 }
 
 } // namespace vk

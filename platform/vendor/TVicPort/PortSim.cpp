@@ -16,11 +16,21 @@
 
 namespace {
 
-enum class Kind { Parallel, Chip8255 };
+enum class Kind { Parallel, Chip8255, InputRegister, SerialConverter, CodeRegister };
 struct Device {
     Kind kind;
     uint16_t base;
     uint8_t control = 0x9B; // 8255 after reset: every port an input
+    // Serial converter: the result it shifts out and the clock edges seen.
+    uint16_t result = 0;
+    int edges = 0;
+    // Parallel port with a shift register on status bit 6: the pattern a
+    // load pulse (control bit 1) takes in, and what is left to shift out.
+    bool shifter = false;
+    uint8_t pattern = 0;
+    uint8_t shift = 0;
+    // Code register: the byte each written code makes it answer.
+    std::vector<uint8_t> answers;
 };
 struct Access {
     char op;
@@ -185,7 +195,10 @@ struct Sim {
     Device* find(uint16_t port, int& offset)
     {
         for (auto& d : devices) {
-            int span = d.kind == Kind::Parallel ? 3 : 4;
+            int span = d.kind == Kind::Parallel ? 3
+                       : d.kind == Kind::InputRegister || d.kind == Kind::CodeRegister ? 1
+                       : d.kind == Kind::SerialConverter ? 2
+                                                         : 4;
             if (port >= d.base && port < d.base + span) {
                 offset = port - d.base;
                 return &d;
@@ -218,14 +231,25 @@ struct Sim {
         if (K8000Cards* c = port > 0 ? cardsAt(uint16_t(port - 1)) : nullptr)
             return uint8_t((input[port] & ~0x20) | (c->line() ? 0x20 : 0));
         if (Device* d = find(port, off)) {
-            if (d->kind == Kind::Parallel && off == 1)
+            if (d->kind == Kind::Parallel && off == 1 && d->shifter)
+                return uint8_t((input[port] & ~0x40) | (d->shift & 0x80 ? 0 : 0x40));
+            if ((d->kind == Kind::Parallel && off == 1) || d->kind == Kind::InputRegister)
                 return input[port];
+            if (d->kind == Kind::CodeRegister)
+                return d->answers[reg[port]];
             if (d->kind == Kind::Chip8255 && off < 3) {
                 uint8_t m = inputMask8255(*d, off);
                 return uint8_t((input[port] & m) | (reg[port] & ~m));
             }
             if (d->kind == Kind::Chip8255 && off == 3)
                 return 0xFF; // the control register cannot be read back
+            if (d->kind == Kind::SerialConverter && off == 0) {
+                // From the second clock edge of a read-out on, one result
+                // bit per edge, the most significant first.
+                if (d->edges >= 2 && d->edges < 18)
+                    return (d->result >> (17 - d->edges)) & 1 ? 0xFF : 0xFE;
+                return input[port];
+            }
         }
         return reg[port];
     }
@@ -236,8 +260,24 @@ struct Sim {
         if (K8000Cards* c = cardsAt(port))
             c->drive(v & 1, v & 2);
         if (Device* d = find(port, off)) {
+            if (d->kind == Kind::SerialConverter && off == 1) {
+                // Bit 0 set: read-out mode, bit 1 the shift clock.
+                if (!(v & 1))
+                    d->edges = 0;
+                else if ((v & 2) && !(reg[port] & 2))
+                    ++d->edges;
+                reg[port] = v;
+                return;
+            }
             if (d->kind == Kind::Parallel && off == 1)
                 return; // status lines are inputs
+            if (d->kind == Kind::Parallel && off == 2 && d->shifter) {
+                const uint8_t rising = uint8_t(v & ~reg[port]);
+                if (rising & 0x02)
+                    d->shift = d->pattern;
+                if (rising & 0x01)
+                    d->shift = uint8_t(d->shift << 1);
+            }
             if (d->kind == Kind::Chip8255 && off == 3) {
                 if (v & 0x80) {
                     d->control = v;
@@ -398,6 +438,45 @@ PORTSIM_EXPORT void PortSim_Add8255(uint16_t base)
 {
     std::lock_guard<std::mutex> g(sim().lock);
     sim().devices.push_back({Kind::Chip8255, base});
+}
+
+PORTSIM_EXPORT void PortSim_AddInputRegister(uint16_t port)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    sim().devices.push_back({Kind::InputRegister, port});
+}
+
+PORTSIM_EXPORT void PortSim_AddSerialConverter(uint16_t base, uint16_t result)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    Device d{Kind::SerialConverter, base};
+    d.result = result;
+    sim().devices.push_back(d);
+}
+
+PORTSIM_EXPORT void PortSim_SetParallelShiftInput(uint16_t base, uint8_t pattern)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    for (auto& d : sim().devices)
+        if (d.kind == Kind::Parallel && d.base == base) {
+            d.shifter = true;
+            d.pattern = pattern;
+        }
+}
+
+PORTSIM_EXPORT void PortSim_SetCodeAnswer(uint16_t port, uint8_t code, uint8_t answer)
+{
+    std::lock_guard<std::mutex> g(sim().lock);
+    Device* found = nullptr;
+    for (auto& d : sim().devices)
+        if (d.kind == Kind::CodeRegister && d.base == port)
+            found = &d;
+    if (!found) {
+        sim().devices.push_back({Kind::CodeRegister, port});
+        found = &sim().devices.back();
+        found->answers.assign(256, 0);
+    }
+    found->answers[code] = answer;
 }
 
 PORTSIM_EXPORT void PortSim_SetInput(uint16_t port, uint8_t value)

@@ -11,6 +11,13 @@
 //     C lower input) and clears the output latches; a word with bit 7 clear
 //     sets (bit 0 = 1) or clears port C bit ((word >> 1) & 7). An input port
 //     reads its input lines, an output port its latch.
+//   input register at p (a converter's result or status): reads give its
+//     input lines, writes go to a latch of their own (a command register at
+//     the same address), which GetRegister shows.
+//   serial converter at b: b + 1 takes control lines (bit 0 read-out, bit 1
+//     shift clock); during a read-out b gives one result bit per rising clock
+//     edge from the second edge on, most significant first, as 0xFF for a 1
+//     and 0xFE for a 0; otherwise b reads its input lines (bit 0 busy).
 //   every other port: a plain register that reads what was written last.
 #include <cstdint>
 
@@ -19,6 +26,15 @@ extern "C" {
 void PortSim_Reset();
 void PortSim_AddParallelPort(uint16_t base);
 void PortSim_Add8255(uint16_t base);
+void PortSim_AddInputRegister(uint16_t port);
+void PortSim_AddSerialConverter(uint16_t base, uint16_t result);
+// A shift register behind the parallel port at base: a rising control bit 1
+// loads pattern, a rising control bit 0 shifts it left; status bit 6 is low
+// while the register's top bit is set (an input that is on).
+void PortSim_SetParallelShiftInput(uint16_t base, uint8_t pattern);
+// A converter register at port that answers each code written to it with a
+// byte of its own (0 for codes not set); the first call places it.
+void PortSim_SetCodeAnswer(uint16_t port, uint8_t code, uint8_t answer);
 // The input lines a device shows at this port (parallel status, 8255 inputs).
 void PortSim_SetInput(uint16_t port, uint8_t value);
 // What the device holds at this port (an output latch, or a plain register).
