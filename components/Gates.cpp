@@ -25,6 +25,57 @@ const TComponentRow kOrRow = gate("TBTOr", "OR", 18245);
 const TComponentRow kNorRow = gate("TBTNor", "NOR", 18250);
 const TComponentRow kExorRow = gate("TBTExor", "EXOR", 18255);
 
+namespace {
+
+// The gates' step on the plan's arrays: an open input (no cell) is high.
+bool High(const TPinRef& r, const Extended* cells)
+{
+    return (r.cell < 0 || cells[r.cell] >= kThreshold) != r.inverted;
+}
+
+void SetHigh(const TPinRef& r, Extended* cells, bool h)
+{
+    cells[r.cell] = h != r.inverted ? kHigh : kLow;
+}
+
+void InverterKernel(const TStepSlot* s, size_t count, Extended* cells)
+{
+    for (const TStepSlot* end = s + count; s != end; ++s)
+        SetHigh(s->Refs[1], cells, !High(s->Refs[0], cells));
+}
+
+template <bool (*Rule)(int high, int inputs)>
+void GateKernel(const TStepSlot* s, size_t count, Extended* cells)
+{
+    for (const TStepSlot* end = s + count; s != end; ++s) {
+        int high = 0;
+        for (int i = 0; i < s->Inputs; ++i)
+            high += High(s->Refs[i], cells) ? 1 : 0;
+        SetHigh(s->Refs[s->Inputs], cells, Rule(high, s->Inputs));
+    }
+}
+
+bool AndRule(int high, int n) { return high == n; }
+bool NandRule(int high, int n) { return high != n; }
+bool OrRule(int high, int) { return high > 0; }
+bool NorRule(int high, int) { return high == 0; }
+bool ExorRule(int high, int) { return (high & 1) != 0; }
+
+// Only a gate with its one output runs as a kernel.
+TStepKernel OneOutput(const TIOBauteil& c, TStepKernel k)
+{
+    return c.OutputCount == 1 && c.InputCount == int32_t(c.Inputs.size()) ? k : nullptr;
+}
+
+} // namespace
+
+TStepKernel TBTInverter::StepKernel() const { return OneOutput(*this, &InverterKernel); }
+TStepKernel TBTAnd::StepKernel() const { return OneOutput(*this, &GateKernel<AndRule>); }
+TStepKernel TBTNand::StepKernel() const { return OneOutput(*this, &GateKernel<NandRule>); }
+TStepKernel TBTOr::StepKernel() const { return OneOutput(*this, &GateKernel<OrRule>); }
+TStepKernel TBTNor::StepKernel() const { return OneOutput(*this, &GateKernel<NorRule>); }
+TStepKernel TBTExor::StepKernel() const { return OneOutput(*this, &GateKernel<ExorRule>); }
+
 int TGateBase::HighInputs() const
 {
     int n = 0;

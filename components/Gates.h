@@ -30,6 +30,7 @@ extern const TComponentRow kInverterRow, kAndRow, kNandRow, kOrRow, kNorRow, kEx
 class TBTInverter : public TStamped<TGateBase, kInverterRow> {
     VK_CLASS(TBTInverter)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     int EditProperties() override { return 0; }
     void Calculate() override { SetOutputHigh(0, !InputHigh(0)); }
@@ -38,6 +39,7 @@ public:
 class TBTAnd : public TStamped<TGateBase, kAndRow> {
     VK_CLASS(TBTAnd)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override { SetOutputHigh(0, HighInputs() == InputCount); }
 };
@@ -45,6 +47,7 @@ public:
 class TBTNand : public TStamped<TGateBase, kNandRow> {
     VK_CLASS(TBTNand)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override { SetOutputHigh(0, HighInputs() != InputCount); }
 };
@@ -52,6 +55,7 @@ public:
 class TBTOr : public TStamped<TGateBase, kOrRow> {
     VK_CLASS(TBTOr)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override { SetOutputHigh(0, HighInputs() > 0); }
 };
@@ -59,6 +63,7 @@ public:
 class TBTNor : public TStamped<TGateBase, kNorRow> {
     VK_CLASS(TBTNor)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override { SetOutputHigh(0, HighInputs() == 0); }
 };
@@ -66,6 +71,7 @@ public:
 class TBTExor : public TStamped<TGateBase, kExorRow> {
     VK_CLASS(TBTExor)
 public:
+    TStepKernel StepKernel() const override;
     void PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy) override;
     void Calculate() override { SetOutputHigh(0, (HighInputs() & 1) != 0); }
 };

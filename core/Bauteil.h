@@ -15,6 +15,7 @@ class TCanvas;
 class TIniFile;
 class TPlatine;
 struct TPinRef;
+struct TStepSlot;
 class TReader;
 class TWriter;
 
@@ -77,6 +78,9 @@ public:
     TPinRef* InRefs = nullptr;
     TPinRef* OutRefs = nullptr;
     Extended* Cells = nullptr;
+    // The component's entry in its sheet's step while a run is prepared; a
+    // change of its pins sends the step back to its Calculate.
+    TStepSlot* StepSlot = nullptr;
 
     int32_t X = 0, Y = 0;
     TPlatine* Sheet = nullptr;

@@ -181,6 +181,8 @@ void TIOBauteil::SetInputCount(int32_t n)
         return;
     InputCount = n;
     InRefs = OutRefs = nullptr;   // the run plan's view of the pins is void
+    if (StepSlot)
+        LeaveStepKernel(*StepSlot);
     Inputs.clear();
     Inputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
@@ -212,6 +214,8 @@ void TIOBauteil::SetOutputCount(int32_t n)
         return;
     OutputCount = n;
     InRefs = OutRefs = nullptr;
+    if (StepSlot)
+        LeaveStepKernel(*StepSlot);
     Outputs.clear();
     Outputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {

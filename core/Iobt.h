@@ -68,6 +68,11 @@ public:
 
     // Simulation.
     virtual void Calculate() {}
+    // Calculate as a plain function of the plan's arrays, for the step to
+    // call without visiting this object; null where Calculate needs it. The
+    // plan uses it only while every pin is a cell of its own (an open input
+    // counts) and no output shares its net with another.
+    virtual TStepKernel StepKernel() const { return nullptr; }
     virtual void SimStart() {}
     virtual void SimStop() { SimStart(); }
     virtual void PrepareStart() {}

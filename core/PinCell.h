@@ -3,6 +3,7 @@
 // the step reads and writes by index.
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vk {
@@ -46,5 +47,28 @@ struct TPinRef {
     bool inverted = false;
     bool shared = false;                     // outputs: other outputs drive the net too
 };
+
+class TIOBauteil;
+struct TStepSlot;
+
+// What a simple component does in a step, as a plain function of the plan's
+// arrays: it reads and writes cells through its pin references alone, so
+// the step does not have to visit the component's object (in a large
+// circuit that object is one more cache line to fetch per component). One
+// call runs `count` slots in a row that share the kernel, in their order.
+using TStepKernel = void (*)(const TStepSlot* slots, size_t count, Extended* cells);
+
+// One entry of a sheet's step, in step order.
+struct TStepSlot {
+    TStepKernel Kernel = nullptr;   // null: the component's Calculate
+    TIOBauteil* Component = nullptr;
+    const TPinRef* Refs = nullptr;  // the inputs, then the outputs
+    int32_t Inputs = 0;
+    int32_t Run = 0;                // slots from this one on that share its kernel
+};
+
+// The component of the slot reads its pins one by one from now on (they
+// were made anew): the step calls its Calculate again.
+void LeaveStepKernel(TStepSlot& slot);
 
 } // namespace vk

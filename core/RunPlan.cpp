@@ -120,6 +120,7 @@ void TRunPlan::collect(TPlatine& top)
     Macros.clear();
     Wires.clear();
     macroSheets_.clear();
+    slots_.clear();
     std::vector<TIOBauteil*> hardware;
     const std::function<void()> step = [t = &top] { t->SimStep(); };
     for (size_t i = 0; i < sheet_.Objects.size(); ++i) {
@@ -135,6 +136,7 @@ void TRunPlan::collect(TPlatine& top)
                 hardware.push_back(c);
             }
             Components.push_back(c);
+            c->StepSlot = nullptr;   // until this run's slots are built
             c->PrepareStart();
             if (dynamic_cast<TBTPin*>(c))
                 c->MacroPinDriver = nullptr;
@@ -302,9 +304,11 @@ void TRunPlan::Prepare()
     for (TIOBauteil* c : flat)
         c->ShownLiveKey = TIOBauteil::kAlwaysRedraw;
 
-    // 7. Start values.
+    // 7. Start values; what starting did to the pins decides which
+    //    components the step may run without their objects.
     StepCount = 0;
     StartAll();
+    buildSlots();
     if (ui)
         ui->ProgressEnd();
 }
@@ -364,12 +368,66 @@ void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
     }
 }
 
+// A kernel sees only the plan's arrays, so a component gets one only when
+// every pin is a cell of the plan (or an open input) and no output shares
+// its net: those need the pin objects.
+void TRunPlan::buildSlots()
+{
+    // Slot 0 is a stop without a kernel, so that a run is cut from behind
+    // without knowing where the array begins.
+    slots_.assign(Components.size() + 1, TStepSlot{});
+    for (size_t i = 0; i < Components.size(); ++i) {
+        TIOBauteil* c = Components[i];
+        TStepSlot& s = slots_[i + 1];
+        s.Component = c;
+        c->StepSlot = &s;
+        if (!c->InRefs || !c->OutRefs || c->OutRefs != c->InRefs + c->Inputs.size())
+            continue;
+        const TStepKernel k = c->StepKernel();
+        if (!k)
+            continue;
+        bool plain = true;
+        for (size_t j = 0; j < c->Inputs.size(); ++j)
+            plain = plain && (c->InRefs[j].cell >= 0 || c->InRefs[j].cell == TPinRef::kOpen);
+        for (size_t j = 0; j < c->Outputs.size(); ++j)
+            plain = plain && c->OutRefs[j].cell >= 0 && !c->OutRefs[j].shared;
+        if (!plain)
+            continue;
+        s.Kernel = k;
+        s.Refs = c->InRefs;
+        s.Inputs = int32_t(c->Inputs.size());
+    }
+    for (size_t i = slots_.size(); i-- > 1;) {
+        TStepSlot& s = slots_[i];
+        if (s.Kernel)
+            s.Run = i + 1 < slots_.size() && slots_[i + 1].Kernel == s.Kernel ? slots_[i + 1].Run + 1 : 1;
+    }
+    for (TPlatine* s : macroSheets_)
+        s->Plan.buildSlots();
+}
+
+void LeaveStepKernel(TStepSlot& slot)
+{
+    const TStepKernel k = slot.Kernel;
+    if (!k)
+        return;
+    slot.Kernel = nullptr;
+    slot.Run = 0;
+    // The runs before it end where it stood.
+    TStepSlot* p = &slot;
+    for (int32_t d = 1; (--p)->Kernel == k; ++d)
+        p->Run = d;
+}
+
 void TRunPlan::Release()
 {
     for (TIOBauteil* c : Components) {
         c->InRefs = c->OutRefs = nullptr;
         c->Cells = nullptr;
+        c->StepSlot = nullptr;
     }
+    for (TStepSlot& s : slots_)
+        s.Kernel = nullptr;
 }
 
 void TRunPlan::StartAll()
@@ -396,23 +454,30 @@ void TRunPlan::Step()
         } depth{top ? &stepDepth_ : nullptr};
         if (top)
             ++stepDepth_;
-        // The components lie apart from the plan's arrays. In a circuit that
-        // outgrows the caches, fetching far enough ahead keeps the loads of
-        // their first lines in flight while the earlier ones run; in a small
-        // one they are all near and the fetches would only cost.
-        TIOBauteil* const* cs = Components.data();
-        const size_t n = Components.size();
+        // A slot with a kernel runs on the plan's arrays alone, which lie
+        // side by side in step order; the others call their component. In a
+        // circuit that outgrows the caches, fetching those components far
+        // enough ahead keeps their loads in flight while earlier ones run; in
+        // a small one they are all near and the fetches would only cost.
+        const TStepSlot* ss = slots_.data();
+        const size_t n = slots_.size();
+        Extended* const cells = top_ ? top_->Plan.cells_.data() : cells_.data();
         constexpr size_t kAhead = 32;
         constexpr size_t kNear = 2048;
-        size_t i = 0;
-        if (n > kNear) {
-            for (; i + kAhead < n; ++i) {
-                __builtin_prefetch(cs[i + kAhead]);
-                cs[i]->Calculate();
+        const bool far = n > kNear;
+        size_t i = 1;
+        while (i < n) {
+            const TStepSlot& s = ss[i];
+            if (s.Kernel) {
+                s.Kernel(&s, size_t(s.Run), cells);
+                i += size_t(s.Run);
+                continue;
             }
+            if (far && i + kAhead < n && !ss[i + kAhead].Kernel)
+                __builtin_prefetch(ss[i + kAhead].Component);
+            s.Component->Calculate();
+            ++i;
         }
-        for (; i < n; ++i)
-            cs[i]->Calculate();
         for (TPlatine* s : macroSheets_)
             s->Plan.Step();
     }

@@ -52,6 +52,7 @@ private:
     void resolveDrivers(const std::vector<TBauteilPin*>& driverOfNet);
     void flatComponents(std::vector<TIOBauteil*>& out) const;
     void bindCells(const std::vector<TIOBauteil*>& flat);
+    void buildSlots();
 
     TPlatine& sheet_;
     std::vector<TPlatine*> macroSheets_;   // the sheets of Macros, for the step
@@ -61,6 +62,8 @@ private:
     // of the circuit, in step order, and every component's pins as indexes.
     std::vector<Extended> cells_;
     std::vector<TPinRef> refs_;
+    // This sheet's step: Components with the kernels they offer.
+    std::vector<TStepSlot> slots_;
 };
 
 } // namespace vk

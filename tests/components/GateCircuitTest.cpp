@@ -3,6 +3,7 @@
 #include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
+#include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,83 @@ TEST_F(GateCircuits, SixteenInputsOpenPinsAndInversions)
     g.gate->In(0).Inverted = true;
     g.gate->PinInversionChanged();
     EXPECT_TRUE(g.run(0x7FFE));
+}
+
+// In a prepared run the gates step on the plan's arrays without their
+// objects; that path must give what Calculate gives through the pins, for
+// inverted inputs and outputs, and open inputs, of every gate.
+TEST_F(GateCircuits, StepOnThePlanAgreesWithCalculate)
+{
+    for (const char* cls : {"TBTInverter", "TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor"}) {
+        const int n = std::string(cls) == "TBTInverter" ? 1 : 3;
+        for (unsigned inv = 0; inv < (2u << n); ++inv) {
+            std::vector<bool> open(size_t(n), false);
+            if (n > 1)
+                open[1] = (inv & 1) != 0;   // the middle input open in half the cases
+            GateCircuit g(cls, n, open);
+            for (int i = 0; i < n; ++i)
+                g.gate->In(i).Inverted = (inv >> i) & 1;
+            g.gate->Out(0).Inverted = (inv >> n) & 1;
+            g.gate->PinInversionChanged();
+            for (unsigned bits = 0; bits < (1u << g.levels.size()); ++bits) {
+                const bool stepped = g.run(bits);
+                const Extended out = g.gate->Out(0).Value;
+                g.gate->Calculate();
+                EXPECT_EQ(g.gate->Out(0).Value, out) << cls << " inv=" << inv << " bits=" << bits;
+                g.sheet.SimStep();
+                EXPECT_EQ(g.lamp->High, stepped) << cls << " inv=" << inv << " bits=" << bits;
+            }
+        }
+    }
+}
+
+// A gate whose pins change in a run reads its new pins one by one: its
+// step must not go on with the plan's view of the old ones.
+TEST_F(GateCircuits, NewPinsInARunLeaveThePlanView)
+{
+    GateCircuit g("TBTAnd", 2);
+    EXPECT_TRUE(g.run(3));
+    EXPECT_FALSE(g.run(1));
+    g.gate->SetInputCount(3);   // three new, open inputs: high
+    EXPECT_TRUE(g.run(0));
+}
+
+// Gates in a row run as one batch; when the middle one gets new pins in a
+// run, the batch must end before it.
+TEST_F(GateCircuits, NewPinsInTheMiddleOfARowOfGates)
+{
+    TPlatine sheet;
+    auto& src = Place(sheet, MakeObject<TTestSource>(), 100, 100);
+    TBauteilPin* prev = &src.Out(0);
+    std::vector<TIOBauteil*> inv;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TBauteil> obj = CreateObjectByName("TBTInverter");
+        auto* g = static_cast<TIOBauteil*>(obj.get());
+        g->MoveBy(400 + 300 * i - g->X, 100 - g->Y);
+        sheet.AddObject(std::move(obj));
+        sheet.AddWire({prev->X, prev->Y}, {g->In(0).X, g->In(0).Y});
+        inv.push_back(g);
+        prev = &g->Out(0);
+    }
+    auto& lamp = Place(sheet, MakeObject<TTestProbe>(), 1400, prev->Y - 40);
+    sheet.AddWire({prev->X, prev->Y}, {lamp.In(0).X, lamp.In(0).Y});
+    sheet.SelectAll(false);
+    sheet.PrepareSimulation();
+    src.SetHigh(true);
+    sheet.SimStep();
+    EXPECT_FALSE(lamp.High);
+    inv[1]->SetInputCount(2);   // its new inputs are open: high, so it drives low
+    sheet.SimStep();
+    EXPECT_TRUE(lamp.High);
+}
+
+TEST_F(GateCircuits, StepsAllocateNothing)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    GateCircuit g("TBTNand", 4, {false, true, false, false});
+    g.run(5);
+    AllocCounter count;
+    for (unsigned bits = 0; bits < 100; ++bits)
+        g.run(bits & 7);
+    EXPECT_EQ(count.Stop(), 0);
 }
