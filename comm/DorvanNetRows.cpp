@@ -88,6 +88,15 @@ std::vector<TSettingRow> DorvanUdpRows(TSettingAccess address, TSettingAccess po
     };
 }
 
+TSettingRow DorvanProhibitWriteRow(TSettingAccess prohibit)
+{
+    return {.Kind = TSettingKind::Flag,
+            .Id = "ProhibitWrite",
+            .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
+            .Access = std::move(prohibit),
+            .Default = 1};
+}
+
 bool DorvanRequestDue(uint32_t& last, int64_t delayMs)
 {
     const uint32_t now = GetClock().TickCountMs();
