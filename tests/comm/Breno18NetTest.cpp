@@ -26,21 +26,9 @@
 
 using namespace vk;
 using vk::test::DorvanSim;
+using vk::test::hex;
 
 namespace {
-
-std::string hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
 
 // The payload bytes of the data frames the module received.
 std::vector<std::string> frames(DorvanSim& sim)
