@@ -54,8 +54,8 @@ std::string DecodeWebData(const std::string& data)
 }
 
 TWebLink::TWebLink(TWebLinkHost& host, TPanelWebSettings& web, QObject* parent)
-    : QObject(parent), host_(host), web_(web), Port(weblink::kDefaultPort),
-      Secret(weblink::Nonce() + weblink::Nonce()), ServerProgram(ProgramFolder() + "VKWebServer")
+    : QObject(parent), Port(weblink::kDefaultPort), Secret(weblink::Nonce() + weblink::Nonce()),
+      ServerProgram(ProgramFolder() + "VKWebServer"), host_(host), web_(web)
 {
     readTimer_ = new QTimer(this);
     readTimer_->setSingleShot(true);
