@@ -1,6 +1,7 @@
 // The BRENO18 module's ports, request and answer coding, and the serial form
 // against a scripted module on a pseudo-terminal.
 #include "DorvanSim.h"
+#include "support/HexText.h"
 #include "SerialModuleSim.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "hardware/core/DRV_Com.h"
@@ -23,7 +24,7 @@ std::string request(TIOInterface& itf)
 {
     uint8_t r[kBreno18RequestSize];
     BuildBreno18Request(itf, r);
-    return hex(std::string(reinterpret_cast<char*>(r), sizeof r));
+    return Hex(std::string(reinterpret_cast<char*>(r), sizeof r));
 }
 
 // The module on COM 7: every 7-byte request gets its 15 bytes.
@@ -128,7 +129,7 @@ TEST(Breno18Serial, OneByteAStepAndTheRequestDelay)
 
     m.MachEsJetzt(); // the request
     ASSERT_TRUE(module.dev.WaitReceived(7));
-    EXPECT_EQ(hex(module.Requests().at(0)), "03 C0 FF FF 00 00 04");
+    EXPECT_EQ(Hex(module.Requests().at(0)), "03 C0 FF FF 00 00 04");
     ASSERT_TRUE(PumpUntil([&] { return m.GetComm()->InQueCount() >= 15; }));
     for (int i = 0; i < 14; ++i)
         m.MachEsJetzt();

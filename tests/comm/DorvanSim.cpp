@@ -9,19 +9,6 @@
 
 namespace vk::test {
 
-std::string hex(const std::string& bytes)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : bytes) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
 std::string Breno18Model::Handle(const uint8_t* req, int length)
 {
     LastReference = uint8_t(req[0] & 0x7F);

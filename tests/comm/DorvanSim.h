@@ -13,10 +13,6 @@
 
 namespace vk::test {
 
-// Bytes as upper-case hex pairs between blanks: "03 C0 FF".
-std::string hex(const std::string& bytes);
-inline std::string hex(const uint8_t* p, size_t n) { return hex(std::string(reinterpret_cast<const char*>(p), n)); }
-
 // The BRENO18's lines and converters.
 struct Breno18Model {
     uint8_t Ddr[3] = {0, 0, 0};      // direction registers, set bit = output

@@ -1,6 +1,7 @@
 // The frequency module: request coding, the generators' feedback, the
 // frequency arithmetic and both forms against a scripted module.
 #include "DorvanSim.h"
+#include "support/HexText.h"
 #include "SerialModuleSim.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/UdpClient.h"
@@ -26,7 +27,7 @@ std::string Request(TIOInterface& itf, const TFreqOptions& o = {}, bool prohibit
     uint8_t r[kFreqRequestSize];
     BuildFreqRequest(itf, o, prohibit, r);
     ShowFreqFeedback(itf, r);
-    return hex(r, sizeof r);
+    return Hex(r, sizeof r);
 }
 
 // An answer with the time stamps, counter, gate code, ports and converters.
@@ -231,7 +232,7 @@ struct NetFreq : ::testing::Test {
     NetFreq() : use(clock)
     {
         sim.DataHandler = [this](const std::string& payload, int length) {
-            frames.push_back(hex(payload) + " / " + std::to_string(length));
+            frames.push_back(Hex(payload) + " / " + std::to_string(length));
             return payload.size() == size_t(kFreqRequestSize) ? answer : std::string();
         };
         net.Address = "127.0.0.1";

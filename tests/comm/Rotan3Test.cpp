@@ -2,6 +2,7 @@
 // answer coding, and both forms against a scripted module (a pseudo-terminal
 // and UDP on 127.0.0.1).
 #include "DorvanSim.h"
+#include "support/HexText.h"
 #include "SerialModuleSim.h"
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
 #include "comm/UdpClient.h"
@@ -62,7 +63,7 @@ std::string Choose(TIOInterface& itf, TRotan3Pending& pending, TRotan3Sent& sent
 {
     uint8_t r[kRotan3RequestSize];
     ChooseRotan3Command(itf, pending, sent, r);
-    return hex(r, sizeof r);
+    return Hex(r, sizeof r);
 }
 
 } // namespace
@@ -178,7 +179,7 @@ struct SerialRotan3 : SerialModuleSim {
     {
         std::vector<std::string> r = SerialModuleSim::Requests();
         for (std::string& s : r)
-            s = hex(s);
+            s = Hex(s);
         return r;
     }
     Rotan3Model model;
@@ -248,7 +249,7 @@ struct NetRotan3 : ::testing::Test {
     NetRotan3() : use(clock)
     {
         sim.DataHandler = [this](const std::string& payload, int length) {
-            frames.push_back(hex(payload) + " / " + std::to_string(length));
+            frames.push_back(Hex(payload) + " / " + std::to_string(length));
             return payload.size() == size_t(kRotan3RequestSize) ? model.Handle(payload) : std::string();
         };
         net.Address = "127.0.0.1";
