@@ -54,8 +54,8 @@ std::string DecodeWebData(const std::string& data)
 }
 
 TWebLink::TWebLink(TWebLinkHost& host, TPanelWebSettings& web, QObject* parent)
-    : QObject(parent), host_(host), web_(web), Port(weblink::kDefaultPort),
-      Secret(weblink::Nonce() + weblink::Nonce()), ServerProgram(ProgramFolder() + "VKWebServer")
+    : QObject(parent), Port(weblink::kDefaultPort), Secret(weblink::Nonce() + weblink::Nonce()),
+      ServerProgram(ProgramFolder() + "VKWebServer"), host_(host), web_(web)
 {
     readTimer_ = new QTimer(this);
     readTimer_->setSingleShot(true);
@@ -217,24 +217,7 @@ void TWebLink::onReadyRead()
     if (!socket_)
         return;
     inbuf_ += socket_->readAll().toStdString();
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = inbuf_.find('\n', start);
-        if (lf == std::string::npos) {
-            if (inbuf_.size() - start >= size_t(weblink::kMaxLine)) {
-                lines_.push_back(inbuf_.substr(start, weblink::kMaxLine));
-                start += weblink::kMaxLine;
-                continue;
-            }
-            break;
-        }
-        size_t end = lf;
-        if (end > start && inbuf_[end - 1] == '\r')
-            --end;
-        lines_.push_back(inbuf_.substr(start, end - start));
-        start = lf + 1;
-    }
-    inbuf_.erase(0, start);
+    weblink::TakeLines(inbuf_, lines_);
     pump();
 }
 

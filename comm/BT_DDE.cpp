@@ -46,14 +46,6 @@ std::vector<std::unique_ptr<TConvEntry>>& conversations()
     return list;
 }
 
-TConvEntry* entryOf(const TDdeClientConv* conv)
-{
-    for (auto& e : conversations())
-        if (e->Conv.get() == conv)
-            return e.get();
-    return nullptr;
-}
-
 TDdeClientConv* useConversation(TBT_DDE_Client& client)
 {
     auto& list = conversations();

@@ -2,6 +2,7 @@
 
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/NetConfig.h"
+#include "comm/io_SORVEK_Multi.h"
 #include "core/Translation.h"
 #include "core/ui/Props.h"
 #include "hardware/core/HwPropDialog.h"
@@ -88,15 +89,18 @@ std::vector<TSettingRow> DorvanUdpRows(TSettingAccess address, TSettingAccess po
     };
 }
 
+TSettingRow DorvanProhibitWriteRow(TSettingAccess prohibit)
+{
+    return {.Kind = TSettingKind::Flag,
+            .Id = "ProhibitWrite",
+            .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
+            .Access = std::move(prohibit),
+            .Default = 1};
+}
+
 bool DorvanRequestDue(uint32_t& last, int64_t delayMs)
 {
-    const uint32_t now = GetClock().TickCountMs();
-    if (now < last)
-        last = now;
-    if (int64_t(now) < int64_t(last) + delayMs)
-        return false;
-    last = now;
-    return true;
+    return ModuleRequestDue(last, GetClock().TickCountMs(), delayMs);
 }
 
 } // namespace vk

@@ -12,6 +12,10 @@ namespace vk {
 // typeFilter as SelectModule takes it.
 std::vector<TSettingRow> DorvanUdpRows(TSettingAccess address, TSettingAccess port, int typeFilter);
 
+// The "Prohibit Write Access" flag row (set by default) of the forms that
+// can be kept from writing to the module.
+TSettingRow DorvanProhibitWriteRow(TSettingAccess prohibit);
+
 // The millisecond tick that the family's network forms pace their requests
 // on; a tick below last (a wrap) moves last down to it first.
 bool DorvanRequestDue(uint32_t& last, int64_t delayMs);

@@ -5,8 +5,6 @@
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/PinEdit.h"
-#include "platform/Clock.h"
 
 #include <QLoggingCategory>
 
@@ -50,10 +48,8 @@ bool AuxMaskOfAnswer(const char* answer, size_t n, uint16_t& mask)
     return true;
 }
 
-TSORVEK_AUX_NET::TSORVEK_AUX_NET() : client_(std::make_unique<TUdpClient>())
+TSORVEK_AUX_NET::TSORVEK_AUX_NET() : TDorvanNetInterface("Dorvan / AUX", lcAuxNet)
 {
-    Name = "Dorvan / AUX";
-    client_->ReceiveTimeout = 3000;
     auto read = std::make_unique<TSORVEK_AUX_NET_DIO>();
     auto write = std::make_unique<TSORVEK_AUX_NET_DIO>();
     write->InitPort('W');
@@ -61,17 +57,6 @@ TSORVEK_AUX_NET::TSORVEK_AUX_NET() : client_(std::make_unique<TUdpClient>())
     Ports.push_back(std::move(write));
     CopyAddressToPorts();
     BuildPinList();
-}
-
-TSORVEK_AUX_NET::~TSORVEK_AUX_NET() = default;
-
-void TSORVEK_AUX_NET::SimStart()
-{
-    client_->Host = Address;
-    client_->Port = uint16_t(UdpPort);
-    TIOInterface::SimStart();
-    awaiting_ = false;
-    settle_.Start();
 }
 
 void TSORVEK_AUX_NET::MachEsJetzt()
@@ -86,14 +71,12 @@ void TSORVEK_AUX_NET::MachEsJetzt()
             Ports[0]->SetBits16(mask);
             extraPause_ = 0;
         } else {
-            qCWarning(lcAuxNet) << Name.c_str() << "no answer from" << Address.c_str() << UdpPort << ", pausing"
-                                << kFailurePauseMs << "ms";
-            extraPause_ = kFailurePauseMs;
+            FailurePause("no answer from");
         }
         awaiting_ = false;
         return;
     }
-    if (!DorvanRequestDue(lastRequest_, int64_t(RequestDelay) + extraPause_))
+    if (!RequestDue())
         return;
     bool ok = true;
     if (!ProhibitWrite) {
@@ -114,9 +97,7 @@ void TSORVEK_AUX_NET::MachEsJetzt()
     if (ok) {
         awaiting_ = true;
     } else {
-        qCWarning(lcAuxNet) << Name.c_str() << "cannot send to" << Address.c_str() << UdpPort << ", pausing"
-                            << kFailurePauseMs << "ms";
-        extraPause_ = kFailurePauseMs;
+        FailurePause("cannot send to");
     }
 }
 
@@ -129,19 +110,9 @@ const TSettingsTable& TSORVEK_AUX_NET::Settings() const
                     .Id = "Options",
                     .Label = TDriverText::Word(CommTranslate, "Optionen")},
                    ModuleRequestDelayRow(Field(&TSORVEK_AUX_NET::RequestDelay), 200),
-                   {.Kind = TSettingKind::Flag,
-                    .Id = "ProhibitWrite",
-                    .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
-                    .Access = Field(&TSORVEK_AUX_NET::ProhibitWrite),
-                    .Default = 1}},
+                   DorvanProhibitWriteRow(Field(&TSORVEK_AUX_NET::ProhibitWrite))},
                   {{"Address"}, {"Port"}, {"RequestDelay"}, {"ProhibitWrite"}});
     return table;
-}
-
-void TSORVEK_AUX_NET::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
 } // namespace vk

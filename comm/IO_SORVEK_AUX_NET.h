@@ -5,13 +5,9 @@
 // ("AUXD<k>ON"/"AUXD<k>OFF", "LEDON"/"LEDOFF") when writing is allowed,
 // then "GETAUX", which the module answers with four hexadecimal digits:
 // bits 8..13 C0..C5, bits 2..7 D2..D7, bit 0 the LED.
-#include "comm/io_SORVEK_Multi.h"
-
-#include <memory>
+#include "comm/DorvanNetInterface.h"
 
 namespace vk {
-
-class TUdpClient;
 
 class TSORVEK_AUX_NET_DIO : public TIOPort {
 public:
@@ -25,38 +21,18 @@ public:
 // when the answer is not four hexadecimal digits.
 bool AuxMaskOfAnswer(const char* answer, size_t n, uint16_t& mask);
 
-class TSORVEK_AUX_NET : public TIOInterface {
+class TSORVEK_AUX_NET : public TDorvanNetInterface {
 public:
     TSORVEK_AUX_NET();
-    ~TSORVEK_AUX_NET() override;
     static constexpr const char* kClassName = "TSORVEK_AUX_NET";
     std::string ClassName() const override { return kClassName; }
-    std::string Praefix() override { return "Dorvan"; }
     std::string BiboName() override { return "Dorvan / AUX"; }
     std::string Beschriftung() override { return "Dorvan / AUX"; }
 
     void MachEsJetzt() override;
-    void getKonfigData() override;
     const TSettingsTable& Settings() const override;
-    void SimStart() override;
 
-    static constexpr int32_t kFailurePauseMs = 20000;
-
-    std::string Address = "0.0.0.0";
-    int32_t UdpPort = 37155;
-    int32_t RequestDelay = 200;
     bool ProhibitWrite = true;
-
-    TUdpClient& Client() { return *client_; }
-    bool Awaiting() const { return awaiting_; }
-    int32_t ExtraPause() const { return extraPause_; }
-
-private:
-    std::unique_ptr<TUdpClient> client_;
-    bool awaiting_ = false;
-    uint32_t lastRequest_ = 0;
-    int32_t extraPause_ = 0;
-    TBreno18Settle settle_;
 };
 
 } // namespace vk

@@ -1,16 +1,8 @@
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 
-#include "comm/CommTexts.h"
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
-#include "comm/UdpClient.h"
-#include "core/ui/Props.h"
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "platform/Clock.h"
-#include "platform/Filer.h"
 
 #include <QLoggingCategory>
 
@@ -24,35 +16,17 @@ bool pinHigh(TIOPort& p, int j) { return j < p.PinCount() && p.Pins[size_t(j)]->
 
 } // namespace
 
-TSORVEK_BRENO18_NET::TSORVEK_BRENO18_NET() : client_(std::make_unique<TUdpClient>())
+TSORVEK_BRENO18_NET::TSORVEK_BRENO18_NET() : TDorvanNetInterface("Dorvan / BRENO18", lcBreno18Net)
 {
-    Name = "Dorvan / BRENO18";
-    client_->ReceiveTimeout = 3000;
     AddBreno18Ports<TSORVEK_BRENO18_NET_DIO, TSORVEK_BRENO18_NET_AIN>(*this);
     CopyAddressToPorts();
     // Kept at the built count, so that a new component gets its 36 inputs.
     BuildPinList();
 }
 
-TSORVEK_BRENO18_NET::~TSORVEK_BRENO18_NET() = default;
-
-void TSORVEK_BRENO18_NET::SimStart()
-{
-    client_->Host = Address;
-    client_->Port = uint16_t(UdpPort);
-    TIOInterface::SimStart();
-    awaiting_ = false;
-    settle_.Start();
-}
-
 void TSORVEK_BRENO18_NET::MachEsJetzt()
 {
-    if (!Running)
-        return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
-    if (!settle_.Passed())
+    if (!StepReady())
         return;
     if (!awaiting_)
         RequestPhase();
@@ -62,12 +36,8 @@ void TSORVEK_BRENO18_NET::MachEsJetzt()
 
 void TSORVEK_BRENO18_NET::RequestPhase()
 {
-    const uint32_t now = GetClock().TickCountMs();
-    if (now < lastRequest_)
-        lastRequest_ = now;
-    if (int64_t(now) < int64_t(lastRequest_) + RequestDelay + extraPause_)
+    if (!RequestDue())
         return;
-    lastRequest_ = now;
     uint8_t req[kBreno18RequestSize] = {};
     req[0] = Breno18ReferenceCode(Breno18Adc(*this).RefSource);
     idle_ = true;
@@ -124,13 +94,16 @@ void TSORVEK_BRENO18_NET::RequestPhase()
     if (SendTXDATA(*client_, req, kBreno18RequestSize, expected_)) {
         awaiting_ = true;
     } else {
-        qCWarning(lcBreno18Net) << Name.c_str() << "cannot send to" << Address.c_str() << UdpPort
-                                << ", pausing" << kFailurePauseMs << "ms";
-        extraPause_ = kFailurePauseMs;
-        for (int i = 0; i < 3; ++i) {
-            unconfirmedDir_[i] |= sentDir_[i];
-            unconfirmedOut_[i] |= sentOut_[i];
-        }
+        FailurePause("cannot send to");
+        KeepUnconfirmed();
+    }
+}
+
+void TSORVEK_BRENO18_NET::KeepUnconfirmed()
+{
+    for (int i = 0; i < 3; ++i) {
+        unconfirmedDir_[i] |= sentDir_[i];
+        unconfirmedOut_[i] |= sentOut_[i];
     }
 }
 
@@ -153,13 +126,8 @@ void TSORVEK_BRENO18_NET::AnswerPhase()
     } else {
         // The module may not have taken the write: its lines go out again
         // with the next one.
-        qCWarning(lcBreno18Net) << Name.c_str() << "no answer from" << Address.c_str() << UdpPort
-                                << ", pausing" << kFailurePauseMs << "ms";
-        extraPause_ = kFailurePauseMs;
-        for (int i = 0; i < 3; ++i) {
-            unconfirmedDir_[i] |= sentDir_[i];
-            unconfirmedOut_[i] |= sentOut_[i];
-        }
+        FailurePause("no answer from");
+        KeepUnconfirmed();
     }
     awaiting_ = false;
 }
@@ -173,19 +141,9 @@ const TSettingsTable& TSORVEK_BRENO18_NET::Settings() const
             .With(DorvanUdpRows(Field(&TSORVEK_BRENO18_NET::Address), Field(&TSORVEK_BRENO18_NET::UdpPort), 2))
             .With(Breno18AdcRows())
             .With({ModuleRequestDelayRow(Field(&TSORVEK_BRENO18_NET::RequestDelay), 200),
-                   {.Kind = TSettingKind::Flag,
-                    .Id = "ProhibitWrite",
-                    .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
-                    .Access = Field(&TSORVEK_BRENO18_NET::ProhibitWrite),
-                    .Default = 1}},
+                   DorvanProhibitWriteRow(Field(&TSORVEK_BRENO18_NET::ProhibitWrite))},
                   {{"Address"}, {"Port"}, {"Source"}, {"VRef"}, {"RequestDelay"}, {"ProhibitWrite"}});
     return table;
-}
-
-void TSORVEK_BRENO18_NET::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
 } // namespace vk

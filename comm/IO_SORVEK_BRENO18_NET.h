@@ -10,16 +10,9 @@
 // A request goes out when the delay has passed and its answer is taken in the
 // next step. After a failed send or a missing answer the interface pauses
 // 20000 ms; the pins keep their last values.
-#include "comm/io_SORVEK_Multi.h"
-
-#include <memory>
-
-class QWidget;
+#include "comm/DorvanNetInterface.h"
 
 namespace vk {
-
-class TUdpClient;
-class THwPropDialog;
 
 class TSORVEK_BRENO18_NET_DIO : public TSORVEK_MultiDigitalPort {
 public:
@@ -31,31 +24,19 @@ public:
     std::string ClassName() const override { return "TSORVEK_BRENO18_NET_AIN"; }
 };
 
-class TSORVEK_BRENO18_NET : public TIOInterface {
+class TSORVEK_BRENO18_NET : public TDorvanNetInterface {
 public:
     TSORVEK_BRENO18_NET();
-    ~TSORVEK_BRENO18_NET() override;
     static constexpr const char* kClassName = "TSORVEK_BRENO18_NET";
     std::string ClassName() const override { return kClassName; }
-    std::string Praefix() override { return "Dorvan"; }
     std::string BiboName() override { return "Dorvan / BRENO18"; }
     std::string Beschriftung() override { return "Dorvan / BRENO18"; }
 
     void MachEsJetzt() override;
-    void getKonfigData() override;
     const TSettingsTable& Settings() const override;
-    void SimStart() override;
 
-    static constexpr int32_t kFailurePauseMs = 20000;
-
-    std::string Address = "0.0.0.0";
-    int32_t UdpPort = 37155;
-    int32_t RequestDelay = 200;
     bool ProhibitWrite = true;
 
-    TUdpClient& Client() { return *client_; }
-    bool Awaiting() const { return awaiting_; }
-    int32_t ExtraPause() const { return extraPause_; }
     bool DirectionImageValid() const { return imageValid_; }
     // Per port B, C, D: a set bit for every line the module reports as input
     // (port D in bits 2..7).
@@ -65,15 +46,13 @@ private:
     void RequestPhase();
     void AnswerPhase();
 
-    std::unique_ptr<TUdpClient> client_;
-    bool awaiting_ = false;
-    uint32_t lastRequest_ = 0;
-    int32_t extraPause_ = 0;
+    // Lines of a failed write go out again with the next one.
+    void KeepUnconfirmed();
+
     bool idle_ = true;
     int expected_ = 24;
     uint8_t image_[3] = {0, 0, 0};
     bool imageValid_ = false;
-    TBreno18Settle settle_;
     // Lines of a write that was not answered: sent again with the next write.
     uint8_t unconfirmedDir_[3] = {0, 0, 0};
     uint8_t unconfirmedOut_[3] = {0, 0, 0};

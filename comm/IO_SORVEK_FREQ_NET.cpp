@@ -2,9 +2,7 @@
 
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
-#include "comm/UdpClient.h"
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>
@@ -13,34 +11,16 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcFreqNet, "velmarok.driver.freqnet")
 
-TSorvekFreqNet::TSorvekFreqNet() : client_(std::make_unique<TUdpClient>())
+TSorvekFreqNet::TSorvekFreqNet() : TDorvanNetInterface("Dorvan / FREQ", lcFreqNet)
 {
-    Name = "Dorvan / FREQ";
-    client_->ReceiveTimeout = 3000;
     AddFreqPorts(*this);
     CopyAddressToPorts();
     BuildPinList();
 }
 
-TSorvekFreqNet::~TSorvekFreqNet() = default;
-
-void TSorvekFreqNet::SimStart()
-{
-    client_->Host = Address;
-    client_->Port = uint16_t(UdpPort);
-    TIOInterface::SimStart();
-    awaiting_ = false;
-    settle_.Start();
-}
-
 void TSorvekFreqNet::MachEsJetzt()
 {
-    if (!Running)
-        return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
-    if (!settle_.Passed())
+    if (!StepReady())
         return;
     if (awaiting_)
         ReadAnswer();
@@ -50,7 +30,7 @@ void TSorvekFreqNet::MachEsJetzt()
 
 void TSorvekFreqNet::SendRequest()
 {
-    if (!DorvanRequestDue(lastRequest_, int64_t(RequestDelay) + extraPause_))
+    if (!RequestDue())
         return;
     uint8_t req[kFreqRequestSize];
     BuildFreqRequest(*this, Options, ProhibitWrite, req);
@@ -58,9 +38,7 @@ void TSorvekFreqNet::SendRequest()
         awaiting_ = true;
         stamp_ = GetClock().TickCountMs();
     } else {
-        qCWarning(lcFreqNet) << Name.c_str() << "cannot send to" << Address.c_str() << UdpPort << ", pausing"
-                             << kFailurePauseMs << "ms";
-        extraPause_ = kFailurePauseMs;
+        FailurePause("cannot send to");
     }
     ShowFreqFeedback(*this, req);
 }
@@ -77,9 +55,7 @@ void TSorvekFreqNet::ReadAnswer()
         ApplyFreqAnswer(*this, a);
         extraPause_ = 0;
     } else {
-        qCWarning(lcFreqNet) << Name.c_str() << "no answer from" << Address.c_str() << UdpPort << ", pausing"
-                             << kFailurePauseMs << "ms";
-        extraPause_ = kFailurePauseMs;
+        FailurePause("no answer from");
     }
     awaiting_ = false;
     stamp_ = GetClock().TickCountMs();
@@ -92,20 +68,10 @@ const TSettingsTable& TSorvekFreqNet::Settings() const
             .With(DorvanUdpRows(Field(&TSorvekFreqNet::Address), Field(&TSorvekFreqNet::UdpPort), 3))
             .With(FreqRows([](TIOInterface& i) -> TFreqOptions& { return static_cast<TSorvekFreqNet&>(i).Options; },
                            Field(&TSorvekFreqNet::RequestDelay), 200))
-            .With({{.Kind = TSettingKind::Flag,
-                    .Id = "ProhibitWrite",
-                    .Label = {"Schreibzugriff verbieten", "Prohibit Write Access", "Prohibit Write Access"},
-                    .Access = Field(&TSorvekFreqNet::ProhibitWrite),
-                    .Default = 1}},
+            .With({DorvanProhibitWriteRow(Field(&TSorvekFreqNet::ProhibitWrite))},
                   {{"Address"}, {"Port"}, {"OptReset"}, {"OptEnable"}, {"OptSync"}, {"OptClock"}, {"RequestDelay"},
                    {"Source"}, {"VRef"}, {"ProhibitWrite"}});
     return table;
-}
-
-void TSorvekFreqNet::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
 } // namespace vk

@@ -3,9 +3,7 @@
 #include "comm/CommTexts.h"
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
-#include "comm/UdpClient.h"
 #include "hardware/core/DriverSettings.h"
-#include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>
@@ -14,27 +12,19 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcRotan3Net, "velmarok.driver.rotan3net")
 
-TSORVEK_ROTAN3_NET::TSORVEK_ROTAN3_NET() : client_(std::make_unique<TUdpClient>())
+TSORVEK_ROTAN3_NET::TSORVEK_ROTAN3_NET() : TDorvanNetInterface("Dorvan / ROTAN3", lcRotan3Net)
 {
-    Name = "Dorvan / ROTAN3";
-    client_->ReceiveTimeout = 3000;
     AddRotan3Ports<TSORVEK_IncrCounterPort, TSORVEK_IncrDigitalPort>(*this);
     CopyAddressToPorts();
     BuildPinList();
 }
 
-TSORVEK_ROTAN3_NET::~TSORVEK_ROTAN3_NET() = default;
-
 void TSORVEK_ROTAN3_NET::SimStart()
 {
     pending_.Clear();
-    client_->Host = Address;
-    client_->Port = uint16_t(UdpPort);
-    TIOInterface::SimStart();
-    awaiting_ = false;
+    TDorvanNetInterface::SimStart();
     inGap_ = false;
     sent_.Invert();
-    settle_.Start();
 }
 
 void TSORVEK_ROTAN3_NET::MachEsJetzt()
@@ -42,12 +32,7 @@ void TSORVEK_ROTAN3_NET::MachEsJetzt()
     // Edges are looked for in every step, so none is missed while the
     // module is being asked or paused.
     ScanRotan3EdgesAll(*this, pending_);
-    if (!Running)
-        return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
-    if (!settle_.Passed())
+    if (!StepReady())
         return;
     const uint32_t now = GetClock().TickCountMs();
     if (inGap_) {
@@ -56,16 +41,14 @@ void TSORVEK_ROTAN3_NET::MachEsJetzt()
         inGap_ = false;
     }
     if (!awaiting_) {
-        if (!DorvanRequestDue(lastRequest_, int64_t(RequestDelay) + extraPause_))
+        if (!RequestDue())
             return;
         uint8_t req[kRotan3RequestSize];
         ChooseRotan3Command(*this, pending_, sent_, req);
         if (SendTXDATA(*client_, req, kRotan3RequestSize, kRotan3AnswerSize)) {
             awaiting_ = true;
         } else {
-            qCWarning(lcRotan3Net) << Name.c_str() << "cannot send to" << Address.c_str() << UdpPort
-                                   << ", pausing" << kFailurePauseMs << "ms";
-            extraPause_ = kFailurePauseMs;
+            FailurePause("cannot send to");
         }
     } else {
         uint8_t a[kRotan3AnswerSize];
@@ -73,9 +56,7 @@ void TSORVEK_ROTAN3_NET::MachEsJetzt()
             ApplyRotan3Answer(*this, a);
             extraPause_ = 0;
         } else {
-            qCWarning(lcRotan3Net) << Name.c_str() << "no answer from" << Address.c_str() << UdpPort
-                                   << ", pausing" << kFailurePauseMs << "ms";
-            extraPause_ = kFailurePauseMs;
+            FailurePause("no answer from");
         }
         awaiting_ = false;
     }
@@ -94,12 +75,6 @@ const TSettingsTable& TSORVEK_ROTAN3_NET::Settings() const
                    ModuleRequestDelayRow(Field(&TSORVEK_ROTAN3_NET::RequestDelay), 200)},
                   {{"Address"}, {"Port"}, {"RequestDelay"}});
     return table;
-}
-
-void TSORVEK_ROTAN3_NET::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 
 } // namespace vk

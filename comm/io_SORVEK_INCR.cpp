@@ -171,36 +171,18 @@ TSORVEK_Incr::TSORVEK_Incr()
     BuildPinList();
 }
 
-void TSORVEK_Incr::SetComDefaults()
-{
-    TSerialInterface::SetComDefaults();
-    SetModuleLine(*GetComm());
-}
-
 void TSORVEK_Incr::SimStart()
 {
-    TSerialInterface::SimStart();
-    TCate* c = GetComm();
-    if (c->IsOpen()) {
-        c->PurgeIn();
-        c->PurgeOut();
-    }
-    awaiting_ = false;
+    TDorvanSerialInterface::SimStart();
     pending_.Clear();
     sent_.Invert();
-    settle_.Start();
 }
 
 void TSORVEK_Incr::MachEsJetzt()
 {
-    if (!Running)
+    if (!StepReady())
         return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
     TCate* c = GetComm();
-    if (!c->IsOpen() || !settle_.Passed())
-        return;
     const uint32_t now = GetClock().TickCountMs();
     if (!awaiting_) {
         ScanRotan3EdgesFirst(*this, pending_);
@@ -208,11 +190,8 @@ void TSORVEK_Incr::MachEsJetzt()
         ChooseRotan3Command(*this, pending_, sent_, req);
         if (req[0] == 0) {
             // Only polls wait for the request delay; commands go at once.
-            if (now < lastRequest_)
-                lastRequest_ = now;
-            if (int64_t(now) < int64_t(lastRequest_) + RequestDelay)
+            if (!RequestDue(now))
                 return;
-            lastRequest_ = now;
         }
         c->PurgeIn();
         c->Write(req, kRotan3RequestSize);

@@ -93,7 +93,7 @@ void ChooseRotan3Command(TIOInterface& itf, TRotan3Pending& pending, TRotan3Sent
 // Bytes 0..20 of an answer onto the read ports and the counters' read pins.
 void ApplyRotan3Answer(TIOInterface& itf, const uint8_t* answer);
 
-class TSORVEK_Incr : public TSerialInterface {
+class TSORVEK_Incr : public TDorvanSerialInterface {
 public:
     TSORVEK_Incr();
     static constexpr const char* kClassName = "TSORVEK_Incr";
@@ -102,25 +102,19 @@ public:
     std::string BiboName() override { return "µKelt / ROTAN3"; }
     std::string Beschriftung() override { return "µKelt / ROTAN3"; }
 
-    void SetComDefaults() override;
     void MachEsJetzt() override;
     const TSettingsTable& Settings() const override;
     void SimStart() override;
 
-    int32_t RequestDelay = 0; // ms between polls
+    // The request delay is kept between polls; commands go at once.
     // An answer that stops coming for this long is given up and the next
     // request goes out: one lost byte must not stall the module for the run.
     static constexpr uint32_t kAnswerTimeoutMs = 1000;
 
-    bool Awaiting() const { return awaiting_; }
-
 private:
     TRotan3Sent sent_;
     TRotan3Pending pending_;
-    bool awaiting_ = false;
-    uint32_t lastRequest_ = 0;
     uint32_t sentAt_ = 0;
-    TBreno18Settle settle_;
 };
 
 } // namespace vk

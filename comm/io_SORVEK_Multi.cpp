@@ -185,7 +185,45 @@ bool TBreno18Settle::Passed()
     return true;
 }
 
-// ---- the serial form -------------------------------------------------------------------
+bool ModuleRequestDue(uint32_t& last, uint32_t now, int64_t delayMs)
+{
+    if (now < last)
+        last = now;
+    if (int64_t(now) < int64_t(last) + delayMs)
+        return false;
+    last = now;
+    return true;
+}
+
+// ---- the serial forms ------------------------------------------------------------------
+
+void TDorvanSerialInterface::SetComDefaults()
+{
+    TSerialInterface::SetComDefaults();
+    SetModuleLine(*GetComm());
+}
+
+void TDorvanSerialInterface::SimStart()
+{
+    TSerialInterface::SimStart();
+    TCate* c = GetComm();
+    if (c->IsOpen()) {
+        c->PurgeIn();
+        c->PurgeOut();
+    }
+    awaiting_ = false;
+    settle_.Start();
+}
+
+bool TDorvanSerialInterface::StepReady()
+{
+    if (!Running)
+        return false;
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return false;
+    return GetComm()->IsOpen() && settle_.Passed();
+}
 
 TSORVEK_Multi::TSORVEK_Multi()
 {
@@ -197,42 +235,21 @@ TSORVEK_Multi::TSORVEK_Multi()
     BuildPinList();
 }
 
-void TSORVEK_Multi::SetComDefaults()
-{
-    TSerialInterface::SetComDefaults();
-    SetModuleLine(*GetComm());
-}
-
 void TSORVEK_Multi::SimStart()
 {
     answer_.clear();
-    TSerialInterface::SimStart();
-    TCate* c = GetComm();
-    if (c->IsOpen()) {
-        c->PurgeIn();
-        c->PurgeOut();
-    }
-    awaiting_ = false;
-    settle_.Start();
+    TDorvanSerialInterface::SimStart();
 }
 
 void TSORVEK_Multi::MachEsJetzt()
 {
-    if (!Running)
+    if (!StepReady())
         return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
     TCate* c = GetComm();
-    if (!c->IsOpen() || !settle_.Passed())
-        return;
     const uint32_t now = GetClock().TickCountMs();
     if (!awaiting_) {
-        if (now < lastRequest_)
-            lastRequest_ = now;
-        if (int64_t(now) < int64_t(lastRequest_) + RequestDelay)
+        if (!RequestDue(now))
             return;
-        lastRequest_ = now;
         uint8_t req[kBreno18RequestSize];
         BuildBreno18Request(*this, req);
         // The module speaks only when asked: whatever waits now is left over

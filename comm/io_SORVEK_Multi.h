@@ -101,7 +101,34 @@ private:
     bool settling_ = false;
 };
 
-class TSORVEK_Multi : public TSerialInterface {
+// Whether a request is due at now: the delay has passed since last (a now
+// below last, a wrap of the tick count, moves last down to it first); then
+// last becomes now.
+bool ModuleRequestDue(uint32_t& last, uint32_t now, int64_t delayMs);
+
+// What the family's serial forms share: the module's line, the settle time
+// after the start of a run and the request delay.
+class TDorvanSerialInterface : public TSerialInterface {
+public:
+    void SetComDefaults() override;
+    // Empties both directions of an open port and starts the settle time.
+    void SimStart() override;
+
+    int32_t RequestDelay = 0; // ms between requests
+
+    bool Awaiting() const { return awaiting_; }
+
+protected:
+    // Running, no port waiting, the port open and the settle time passed.
+    bool StepReady();
+    bool RequestDue(uint32_t now) { return ModuleRequestDue(lastRequest_, now, RequestDelay); }
+
+    bool awaiting_ = false;
+    uint32_t lastRequest_ = 0;
+    TBreno18Settle settle_;
+};
+
+class TSORVEK_Multi : public TDorvanSerialInterface {
 public:
     TSORVEK_Multi();
     static constexpr const char* kClassName = "TSORVEK_Multi";
@@ -110,25 +137,19 @@ public:
     std::string BiboName() override { return "µKelt / BRENO18"; }
     std::string Beschriftung() override { return "µKelt / BRENO18"; }
 
-    void SetComDefaults() override;
     void MachEsJetzt() override;
     const TSettingsTable& Settings() const override;
     void SimStart() override;
 
-    int32_t RequestDelay = 0; // ms between requests
     // An answer that stops coming for this long is given up (with what came
     // of it) and the next request goes out.
     static constexpr uint32_t kAnswerTimeoutMs = 1000;
 
-    bool Awaiting() const { return awaiting_; }
     const std::string& CollectedAnswer() const { return answer_; }
 
 private:
     std::string answer_;
-    bool awaiting_ = false;
-    uint32_t lastRequest_ = 0;
     uint32_t lastByte_ = 0;
-    TBreno18Settle settle_;
 };
 
 } // namespace vk

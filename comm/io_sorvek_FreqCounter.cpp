@@ -331,31 +331,13 @@ TSorvekFreq::TSorvekFreq()
 
 void TSorvekFreq::SetComDefaults()
 {
-    TSerialInterface::SetComDefaults();
-    SetModuleLine(*GetComm());
+    TDorvanSerialInterface::SetComDefaults();
     GetComm()->SetBisteGDM(false);
-}
-
-void TSorvekFreq::SimStart()
-{
-    TSerialInterface::SimStart();
-    TCate* c = GetComm();
-    if (c->IsOpen()) {
-        c->PurgeIn();
-        c->PurgeOut();
-    }
-    awaiting_ = false;
-    settle_.Start();
 }
 
 void TSorvekFreq::MachEsJetzt()
 {
-    if (!Running)
-        return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
-    if (ComNumber() < 1 || !GetComm()->IsOpen() || !settle_.Passed())
+    if (ComNumber() < 1 || !StepReady())
         return;
     if (awaiting_)
         ReadAnswer();
@@ -366,11 +348,8 @@ void TSorvekFreq::MachEsJetzt()
 void TSorvekFreq::SendRequest()
 {
     const uint32_t now = GetClock().TickCountMs();
-    if (now < lastRequest_)
-        lastRequest_ = now;
-    if (int64_t(now) < int64_t(lastRequest_) + RequestDelay)
+    if (!RequestDue(now))
         return;
-    lastRequest_ = now;
     uint8_t req[kFreqRequestSize];
     BuildFreqRequest(*this, Options, false, req);
     TCate* c = GetComm();

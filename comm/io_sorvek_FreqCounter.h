@@ -93,7 +93,7 @@ int FrequencyDigits(int gate, double x);
 std::vector<TSettingRow> FreqRows(TFreqOptions& (*options)(TIOInterface&), TSettingAccess requestDelay,
                                   int requestDelayDefault);
 
-class TSorvekFreq : public TSerialInterface {
+class TSorvekFreq : public TDorvanSerialInterface {
 public:
     TSorvekFreq();
     static constexpr const char* kClassName = "TSorvekFreq";
@@ -105,25 +105,18 @@ public:
     void SetComDefaults() override;
     void MachEsJetzt() override;
     const TSettingsTable& Settings() const override;
-    void SimStart() override;
     virtual void SendRequest();
     void ReadAnswer();
 
     TFreqOptions Options;
-    int32_t RequestDelay = 0;
     static constexpr uint32_t kAnswerLookMs = 15;
     // An answer that does not come within this is given up and the next
     // request goes out.
     static constexpr uint32_t kAnswerTimeoutMs = 1000;
 
-    bool Awaiting() const { return awaiting_; }
-
 private:
-    bool awaiting_ = false;
-    uint32_t lastRequest_ = 0;
     uint32_t stamp_ = 0;
     uint32_t sentAt_ = 0;
-    TBreno18Settle settle_;
 };
 
 } // namespace vk

@@ -9,6 +9,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <deque>
 #include <string>
 
 namespace vk::weblink {
@@ -50,6 +51,31 @@ inline bool SameProof(const std::string& a, const std::string& b)
     for (size_t i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// Moves the finished lines at the front of buffer (ended by LF or CR LF) to
+// lines; kMaxLine bytes without an end count as a line of their own, so no
+// peer can make the buffer grow without bound. The rest stays in buffer.
+inline void TakeLines(std::string& buffer, std::deque<std::string>& lines)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = buffer.find('\n', start);
+        if (lf == std::string::npos) {
+            if (buffer.size() - start >= size_t(kMaxLine)) {
+                lines.push_back(buffer.substr(start, kMaxLine));
+                start += kMaxLine;
+                continue;
+            }
+            break;
+        }
+        size_t end = lf;
+        if (end > start && buffer[end - 1] == '\r')
+            --end;
+        lines.push_back(buffer.substr(start, end - start));
+        start = lf + 1;
+    }
+    buffer.erase(0, start);
 }
 
 inline constexpr char kServerRole[] = "server";

@@ -137,24 +137,7 @@ void TLinkServer::onReadyRead()
     if (!program_)
         return;
     inbuf_ += program_->readAll().toStdString();
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = inbuf_.find('\n', start);
-        if (lf == std::string::npos) {
-            if (inbuf_.size() - start >= size_t(weblink::kMaxLine)) {
-                lines_.push_back(inbuf_.substr(start, weblink::kMaxLine));
-                start += weblink::kMaxLine;
-                continue;
-            }
-            break;
-        }
-        size_t end = lf;
-        if (end > start && inbuf_[end - 1] == '\r')
-            --end;
-        lines_.push_back(inbuf_.substr(start, end - start));
-        start = lf + 1;
-    }
-    inbuf_.erase(0, start);
+    weblink::TakeLines(inbuf_, lines_);
 
     while (program_ && !lines_.empty() && state_ != State::Ready) {
         std::string line = std::move(lines_.front());

@@ -17,55 +17,44 @@ namespace vk {
 
 TAD12AInPort::TAD12AInPort()
 {
-    FreePins();
     Name = ByLanguage("Analogeing\u00E4nge", "Analogue inputs", "Entr\u00E9es analogiques");
-    for (int n = 0; n < 16; ++n)
-        AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n), "A" + std::to_string(n), 0, 5,
-               false);
-    SetInputPort(true);
+    NumberedPins(*this, "Analog ", "Analogue ", "Analogique ", "A", 0, 16, true);
     SetPolarity(true);
 }
 
 void TAD12AInPort::SetPolarity(bool unipolar)
 {
     Unipolar = unipolar;
-    for (auto& p : Pins) {
-        p->RawMin = 0;
-        p->RawMax = 4095;
-        p->Min = unipolar ? 0.0L : -2.5L;
-        p->Max = unipolar ? 5.0L : 2.5L;
-    }
+    ScalePins(*this, 4095, unipolar ? 0.0L : -2.5L, unipolar ? 5.0L : 2.5L);
 }
 
 void TAD12AInPort::MachEsJetzt()
 {
     if (BaseAddress < 255)
         return;
+    ConvertStep(!(ReadPortByte(uint16_t(BaseAddress + 2)) & 0x80));
+}
+
+void TAD12AInPort::SelectChannel(uint8_t channel) { WritePortByte(uint16_t(BaseAddress + 1), channel); }
+
+// The read starts the conversion.
+void TAD12AInPort::StartConversion() { ReadPortByte(uint16_t(BaseAddress + 4)); }
+
+uint16_t TAD12AInPort::ReadConversion()
+{
     const uint16_t b = uint16_t(BaseAddress);
-    const bool ready = !(ReadPortByte(uint16_t(b + 2)) & 0x80);
-    if (ready && ChannelSelected && ConversionStarted) {
-        ChannelSelected = ConversionStarted = false;
-        const int r = ReadPortByte(uint16_t(b + 6)) * 16 + ReadPortByte(uint16_t(b + 7)) / 16;
-        Pins[CurrentChannel]->SetRaw(uint16_t(r));
-    } else if (!ChannelSelected) {
-        CurrentChannel = uint8_t((CurrentChannel + 1) & 15);
-        WritePortByte(uint16_t(b + 1), CurrentChannel);
-        ChannelSelected = true;
-    } else if (!ConversionStarted) {
-        ConversionStarted = true;
-        ReadPortByte(uint16_t(b + 4)); // the read starts the conversion
-    }
+    return uint16_t(ReadPortByte(uint16_t(b + 6)) * 16 + ReadPortByte(uint16_t(b + 7)) / 16);
 }
 
 void TAD12AInPort::writeToStream(TStream& s, TWriter& w)
 {
-    TAInPort::writeToStream(s, w);
+    TMuxAInPort::writeToStream(s, w);
     w.WriteBoolean(Unipolar);
 }
 
 void TAD12AInPort::readFromStream(TStream& s, TReader& r)
 {
-    TAInPort::readFromStream(s, r);
+    TMuxAInPort::readFromStream(s, r);
     Unipolar = r.ReadBoolean(); // the stored pins carry their ranges
 }
 
@@ -198,12 +187,8 @@ int TAD12LC::RequestPortAccess() { return RequestCardRange(*this, 7); }
 
 TADGVTAInPort::TADGVTAInPort()
 {
-    FreePins();
     Name = ByLanguage("ADGVT Analogeing\u00E4nge", "ADGVT analogue inputs", "Entr\u00E9es analogiques ADGVT");
-    for (int n = 1; n <= 16; ++n)
-        AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n), "K" + std::to_string(n), -10, 10,
-               false);
-    SetInputPort(true);
+    NumberedPins(*this, "Kanal ", "Channel ", "Canal ", "K", 1, 16, true, -10, 10);
     SetRange(2);
 }
 
@@ -211,12 +196,7 @@ void TADGVTAInPort::SetRange(int index)
 {
     Range = uint8_t(index);
     const Extended r = index == 0 ? 10.0L / 3.0L : index == 1 ? 5.0L : 10.0L;
-    for (auto& p : Pins) {
-        p->RawMin = 0;
-        p->RawMax = 65535;
-        p->Min = -r;
-        p->Max = r;
-    }
+    ScalePins(*this, 65535, -r, r);
 }
 
 void TADGVTAInPort::Put(uint16_t port, uint8_t value)
@@ -225,7 +205,7 @@ void TADGVTAInPort::Put(uint16_t port, uint8_t value)
         WritePortByte(port, value);
 }
 
-uint16_t TADGVTAInPort::ShiftResult()
+uint16_t TADGVTAInPort::ReadConversion()
 {
     const uint16_t b = uint16_t(BaseAddress);
     const uint16_t control = uint16_t(b + 1);
@@ -250,37 +230,29 @@ void TADGVTAInPort::MachEsJetzt()
 {
     if (BaseAddress < 255)
         return;
-    const uint16_t b = uint16_t(BaseAddress);
-    const bool ready = !(ReadPortByte(b) & 1);
-    if (ready && ChannelSelected && ConversionStarted) {
-        ChannelSelected = ConversionStarted = false;
-        Pins[CurrentChannel]->SetRaw(ShiftResult());
-    } else if (!ChannelSelected) {
-        CurrentChannel = uint8_t((CurrentChannel + 1) & 15);
-        Put(b, CurrentChannel);
-        ChannelSelected = true;
-    } else if (!ConversionStarted) {
-        ConversionStarted = true;
-        Put(uint16_t(b + 1), 0);
-        Put(uint16_t(b + 1), 2);
-        Put(uint16_t(b + 1), 0);
-    }
+    ConvertStep(!(ReadPortByte(uint16_t(BaseAddress)) & 1));
+}
+
+void TADGVTAInPort::SelectChannel(uint8_t channel) { Put(uint16_t(BaseAddress), channel); }
+
+void TADGVTAInPort::StartConversion()
+{
+    const uint16_t control = uint16_t(BaseAddress + 1);
+    Put(control, 0);
+    Put(control, 2);
+    Put(control, 0);
 }
 
 void TADGVTAInPort::writeToStream(TStream& s, TWriter& w)
 {
-    TAInPort::writeToStream(s, w);
+    TMuxAInPort::writeToStream(s, w);
     w.WriteInteger(Range);
 }
 
 void TADGVTAInPort::readFromStream(TStream& s, TReader& r)
 {
-    TAInPort::readFromStream(s, r);
-    const size_t at = r.stream().position();
-    const int32_t range = r.ReadInteger();
-    if (range < 0 || range > 2)
-        r.fail("ADGVT: Bereich " + std::to_string(range) + " unbekannt", at);
-    Range = uint8_t(range); // the stored pins carry their ranges
+    TMuxAInPort::readFromStream(s, r);
+    Range = uint8_t(ReadCardIndex(r, 3, "ADGVT", "Bereich")); // the stored pins carry their ranges
 }
 
 TADGVT::TADGVT()
@@ -355,12 +327,8 @@ namespace vk {
 
 TADInPort::TADInPort()
 {
-    FreePins();
     Name = ByLanguage("Analogeing\u00E4nge", "Analogue inputs", "Entr\u00E9es analogiques");
-    for (int n = 0; n < 16; ++n)
-        AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n), "A" + std::to_string(n), -10, 10,
-               false);
-    SetInputPort(true);
+    NumberedPins(*this, "Analog ", "Analogue ", "Analogique ", "A", 0, 16, true, -10, 10);
     SetRange(0);
 }
 
@@ -369,38 +337,38 @@ void TADInPort::SetRange(int range)
     static constexpr double kMin[6] = {-10, 0, -5, 0, 0, 0};
     static constexpr double kMax[6] = {10, 10, 5, 5, 2.5, 25};
     const bool known = range >= 0 && range < 6;
-    for (auto& p : Pins) {
-        p->RawMin = 0;
-        p->RawMax = 65535;
-        p->Min = known ? kMin[range] : -10;
-        p->Max = known ? kMax[range] : 10;
-    }
+    ScalePins(*this, 65535, known ? kMin[range] : -10, known ? kMax[range] : 10);
 }
 
 void TADInPort::MachEsJetzt()
 {
     if (BaseAddress < 255)
         return;
+    ConvertStep((ReadPortByte(uint16_t(BaseAddress + 1)) & 1) != 0);
+}
+
+void TADInPort::SelectChannel(uint8_t channel)
+{
+    WritePortByte(uint16_t(BaseAddress + 4), channel);
+    // Well under a millisecond: a busy wait, no circuit steps.
+    Wait(-SettleTime);
+}
+
+void TADInPort::StartConversion()
+{
     const uint16_t b = uint16_t(BaseAddress);
-    const bool ready = ReadPortByte(uint16_t(b + 1)) & 1;
-    if (ready && ChannelSelected && ConversionStarted) {
-        ChannelSelected = ConversionStarted = false;
-        WritePortByte(b, 1);
-        const uint8_t h = ReadPortByte(b);
-        WritePortByte(b, 3);
-        const uint8_t l = ReadPortByte(b);
-        Pins[CurrentChannel]->SetRaw(uint16_t(h * 256 + l));
-    } else if (!ChannelSelected) {
-        CurrentChannel = uint8_t((CurrentChannel + 1) & 15);
-        WritePortByte(uint16_t(b + 4), CurrentChannel);
-        ChannelSelected = true;
-        // Well under a millisecond: a busy wait, no circuit steps.
-        Wait(-SettleTime);
-    } else if (!ConversionStarted) {
-        ConversionStarted = true;
-        WritePortByte(b, 1);
-        WritePortByte(b, 0);
-    }
+    WritePortByte(b, 1);
+    WritePortByte(b, 0);
+}
+
+uint16_t TADInPort::ReadConversion()
+{
+    const uint16_t b = uint16_t(BaseAddress);
+    WritePortByte(b, 1);
+    const uint8_t h = ReadPortByte(b);
+    WritePortByte(b, 3);
+    const uint8_t l = ReadPortByte(b);
+    return uint16_t(h * 256 + l);
 }
 
 namespace pcia {
@@ -512,15 +480,8 @@ const TSettingsTable& TPCIAnalogkarte::Settings() const
 {
     static const TSettingsTable table{{
         BaseAddressIniRow(),
-        {.Kind = TSettingKind::Choice,
-         .Id = "Type",
-         .Label = TDriverText::Word(HwTranslate, "Typ"),
-         .Access = Field(&TPCIAnalogkarte::TypeIndex),
-         .Max = kTypeCount - 1,
-         .Default = 1,
-         .Width = 130,
-         .Choices = {"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"},
-         .Shown = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; }},
+        CardTypeRow(Field(&TPCIAnalogkarte::TypeIndex), kTypeCount, 1, 130,
+                    {"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"}),
         CardAddressRow(),
         {.Kind = TSettingKind::Choice,
          .Id = "Range",
@@ -577,7 +538,7 @@ void TPCIAnalogkarte::getKonfigData()
 
 void TPCIAnalogkarte::ApplyConfig()
 {
-    const bool typeShown = !IsRunning && !IsRunOnly;
+    const bool typeShown = CardTypeEditable(*this);
     TKolterPortInterface::ApplyConfig();
     if (typeShown) {
         CardType = uint8_t(TypeIndex);
@@ -601,14 +562,8 @@ void TPCIAnalogkarte::writeToStream(TStream& s, TWriter& w)
 
 void TPCIAnalogkarte::readFromStream(TStream& s, TReader& r)
 {
-    size_t at = r.stream().position();
-    const int32_t type = r.ReadInteger();
-    if (type < 0 || type >= kTypeCount)
-        r.fail("PCI-Analogkarte: Typ " + std::to_string(type) + " unbekannt", at);
-    at = r.stream().position();
-    const int32_t range = r.ReadInteger();
-    if (range < 0 || range > 5)
-        r.fail("PCI-Analogkarte: Bereich " + std::to_string(range) + " unbekannt", at);
+    const int32_t type = ReadCardIndex(r, kTypeCount, "PCI-Analogkarte", "Typ");
+    const int32_t range = ReadCardIndex(r, 6, "PCI-Analogkarte", "Bereich");
     CardType = uint8_t(type);
     Range = uint8_t(range);
     BuildPorts(CardType);

@@ -3,11 +3,12 @@
 // time over several steps (select, start, wait for ready, read), so that no
 // step waits for the converter: the AD12LC (12 bits, with the digital port A
 // of its 8255) and the ADGVT (16 bits shifted out serially).
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/Chip8255.h"
 
 namespace vk {
 
-class TAD12AInPort : public TAInPort {
+class TAD12AInPort : public TMuxAInPort {
 public:
     TAD12AInPort();
     std::string ClassName() const override { return "TAD12AInPort"; }
@@ -17,9 +18,11 @@ public:
     // 0..5 or -2.5..2.5 over raw 0..4095.
     void SetPolarity(bool unipolar);
     bool Unipolar = true;
-    uint8_t CurrentChannel = 0;
-    bool ChannelSelected = false;
-    bool ConversionStarted = false;
+
+protected:
+    void SelectChannel(uint8_t channel) override;
+    void StartConversion() override;
+    uint16_t ReadConversion() override;
 };
 
 // Port A of the card's 8255, named as the card's IO port.
@@ -59,7 +62,7 @@ public:
     int32_t DigitalModeIndex = 0; // 0 input, 1 output
 };
 
-class TADGVTAInPort : public TAInPort {
+class TADGVTAInPort : public TMuxAInPort {
 public:
     TADGVTAInPort();
     std::string ClassName() const override { return "TADGVTAInPort"; }
@@ -69,14 +72,16 @@ public:
     // 0: +-10/3, 1: +-5, else +-10, over raw 0..65535.
     void SetRange(int index);
     uint8_t Range = 2;
-    uint8_t CurrentChannel = 0;
-    bool ChannelSelected = false;
-    bool ConversionStarted = false;
+
+protected:
+    void SelectChannel(uint8_t channel) override;
+    void StartConversion() override;
+    // The result shifted out bit by bit.
+    uint16_t ReadConversion() override;
 
 private:
     // The card needs every write six times in a row.
     void Put(uint16_t port, uint8_t value);
-    uint16_t ShiftResult();
 };
 
 class TADGVT : public TKolterPortInterface {
@@ -103,7 +108,7 @@ namespace vk {
 
 // ---- PCI analog card family -------------------------------------------------------------------
 
-class TADInPort : public TAInPort {
+class TADInPort : public TMuxAInPort {
 public:
     TADInPort();
     std::string ClassName() const override { return "TADInPort"; }
@@ -111,9 +116,11 @@ public:
     // 0: +-10, 1: 0..10, 2: +-5, 3: 0..5, 4: 0..2.5, 5: 0..25 mA; else +-10.
     void SetRange(int range);
     double SettleTime = 0.05; // ms after a channel selection
-    uint8_t CurrentChannel = 0;
-    bool ChannelSelected = false;
-    bool ConversionStarted = false;
+
+protected:
+    void SelectChannel(uint8_t channel) override;
+    void StartConversion() override;
+    uint16_t ReadConversion() override;
 };
 
 namespace pcia {

@@ -18,15 +18,9 @@ namespace vk {
 
 TDAC4AOutPort::TDAC4AOutPort()
 {
-    FreePins();
     Name = ByLanguage("DAC4 Analogausg\u00E4nge", "DAC4 Analogue outputs", "Sorties analogiques DAC4");
-    for (int n = 1; n <= 4; ++n) {
-        TPin* p = AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n), "K" + std::to_string(n),
-                         -10, 10, false);
-        p->RawMin = 0;
-        p->RawMax = 4095;
-    }
-    SetInputPort(false);
+    NumberedPins(*this, "Kanal ", "Channel ", "Canal ", "K", 1, 4, false, -10, 10);
+    ScalePins(*this, 4095, -10, 10);
 }
 
 void TDAC4AOutPort::MachEsJetzt()
@@ -89,12 +83,7 @@ TDAOutPort::TDAOutPort()
 void TDAOutPort::SetRange(int range)
 {
     const Extended max = range == 0 ? 2.5L : range == 1 ? 5.0L : 10.0L;
-    for (auto& p : Pins) {
-        p->Max = max;
-        p->Min = Unipolar ? 0 : -max;
-        p->RawMin = 0;
-        p->RawMax = 65535;
-    }
+    ScalePins(*this, 65535, Unipolar ? 0 : -max, max);
 }
 
 void TDAOutPort::MachEsJetzt()
@@ -118,11 +107,7 @@ void TDAOutPort::readFromStream(TStream& s, TReader& r)
 {
     TAOutPort::readFromStream(s, r);
     // The stored pins carry their ranges.
-    const size_t at = r.stream().position();
-    const int32_t range = r.ReadInteger();
-    if (range < 0 || range > 2)
-        r.fail("PCI-DAC: Bereich " + std::to_string(range) + " unbekannt", at);
-    Range = uint8_t(range);
+    Range = uint8_t(ReadCardIndex(r, 3, "PCI-DAC", "Bereich"));
     Unipolar = r.ReadBoolean();
 }
 
@@ -219,19 +204,6 @@ int TDAC416::RequestPortAccess() { return RequestCardRange(*this, 80); }
 
 // ---- PCI digital card family --------------------------------------------------------------------
 
-namespace {
-
-void NumberedPins(TIOPort& port, const char* de, const char* en, const char* fr, const char* shortStem, int first,
-                  int count, bool input)
-{
-    port.FreePins();
-    for (int n = first; n < first + count; ++n)
-        port.AddPin(ByLanguage(de, en, fr) + std::to_string(n), shortStem + std::to_string(n), 0, 5, false);
-    port.SetInputPort(input);
-}
-
-} // namespace
-
 TRel16Port::TRel16Port() { NumberedPins(*this, "Relais ", "Relay ", "Relais ", "R", 1, 16, false); }
 
 void TRel16Port::MachEsJetzt()
@@ -323,15 +295,8 @@ const TSettingsTable& TPCIDigitalkarte::Settings() const
 {
     static const TSettingsTable table{{
         BaseAddressIniRow(),
-        {.Kind = TSettingKind::Choice,
-         .Id = "Type",
-         .Label = TDriverText::Word(HwTranslate, "Typ"),
-         .Access = Field(&TPCIDigitalkarte::TypeIndex),
-         .Max = kTypeCount - 1,
-         .Default = 4,
-         .Width = 160,
-         .Choices = {"8 REL", "16 REL", "16 REL / 16 OPTO-IN", "16 IN  / 16 OUT (TTL)", "16 IN  / 16 OUT (OPTO)"},
-         .Shown = [](TIOInterface& i) { return !i.IsRunning && !i.IsRunOnly; }},
+        CardTypeRow(Field(&TPCIDigitalkarte::TypeIndex), kTypeCount, 4, 160,
+                    {"8 REL", "16 REL", "16 REL / 16 OPTO-IN", "16 IN  / 16 OUT (TTL)", "16 IN  / 16 OUT (OPTO)"}),
         CardAddressRow(),
     }};
     return table;
@@ -356,7 +321,7 @@ void TPCIDigitalkarte::getKonfigData()
 
 void TPCIDigitalkarte::ApplyConfig()
 {
-    const bool typeShown = !IsRunning && !IsRunOnly;
+    const bool typeShown = CardTypeEditable(*this);
     TKolterPortInterface::ApplyConfig();
     if (typeShown && TypeIndex != CardType) {
         CardType = uint8_t(TypeIndex);
@@ -374,11 +339,7 @@ void TPCIDigitalkarte::writeToStream(TStream& s, TWriter& w)
 
 void TPCIDigitalkarte::readFromStream(TStream& s, TReader& r)
 {
-    const size_t at = r.stream().position();
-    const int32_t type = r.ReadInteger();
-    if (type < 0 || type >= kTypeCount)
-        r.fail("PCI-Digitalkarte: Typ " + std::to_string(type) + " unbekannt", at);
-    CardType = uint8_t(type);
+    CardType = uint8_t(ReadCardIndex(r, kTypeCount, "PCI-Digitalkarte", "Typ"));
     BuildPorts(CardType);
     TKolterPortInterface::readFromStream(s, r);
 }
@@ -466,12 +427,8 @@ int TOpto3::RequestPortAccess() { return RequestCardRange(*this, 6); }
 
 TCounter1CounterPort::TCounter1CounterPort()
 {
-    FreePins();
     Name = ByLanguage("Z\u00E4hlereing\u00E4nge", "Counter inputs", "Entr\u00E9es compteur");
-    for (int n = 1; n <= 3; ++n)
-        AddPin(ByLanguage("Z\u00E4hler ", "Counter ", "Compteur ") + std::to_string(n), "Z" + std::to_string(n), 0, 5,
-               false);
-    SetInputPort(true);
+    NumberedPins(*this, "Z\u00E4hler ", "Counter ", "Compteur ", "Z", 1, 3, true);
 }
 
 void TCounter1CounterPort::MachEsJetzt()

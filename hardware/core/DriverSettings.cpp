@@ -75,6 +75,20 @@ TSettingRow BaseAddressIniRow()
             .OnPage = false};
 }
 
+TSettingRow LineChoiceRow(const char* id, int64_t max, std::function<std::vector<std::string>(TIOInterface&)> items)
+{
+    return {.Kind = TSettingKind::Choice,
+            .Id = id,
+            .Label = id,
+            .Access = Field(&TIOPort::BaseAddress),
+            .IniKey = id,
+            .Min = 0,
+            .Max = max,
+            .Bad = TBadValue::Default,
+            .Width = 130,
+            .ChoiceList = std::move(items)};
+}
+
 namespace {
 
 bool Numeric(TSettingKind k)

@@ -163,6 +163,10 @@ struct TSettingsTable {
 // The row of the base address under "Basisadresse" in the settings file,
 // which every driver without a key of its own keeps.
 TSettingRow BaseAddressIniRow();
+// The line (COM or LPT number, 0 none .. max) a driver works on, kept in the
+// base address and under the row's id in the settings file; a number out of
+// range gives none.
+TSettingRow LineChoiceRow(const char* id, int64_t max, std::function<std::vector<std::string>(TIOInterface&)> items);
 
 // The page while it is open: the values the rows edit and their controls.
 class TSettingsPage {

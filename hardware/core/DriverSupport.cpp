@@ -1,6 +1,7 @@
 #include "hardware/core/DriverSupport.h"
 
 #include "hardware/core/HwServices.h"
+#include "hardware/core/Io_ports.h"
 
 #include <cctype>
 #include <cmath>
@@ -72,6 +73,17 @@ void ShowDriverMissing(const std::string& caption)
         "Install the (up-to-date) software delivered from the device manufacturer.",
         "Installez le logiciel (update) depuis le CD livré avec le module.");
     HwWarning(caption, text);
+}
+
+void ResetByRestart(TIOInterface& itf)
+{
+    const bool wasRunning = itf.Running;
+    if (wasRunning)
+        itf.SimStop();
+    itf.SimStart();
+    itf.TIOInterface::Reset();
+    if (!wasRunning)
+        itf.SimStop();
 }
 
 } // namespace vk

@@ -9,6 +9,8 @@
 
 namespace vk {
 
+class TIOInterface;
+
 Extended ClampValue(Extended v, Extended min, Extended max);
 uint16_t HexToWord(const std::string& text);
 Extended RoundSignificant(int n, Extended x);
@@ -18,5 +20,9 @@ std::string Hex4(int32_t v);
 // The one warning a driver shows when its library, control or device
 // cannot be opened.
 void ShowDriverMissing(const std::string& caption);
+// The reset of a driver that sets its device up at the start of a run: the
+// base reset between a stop and a new start, leaving the driver running or
+// stopped as it was.
+void ResetByRestart(TIOInterface& itf);
 
 } // namespace vk

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "hardware/core/DriverSettings.h"
+#include "hardware/core/DriverSupport.h"
 #include "hardware/core/IO_srial.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
@@ -125,29 +126,13 @@ void TCOM_D::MachEsJetzt()
 
 void TCOM_D::Reset()
 {
-    const bool wasRunning = Running;
-    if (wasRunning)
-        SimStop();
-    SimStart();
-    TIOInterface::Reset();
-    if (!wasRunning)
-        SimStop();
+    ResetByRestart(*this);
 }
 
 const TSettingsTable& TCOM_D::Settings() const
 {
-    static const TSettingsTable table{{
-        {.Kind = TSettingKind::Choice,
-         .Id = "COM",
-         .Label = "COM",
-         .Access = Field(&TIOPort::BaseAddress),
-         .IniKey = "COM",
-         .Min = 0,
-         .Max = TSerialPortTable::Size - 1,
-         .Bad = TBadValue::Default,
-         .Width = 130,
-         .ChoiceList = [](TIOInterface&) { return SerialComList(); }},
-    }};
+    static const TSettingsTable table{
+        {LineChoiceRow("COM", TSerialPortTable::Size - 1, [](TIOInterface&) { return SerialComList(); })}};
     return table;
 }
 

@@ -6,6 +6,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
+#include "platform/Filer.h"
 
 #include <QLoggingCategory>
 
@@ -374,6 +375,38 @@ void TSerialInterface::ApplyConfig()
     }
     ComEditor = nullptr;
     BuildPinList();
+}
+
+void TSerialInterface::WriteComLine(TWriter& w)
+{
+    w.WriteInteger(ComNumber());
+    TCate* c = GetComm();
+    w.WriteInteger(int32_t(c->BaudRate()));
+    w.WriteInteger(int32_t(c->Parity()));
+    w.WriteInteger(int32_t(c->Databits()));
+    w.WriteInteger(int32_t(c->Stopbits()));
+}
+
+void TSerialInterface::ReadComLine(TReader& r)
+{
+    SetComNumber(r.ReadInteger());
+    const int32_t baud = r.ReadInteger();
+    const int32_t parity = r.ReadInteger();
+    const int32_t data = r.ReadInteger();
+    const int32_t stop = r.ReadInteger();
+    TCate* c = GetComm();
+    try {
+        if (baud >= 0 && baud < int(SerialBaudRateList().size()))
+            c->SetBaudRate(TBaudRate(baud));
+        if (parity >= 0 && parity < int(SerialParityList().size()))
+            c->SetParity(TParity(parity));
+        if (data >= 0 && data < int(SerialDataBitsList().size()))
+            c->SetDatabits(TDataBits(data));
+        if (stop >= 0 && stop < int(SerialStopBitsList().size()))
+            c->SetStopbits(TStopBits(stop));
+    } catch (const ECommError& e) {
+        ReportSerialProblem(Name, e.what());
+    }
 }
 
 void TSerialInterface::BuildInfoLines()

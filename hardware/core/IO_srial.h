@@ -132,6 +132,13 @@ public:
     void BuildInfoLines() override;
     const TSettingsTable& Settings() const override;
 
+protected:
+    // The COM number and the four line settings, as the drivers with line
+    // settings store them after the base record. A setting out of range in a
+    // stream leaves the object on its current one.
+    void WriteComLine(TWriter& w);
+    void ReadComLine(TReader& r);
+
 private:
     // The table this interface counts as a user of (the current one when
     // that is gone).

@@ -931,12 +931,7 @@ void TComInterface::writeToStream(TStream& s, TWriter& w)
 {
     w.WriteInteger(mode_);
     TSerialInterface::writeToStream(s, w);
-    w.WriteInteger(ComNumber());
-    TCate* c = GetComm();
-    w.WriteInteger(int32_t(c->BaudRate()));
-    w.WriteInteger(int32_t(c->Parity()));
-    w.WriteInteger(int32_t(c->Databits()));
-    w.WriteInteger(int32_t(c->Stopbits()));
+    WriteComLine(w);
     w.WriteString(PrefixText);
     w.WriteString(SuffixText);
 }
@@ -949,24 +944,7 @@ void TComInterface::readFromStream(TStream& s, TReader& r)
         r.fail("COM mode " + std::to_string(mode) + " unknown", at);
     SetMode(mode);
     TSerialInterface::readFromStream(s, r);
-    SetComNumber(r.ReadInteger());
-    const int32_t baud = r.ReadInteger();
-    const int32_t parity = r.ReadInteger();
-    const int32_t data = r.ReadInteger();
-    const int32_t stop = r.ReadInteger();
-    TCate* c = GetComm();
-    try {
-        if (baud >= 0 && baud < int(SerialBaudRateList().size()))
-            c->SetBaudRate(TBaudRate(baud));
-        if (parity >= 0 && parity < int(SerialParityList().size()))
-            c->SetParity(TParity(parity));
-        if (data >= 0 && data < int(SerialDataBitsList().size()))
-            c->SetDatabits(TDataBits(data));
-        if (stop >= 0 && stop < int(SerialStopBitsList().size()))
-            c->SetStopbits(TStopBits(stop));
-    } catch (const ECommError& e) {
-        ReportSerialProblem(Name, e.what());
-    }
+    ReadComLine(r);
     std::string prefix = r.ReadString();
     std::string suffix = r.ReadString();
     SetFrame(prefix, suffix);

@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
+#include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
@@ -230,31 +231,14 @@ std::string TRelaiskarte::Beschriftung()
 
 void TRelaiskarte::Reset()
 {
-    const bool wasRunning = Running;
-    if (wasRunning)
-        SimStop();
-    SimStart();
-    TIOInterface::Reset();
-    if (!wasRunning)
-        SimStop();
+    ResetByRestart(*this);
 }
 
 const TSettingsTable& TRelaiskarte::Settings() const
 {
-    static const TSettingsTable table{{
-        {.Kind = TSettingKind::Choice,
-         .Id = "LPT",
-         .Label = "LPT",
-         .Access = Field(&TIOPort::BaseAddress),
-         .IniKey = "LPT",
-         .Min = 0,
-         .Max = 3,
-         .Bad = TBadValue::Default,
-         .Width = 130,
-         .ChoiceList = [](TIOInterface&) {
-             return std::vector<std::string>{HwTranslate("Kein"), "LPT 1", "LPT 2", "LPT 3"};
-         }},
-    }};
+    static const TSettingsTable table{{LineChoiceRow("LPT", 3, [](TIOInterface&) {
+        return std::vector<std::string>{HwTranslate("Kein"), "LPT 1", "LPT 2", "LPT 3"};
+    })}};
     return table;
 }
 

@@ -2,7 +2,6 @@
 
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
 
@@ -158,12 +157,6 @@ TK8055::TK8055()
     BuildPinList();
 }
 
-void TK8055::CopyAddressToPorts()
-{
-    for (auto& p : Ports)
-        p->BaseAddress = BaseAddress;
-}
-
 void TK8055::SimStart()
 {
     if (!LoadK8055DDLL()) {
@@ -190,37 +183,9 @@ void TK8055::SimStop()
 
 const TSettingsTable& TK8055::Settings() const
 {
-    // The jumpers give 0..3; the settings file holds the address as a word.
-    static const TSettingsTable table{{
-        {.Kind = TSettingKind::Integer,
-         .Id = "Address",
-         .Label = TDriverText::Word(HwTranslate, "Adresse", " [0..3]"),
-         .Access = Field(&TIOPort::BaseAddress),
-         .Min = 0,
-         .Max = 3,
-         .Editor = TSettingEditor::Spin,
-         .Width = 50},
-        {.Kind = TSettingKind::Hex,
-         .Id = "Device",
-         .Access = Field(&TIOPort::BaseAddress),
-         .IniKey = "Device",
-         .Min = 0,
-         .Max = 0xFFFF,
-         .OnPage = false},
-    }};
+    // The jumpers give 0..3.
+    static const TSettingsTable table = AddressTable(3, " [0..3]");
     return table;
-}
-
-void TK8055::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-}
-
-void TK8055::ApplyConfig()
-{
-    TIOInterface::ApplyConfig();
-    CopyAddressToPorts();
 }
 
 } // namespace vk

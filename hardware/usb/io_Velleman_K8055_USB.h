@@ -8,7 +8,7 @@
 // pace; the circuit steps on meanwhile). Outputs are sent only when they
 // change; the first step of a run sends them all. A missing library leaves the
 // interface idle for the run without a message.
-#include "hardware/core/Io_ports.h"
+#include "hardware/usb/VellemanUsb.h"
 
 #include <cstdint>
 
@@ -60,16 +60,13 @@ public:
     bool WasLow[2] = {false, false};
 };
 
-class TK8055 : public TIOInterface {
+class TK8055 : public TVellemanUsbInterface {
 public:
     TK8055();
     static constexpr const char* kClassName = "TK8055";
     std::string ClassName() const override { return kClassName; }
-    void ApplyConfig() override;
-    void getKonfigData() override;
     void SimStart() override;
     void SimStop() override;
-    void CopyAddressToPorts() override;
     const TSettingsTable& Settings() const override;
     std::string Praefix() override { return "UIO"; }
     std::string BiboName() override { return "Velleman K8055\rUSB-Interface"; }

@@ -2,7 +2,6 @@
 
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8061.h"
 
@@ -149,12 +148,6 @@ TK8061::TK8061()
     BuildPinList();
 }
 
-void TK8061::CopyAddressToPorts()
-{
-    for (auto& p : Ports)
-        p->BaseAddress = BaseAddress;
-}
-
 void TK8061::SimStart()
 {
     if (!LoadK8061DLL()) {
@@ -187,37 +180,9 @@ void TK8061::SimStop()
 
 const TSettingsTable& TK8061::Settings() const
 {
-    // The jumpers give 0..7; the settings file holds the address as a word.
-    static const TSettingsTable table{{
-        {.Kind = TSettingKind::Integer,
-         .Id = "Address",
-         .Label = TDriverText::Word(HwTranslate, "Adresse", " [0..7]"),
-         .Access = Field(&TIOPort::BaseAddress),
-         .Min = 0,
-         .Max = 7,
-         .Editor = TSettingEditor::Spin,
-         .Width = 50},
-        {.Kind = TSettingKind::Hex,
-         .Id = "Device",
-         .Access = Field(&TIOPort::BaseAddress),
-         .IniKey = "Device",
-         .Min = 0,
-         .Max = 0xFFFF,
-         .OnPage = false},
-    }};
+    // The jumpers give 0..7.
+    static const TSettingsTable table = AddressTable(7, " [0..7]");
     return table;
-}
-
-void TK8061::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
-}
-
-void TK8061::ApplyConfig()
-{
-    TIOInterface::ApplyConfig();
-    CopyAddressToPorts();
 }
 
 } // namespace vk

@@ -9,7 +9,7 @@
 // of a run sends them all. The library is loaded at the start of every run and
 // freed at its end; a missing library leaves the interface idle for the run
 // without a message.
-#include "hardware/core/Io_ports.h"
+#include "hardware/usb/VellemanUsb.h"
 
 #include <cstdint>
 
@@ -54,16 +54,13 @@ public:
     void SimStart() override;
 };
 
-class TK8061 : public TIOInterface {
+class TK8061 : public TVellemanUsbInterface {
 public:
     TK8061();
     static constexpr const char* kClassName = "TK8061";
     std::string ClassName() const override { return kClassName; }
-    void ApplyConfig() override;
-    void getKonfigData() override;
     void SimStart() override;
     void SimStop() override;
-    void CopyAddressToPorts() override;
     const TSettingsTable& Settings() const override;
     std::string Praefix() override { return "K8061-"; }
     std::string BiboName() override { return "Velleman K8061\rUSB-Interface"; }

@@ -322,7 +322,7 @@ void TSchalterDlg::TranslateForm()
 uint8_t TSchalterDlg::ShapeOfIndex(int index)
 {
     static const uint8_t shapes[] = {ialcRect, ialcRound, ialcHalfCircle, ialcTriangle, ialcTrapezium, ialcRomb};
-    return index >= 0 && index < 6 ? shapes[index] : ialcRect;
+    return index >= 0 && index < 6 ? shapes[index] : uint8_t(ialcRect);
 }
 
 int TSchalterDlg::IndexOfShape(uint8_t shape)

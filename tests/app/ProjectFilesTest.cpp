@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
+#include "support/HexText.h"
 
 #include <QDir>
 #include <QTabBar>
@@ -54,17 +55,10 @@ class TSetupLampSubBT : public TSetupLampBT {
     VK_CLASS(TSetupLampSubBT)
 };
 
+// Bytes from..from + n of the file, as far as it goes.
 std::string Hex(const std::string& bytes, size_t from, size_t n)
 {
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = from; i < from + n && i < bytes.size(); ++i) {
-        if (!s.empty())
-            s += ' ';
-        s += d[uint8_t(bytes[i]) >> 4];
-        s += d[uint8_t(bytes[i]) & 15];
-    }
-    return s;
+    return from < bytes.size() ? test::Hex(bytes.substr(from, n)) : std::string();
 }
 
 // Equal files; on a difference only its offset and the bytes around it.

@@ -1,5 +1,6 @@
 // The BRENO18 network form against a scripted module on 127.0.0.1.
 #include "DorvanSim.h"
+#include "support/HexText.h"
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/NetConfig.h"
@@ -26,21 +27,9 @@
 
 using namespace vk;
 using vk::test::DorvanSim;
+using vk::test::Hex;
 
 namespace {
-
-std::string hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
 
 // The payload bytes of the data frames the module received.
 std::vector<std::string> frames(DorvanSim& sim)
@@ -48,7 +37,7 @@ std::vector<std::string> frames(DorvanSim& sim)
     std::vector<std::string> out;
     for (const std::string& d : sim.Received())
         if (d.rfind("TXDATA", 0) == 0)
-            out.push_back(hex(d.substr(6)));
+            out.push_back(Hex(d.substr(6)));
     return out;
 }
 

@@ -1,12 +1,13 @@
 // The BRENO18 module's ports, request and answer coding, and the serial form
 // against a scripted module on a pseudo-terminal.
 #include "DorvanSim.h"
+#include "support/HexText.h"
+#include "SerialModuleSim.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
-#include "support/PtyDevice.h"
 
 #include <QComboBox>
 #include <QSpinBox>
@@ -19,59 +20,28 @@ using namespace vk::test;
 
 namespace {
 
-std::string hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
 std::string request(TIOInterface& itf)
 {
     uint8_t r[kBreno18RequestSize];
     BuildBreno18Request(itf, r);
-    return hex(std::string(reinterpret_cast<char*>(r), sizeof r));
+    return Hex(std::string(reinterpret_cast<char*>(r), sizeof r));
 }
 
-// The module on the master side: every 7-byte request gets its 15 bytes.
-struct SerialModule {
+// The module on COM 7: every 7-byte request gets its 15 bytes.
+struct SerialModule : SerialModuleSim {
     SerialModule()
-        : dev([this](std::string& pending) {
-              std::string out;
-              while (pending.size() >= 7) {
-                  std::lock_guard<std::mutex> g(m);
-                  requests.push_back(pending.substr(0, 7));
-                  std::string a = model.Handle(reinterpret_cast<const uint8_t*>(pending.data()), 15);
-                  pending.erase(0, 7);
-                  if (dropNextByte) {
-                      a.pop_back();
-                      dropNextByte = false;
-                  }
-                  out += a;
+        : SerialModuleSim(7, 7, [this](const std::string& request) {
+              std::string a = model.Handle(reinterpret_cast<const uint8_t*>(request.data()), 15);
+              if (dropNextByte) {
+                  a.pop_back();
+                  dropNextByte = false;
               }
-              return out;
+              return a;
           })
     {
-        map.Map(7, dev.SlavePath());
     }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> g(m);
-        return requests;
-    }
-    std::mutex m;
     Breno18Model model;
-    std::vector<std::string> requests;
     bool dropNextByte = false;
-    ScopedComMap map;
-    PtyDevice dev;
-    TSerialPortTable table;
 };
 
 } // namespace
@@ -159,7 +129,7 @@ TEST(Breno18Serial, OneByteAStepAndTheRequestDelay)
 
     m.MachEsJetzt(); // the request
     ASSERT_TRUE(module.dev.WaitReceived(7));
-    EXPECT_EQ(hex(module.Requests().at(0)), "03 C0 FF FF 00 00 04");
+    EXPECT_EQ(Hex(module.Requests().at(0)), "03 C0 FF FF 00 00 04");
     ASSERT_TRUE(PumpUntil([&] { return m.GetComm()->InQueCount() >= 15; }));
     for (int i = 0; i < 14; ++i)
         m.MachEsJetzt();

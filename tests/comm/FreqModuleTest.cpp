@@ -1,13 +1,14 @@
 // The frequency module: request coding, the generators' feedback, the
 // frequency arithmetic and both forms against a scripted module.
 #include "DorvanSim.h"
+#include "support/HexText.h"
+#include "SerialModuleSim.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/UdpClient.h"
 #include "comm/io_sorvek_FreqCounter.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Clock.h"
 #include "support/NetPeers.h"
-#include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,6 @@ using namespace vk::test;
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (size_t i = 0; i < n; ++i) {
-        if (!h.empty())
-            h += ' ';
-        h += d[p[i] >> 4];
-        h += d[p[i] & 15];
-    }
-    return h;
-}
-std::string hex(const std::string& s) { return hex(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
-
 TPin& Pin(TIOInterface& i, int port, int pin) { return *i.Ports[size_t(port)]->Pins[size_t(pin)]; }
 
 std::string Request(TIOInterface& itf, const TFreqOptions& o = {}, bool prohibit = false)
@@ -40,7 +27,7 @@ std::string Request(TIOInterface& itf, const TFreqOptions& o = {}, bool prohibit
     uint8_t r[kFreqRequestSize];
     BuildFreqRequest(itf, o, prohibit, r);
     ShowFreqFeedback(itf, r);
-    return hex(r, sizeof r);
+    return Hex(r, sizeof r);
 }
 
 // An answer with the time stamps, counter, gate code, ports and converters.
@@ -201,27 +188,10 @@ TEST(FreqCoding, DigitsByGateAndSize)
 
 namespace {
 
-struct SerialFreq {
-    SerialFreq()
-        : dev([this](std::string& pending) {
-              std::string out;
-              std::lock_guard<std::mutex> g(m);
-              while (pending.size() >= size_t(kFreqRequestSize)) {
-                  requests.push_back(hex(pending.substr(0, kFreqRequestSize)));
-                  pending.erase(0, kFreqRequestSize);
-                  out += answer;
-              }
-              return out;
-          })
-    {
-        map.Map(5, dev.SlavePath());
-    }
-    std::mutex m;
-    std::vector<std::string> requests;
+// The module on COM 5: every request gets the same answer.
+struct SerialFreq : SerialModuleSim {
+    SerialFreq() : SerialModuleSim(5, kFreqRequestSize, [this](const std::string&) { return answer; }) {}
     std::string answer = Answer(0, 0, 0, 777, 0, 0x05);
-    ScopedComMap map;
-    PtyDevice dev;
-    TSerialPortTable table;
 };
 
 } // namespace
@@ -262,7 +232,7 @@ struct NetFreq : ::testing::Test {
     NetFreq() : use(clock)
     {
         sim.DataHandler = [this](const std::string& payload, int length) {
-            frames.push_back(hex(payload) + " / " + std::to_string(length));
+            frames.push_back(Hex(payload) + " / " + std::to_string(length));
             return payload.size() == size_t(kFreqRequestSize) ? answer : std::string();
         };
         net.Address = "127.0.0.1";

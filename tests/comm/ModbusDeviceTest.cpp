@@ -7,6 +7,7 @@
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
 #include "support/PtyDevice.h"
+#include "support/HexText.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,19 +18,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-std::string Hex(const std::vector<uint8_t>& v)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (uint8_t c : v) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
 
 struct English {
     English() : was(UiLanguage()) { SetUiLanguage(LangEnglish); }

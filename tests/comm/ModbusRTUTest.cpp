@@ -8,6 +8,7 @@
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
 #include "support/PtyDevice.h"
+#include "support/HexText.h"
 
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -26,19 +27,6 @@ std::string Bytes(std::initializer_list<int> b)
     for (int x : b)
         s += char(x);
     return s;
-}
-
-std::string Hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
 }
 
 std::string WithCrc(std::string s)

@@ -2,12 +2,13 @@
 // answer coding, and both forms against a scripted module (a pseudo-terminal
 // and UDP on 127.0.0.1).
 #include "DorvanSim.h"
+#include "support/HexText.h"
+#include "SerialModuleSim.h"
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_INCR.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Clock.h"
-#include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-std::string hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty())
-            h += ' ';
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
-std::string hex(const uint8_t* p, size_t n) { return hex(std::string(reinterpret_cast<const char*>(p), n)); }
 
 // The module: counters that follow the reset and load commands, port D's
 // settings, and the 21-byte answer.
@@ -77,7 +63,7 @@ std::string Choose(TIOInterface& itf, TRotan3Pending& pending, TRotan3Sent& sent
 {
     uint8_t r[kRotan3RequestSize];
     ChooseRotan3Command(itf, pending, sent, r);
-    return hex(r, sizeof r);
+    return Hex(r, sizeof r);
 }
 
 } // namespace
@@ -179,35 +165,25 @@ TEST(Rotan3Coding, AnswerSetsPortsAndSignedCounters)
 
 namespace {
 
-struct SerialRotan3 {
+// The module on COM 6; silent, it still takes the commands.
+struct SerialRotan3 : SerialModuleSim {
     SerialRotan3()
-        : dev([this](std::string& pending) {
-              std::string out;
-              std::lock_guard<std::mutex> g(m);
-              while (pending.size() >= size_t(kRotan3RequestSize)) {
-                  requests.push_back(hex(pending.substr(0, kRotan3RequestSize)));
-                  std::string a = model.Handle(pending.substr(0, kRotan3RequestSize));
-                  pending.erase(0, kRotan3RequestSize);
-                  if (!silent)
-                      out += a;
-              }
-              return out;
+        : SerialModuleSim(6, kRotan3RequestSize, [this](const std::string& request) {
+              std::string a = model.Handle(request);
+              return silent ? std::string() : a;
           })
     {
-        map.Map(6, dev.SlavePath());
     }
+    // The requests as hex texts.
     std::vector<std::string> Requests()
     {
-        std::lock_guard<std::mutex> g(m);
-        return requests;
+        std::vector<std::string> r = SerialModuleSim::Requests();
+        for (std::string& s : r)
+            s = Hex(s);
+        return r;
     }
-    std::mutex m;
     Rotan3Model model;
-    std::vector<std::string> requests;
     bool silent = false;
-    ScopedComMap map;
-    PtyDevice dev;
-    TSerialPortTable table;
 };
 
 } // namespace
@@ -273,7 +249,7 @@ struct NetRotan3 : ::testing::Test {
     NetRotan3() : use(clock)
     {
         sim.DataHandler = [this](const std::string& payload, int length) {
-            frames.push_back(hex(payload) + " / " + std::to_string(length));
+            frames.push_back(Hex(payload) + " / " + std::to_string(length));
             return payload.size() == size_t(kRotan3RequestSize) ? model.Handle(payload) : std::string();
         };
         net.Address = "127.0.0.1";

@@ -9,6 +9,7 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
+#include "support/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,9 @@
 #include <thread>
 
 using namespace vk;
+using vk::test::Hex;
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (size_t i = 0; i < n; ++i) {
-        if (i)
-            h += ' ';
-        h += d[p[i] >> 4];
-        h += d[p[i] & 15];
-    }
-    return h;
-}
 
 std::string Bytes(const std::string& hex)
 {

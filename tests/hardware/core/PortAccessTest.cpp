@@ -9,7 +9,7 @@
 #include "hardware/core/VendorLib.h"
 #include "hardware/core/VendorLibrary.h"
 #include "platform/Filer.h"
-#include "HwTestEnv.h"
+#include "hardware/core/PortSimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -19,110 +19,15 @@ using namespace vk;
 
 namespace {
 
-// A driver device that keeps the map and records each control request.
-class TRecordingDevice : public TPortDriverDevice {
-public:
-    explicit TRecordingDevice(bool opens = true) : opens_(opens) {}
-    bool Open() override { return opens_; }
-    void Close() override {}
-    int Control(uint32_t code, const int32_t in[3], int32_t out[3]) override
-    {
-        calls.push_back({code, in[0], in[1]});
-        out[0] = out[1] = out[2] = 0;
-        if (code == TNT40::ControlCode(TNT40::kSetMapByte))
-            map[size_t(in[0])] = uint8_t(in[1]);
-        else if (code == TNT40::ControlCode(TNT40::kGetMapByte))
-            out[1] = map[size_t(in[0])];
-        return 0;
-    }
-    // Never grants direct IN/OUT: the tests run without port permission.
-    bool Granted(uint16_t) const override { return false; }
-    uint8_t In8(uint16_t) override { return 0; }
-    uint16_t In16(uint16_t) override { return 0; }
-    void Out8(uint16_t, uint8_t) override {}
-    void Out16(uint16_t, uint16_t) override {}
-
-    struct Call {
-        uint32_t code;
-        int32_t index, value;
-    };
-    std::vector<Call> calls;
-    std::vector<uint8_t> map = std::vector<uint8_t>(8192, 0xFF);
-
-private:
-    bool opens_;
-};
-
-struct TSimLibrary {
-    void (*Reset)();
-    void (*AddParallelPort)(uint16_t);
-    void (*SetInput)(uint16_t, uint8_t);
-    uint8_t (*GetRegister)(uint16_t);
-    void (*SetRegister)(uint16_t, uint8_t);
-    int (*TraceCount)();
-    int (*TraceEntry)(int, char*, int*, uint16_t*, uint32_t*);
-    void (*ClearTrace)();
-    int (*OpenCount)();
-    int (*IsOpen)();
-
-    explicit TSimLibrary(void* h)
-    {
-        auto sym = [h](const char* n) {
-            void* p = dlsym(h, n);
-            EXPECT_NE(p, nullptr) << n;
-            return p;
-        };
-        Reset = reinterpret_cast<decltype(Reset)>(sym("PortSim_Reset"));
-        AddParallelPort = reinterpret_cast<decltype(AddParallelPort)>(sym("PortSim_AddParallelPort"));
-        SetInput = reinterpret_cast<decltype(SetInput)>(sym("PortSim_SetInput"));
-        GetRegister = reinterpret_cast<decltype(GetRegister)>(sym("PortSim_GetRegister"));
-        SetRegister = reinterpret_cast<decltype(SetRegister)>(sym("PortSim_SetRegister"));
-        TraceCount = reinterpret_cast<decltype(TraceCount)>(sym("PortSim_TraceCount"));
-        TraceEntry = reinterpret_cast<decltype(TraceEntry)>(sym("PortSim_TraceEntry"));
-        ClearTrace = reinterpret_cast<decltype(ClearTrace)>(sym("PortSim_ClearTrace"));
-        OpenCount = reinterpret_cast<decltype(OpenCount)>(sym("PortSim_OpenCount"));
-        IsOpen = reinterpret_cast<decltype(IsOpen)>(sym("PortSim_IsOpen"));
-    }
-
-    // The writes of the trace as "port=value" texts.
-    std::vector<std::string> Writes()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < TraceCount(); ++i) {
-            char op;
-            int width;
-            uint16_t port;
-            uint32_t value;
-            TraceEntry(i, &op, &width, &port, &value);
-            if (op == 'W') {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%03X=%02X", port, value);
-                out.push_back(buf);
-            }
-        }
-        return out;
-    }
-};
-
-// Each test starts with no library, no port permission and a fresh driver.
-class PortAccess : public ::testing::Test {
+// Each test starts with no library found, no port permission and a fresh driver.
+class PortAccess : public test::PortDriverTest {
 protected:
     void SetUp() override
     {
-        UnloadPortDLL();
-        TTVicInterface::FailureShown = false;
-        PortDriver().SetDevice(std::make_unique<TRecordingDevice>(false));
-        env.CollectMessages();
+        PortDriverTest::SetUp();
         UseFolder("/nonexistent");
     }
-    void TearDown() override
-    {
-        UnloadPortDLL();
-        PortDriver().SetDevice(MakeIopermDevice());
-        TTVicInterface::FailureShown = false;
-    }
     void UseFolder(const std::string& folder) { SetProgramFolder(folder); }
-    HwTestEnv env;
     std::vector<std::string>& messages = env.messages;
 };
 
@@ -143,12 +48,12 @@ TEST(PortDriverMap, SetPortAccessReadsAndWritesEachMapByteOnce)
     };
     for (const Case& c : cases) {
         TNT40 drv;
-        auto dev = std::make_unique<TRecordingDevice>();
-        TRecordingDevice* rec = dev.get();
+        auto dev = std::make_unique<test::TMapOnlyDevice>();
+        test::TMapOnlyDevice* rec = dev.get();
         drv.SetDevice(std::move(dev));
         ASSERT_EQ(drv.OpenDevice(), 0);
         EXPECT_EQ(drv.SetPortAccess(c.first, c.last, true), 0);
-        std::vector<TRecordingDevice::Call> expected;
+        std::vector<test::TMapOnlyDevice::Call> expected;
         ASSERT_EQ(rec->calls.size(), c.bytes.size() * 2) << std::hex << c.first;
         for (size_t i = 0; i < c.bytes.size(); ++i) {
             EXPECT_EQ(rec->calls[2 * i].code, 0xF1002448u);
@@ -167,8 +72,8 @@ TEST(PortDriverMap, SetPortAccessReadsAndWritesEachMapByteOnce)
 TEST(PortDriverMap, EmptyRangeAndClosedDevice)
 {
     TNT40 drv;
-    auto dev = std::make_unique<TRecordingDevice>();
-    TRecordingDevice* rec = dev.get();
+    auto dev = std::make_unique<test::TMapOnlyDevice>();
+    test::TMapOnlyDevice* rec = dev.get();
     drv.SetDevice(std::move(dev));
     EXPECT_EQ(drv.SetPortAccess(0x378, 0x37A, true), TNT40::kDeviceNotOpen);
     EXPECT_EQ(drv.ActivateMap(), 9997);
@@ -257,7 +162,7 @@ TEST_F(PortAccess, ParallelPortDataControlAndStatusThroughTheLibrary)
 {
     UseFolder(kSimFolder);
     ASSERT_TRUE(LoadPortLibrary());
-    TSimLibrary sim(PortLibraryHandle());
+    test::TPortSim sim(PortLibraryHandle());
     sim.Reset();
     sim.AddParallelPort(0x378);
     sim.SetRegister(0x37A, 0xE5);
@@ -274,7 +179,7 @@ TEST_F(PortAccess, ParallelPortDataControlAndStatusThroughTheLibrary)
         lpt.SetValue(i, (i == 0 || i == 7) ? 5.0L : 0.0L);
     sim.ClearTrace();
     lpt.MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"378=81", "37A=EA"}));
+    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"W 378=81", "W 37A=EA"}));
 
     // AF high clears bit 1, IT high sets bit 2, SLI high clears bit 3.
     lpt.SetValue(8, 5);
@@ -282,7 +187,7 @@ TEST_F(PortAccess, ParallelPortDataControlAndStatusThroughTheLibrary)
     lpt.SetValue(10, 5);
     sim.ClearTrace();
     lpt.MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"378=81", "37A=E4"}));
+    EXPECT_EQ(sim.Writes(), (std::vector<std::string>{"W 378=81", "W 37A=E4"}));
 
     // Status lines: merged inputs are ERR, SLT, PE, ACK, BSY.
     struct Case {
@@ -320,7 +225,7 @@ TEST_F(PortAccess, SecondLibraryServesWhenTheFirstIsMissing)
     UseFolder(kSimFolder + "/klib");
     ASSERT_TRUE(LoadPortLibrary());
     EXPECT_EQ(PortLibraryName(), "KlibDrv");
-    TSimLibrary sim(PortLibraryHandle());
+    test::TPortSim sim(PortLibraryHandle());
     sim.Reset();
     sim.AddParallelPort(0x278);
     EXPECT_EQ(ReadPortByte(0x279), 3); // its device is not open yet
@@ -383,11 +288,11 @@ namespace {
 
 // A driver that opens: the ports its map opens become directly reachable,
 // and IN/OUT land in a register file of its own.
-class TGrantingDevice : public TRecordingDevice {
+class TGrantingDevice : public test::TMapOnlyDevice {
 public:
     int Control(uint32_t code, const int32_t in[3], int32_t out[3]) override
     {
-        int r = TRecordingDevice::Control(code, in, out);
+        int r = test::TMapOnlyDevice::Control(code, in, out);
         if (code == TNT40::ControlCode(TNT40::kActivateMap))
             active = map;
         return r;
@@ -485,7 +390,7 @@ TEST_F(PortAccess, ProgramEndClosesTheSecondLibrarysDeviceBeforeFreeingIt)
     // A reference of the test's own keeps the simulation readable after the unload.
     void* own = dlopen((kSimFolder + "/klib/KlibDrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(own, nullptr);
-    TSimLibrary sim(own);
+    test::TPortSim sim(own);
     sim.Reset();
     TLPTInterface lpt;
     lpt.BaseAddress = 0x278;

@@ -19,14 +19,16 @@
 
 namespace vk::test {
 
-// A port driver that keeps its permission map and never goes direct.
+// A port driver that keeps its permission map, records each control
+// request and never goes direct.
 class TMapOnlyDevice : public TPortDriverDevice {
 public:
-    explicit TMapOnlyDevice(bool opens) : opens_(opens) {}
+    explicit TMapOnlyDevice(bool opens = true) : opens_(opens) {}
     bool Open() override { return opens_; }
     void Close() override {}
     int Control(uint32_t code, const int32_t in[3], int32_t out[3]) override
     {
+        calls.push_back({code, in[0], in[1]});
         out[0] = out[1] = out[2] = 0;
         if (code == TNT40::ControlCode(TNT40::kSetMapByte))
             map[size_t(in[0])] = uint8_t(in[1]);
@@ -48,6 +50,12 @@ public:
                 s.insert(p);
         return s;
     }
+
+    struct Call {
+        uint32_t code;
+        int32_t index, value;
+    };
+    std::vector<Call> calls;
     std::vector<uint8_t> map = std::vector<uint8_t>(8192, 0xFF);
 
 private:
@@ -77,6 +85,9 @@ template <class I> std::set<int> RequestedPorts(I& itf)
 }
 
 struct TPortSim {
+    TPortSim() = default;
+    explicit TPortSim(void* h) { Bind(h); }
+
     void (*Reset)() = nullptr;
     void (*AddParallelPort)(uint16_t) = nullptr;
     void (*Add8255)(uint16_t) = nullptr;
@@ -90,6 +101,8 @@ struct TPortSim {
     int (*TraceCount)() = nullptr;
     int (*TraceEntry)(int, char*, int*, uint16_t*, uint32_t*) = nullptr;
     void (*ClearTrace)() = nullptr;
+    int (*OpenCount)() = nullptr;
+    int (*IsOpen)() = nullptr;
 
     void Bind(void* h)
     {
@@ -112,6 +125,8 @@ struct TPortSim {
         TraceCount = reinterpret_cast<decltype(TraceCount)>(sym("PortSim_TraceCount"));
         TraceEntry = reinterpret_cast<decltype(TraceEntry)>(sym("PortSim_TraceEntry"));
         ClearTrace = reinterpret_cast<decltype(ClearTrace)>(sym("PortSim_ClearTrace"));
+        OpenCount = reinterpret_cast<decltype(OpenCount)>(sym("PortSim_OpenCount"));
+        IsOpen = reinterpret_cast<decltype(IsOpen)>(sym("PortSim_IsOpen"));
     }
 
     // The trace as texts: "W 300=5A" for bytes, "W 300=1234w" for words,
@@ -139,9 +154,9 @@ struct TPortSim {
     std::vector<std::string> Writes() const { return Trace(true); }
 };
 
-// Each test starts with the simulated library loaded, an empty port space,
-// no port permission and no failure shown yet.
-class PortSimTest : public ::testing::Test {
+// Each test starts with no port library, a port driver that does not open
+// (so no port permission), messages collected and no failure shown yet.
+class PortDriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -149,10 +164,6 @@ protected:
         TTVicInterface::FailureShown = false;
         PortDriver().SetDevice(std::make_unique<TMapOnlyDevice>(false));
         env.CollectMessages();
-        SetProgramFolder(VK_BINARY_DIR "/vendor-sim");
-        ASSERT_TRUE(LoadPortLibrary());
-        sim.Bind(PortLibraryHandle());
-        sim.Reset();
     }
     void TearDown() override
     {
@@ -161,6 +172,19 @@ protected:
         TTVicInterface::FailureShown = false;
     }
     HwTestEnv env;
+};
+
+// The same with the simulated library loaded and an empty port space.
+class PortSimTest : public PortDriverTest {
+protected:
+    void SetUp() override
+    {
+        PortDriverTest::SetUp();
+        SetProgramFolder(VK_BINARY_DIR "/vendor-sim");
+        ASSERT_TRUE(LoadPortLibrary());
+        sim.Bind(PortLibraryHandle());
+        sim.Reset();
+    }
     TPortSim sim;
 };
 

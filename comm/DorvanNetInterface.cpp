@@ -1,0 +1,56 @@
+#include "comm/DorvanNetInterface.h"
+
+#include "comm/DorvanNetRows.h"
+#include "comm/UdpClient.h"
+#include "hardware/core/PinEdit.h"
+
+#include <QLoggingCategory>
+
+namespace vk {
+
+TDorvanNetInterface::TDorvanNetInterface(const std::string& name, TLogCategory log)
+    : client_(std::make_unique<TUdpClient>()), log_(log)
+{
+    Name = name;
+    client_->ReceiveTimeout = 3000;
+}
+
+TDorvanNetInterface::~TDorvanNetInterface() = default;
+
+void TDorvanNetInterface::SimStart()
+{
+    client_->Host = Address;
+    client_->Port = uint16_t(UdpPort);
+    TIOInterface::SimStart();
+    awaiting_ = false;
+    settle_.Start();
+}
+
+bool TDorvanNetInterface::StepReady()
+{
+    if (!Running)
+        return false;
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return false;
+    return settle_.Passed();
+}
+
+bool TDorvanNetInterface::RequestDue()
+{
+    return DorvanRequestDue(lastRequest_, int64_t(RequestDelay) + extraPause_);
+}
+
+void TDorvanNetInterface::FailurePause(const char* what)
+{
+    qCWarning(log_) << Name.c_str() << what << Address.c_str() << UdpPort << ", pausing" << kFailurePauseMs << "ms";
+    extraPause_ = kFailurePauseMs;
+}
+
+void TDorvanNetInterface::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+}
+
+} // namespace vk
