@@ -62,7 +62,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
     // Shared bases of drivers; no project stores them.
     const std::set<std::string> bases{"TTVicInterface", "TKolterPortInterface", "TSerialInterface", "TModbusTCP",
                                       "TComInterface", "TJoystickInterfaceBase", "THIDInterface",
-                                      "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU"};
+                                      "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU",
+                                      "TOPC_DA2_Client"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
