@@ -56,6 +56,16 @@ QListWidget* list(const char* name, QWidget* parent, int x, int y, int w, int h)
     return l;
 }
 
+// The French word of the translation table; the form's language may be
+// another than the program's.
+std::string frenchOf(std::string_view german)
+{
+    for (const TTranslation& t : TranslationTable())
+        if (german == t.German)
+            return t.French;
+    return std::string(german);
+}
+
 } // namespace
 
 TOPCclientDlg::TOPCclientDlg(QWidget* parent) : QDialog(parent)
@@ -144,8 +154,8 @@ void TOPCclientDlg::SetLanguageTexts()
         else if (auto* b = qobject_cast<QPushButton*>(w))
             b->setText(QString::fromUtf8(t));
     };
-    const std::string add = "&" + DlgTranslate("Hinzufügen");
-    const std::string del = "&" + DlgTranslate("Löschen");
+    const std::string add = "&" + frenchOf("Hinzufügen");
+    const std::string del = "&" + frenchOf("Löschen");
     const std::string clear = del + " liste";
     set(GroupBox1, "Verbinden mit Host (Name oder IP, leer für lokalen PC)",
         "Connect to host (Name or IP, empty for local host)", "Connexion hôte (Nom ou IP, vide pour hôte local)");

@@ -113,9 +113,9 @@ TEST_F(Opc, ReadClientPassesValuesTextsAndQualities)
                                          {"Name", VT_BSTR, "Pump A"},
                                          {"Uncertain", VT_I4, "3", 0x40},
                                          {"Bad", VT_R8, "7", 0x3F},
-                                         {"Huge", VT_BSTR, "1e99999"}});
+                                         {"Flag", VT_BOOL, "1"}});
     TOPC_DA2_ReadClient c;
-    configure(c, server->ProgId(), {"Temp", "Name", "Uncertain", "Bad", "Huge", "Temp"});
+    configure(c, server->ProgId(), {"Temp", "Name", "Uncertain", "Bad", "Flag", "Temp"});
     ASSERT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_EQ(c.Name, server->ProgId());
 
@@ -132,7 +132,7 @@ TEST_F(Opc, ReadClientPassesValuesTextsAndQualities)
         {1, 0, "Pump A"},                      // a text: TextToNumber finds no number
         {2, 3, "3"},                           // uncertain quality is usable
         {3, -1E12, "bad item quality (63)"},
-        {4, -1E13, "1e99999"},                 // no number that fits
+        {4, 5, "True"},                        // a Boolean reads as the system reads "True"
         {5, 21.5, "21,5"},                     // the same item on a second pin
     };
     for (const auto& r : rows) {
@@ -150,7 +150,7 @@ TEST_F(Opc, ReadClientExchangesAtMostOncePerUpdateRateAndSurvivesATickWrap)
     auto server = serve(progId("Rate"), {{"V", VT_I4, "1"}});
     TOPC_DA2_ReadClient c;
     configure(c, server->ProgId(), {"V"}, 500);
-    clock.SetTickCountMs(0xFFFFFFFFu - 300);
+    clock.SetTickCountMs(0xFFFFFFFFu - 550);
     c.SimStart();
     ASSERT_TRUE(c.Running);
 
@@ -161,10 +161,10 @@ TEST_F(Opc, ReadClientExchangesAtMostOncePerUpdateRateAndSurvivesATickWrap)
     clock.AdvanceMs(249);
     c.MachEsJetzt();
     EXPECT_EQ(pin(c, 0).Text, "");
-    // The counter wraps here: the interval starts again instead of stalling
-    // for the counter's whole range.
+    // The counter wraps here (to 48): the interval starts again instead of
+    // stalling for the counter's whole range.
     clock.AdvanceMs(100);
-    ASSERT_LT(clock.TickCountMs(), 1000u);
+    ASSERT_EQ(clock.TickCountMs(), 48u);
     c.MachEsJetzt();
     EXPECT_EQ(pin(c, 0).Text, "");
     clock.AdvanceMs(499);
@@ -355,8 +355,8 @@ TEST_F(Opc, ServerListIsSortedAndListsAClassIdOnce)
     EXPECT_LT(t.elapsed(), 1500);
     std::vector<std::string> ours;
     for (const std::string& id : list.ProgIDs())
-        if (id.find(".List.") != std::string::npos && id.size() > pid.size() &&
-            id.compare(id.size() - pid.size(), pid.size(), pid) == 0)
+        if (QString::fromStdString(id).contains(".list.", Qt::CaseInsensitive) &&
+            QString::fromStdString(id).endsWith(QString::fromStdString(pid)))
             ours.push_back(id);
     // B and C share a class id: B is met first; "a" sorts before "B".
     EXPECT_EQ(ours, (std::vector<std::string>{"vktest.list.a" + pid, "VkTest.List.B" + pid}));
@@ -471,7 +471,6 @@ TEST_F(Opc, FormKeepsConfiguredItemsUntilAnotherServerIsPicked)
 
     // A server that went away: the error box, an empty item list, the form stays.
     server->Stop();
-    emit again.cbServers->activated(-1);
     again.cbServersChange(&again);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("is not running"), std::string::npos);
