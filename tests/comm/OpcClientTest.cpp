@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
+#include "support/AllocCounter.h"
 #include "support/GermanNumbers.h"
 
 #include <QComboBox>
@@ -176,9 +177,14 @@ TEST_F(Opc, ReadClientExchangesAtMostOncePerUpdateRateAndSurvivesATickWrap)
 
     server->SetValue("V", "3");
     const uint64_t requests = server->RequestCount();
-    for (int i = 0; i < 10; ++i) {
-        clock.AdvanceMs(40);
-        c.MachEsJetzt();
+    {
+        test::AllocCounter count;
+        for (int i = 0; i < 10; ++i) {
+            clock.AdvanceMs(40);
+            c.MachEsJetzt();
+        }
+        if (test::AllocCountingAvailable())
+            EXPECT_EQ(count.Stop(), 0) << "between exchanges a step only reads the tick count";
     }
     EXPECT_EQ(server->RequestCount(), requests) << "a fast circuit does not ask more often";
     EXPECT_EQ(pin(c, 0).Text, "2");
