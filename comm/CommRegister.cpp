@@ -13,6 +13,7 @@
 #include "comm/io_sorvek_FreqCounter.h"
 #include "comm/io_SORVEK_INCR.h"
 #include "comm/io_SORVEK_Multi.h"
+#include "comm/io_OPC_DA2_Client.h"
 #include "comm/io_Pollin_AVR_NET_IO.h"
 #include "comm/io_TCP.h"
 #include "comm/io_Teracom_CW100.h"
@@ -61,6 +62,8 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbusRTU_WriteCoils>();
     RegisterInterfaceClass<TModbusRTU_WriteRegs>();
     RegisterInterfaceClass<TModbusList>();
+    RegisterInterfaceClass<TOPC_DA2_ReadClient>();
+    RegisterInterfaceClass<TOPC_DA2_WriteClient>();
 }
 
 void RegisterCommComponentClasses()

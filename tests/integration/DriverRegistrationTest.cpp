@@ -63,7 +63,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
     const std::set<std::string> bases{"TTVicInterface", "TKolterPortInterface", "TSerialInterface", "TModbusTCP",
                                       "TComInterface", "TJoystickInterfaceBase", "THIDInterface",
                                       "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU",
-                                      "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface"};
+                                      "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface",
+                                      "TOPC_DA2_Client"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

@@ -227,6 +227,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTK8000N", "Velleman.bib"},
         {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
         {"HardwareTMIDIThruInterface", "MIDI.bib"},
+        {"HardwareTOPC_DA2_ReadClient", "OPC.bib"}, {"HardwareTOPC_DA2_WriteClient", "OPC.bib"},
         {"TBT_DDE_Server", "DDE.bib"}, {"TBT_DDE_Client", "DDE.bib"}, {"TBT_DDE_Client_Poke", "DDE.bib"},
     };
     for (const auto& p : placed)
