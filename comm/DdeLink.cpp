@@ -22,20 +22,6 @@ std::string& serviceOverride()
     return s;
 }
 
-void put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(uint8_t(v >> (8 * i))));
-}
-
-uint32_t get32(const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(uint8_t(s[at + size_t(i)])) << (8 * i);
-    return v;
-}
-
 // Ends a socket from inside one of its own signals.
 void release(QLocalSocket* s)
 {
@@ -73,44 +59,15 @@ void SetDdeServiceName(const std::string& service)
 
 std::string DdeFrame(char op, std::initializer_list<std::string> fields)
 {
-    std::string body(1, op);
-    for (const std::string& f : fields) {
-        put32(body, uint32_t(f.size()));
-        body += f;
-    }
-    std::string out;
-    put32(out, uint32_t(body.size()));
-    return out + body;
+    TFrameBuilder b(op);
+    for (const std::string& f : fields)
+        b.Add(std::string_view(f));
+    return b.Take();
 }
 
 bool DdeTakeFrames(std::string& buffer, std::vector<TDdeMessage>& out)
 {
-    size_t at = 0;
-    while (buffer.size() - at >= 4) {
-        const uint32_t n = get32(buffer, at);
-        if (n == 0 || n > kMaxFrame)
-            return false;
-        if (buffer.size() - at - 4 < n)
-            break;
-        TDdeMessage m;
-        size_t p = at + 4;
-        const size_t end = p + n;
-        m.Op = buffer[p++];
-        while (p < end) {
-            if (end - p < 4)
-                return false;
-            const uint32_t len = get32(buffer, p);
-            p += 4;
-            if (len > end - p)
-                return false;
-            m.Fields.emplace_back(buffer, p, len);
-            p += len;
-        }
-        out.push_back(std::move(m));
-        at = end;
-    }
-    buffer.erase(0, at);
-    return true;
+    return TakeFrames(buffer, out, kMaxFrame);
 }
 
 // ---------------------------------------------------------------- server

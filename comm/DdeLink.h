@@ -18,6 +18,8 @@
 //   'U' item         client ends a hot link
 //   'D' item text    server: the item's text, now and on every change
 //   'P' item text    client pokes a text into an item
+#include "platform/LocalFrames.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,10 +40,7 @@ void SetDdeServiceName(const std::string& service);
 
 // Frame codec, shared by both sides.
 std::string DdeFrame(char op, std::initializer_list<std::string> fields);
-struct TDdeMessage {
-    char Op = 0;
-    std::vector<std::string> Fields;
-};
+using TDdeMessage = TFrameMessage;
 // Takes every whole frame off the front of `buffer`. False on a damaged
 // frame (the connection is then dropped).
 bool DdeTakeFrames(std::string& buffer, std::vector<TDdeMessage>& out);

@@ -19,6 +19,8 @@
 //   'R' seq group serverhandle source         -> 'r' seq hr itemerror value quality type
 //   'W' seq group serverhandle text           -> 'w' seq hr itemerror
 //   'B' seq filter criteria type access       -> 'b' seq hr itemid...
+#include "platform/LocalFrames.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -89,22 +91,8 @@ namespace opcwire {
 constexpr uint32_t kMaxFrame = 1u << 22;
 
 std::string Frame(char op, std::initializer_list<std::string_view> fields);
-// Appends a frame built field by field.
-class TFrameBuilder {
-public:
-    explicit TFrameBuilder(char op) { body_.assign(1, op); }
-    TFrameBuilder& Add(std::string_view field);
-    TFrameBuilder& Add(int64_t number);
-    std::string Take() const;
-
-private:
-    std::string body_;
-};
-
-struct TMessage {
-    char Op = 0;
-    std::vector<std::string> Fields;
-};
+using vk::TFrameBuilder;
+using TMessage = TFrameMessage;
 // Takes every whole frame off the front of `buffer`; false on a damaged one.
 bool TakeFrames(std::string& buffer, std::vector<TMessage>& out);
 

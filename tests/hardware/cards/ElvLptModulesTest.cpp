@@ -14,12 +14,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-template <class I> void Place(I& itf, int base)
-{
-    itf.BaseAddress = base;
-    itf.CopyAddressToPorts();
-}
-
 std::string W(int port, int value)
 {
     char buf[32];

@@ -16,12 +16,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-template <class I> void Place(I& itf, int base)
-{
-    itf.BaseAddress = base;
-    itf.CopyAddressToPorts();
-}
-
 } // namespace
 
 class KolterAD : public PortSimTest {};

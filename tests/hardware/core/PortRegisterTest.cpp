@@ -17,24 +17,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-template <class I> void Place(I& itf, int base)
-{
-    itf.BaseAddress = base;
-    itf.CopyAddressToPorts();
-}
-
-template <class I> std::unique_ptr<I> RoundTrip(I& itf)
-{
-    TStream s;
-    TWriter w(s);
-    itf.writeToStream(s, w);
-    auto back = std::make_unique<I>();
-    s.seek(0);
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-}
-
 // One step of a write register: data bits from mask, then the clock level.
 void Step(TIOInterface& itf, int bits, uint32_t mask, bool clock)
 {
