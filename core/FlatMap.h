@@ -35,7 +35,9 @@ public:
 
     V* find(uint64_t key)
     {
-        if (slots_.empty())
+        // An empty map kept large from an earlier use answers without
+        // touching its slots.
+        if (size_ == 0)
             return nullptr;
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             Slot& s = slots_[i];
@@ -69,7 +71,7 @@ public:
     // search still ends at the first free slot.
     bool erase(uint64_t key)
     {
-        if (slots_.empty())
+        if (size_ == 0)
             return false;
         size_t i = home(key);
         for (;; i = (i + 1) & mask()) {

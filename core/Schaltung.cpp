@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 
 namespace vk {
@@ -30,6 +31,13 @@ namespace {
 TIOBauteil* asComponent(TBauteil* o)
 {
     return o && o->Kind == TBauteil::TKind::Component ? static_cast<TIOBauteil*>(o) : nullptr;
+}
+
+// By class name rather than a cast: asked for every component of a large
+// deletion, and no class derives from the macro pin.
+bool isMacroPin(const TIOBauteil& c)
+{
+    return c.ClassName() == TBTPin::StaticClassName();
 }
 
 // A count of objects can never exceed the bytes left: every object takes at
@@ -148,19 +156,13 @@ void TPlatine::DeleteObject(TBauteil* o)
 void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 {
     // A listed object's place: a list in the sheet's order (a selection) is
-    // found by walking beside the sheet, anything else by a search of the
-    // objects sorted by address (sorted when first needed). Each
-    // component's stubs are a run of (owner, stub place) pairs. Flat
-    // arrays, no node per object: deleting thousands stays linear and
+    // found by walking beside the sheet, anything else through a table of
+    // places by address (made when first needed). Each component's stubs
+    // are chained by place, headed by their owner. Flat arrays and tables, no
+    // sorting, no node per object: deleting thousands stays linear and
     // allocates a handful of times.
     const size_t n = Objects.size();
-    using TPlace = std::pair<const TBauteil*, uint32_t>;
-    std::vector<TPlace> places;
-    std::vector<TPlace> stubs;
-    for (size_t i = 0; i < n; ++i)
-        if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent)
-            stubs.emplace_back(s->OwnerComponent, uint32_t(i));
-    std::sort(stubs.begin(), stubs.end());
+    TFlatMap<uint32_t> places;
     size_t cursor = 0;
     const auto placeOf = [&](const TBauteil* o) -> int64_t {
         constexpr size_t kLookAhead = 16;
@@ -170,16 +172,28 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 return int64_t(cursor - 1);
             }
         if (places.empty() && n > 0) {
-            places.resize(n);
+            places.reserve(n);
             for (size_t i = 0; i < n; ++i)
-                places[i] = {Objects[i].get(), uint32_t(i)};
-            std::sort(places.begin(), places.end());
+                places.emplace(uint64_t(reinterpret_cast<uintptr_t>(Objects[i].get())), uint32_t(i));
         }
-        auto it = std::lower_bound(places.begin(), places.end(), TPlace{o, 0});
-        if (it == places.end() || it->first != o)
+        const uint32_t* at = places.find(uint64_t(reinterpret_cast<uintptr_t>(o)));
+        if (!at)
             return -1;
-        cursor = size_t(it->second) + 1;
-        return int64_t(it->second);
+        cursor = size_t(*at) + 1;
+        return int64_t(*at);
+    };
+    constexpr uint32_t kNone = UINT32_MAX;
+    TFlatMap<uint32_t> firstStub;   // by owner address
+    std::vector<uint32_t> nextStub;
+    const auto chainStubs = [&] {
+        nextStub.assign(n, kNone);
+        for (size_t i = n; i-- > 0;)
+            if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent) {
+                auto [head, fresh] = firstStub.emplace(
+                    uint64_t(reinterpret_cast<uintptr_t>(s->OwnerComponent)), kNone);
+                nextStub[i] = *head;
+                *head = uint32_t(i);
+            }
     };
     std::vector<char> doomed(n, 0);
     size_t doomedCount = 0;
@@ -195,16 +209,19 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
             continue;
         doom(size_t(at));
         if (auto* c = asComponent(o)) {
-            DeletingMacroPin = dynamic_cast<TBTPin*>(c) != nullptr;
-            if (OnComponentRemoved)
+            if (OnComponentRemoved) {
+                DeletingMacroPin = isMacroPin(*c);
                 OnComponentRemoved(*this, *c);
-            DeletingMacroPin = false;
-            // A component's stubs go with it; nothing may keep pointing at it.
-            for (auto it = std::lower_bound(stubs.begin(), stubs.end(), TPlace{o, 0});
-                 it != stubs.end() && it->first == o; ++it) {
-                Wiring.Forget(Objects[it->second].get());
-                doom(it->second);
+                DeletingMacroPin = false;
             }
+            // A component's stubs go with it; nothing may keep pointing at it.
+            if (nextStub.empty())
+                chainStubs();
+            if (const uint32_t* head = firstStub.find(uint64_t(reinterpret_cast<uintptr_t>(o))))
+                for (uint32_t i = *head; i != kNone; i = nextStub[i]) {
+                    Wiring.Forget(Objects[i].get());
+                    doom(i);
+                }
         } else if (auto* s = AsWire(o); s && s->IsStub()) {
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
@@ -236,14 +253,20 @@ void TPlatine::DeleteSelected()
         DetachSelectedWires();
     const bool was = Destroying;
     std::vector<TBauteil*> doomed;
-    std::vector<std::string> classes;
+    // Each class once, in the order first met; the names are the classes'
+    // own constants, so views stay valid after their objects are gone.
+    std::vector<std::string_view> classes;
+    std::unordered_set<std::string_view> seen;
     bool pinRemoved = false;
     for (auto& o : Objects)
         if (o->GetSelected()) {
             doomed.push_back(o.get());
-            if (auto* c = asComponent(o.get()))
-                classes.emplace_back(c->ClassName());
-            pinRemoved |= dynamic_cast<TBTPin*>(o.get()) != nullptr;
+            if (auto* c = asComponent(o.get())) {
+                const std::string_view cls = c->ClassName();
+                if ((classes.empty() || classes.back() != cls) && seen.insert(cls).second)
+                    classes.push_back(cls);
+                pinRemoved |= isMacroPin(*c);
+            }
         }
     // Deleting in a batch: renumbering follows once at the end.
     Destroying = true;
@@ -251,8 +274,7 @@ void TPlatine::DeleteSelected()
     Destroying = was;
     if (!was) {
         std::sort(classes.begin(), classes.end());
-        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-        for (const auto& cls : classes)
+        for (const auto cls : classes)
             RenumberClass(cls);
         SetSheetName(Name);
         CreateDdeItems();

@@ -59,6 +59,11 @@ public:
     int32_t PinIndex = 0;
     TBauteilPin* Driver = nullptr;
     bool State = false;
+    // The piece's place in its sheet's normalisation work list while a
+    // normalisation runs, kNoWorkSlot otherwise: looked up for every piece
+    // many times, so it is kept on the piece rather than in a table.
+    static constexpr uint32_t kNoWorkSlot = UINT32_MAX;
+    uint32_t WorkSlot = kNoWorkSlot;
 
 private:
     TPoint hitPoint_;   // the point HitWiringPoint answers with

@@ -61,9 +61,9 @@ void forEndsInside(const TLineEnds& rows, const TLineEnds& cols, const TSegment&
 
 } // namespace
 
-uint64_t TWireNormaliser::addressKey(const TBauteil* o)
+bool TWireNormaliser::inWorkList(const TSegment* s) const
 {
-    return uint64_t(reinterpret_cast<uintptr_t>(o));
+    return s->WorkSlot < work_.size() && work_[s->WorkSlot] == s;
 }
 
 int TWireNormaliser::endsAt(TPoint p) const
@@ -83,14 +83,14 @@ void TWireNormaliser::countEnds(const TSegment& s, int d)
 void TWireNormaliser::reserve(size_t pieces)
 {
     work_.reserve(pieces);
-    slot_.reserve(pieces);
     ends_.reserve(pieces * 2);
 }
 
 void TWireNormaliser::addToWorkList(TSegment* s)
 {
-    if (!slot_.emplace(addressKey(s), work_.size()).second)
+    if (inWorkList(s))
         return;
+    s->WorkSlot = uint32_t(work_.size());
     work_.push_back(s);
     countEnds(*s, +1);
 }
@@ -104,19 +104,16 @@ std::vector<TSegment*> TWireNormaliser::WorkList() const
     return v;
 }
 
-// Adds every unselected piece of the sheet that touches one of `pieces`:
-// they share an end, or an end of one lies inside the other.
-void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces)
+// Adds every piece of `others` that touches one of `pieces`: they share an
+// end, or an end of one lies inside the other.
+void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others)
 {
-    if (pieces.empty())
+    if (pieces.empty() || others.empty())
         return;
     std::unordered_map<uint64_t, std::vector<TSegment*>> atEnd;
     std::unordered_map<int32_t, std::vector<TSegment*>> rows, cols;
     TLineEnds rowEnds, colEnds;
-    for (auto& o : sheet_.Objects) {
-        auto* t = AsWire(o.get());
-        if (!t || t->GetSelected())
-            continue;
+    for (TSegment* t : others) {
         atEnd[key(t->Start())].push_back(t);
         if (t->End() != t->Start())
             atEnd[key(t->End())].push_back(t);
@@ -175,7 +172,7 @@ bool TWireNormaliser::mergeLine(std::vector<TSegment*>& line)
                 break;
             if (!canMerge(*line[i], *line[j]))
                 continue;
-            const bool firstStays = *slot_.find(addressKey(line[i])) < *slot_.find(addressKey(line[j]));
+            const bool firstStays = line[i]->WorkSlot < line[j]->WorkSlot;
             TSegment& s = firstStays ? *line[i] : *line[j];
             TSegment& t = firstStays ? *line[j] : *line[i];
             // The grown piece's ends keep the dots that were drawn there.
@@ -221,6 +218,9 @@ void TWireNormaliser::mergePass()
 // along it. Two selected pieces do not cut each other: they were moved together.
 void TWireNormaliser::splitPass()
 {
+    // Among selected pieces alone nothing is cut (a whole selection moved).
+    if (std::none_of(work_.begin(), work_.end(), [](const TSegment* s) { return s && !s->GetSelected(); }))
+        return;
     TLineEnds rowEnds, colEnds;
     for (TSegment* s : work_)
         if (s)
@@ -296,16 +296,21 @@ void TWireNormaliser::connectedMarks(bool connect)
 
 void TWireNormaliser::AroundNewPiece(TSegment& s)
 {
-    addTouching({&s});
+    std::vector<TSegment*> others;
+    for (auto& o : sheet_.Objects)
+        if (auto* t = AsWire(o.get()); t && t != &s && !t->GetSelected())
+            others.push_back(t);
+    addTouching({&s}, others);
     addToWorkList(&s);
     settle(true);
 }
 
 void TWireNormaliser::AroundSelection()
 {
-    const std::vector<TSegment*> selected = selectedWires();
+    std::vector<TSegment*> selected, others;
+    sheetWires(selected, others);
     reserve(selected.size());
-    addTouching(selected);
+    addTouching(selected, others);
     for (TSegment* s : selected)
         addToWorkList(s);
     settle(true);
@@ -313,9 +318,10 @@ void TWireNormaliser::AroundSelection()
 
 void TWireNormaliser::DetachSelected()
 {
-    const std::vector<TSegment*> selected = selectedWires();
+    std::vector<TSegment*> selected, others;
+    sheetWires(selected, others);
     reserve(selected.size());
-    addTouching(selected);
+    addTouching(selected, others);
     for (TSegment* s : selected) {
         s->DotStart = s->DotEnd = false;
         if (TBauteilPin* pin = s->Pin()) {
@@ -335,13 +341,12 @@ void TWireNormaliser::All()
     settle(true);
 }
 
-std::vector<TSegment*> TWireNormaliser::selectedWires() const
+// The sheet's pieces, selected or not, in one walk over its objects.
+void TWireNormaliser::sheetWires(std::vector<TSegment*>& selected, std::vector<TSegment*>& others) const
 {
-    std::vector<TSegment*> selected;
     for (auto& o : sheet_.Objects)
-        if (auto* s = AsWire(o.get()); s && s->GetSelected())
-            selected.push_back(s);
-    return selected;
+        if (auto* s = AsWire(o.get()))
+            (s->GetSelected() ? selected : others).push_back(s);
 }
 
 // The passes over the work list; dots after the split, so that points made
@@ -357,20 +362,23 @@ void TWireNormaliser::settle(bool connect)
     splitPass();
     junctionDots();
     connectedMarks(connect);
+    for (TSegment* s : work_)
+        if (s)
+            s->WorkSlot = TSegment::kNoWorkSlot;
     work_.clear();
-    slot_.clear();
     ends_.clear();
 }
 
 void TWireNormaliser::Forget(const TBauteil* o)
 {
-    const size_t* at = slot_.find(addressKey(o));
-    if (!at)
+    if (work_.empty())
         return;
-    const size_t i = *at;
-    countEnds(*work_[i], -1);
-    work_[i] = nullptr;
-    slot_.erase(addressKey(o));
+    auto* s = AsWire(const_cast<TBauteil*>(o));
+    if (!s || !inWorkList(s))
+        return;
+    countEnds(*s, -1);
+    work_[s->WorkSlot] = nullptr;
+    s->WorkSlot = TSegment::kNoWorkSlot;
 }
 
 } // namespace vk

@@ -39,12 +39,12 @@ public:
     std::vector<TSegment*> WorkList() const;
 
 private:
-    static uint64_t addressKey(const TBauteil* o);
+    bool inWorkList(const TSegment* s) const;
     int endsAt(TPoint p) const;
     void countEnds(const TSegment& s, int d);
     void reserve(size_t pieces);
     void addToWorkList(TSegment* s);
-    void addTouching(const std::vector<TSegment*>& pieces);
+    void addTouching(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others);
     bool canMerge(const TSegment& s, const TSegment& t) const;
     bool mergeLine(std::vector<TSegment*>& line);
     void mergePass();
@@ -52,12 +52,12 @@ private:
     void junctionDots();
     void connectedMarks(bool connect);
     void settle(bool connect);
-    std::vector<TSegment*> selectedWires() const;
+    void sheetWires(std::vector<TSegment*>& selected, std::vector<TSegment*>& others) const;
 
     TPlatine& sheet_;
-    // Pieces in the order taken up; a piece that left is a null slot.
+    // Pieces in the order taken up; a piece that left is a null slot. Each
+    // piece in it knows its place (TSegment::WorkSlot).
     std::vector<TSegment*> work_;
-    TFlatMap<size_t> slot_;   // by object address
     // How many ends of work-list pieces lie on each point.
     TFlatMap<int> ends_;
     // Pieces merged into others, taken off the sheet in one go at the end.
