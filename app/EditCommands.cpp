@@ -110,31 +110,39 @@ void TEditCommands::CleanUp()
     current()->SelectAll(false);
     while (current()->SelectLooseWire()) {
     }
-    form_.PlatineScrollbox->viewport()->update();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TEditCommands::ToFront()
 {
-    if (current())
-        current()->BringToFront();
+    if (!current())
+        return;
+    current()->BringToFront();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TEditCommands::ToBack()
 {
-    if (current())
-        current()->SendToBack();
+    if (!current())
+        return;
+    current()->SendToBack();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TEditCommands::Properties()
 {
-    if (current())
-        current()->EditSelection();
+    if (!current())
+        return;
+    current()->EditSelection();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TEditCommands::Flip()
 {
-    if (current())
-        current()->MirrorSelected();
+    if (!current())
+        return;
+    current()->MirrorSelected();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TEditCommands::EditMacro()

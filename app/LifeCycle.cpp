@@ -196,7 +196,7 @@ void TLifeCycle::CreatePanelWindow()
         form_.setSaveEnabled();
     };
     form_.run_->OnRepaintSheet = [this] {
-        form_.PlatineScrollbox->viewport()->update();
+        form_.PlatineScrollbox->ObjectsChanged();
     };
     form_.run_->OnPinHint = [this](const std::string& text) {
         if (text.empty()) {

@@ -1270,7 +1270,7 @@ TMakro* TForm1::ImportMacroFile(const std::string& file, bool placeAtMouse)
             m = dynamic_cast<TMakro*>(pasted);
     }
     UpdateEditButtons();
-    PlatineScrollbox->viewport()->update();
+    PlatineScrollbox->ObjectsChanged();
     return m;
 }
 
@@ -1302,7 +1302,7 @@ void TForm1::MacroNameChanged(TMakro& m)
             TabSet->setTabText(int(i), QString::fromStdString(" " + m.MacroName + " "));
     if (m.Design)
         m.Design->ElementName = "Makro: " + m.MacroName;
-    PlatineScrollbox->viewport()->update();
+    PlatineScrollbox->ObjectsChanged();
 }
 
 void TForm1::Datei1Click()

@@ -364,7 +364,7 @@ void TPalettePanel::partPicked()
     if (form_.CurrentDesign())
         form_.CurrentDesign()->BringSelectionToFront();
     form_.UpdateEditButtons();
-    form_.PlatineScrollbox->viewport()->update();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TPalettePanel::placeAtMouse(TBauteil& object)
@@ -374,7 +374,7 @@ void TPalettePanel::placeAtMouse(TBauteil& object)
     sheet->SelectObject(&object, true);
     form_.Ausschneiden1Click();
     form_.Einfgen1Click();
-    form_.PlatineScrollbox->viewport()->update();
+    form_.PlatineScrollbox->ObjectsChanged();
 }
 
 void TPalettePanel::macroPartPicked()

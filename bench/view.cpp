@@ -13,7 +13,7 @@ using namespace vkbench;
 
 namespace {
 
-void repaint(benchmark::State& state, double zoom, bool running = false)
+void repaint(benchmark::State& state, double zoom, bool running = false, bool changing = false)
 {
     registerOnce();
     auto sheet = circuit(int(state.range(0)), 0);
@@ -27,6 +27,8 @@ void repaint(benchmark::State& state, double zoom, bool running = false)
     view.SetRunMode(running);
     QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (changing)
+            view.ObjectsChanged();
         view.viewport()->render(&img);
         benchmark::DoNotOptimize(img.bits());
     }
@@ -38,6 +40,11 @@ BENCHMARK(BM_RepaintWhole)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(b
 
 void BM_RepaintZoomedIn(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom); }
 BENCHMARK(BM_RepaintZoomedIn)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Every paint after an edit that moved objects without telling (a drag)
+// walks them all and indexes them again.
+void BM_RepaintZoomedInAfterEdits(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom, false, true); }
+BENCHMARK(BM_RepaintZoomedInAfterEdits)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // During a run the view looks up what meets the exposed area.
 void BM_RepaintZoomedInRunning(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom, true); }

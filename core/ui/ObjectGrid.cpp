@@ -30,18 +30,27 @@ void TObjectGrid::Clear()
 
 void TObjectGrid::Build(const std::vector<std::unique_ptr<TBauteil>>& objects, int32_t margin)
 {
+    std::vector<TRect> bounds(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        bounds[i] = objects[i]->GetBounds();
+    Build(bounds, margin);
+}
+
+void TObjectGrid::Build(const std::vector<TRect>& bounds, int32_t margin)
+{
     Clear();
-    count_ = objects.size();
+    count_ = bounds.size();
     built_ = true;
-    if (objects.empty())
+    if (bounds.empty())
         return;
-    std::vector<TRect> boxes(objects.size());
+    // Kept between builds: a sheet indexed again and again allocates nothing.
+    boxes_.resize(bounds.size());
     int64_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
     int64_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        TRect b = normal(objects[i]->GetBounds());
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        TRect b = normal(bounds[i]);
         b = {b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
-        boxes[i] = b;
+        boxes_[i] = b;
         minX = std::min<int64_t>(minX, b.left);
         minY = std::min<int64_t>(minY, b.top);
         maxX = std::max<int64_t>(maxX, b.right);
@@ -49,7 +58,7 @@ void TObjectGrid::Build(const std::vector<std::unique_ptr<TBauteil>>& objects, i
     }
     // About one object a cell; never so fine that big objects fill many.
     const double w = double(maxX - minX + 1), h = double(maxY - minY + 1);
-    const double side = std::sqrt(w * h / double(objects.size()));
+    const double side = std::sqrt(w * h / double(bounds.size()));
     cell_ = int32_t(std::clamp(side, 64.0, 1e9));
     x0_ = int32_t(minX);
     y0_ = int32_t(minY);
@@ -65,15 +74,15 @@ void TObjectGrid::Build(const std::vector<std::unique_ptr<TBauteil>>& objects, i
                 each(size_t(r) * size_t(cols_) + size_t(c));
     };
     start_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
-    for (const TRect& b : boxes)
+    for (const TRect& b : boxes_)
         cellsOf(b, [&](size_t k) { ++start_[k + 1]; });
     for (size_t k = 1; k < start_.size(); ++k)
         start_[k] += start_[k - 1];
     items_.resize(start_.back());
-    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i < boxes.size(); ++i)
-        cellsOf(boxes[i], [&](size_t k) { items_[fill[k]++] = uint32_t(i); });
-    seen_.assign(objects.size(), 0);
+    fill_.assign(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < boxes_.size(); ++i)
+        cellsOf(boxes_[i], [&](size_t k) { items_[fill_[k]++] = uint32_t(i); });
+    seen_.assign(bounds.size(), 0);
     stamp_ = 0;
 }
 

@@ -17,6 +17,8 @@ public:
     // Objects whose bounds change later by less than the margin are still
     // found.
     void Build(const std::vector<std::unique_ptr<TBauteil>>& objects, int32_t margin);
+    // From the objects' bounds already taken, in drawing order.
+    void Build(const std::vector<TRect>& bounds, int32_t margin);
     void Clear();
     bool Built() const { return built_; }
     size_t ObjectCount() const { return count_; }
@@ -30,6 +32,8 @@ private:
     int32_t x0_ = 0, y0_ = 0, cell_ = 1, cols_ = 0, rows_ = 0;
     std::vector<uint32_t> start_;   // per cell, where its list begins in items_
     std::vector<uint32_t> items_;
+    std::vector<TRect> boxes_;
+    std::vector<uint32_t> fill_;
     mutable std::vector<uint32_t> seen_;
     mutable uint32_t stamp_ = 0;
 };

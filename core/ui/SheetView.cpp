@@ -129,6 +129,11 @@ QCursor pinRootCursor()
 // Sheet units an object may grow by during a run (a longer value text)
 // and still be found by the run's paint lookup.
 constexpr int32_t kRunGridMargin = 60;
+// Objects the sheet does not report changed keep their bounds; a little room
+// for rounding.
+constexpr int32_t kEditGridMargin = 2;
+// Past this many changed objects a paint walks them all again.
+constexpr size_t kMaxEditChanged = 256;
 
 bool intersects(const TRect& a, const TRect& b)
 {
@@ -208,6 +213,7 @@ void TSheetView::SetSheet(TPlatine* sheet)
     detach();
     sheet_ = sheet;
     runGrid_.Clear();
+    editStale();
     attach();
     // Each sheet comes back with the zoom and position it was left with.
     if (auto it = remembered_.find(sheet); sheet && it != remembered_.end()) {
@@ -223,9 +229,15 @@ void TSheetView::attach()
         return;
     sheet_->Visible = true;
     sheet_->OnInvalidate = [this](TBauteil& o) { invalidateObject(o); };
-    sheet_->OnRepaint = [this](TPlatine&) { viewport()->update(); };
-    sheet_->OnPasteStarted = [this](TPlatine&, TRect r) { pasteStarted(r); };
-    sheet_->OnSelectionChanged = [this](TPlatine&) { emit SelectionChanged(); };
+    sheet_->OnRepaint = [this](TPlatine&) { ObjectsChanged(); };
+    sheet_->OnPasteStarted = [this](TPlatine&, TRect r) {
+        editStale();
+        pasteStarted(r);
+    };
+    sheet_->OnSelectionChanged = [this](TPlatine&) {
+        editStale();
+        emit SelectionChanged();
+    };
 }
 
 void TSheetView::detach()
@@ -475,6 +487,7 @@ void TSheetView::SetRunMode(bool v)
 {
     runMode_ = v;
     runGrid_.Clear();
+    editStale();
     viewport()->update();
 }
 
@@ -484,8 +497,48 @@ void TSheetView::invalidateSheetRect(const TRect& r, int growPixels)
     viewport()->update(q.adjusted(-growPixels, -growPixels, growPixels, growPixels));
 }
 
+void TSheetView::ObjectsChanged()
+{
+    editStale();
+    viewport()->update();
+}
+
+bool TSheetView::editCandidates(const TRect& area)
+{
+    const auto& objects = sheet_->Objects;
+    if (editStale_ || editOrder_.size() != objects.size())
+        return false;
+    editGrid_.Query(area, exposed_);
+    if (!editChanged_.empty()) {
+        if (editPlace_.empty()) {
+            editPlace_.reserve(editOrder_.size());
+            for (size_t i = 0; i < editOrder_.size(); ++i)
+                editPlace_.emplace(uint64_t(reinterpret_cast<uintptr_t>(editOrder_[i])), uint32_t(i));
+        }
+        for (const TBauteil* o : editChanged_) {
+            const uint32_t* at = editPlace_.find(uint64_t(reinterpret_cast<uintptr_t>(o)));
+            if (!at)
+                return false;   // an object the index has not seen
+            exposed_.push_back(*at);
+        }
+        std::sort(exposed_.begin(), exposed_.end());
+        exposed_.erase(std::unique(exposed_.begin(), exposed_.end()), exposed_.end());
+    }
+    // An object in another place than indexed: the order changed.
+    for (uint32_t i : exposed_)
+        if (objects[i].get() != editOrder_[i])
+            return false;
+    return true;
+}
+
 void TSheetView::invalidateObject(TBauteil& o)
 {
+    if (!editStale_) {
+        if (editChanged_.size() < kMaxEditChanged)
+            editChanged_.push_back(&o);
+        else
+            editStale();
+    }
     // Pens are a few units wide beyond the bounds.
     invalidateSheetRect(o.GetBounds(), 2 + Scale() * 8 / 254);
 }
@@ -554,25 +607,41 @@ void TSheetView::paintEvent(QPaintEvent* e)
         const TRect clipPx = canvas.LPtoDP(clip);
         const TRect grown{clipPx.left - 1, clipPx.top - 1, clipPx.right + 1, clipPx.bottom + 1};
         const QRegion& region = e->region();
-        const auto paintObject = [&](TBauteil* o) {
+        const auto paintObject = [&](TBauteil* o, const TRect& bounds) {
             o->Monochrome = sheet_->Monochrome;
-            const TRect b = normalised(canvas.LPtoDP(o->GetBounds()));
+            const TRect b = normalised(canvas.LPtoDP(bounds));
             if (intersects(b, grown) &&
                 region.intersects(toQRect(TRect{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1})))
                 o->Paint(canvas);
             o->Monochrome = false;
         };
+        const TRect area = canvas.DPtoLP(grown);
         if (running) {
             // Built on the first paint of a run; a changed object count
             // (a sheet rebuilt under a run) builds it again.
             if (!runGrid_.Built() || runGrid_.ObjectCount() != sheet_->Objects.size())
                 runGrid_.Build(sheet_->Objects, kRunGridMargin);
-            runGrid_.Query(canvas.DPtoLP(grown), exposed_);
+            runGrid_.Query(area, exposed_);
             for (uint32_t i : exposed_)
-                paintObject(sheet_->Objects[i].get());
+                paintObject(sheet_->Objects[i].get(), sheet_->Objects[i]->GetBounds());
+        } else if (editCandidates(area)) {
+            for (uint32_t i : exposed_)
+                paintObject(sheet_->Objects[i].get(), sheet_->Objects[i]->GetBounds());
         } else {
-            for (size_t i = 0; i < sheet_->Objects.size(); ++i)
-                paintObject(sheet_->Objects[i].get());
+            // Every object, and the index made from the bounds taken on the way.
+            const size_t n = sheet_->Objects.size();
+            editBounds_.resize(n);
+            editOrder_.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                TBauteil* o = sheet_->Objects[i].get();
+                editOrder_[i] = o;
+                editBounds_[i] = o->GetBounds();
+                paintObject(o, editBounds_[i]);
+            }
+            editGrid_.Build(editBounds_, kEditGridMargin);
+            editChanged_.clear();
+            editPlace_.clear();
+            editStale_ = false;
         }
         // Rubber-band lines while the first one is still straight.
         if (dragging_ && moved_ && !rubberBands_.empty() && rubberBands_.front().IsStraight()) {
@@ -703,6 +772,8 @@ void TSheetView::updateCursor(QPoint pos)
 
 void TSheetView::mousePressEvent(QMouseEvent* e)
 {
+    // Whatever a click or a key does to the objects, the index looks again.
+    editStale();
     if (!sheet_)
         return;
     setFocus(Qt::MouseFocusReason);
@@ -926,6 +997,7 @@ void TSheetView::moveSelectionTo(QPoint pos)
     if (d.x == 0 && d.y == 0)
         return;
     moved_ = true;
+    editStale();   // the selection moves without telling each object's change
     if (firstMove_) {
         firstMove_ = false;
         sheet_->DetachSelectedWires();
@@ -944,6 +1016,7 @@ void TSheetView::moveSelectionTo(QPoint pos)
 
 void TSheetView::endDrag(Qt::MouseButton button)
 {
+    editStale();
     if (!rubberBands_.empty() && moved_) {
         for (const TGummibandPoint& g : rubberBands_)
             if (g.IsStraight()) {
@@ -1002,6 +1075,7 @@ void TSheetView::pasteStarted(TRect bounds)
 
 void TSheetView::mouseReleaseEvent(QMouseEvent* e)
 {
+    editStale();
     if (!sheet_)
         return;
     const QPoint pos = e->position().toPoint();
@@ -1029,6 +1103,7 @@ void TSheetView::mouseReleaseEvent(QMouseEvent* e)
 
 void TSheetView::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    editStale();
     if (sheet_ && sheet_->ToolMode == tmSelect && e->button() == Qt::LeftButton && sheet_->CanEditSelection()) {
         // The press that comes with the double click is not a new press.
         sheet_->EditSelection();
@@ -1050,6 +1125,7 @@ void TSheetView::wheelEvent(QWheelEvent* e)
 
 void TSheetView::keyPressEvent(QKeyEvent* e)
 {
+    editStale();
     if (sheet_ && e->key() == Qt::Key_Delete && !dragging_) {
         DeleteSelected();
         return;

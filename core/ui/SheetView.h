@@ -9,6 +9,7 @@
 // The view takes the sheet's OnInvalidate, OnRepaint, OnPasteStarted and
 // OnSelectionChanged while it shows the sheet; owners listen to its signals
 // instead.
+#include "core/FlatMap.h"
 #include "core/ui/ObjectGrid.h"
 #include "platform/Types.h"
 
@@ -58,6 +59,9 @@ public:
     void SetSheet(TPlatine* sheet);
     // Drops what is remembered of a sheet that is about to be destroyed.
     void ForgetSheet(const TPlatine* sheet) { remembered_.erase(sheet); }
+    // Objects of the sheet changed outside the view and the sheet: the view
+    // looks at all of them again and repaints.
+    void ObjectsChanged();
 
     // ---- mapping ----
     double Zoom() const { return zoom_; }
@@ -198,6 +202,20 @@ private:
     // instead of walking every object.
     TObjectGrid runGrid_;
     std::vector<uint32_t> exposed_;
+    // While editing, paints of an unchanged sheet (scrolling, zooming, the
+    // mouse's overlays) look up what meets the exposed area as well. Whatever
+    // may move objects without telling marks the index stale; the objects the
+    // sheet reports changed are drawn from their bounds of now besides.
+    void editStale() { editStale_ = true; }
+    // The places of the objects that may meet area (sheet units), in drawing
+    // order, into exposed_; false when the index cannot tell.
+    bool editCandidates(const TRect& area);
+    TObjectGrid editGrid_;
+    bool editStale_ = true;
+    std::vector<const TBauteil*> editOrder_;   // the objects as indexed
+    std::vector<TRect> editBounds_;
+    std::vector<const TBauteil*> editChanged_;
+    TFlatMap<uint32_t> editPlace_;   // object address -> place, made when first asked
     bool doubleClicked_ = false;
     bool moved_ = false;
     bool firstMove_ = true;

@@ -697,6 +697,69 @@ TEST_F(SheetViewTest, RunPaintsWhatTheEditorPaintsWhereverTheViewLies)
     view->SetRunMode(false);
 }
 
+TEST_F(SheetViewTest, EditingPaintsFromItsIndexWhatAWalkOverAllObjectsPaints)
+{
+    // Paints of an unchanged sheet look the exposed objects up; what changed
+    // since must still be drawn where it is now, and nothing where it was.
+    std::vector<TBTInverter*> gates;
+    for (int k = 0; k < 300; ++k)
+        gates.push_back(&Add<TBTInverter>(sheet, 200 + 300 * (k % 20), 200 + 250 * (k / 20)));
+    sheet.AddWire({100, 330}, {6300, 330});
+    view->SetGridVisible(false);
+    view->ApplyZoom(TSheetView::kMaxZoom);
+    const auto shot = [&] { return vp()->grab().toImage(); };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += QColor(a.pixel(x, y)) != QColor(b.pixel(x, y));
+        return n;
+    };
+    const auto walked = [&] {
+        view->ObjectsChanged();
+        return shot();
+    };
+    const TPoint here{1900, 1400};
+    view->CentreOn(here);
+    const QPoint scroll(view->ScrollX(), view->ScrollY());
+    const auto back = [&] { view->SetScroll(scroll.x(), scroll.y()); };
+    const QImage before = walked();
+    EXPECT_EQ(differing(shot(), before), 0);
+    // Scrolled elsewhere and back: the index serves both places.
+    view->CentreOn({5200, 3000});
+    const QImage there = shot();
+    EXPECT_EQ(differing(there, walked()), 0);
+    EXPECT_GT(differing(there, before), 0);
+    back();
+    ASSERT_EQ(differing(shot(), before), 0);
+
+    // A piece far away moved into the view, told as the sheet tells every
+    // change (the wire normaliser moves ends so).
+    TSegment& far = sheet.AddWirePiece({5000, 3600}, {5400, 3600});
+    view->CentreOn({5200, 3000});
+    shot();   // indexed with the piece over there
+    back();
+    far.SetPoints({here.x - 300, here.y + 60}, {here.x + 300, here.y + 60});
+    sheet.Invalidate(&far);
+    const QImage moved = shot();
+    EXPECT_GT(differing(moved, before), 0);
+    EXPECT_EQ(differing(moved, walked()), 0);
+
+    // A gate in view and one far away change places in the drawing order
+    // without a word: the index notices and does not lose the one in view.
+    shot();
+    const auto placeOf = [&](const TBauteil* o) {
+        for (size_t i = 0; i < sheet.Objects.size(); ++i)
+            if (sheet.Objects[i].get() == o)
+                return i;
+        return sheet.Objects.size();
+    };
+    std::swap(sheet.Objects[placeOf(gates[105])], sheet.Objects[placeOf(gates[0])]);
+    const QImage reordered = shot();
+    EXPECT_EQ(differing(reordered, moved), 0);
+    EXPECT_EQ(differing(reordered, walked()), 0);
+}
+
 TEST_F(SheetViewTest, LiveStatesTellEveryShownChangeAndRepaintIt)
 {
     TBTInverter& a = Add<TBTInverter>(sheet, 400, 300);
