@@ -82,6 +82,25 @@ void BM_MoveAll(benchmark::State& state)
 }
 BENCHMARK(BM_MoveAll)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Drawing one wire on a large sheet: it is normalised with what it touches.
+void BM_DrawWire(benchmark::State& state)
+{
+    registerOnce();
+    TStream s = saved(int(state.range(0)));
+    TPlatine target;
+    open(target, s);
+    for (auto _ : state) {
+        target.AddWire({100, 50}, {100, 400});
+        state.PauseTiming();
+        target.SelectAll(false);
+        target.SelectObject(target.Objects.back().get(), true);
+        target.DeleteSelected();
+        state.ResumeTiming();
+    }
+    target.Objects.clear();
+}
+BENCHMARK(BM_DrawWire)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

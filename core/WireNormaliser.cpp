@@ -6,6 +6,7 @@
 #include "core/Segment.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace vk {
 
@@ -110,6 +111,13 @@ void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces, const st
 {
     if (pieces.empty() || others.empty())
         return;
+    // A wire drawn or a few pieces deleted: testing each other piece directly
+    // costs less than indexing the whole sheet.
+    constexpr size_t kFew = 8;
+    if (pieces.size() <= kFew) {
+        addTouchingFew(pieces, others);
+        return;
+    }
     std::unordered_map<uint64_t, std::vector<TSegment*>> atEnd;
     std::unordered_map<int32_t, std::vector<TSegment*>> rows, cols;
     TLineEnds rowEnds, colEnds;
@@ -141,6 +149,47 @@ void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces, const st
                         take(t);
         }
         forEndsInside(rowEnds, colEnds, *s, [&](int32_t, TSegment* t) { take(t); });
+    }
+}
+
+// The same pieces as the index would give, in the same order: for each piece,
+// those sharing its start, holding its start inside (lying, then standing),
+// the same for its end, then those with an end inside it, along it.
+void TWireNormaliser::addTouchingFew(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others)
+{
+    struct Hit {
+        int kind;
+        int32_t along;
+        uint32_t order;
+        TSegment* piece;
+    };
+    std::vector<Hit> hits;
+    for (TSegment* s : pieces) {
+        hits.clear();
+        const TPoint ends[2] = {s->Start(), s->End()};
+        for (uint32_t j = 0; j < others.size(); ++j) {
+            TSegment* t = others[j];
+            if (t == s)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                const TPoint p = ends[k];
+                if (t->Start() == p || t->End() == p)
+                    hits.push_back({3 * k, 0, j, t});
+                if (t->ContainsPoint(p))
+                    hits.push_back({3 * k + (t->IsVertical() ? 2 : 1), 0, j, t});
+            }
+            for (TPoint q : {t->Start(), t->End()}) {
+                if (s->ContainsPoint(q))
+                    hits.push_back({6, s->IsVertical() ? q.y : q.x, j, t});
+                if (t->Start() == t->End())
+                    break;
+            }
+        }
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            return std::tie(a.kind, a.along, a.order) < std::tie(b.kind, b.along, b.order);
+        });
+        for (const Hit& h : hits)
+            addToWorkList(h.piece);
     }
 }
 

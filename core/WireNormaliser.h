@@ -45,6 +45,7 @@ private:
     void reserve(size_t pieces);
     void addToWorkList(TSegment* s);
     void addTouching(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others);
+    void addTouchingFew(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others);
     bool canMerge(const TSegment& s, const TSegment& t) const;
     bool mergeLine(std::vector<TSegment*>& line);
     void mergePass();

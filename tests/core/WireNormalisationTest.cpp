@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -299,5 +300,60 @@ TEST(WireNormalisation, BatchDeleteFindsItsObjectsInAnyOrderAndTakesTheStubs)
                       return s && s->IsStub();
                   }),
                   wires.size() - 1);
+    }
+}
+
+TEST(WireNormalisation, FewPiecesMovedSettleAsInAFullSearch)
+{
+    // A small selection is matched against the other pieces one by one, a
+    // large one through an index of them; both must take up the same pieces
+    // in the same order (the first taken stays when two merge). Far away,
+    // isolated selected pieces make the second sheet's selection large
+    // without touching anything.
+    std::mt19937 rng(11);
+    const auto mesh = [&rng](TPlatine& sheet, uint32_t seed) {
+        std::mt19937 r(seed);
+        for (int k = 0; k < 40; ++k) {
+            const int32_t x = 20 * int32_t(r() % 8), y = 20 * int32_t(r() % 8);
+            const int32_t len = 20 * int32_t(1 + r() % 3);
+            if (r() % 2)
+                sheet.AddWirePiece({x, y}, {x + len, y});
+            else
+                sheet.AddWirePiece({x, y}, {x, y + len});
+        }
+        sheet.NormalizeWires();
+    };
+    const auto sequence = [](const TPlatine& sheet) {
+        std::vector<Piece> out;
+        for (const auto& o : sheet.Objects)
+            if (auto* s = AsWire(o.get()); s && s->Start().x < 1000)
+                out.push_back({s->Start(), s->End(), s->DotStart, s->DotEnd});
+        return out;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t seed = rng();
+        TPlatine few, many;
+        mesh(few, seed);
+        mesh(many, seed);
+        ASSERT_EQ(few.Objects.size(), many.Objects.size());
+        const size_t n = few.Objects.size();
+        const size_t picked = 1 + rng() % 4;
+        for (size_t k = 0; k < picked; ++k) {
+            const size_t at = rng() % n;
+            few.Objects[at]->Selected = true;
+            many.Objects[at]->Selected = true;
+        }
+        for (int k = 0; k < 10; ++k)
+            many.AddWirePiece({5000 + 100 * k, 5000}, {5040 + 100 * k, 5000}).Selected = true;
+        const int32_t dx = 20 * int32_t(rng() % 3), dy = 20 * int32_t(rng() % 3);
+        for (TPlatine* sheet : {&few, &many}) {
+            sheet->DetachSelectedWires();
+            for (auto& o : sheet->Objects)
+                if (o->Selected)
+                    o->MoveBy(dx, dy);
+            sheet->NormalizeAroundSelection();
+        }
+        ASSERT_EQ(sequence(few), sequence(many));
     }
 }
