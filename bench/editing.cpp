@@ -101,6 +101,28 @@ void BM_DrawWire(benchmark::State& state)
 }
 BENCHMARK(BM_DrawWire)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Deleting one gate with its wire from a large sheet, and putting them back.
+void BM_DeleteOne(benchmark::State& state)
+{
+    registerOnce();
+    TStream s = saved(int(state.range(0)));
+    TPlatine target;
+    open(target, s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.SelectAll(false);
+        for (auto& o : target.Objects)
+            if (o->Kind == TBauteil::TKind::Component) {
+                target.SelectObject(o.get(), true);
+                break;
+            }
+        state.ResumeTiming();
+        target.DeleteSelected();
+    }
+    target.Objects.clear();
+}
+BENCHMARK(BM_DeleteOne)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

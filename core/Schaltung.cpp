@@ -40,6 +40,13 @@ bool isMacroPin(const TIOBauteil& c)
     return c.ClassName() == TBTPin::StaticClassName();
 }
 
+// The same for macros, asked for every component when a sheet renumbers and
+// renames them all.
+TMakro* asMacro(TIOBauteil& c)
+{
+    return c.ClassName() == TMakro::StaticClassName() ? static_cast<TMakro*>(&c) : nullptr;
+}
+
 // A count of objects can never exceed the bytes left: every object takes at
 // least its class name's two bytes.
 constexpr size_t kMinObjectBytes = 2;
@@ -131,7 +138,7 @@ void TPlatine::SelectObject(TBauteil* o, bool v)
     if (!o || o->GetSelected() == v)
         return;
     o->SetSelected(v);
-    if (auto* c = asComponent(o); c && (c->FrontElement || dynamic_cast<TMakro*>(c)) && PanelSeam())
+    if (auto* c = asComponent(o); c && (c->FrontElement || asMacro(*c)) && PanelSeam())
         PanelSeam()->SelectPanelPart(*c, v);
     Invalidate(o);
 }
@@ -195,6 +202,15 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 *head = uint32_t(i);
             }
     };
+    // A few components: their stubs are picked out in one walk afterwards,
+    // cheaper than chaining every stub of the sheet.
+    constexpr size_t kFewOwners = 8;
+    size_t components = 0;
+    for (TBauteil* o : list)
+        if (asComponent(o) && ++components > kFewOwners)
+            break;
+    const bool fewOwners = components <= kFewOwners;
+    std::vector<const TBauteil*> owners;
     std::vector<char> doomed(n, 0);
     size_t doomedCount = 0;
     const auto doom = [&](size_t i) {
@@ -215,13 +231,17 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 DeletingMacroPin = false;
             }
             // A component's stubs go with it; nothing may keep pointing at it.
-            if (nextStub.empty())
-                chainStubs();
-            if (const uint32_t* head = firstStub.find(uint64_t(reinterpret_cast<uintptr_t>(o))))
-                for (uint32_t i = *head; i != kNone; i = nextStub[i]) {
-                    Wiring.Forget(Objects[i].get());
-                    doom(i);
-                }
+            if (fewOwners) {
+                owners.push_back(o);
+            } else {
+                if (nextStub.empty())
+                    chainStubs();
+                if (const uint32_t* head = firstStub.find(uint64_t(reinterpret_cast<uintptr_t>(o))))
+                    for (uint32_t i = *head; i != kNone; i = nextStub[i]) {
+                        Wiring.Forget(Objects[i].get());
+                        doom(i);
+                    }
+            }
         } else if (auto* s = AsWire(o); s && s->IsStub()) {
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
@@ -230,6 +250,13 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (!Destroying)
             Invalidate(o);
     }
+    if (!owners.empty())
+        for (size_t i = 0; i < n; ++i)
+            if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent &&
+                std::find(owners.begin(), owners.end(), s->OwnerComponent) != owners.end()) {
+                Wiring.Forget(s);
+                doom(i);
+            }
     if (doomedCount == 0)
         return;
     std::vector<std::unique_ptr<TBauteil>> gone;
@@ -640,7 +667,7 @@ void TPlatine::numberComponent(TIOBauteil& c, int32_t k)
     Invalidate(&c);
     c.Renumbered();
     TPanelSeam* panel = PanelSeam();
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && panel)
+    if (auto* m = asMacro(c); m && panel)
         panel->SetPanelCaption(*m, m->GetDefaultName() + " " + std::to_string(k) + ": " + m->MacroName);
     if (c.FrontElement && panel)
         panel->SetElementName(c, c.Prefix + std::to_string(k));
@@ -656,7 +683,7 @@ void TPlatine::SetSheetName(const std::string& name)
 
 void TPlatine::nameComponent(TIOBauteil& c)
 {
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+    if (auto* m = asMacro(c); m && m->OwnSheet())
         m->OwnSheet()->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
     c.SetDdeServerPath(Name);
 }
@@ -674,7 +701,7 @@ void TPlatine::createDdeItemsOf(TIOBauteil& c)
     if (OwnerMacro && Name == "MAIN")
         return;
     c.CreateDdeServerItems();
-    if (auto* m = dynamic_cast<TMakro*>(&c); m && m->OwnSheet())
+    if (auto* m = asMacro(c); m && m->OwnSheet())
         m->OwnSheet()->CreateDdeItems();
 }
 
