@@ -29,6 +29,17 @@ void open(TPlatine& target, TStream& s)
     target.NormalizeWires();
 }
 
+// A sheet opened from the saved circuit of n gates, for benchmarks that edit it.
+struct TOpened {
+    TPlatine sheet;
+    explicit TOpened(int n)
+    {
+        registerOnce();
+        TStream s = saved(n);
+        open(sheet, s);
+    }
+};
+
 void BM_Open(benchmark::State& state)
 {
     registerOnce();
@@ -64,10 +75,8 @@ BENCHMARK(BM_Clear)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmar
 // selected object moves, and the wires settle when the mouse is let go.
 void BM_MoveAll(benchmark::State& state)
 {
-    registerOnce();
-    TStream s = saved(int(state.range(0)));
-    TPlatine target;
-    open(target, s);
+    TOpened opened(int(state.range(0)));
+    TPlatine& target = opened.sheet;
     target.SelectAll(true);
     int32_t d = 60;
     for (auto _ : state) {
@@ -78,17 +87,14 @@ void BM_MoveAll(benchmark::State& state)
         target.NormalizeAroundSelection();
         d = -d;
     }
-    target.Objects.clear();
 }
 BENCHMARK(BM_MoveAll)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Drawing one wire on a large sheet: it is normalised with what it touches.
 void BM_DrawWire(benchmark::State& state)
 {
-    registerOnce();
-    TStream s = saved(int(state.range(0)));
-    TPlatine target;
-    open(target, s);
+    TOpened opened(int(state.range(0)));
+    TPlatine& target = opened.sheet;
     for (auto _ : state) {
         target.AddWire({100, 50}, {100, 400});
         state.PauseTiming();
@@ -97,17 +103,14 @@ void BM_DrawWire(benchmark::State& state)
         target.DeleteSelected();
         state.ResumeTiming();
     }
-    target.Objects.clear();
 }
 BENCHMARK(BM_DrawWire)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Deleting one gate with its wire from a large sheet, and putting them back.
 void BM_DeleteOne(benchmark::State& state)
 {
-    registerOnce();
-    TStream s = saved(int(state.range(0)));
-    TPlatine target;
-    open(target, s);
+    TOpened opened(int(state.range(0)));
+    TPlatine& target = opened.sheet;
     for (auto _ : state) {
         state.PauseTiming();
         target.SelectAll(false);
@@ -119,7 +122,6 @@ void BM_DeleteOne(benchmark::State& state)
         state.ResumeTiming();
         target.DeleteSelected();
     }
-    target.Objects.clear();
 }
 BENCHMARK(BM_DeleteOne)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

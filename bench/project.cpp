@@ -2,13 +2,12 @@
 // over the project already loaded (which is kept aside until the new one has
 // been read), with the front panel, the objects, their wires normalised.
 #include "bench/Circuits.h"
+#include "bench/QtBench.h"
 #include "app/Frontpl.h"
 #include "app/ProjectFiles.h"
 #include "core/PanelSeam.h"
 #include "platform/Paths.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -55,12 +54,4 @@ BENCHMARK(BM_OpenProject)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(be
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vkbench::RunWithQt(argc, argv); }

@@ -1,9 +1,9 @@
 // Repainting the sheet of a large circuit: the whole sheet in view, and a
 // small part of it at high zoom (where most objects lie outside the view).
 #include "bench/Circuits.h"
+#include "bench/QtBench.h"
 #include "core/ui/SheetView.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -52,12 +52,4 @@ BENCHMARK(BM_RepaintZoomedInRunning)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(2000
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vkbench::RunWithQt(argc, argv); }

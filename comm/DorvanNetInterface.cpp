@@ -28,12 +28,7 @@ void TDorvanNetInterface::SimStart()
 
 bool TDorvanNetInterface::StepReady()
 {
-    if (!Running)
-        return false;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return false;
-    return settle_.Passed();
+    return Running && !PortWaiting() && settle_.Passed();
 }
 
 bool TDorvanNetInterface::RequestDue()

@@ -184,11 +184,8 @@ void TModbusRTU::TakeAnswer()
 
 void TModbusRTU::MachEsJetzt()
 {
-    if (!Running || Waiting)
+    if (!Running || AnyWaiting())
         return;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
     const Extended uid = ControlPort()->Pins[0]->GetValue();
     UnitId = std::isnan(uid) ? 0 : int32_t(std::lround(std::clamp<double>(double(uid), 0.0, 255.0)));
     if (Outstanding == this) {

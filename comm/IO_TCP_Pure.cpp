@@ -265,16 +265,6 @@ TPureTCP::TPureTCP()
     BuildPinList();
 }
 
-bool TPureTCP::AnyWaiting() const
-{
-    if (Waiting)
-        return true;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return true;
-    return false;
-}
-
 TPureReception TPureTCP::Reception() const
 {
     TPureReception rx;

@@ -185,7 +185,6 @@ protected:
     bool ConnectClient(int timeoutMs);
     // A reconnect is tried once in each second whose number is a multiple of period.
     bool ReconnectDue(int period);
-    bool AnyWaiting() const;
 
     TPureServer* server_ = nullptr;
     TPureClient* client_ = nullptr;

@@ -217,12 +217,7 @@ void TDorvanSerialInterface::SimStart()
 
 bool TDorvanSerialInterface::StepReady()
 {
-    if (!Running)
-        return false;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return false;
-    return GetComm()->IsOpen() && settle_.Passed();
+    return Running && !PortWaiting() && GetComm()->IsOpen() && settle_.Passed();
 }
 
 TSORVEK_Multi::TSORVEK_Multi()

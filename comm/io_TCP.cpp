@@ -83,16 +83,6 @@ void TTCP::SetSignalMode(uint8_t signal)
     BuildPinList();
 }
 
-bool TTCP::AnyWaiting() const
-{
-    if (Waiting)
-        return true;
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return true;
-    return false;
-}
-
 Extended TTCP::TransmitValue()
 {
     TTCPOutPort* out = OutPort();

@@ -65,7 +65,6 @@ private:
     void Receive(double v);
     void SendWait();
     void StartConnect();
-    bool AnyWaiting() const;
     void NudgeLastSent();
 
     TVKServer* server_ = nullptr;

@@ -27,21 +27,10 @@ const TComponentRow kExorRow = gate("TBTExor", "EXOR", 18255);
 
 namespace {
 
-// The gates' step on the plan's arrays: an open input (no cell) is high.
-bool High(const TPinRef& r, const Extended* cells)
-{
-    return (r.cell < 0 || cells[r.cell] >= kThreshold) != r.inverted;
-}
-
-void SetHigh(const TPinRef& r, Extended* cells, bool h)
-{
-    cells[r.cell] = h != r.inverted ? kHigh : kLow;
-}
-
 void InverterKernel(const TStepSlot* s, size_t count, Extended* cells)
 {
     for (const TStepSlot* end = s + count; s != end; ++s)
-        SetHigh(s->Refs[1], cells, !High(s->Refs[0], cells));
+        SetRefHigh(s->Refs[1], cells, !RefHigh(s->Refs[0], cells));
 }
 
 template <bool (*Rule)(int high, int inputs)>
@@ -50,8 +39,8 @@ void GateKernel(const TStepSlot* s, size_t count, Extended* cells)
     for (const TStepSlot* end = s + count; s != end; ++s) {
         int high = 0;
         for (int i = 0; i < s->Inputs; ++i)
-            high += High(s->Refs[i], cells) ? 1 : 0;
-        SetHigh(s->Refs[s->Inputs], cells, Rule(high, s->Inputs));
+            high += RefHigh(s->Refs[i], cells) ? 1 : 0;
+        SetRefHigh(s->Refs[s->Inputs], cells, Rule(high, s->Inputs));
     }
 }
 

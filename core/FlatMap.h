@@ -8,6 +8,12 @@
 
 namespace vk {
 
+// An object's address as a key.
+inline uint64_t AddressKey(const void* p)
+{
+    return uint64_t(reinterpret_cast<uintptr_t>(p));
+}
+
 template <class V>
 class TFlatMap {
 public:

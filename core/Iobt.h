@@ -23,6 +23,17 @@ constexpr Extended kHigh = 5.0L;
 constexpr Extended kLow = 0.0L;
 constexpr Extended kThreshold = 2.5L;
 
+// A pin's level in the run plan's cells, for a reference that is a cell or
+// (an input) open, which reads high; and an output's level written there.
+inline bool RefHigh(const TPinRef& r, const Extended* cells)
+{
+    return (r.cell < 0 || cells[r.cell] >= kThreshold) != r.inverted;
+}
+inline void SetRefHigh(const TPinRef& r, Extended* cells, bool h)
+{
+    cells[r.cell] = h != r.inverted ? kHigh : kLow;
+}
+
 class TBauteilPin {
 public:
     explicit TBauteilPin(bool isOutput = false) : IsOutput(isOutput) {}
@@ -150,10 +161,8 @@ public:
     {
         if (InRefs) {
             const TPinRef r = InRefs[i];
-            if (r.cell >= 0)
-                return (Cells[r.cell] >= kThreshold) != r.inverted;
-            if (r.cell == TPinRef::kOpen)
-                return !r.inverted;
+            if (r.cell >= 0 || r.cell == TPinRef::kOpen)
+                return RefHigh(r, Cells);
         }
         return InputHighViaPin(i);
     }
@@ -190,7 +199,7 @@ public:
         if (OutRefs) {
             const TPinRef r = OutRefs[i];
             if (r.cell >= 0 && !r.shared) {
-                Cells[r.cell] = h != r.inverted ? kHigh : kLow;
+                SetRefHigh(r, Cells, h);
                 return;
             }
         }

@@ -164,8 +164,7 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 {
     // A listed object's place: a list in the sheet's order (a selection) is
     // found by walking beside the sheet, anything else through a table of
-    // places by address (made when first needed). Each component's stubs
-    // are chained by place, headed by their owner. Flat arrays and tables, no
+    // places by address (made when first needed). Flat arrays and tables, no
     // sorting, no node per object: deleting thousands stays linear and
     // allocates a handful of times.
     const size_t n = Objects.size();
@@ -181,36 +180,16 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (places.empty() && n > 0) {
             places.reserve(n);
             for (size_t i = 0; i < n; ++i)
-                places.emplace(uint64_t(reinterpret_cast<uintptr_t>(Objects[i].get())), uint32_t(i));
+                places.emplace(AddressKey(Objects[i].get()), uint32_t(i));
         }
-        const uint32_t* at = places.find(uint64_t(reinterpret_cast<uintptr_t>(o)));
+        const uint32_t* at = places.find(AddressKey(o));
         if (!at)
             return -1;
         cursor = size_t(*at) + 1;
         return int64_t(*at);
     };
-    constexpr uint32_t kNone = UINT32_MAX;
-    TFlatMap<uint32_t> firstStub;   // by owner address
-    std::vector<uint32_t> nextStub;
-    const auto chainStubs = [&] {
-        nextStub.assign(n, kNone);
-        for (size_t i = n; i-- > 0;)
-            if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent) {
-                auto [head, fresh] = firstStub.emplace(
-                    uint64_t(reinterpret_cast<uintptr_t>(s->OwnerComponent)), kNone);
-                nextStub[i] = *head;
-                *head = uint32_t(i);
-            }
-    };
-    // A few components: their stubs are picked out in one walk afterwards,
-    // cheaper than chaining every stub of the sheet.
-    constexpr size_t kFewOwners = 8;
-    size_t components = 0;
-    for (TBauteil* o : list)
-        if (asComponent(o) && ++components > kFewOwners)
-            break;
-    const bool fewOwners = components <= kFewOwners;
-    std::vector<const TBauteil*> owners;
+    // The components going, whose stubs are picked out in one walk at the end.
+    TFlatMap<char> owners;
     std::vector<char> doomed(n, 0);
     size_t doomedCount = 0;
     const auto doom = [&](size_t i) {
@@ -230,18 +209,7 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 OnComponentRemoved(*this, *c);
                 DeletingMacroPin = false;
             }
-            // A component's stubs go with it; nothing may keep pointing at it.
-            if (fewOwners) {
-                owners.push_back(o);
-            } else {
-                if (nextStub.empty())
-                    chainStubs();
-                if (const uint32_t* head = firstStub.find(uint64_t(reinterpret_cast<uintptr_t>(o))))
-                    for (uint32_t i = *head; i != kNone; i = nextStub[i]) {
-                        Wiring.Forget(Objects[i].get());
-                        doom(i);
-                    }
-            }
+            owners.emplace(AddressKey(o));
         } else if (auto* s = AsWire(o); s && s->IsStub()) {
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
@@ -250,10 +218,11 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (!Destroying)
             Invalidate(o);
     }
+    // A component's stubs go with it; nothing may keep pointing at it.
     if (!owners.empty())
         for (size_t i = 0; i < n; ++i)
-            if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent &&
-                std::find(owners.begin(), owners.end(), s->OwnerComponent) != owners.end()) {
+            if (auto* s = AsWire(Objects[i].get());
+                s && s->OwnerComponent && owners.find(AddressKey(s->OwnerComponent))) {
                 Wiring.Forget(s);
                 doom(i);
             }

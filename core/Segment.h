@@ -73,5 +73,9 @@ inline TSegment* AsWire(TBauteil* o)
 {
     return o && o->Kind == TBauteil::TKind::Wire ? static_cast<TSegment*>(o) : nullptr;
 }
+inline const TSegment* AsWire(const TBauteil* o)
+{
+    return o && o->Kind == TBauteil::TKind::Wire ? static_cast<const TSegment*>(o) : nullptr;
+}
 
 } // namespace vk

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace vk {
 
@@ -345,10 +346,8 @@ void TWireNormaliser::connectedMarks(bool connect)
 
 void TWireNormaliser::AroundNewPiece(TSegment& s)
 {
-    std::vector<TSegment*> others;
-    for (auto& o : sheet_.Objects)
-        if (auto* t = AsWire(o.get()); t && t != &s && !t->GetSelected())
-            others.push_back(t);
+    std::vector<TSegment*> selected, others;
+    sheetWires(selected, others);
     addTouching({&s}, others);
     addToWorkList(&s);
     settle(true);
@@ -422,12 +421,12 @@ void TWireNormaliser::Forget(const TBauteil* o)
 {
     if (work_.empty())
         return;
-    auto* s = AsWire(const_cast<TBauteil*>(o));
+    const TSegment* s = AsWire(o);
     if (!s || !inWorkList(s))
         return;
-    countEnds(*s, -1);
-    work_[s->WorkSlot] = nullptr;
-    s->WorkSlot = TSegment::kNoWorkSlot;
+    TSegment* piece = std::exchange(work_[s->WorkSlot], nullptr);
+    countEnds(*piece, -1);
+    piece->WorkSlot = TSegment::kNoWorkSlot;
 }
 
 } // namespace vk

@@ -43,14 +43,14 @@ void TObjectGrid::Build(const std::vector<TRect>& bounds, int32_t margin)
     built_ = true;
     if (bounds.empty())
         return;
-    // Kept between builds: a sheet indexed again and again allocates nothing.
-    boxes_.resize(bounds.size());
+    const auto box = [margin](const TRect& r) {
+        const TRect b = normal(r);
+        return TRect{b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
+    };
     int64_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
     int64_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
-    for (size_t i = 0; i < bounds.size(); ++i) {
-        TRect b = normal(bounds[i]);
-        b = {b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
-        boxes_[i] = b;
+    for (const TRect& r : bounds) {
+        const TRect b = box(r);
         minX = std::min<int64_t>(minX, b.left);
         minY = std::min<int64_t>(minY, b.top);
         maxX = std::max<int64_t>(maxX, b.right);
@@ -74,14 +74,15 @@ void TObjectGrid::Build(const std::vector<TRect>& bounds, int32_t margin)
                 each(size_t(r) * size_t(cols_) + size_t(c));
     };
     start_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
-    for (const TRect& b : boxes_)
-        cellsOf(b, [&](size_t k) { ++start_[k + 1]; });
+    for (const TRect& r : bounds)
+        cellsOf(box(r), [&](size_t k) { ++start_[k + 1]; });
     for (size_t k = 1; k < start_.size(); ++k)
         start_[k] += start_[k - 1];
     items_.resize(start_.back());
+    // Kept between builds: a sheet indexed again and again allocates nothing.
     fill_.assign(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i < boxes_.size(); ++i)
-        cellsOf(boxes_[i], [&](size_t k) { items_[fill_[k]++] = uint32_t(i); });
+    for (size_t i = 0; i < bounds.size(); ++i)
+        cellsOf(box(bounds[i]), [&](size_t k) { items_[fill_[k]++] = uint32_t(i); });
     seen_.assign(bounds.size(), 0);
     stamp_ = 0;
 }

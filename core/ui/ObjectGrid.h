@@ -32,7 +32,6 @@ private:
     int32_t x0_ = 0, y0_ = 0, cell_ = 1, cols_ = 0, rows_ = 0;
     std::vector<uint32_t> start_;   // per cell, where its list begins in items_
     std::vector<uint32_t> items_;
-    std::vector<TRect> boxes_;
     std::vector<uint32_t> fill_;
     mutable std::vector<uint32_t> seen_;
     mutable uint32_t stamp_ = 0;

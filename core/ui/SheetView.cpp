@@ -230,14 +230,8 @@ void TSheetView::attach()
     sheet_->Visible = true;
     sheet_->OnInvalidate = [this](TBauteil& o) { invalidateObject(o); };
     sheet_->OnRepaint = [this](TPlatine&) { ObjectsChanged(); };
-    sheet_->OnPasteStarted = [this](TPlatine&, TRect r) {
-        editStale();
-        pasteStarted(r);
-    };
-    sheet_->OnSelectionChanged = [this](TPlatine&) {
-        editStale();
-        emit SelectionChanged();
-    };
+    sheet_->OnPasteStarted = [this](TPlatine&, TRect r) { pasteStarted(r); };
+    sheet_->OnSelectionChanged = [this](TPlatine&) { emit SelectionChanged(); };
 }
 
 void TSheetView::detach()
@@ -513,10 +507,10 @@ bool TSheetView::editCandidates(const TRect& area)
         if (editPlace_.empty()) {
             editPlace_.reserve(editOrder_.size());
             for (size_t i = 0; i < editOrder_.size(); ++i)
-                editPlace_.emplace(uint64_t(reinterpret_cast<uintptr_t>(editOrder_[i])), uint32_t(i));
+                editPlace_.emplace(AddressKey(editOrder_[i]), uint32_t(i));
         }
         for (const TBauteil* o : editChanged_) {
-            const uint32_t* at = editPlace_.find(uint64_t(reinterpret_cast<uintptr_t>(o)));
+            const uint32_t* at = editPlace_.find(AddressKey(o));
             if (!at)
                 return false;   // an object the index has not seen
             exposed_.push_back(*at);
@@ -622,9 +616,8 @@ void TSheetView::paintEvent(QPaintEvent* e)
             if (!runGrid_.Built() || runGrid_.ObjectCount() != sheet_->Objects.size())
                 runGrid_.Build(sheet_->Objects, kRunGridMargin);
             runGrid_.Query(area, exposed_);
-            for (uint32_t i : exposed_)
-                paintObject(sheet_->Objects[i].get(), sheet_->Objects[i]->GetBounds());
-        } else if (editCandidates(area)) {
+        }
+        if (running || editCandidates(area)) {
             for (uint32_t i : exposed_)
                 paintObject(sheet_->Objects[i].get(), sheet_->Objects[i]->GetBounds());
         } else {

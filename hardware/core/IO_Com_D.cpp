@@ -117,9 +117,8 @@ void TCOM_D::SimStop()
 
 void TCOM_D::MachEsJetzt()
 {
-    for (auto& p : Ports)
-        if (p->Waiting)
-            return;
+    if (PortWaiting())
+        return;
     for (auto& p : Ports)
         p->MachEsJetzt();
 }

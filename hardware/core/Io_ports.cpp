@@ -638,13 +638,20 @@ int TIOInterface::PinCount() const
     return n;
 }
 
+bool TIOInterface::PortWaiting() const
+{
+    for (auto& p : Ports)
+        if (p->Waiting)
+            return true;
+    return false;
+}
+
 void TIOInterface::MachEsJetzt()
 {
     // Steps run from inside one of this device's waits leave it alone.
     for (auto& p : Ports) {
-        for (auto& q : Ports)
-            if (q->Waiting)
-                return;
+        if (PortWaiting())
+            return;
         p->MachEsJetzt();
     }
 }

@@ -199,6 +199,11 @@ public:
     // claim direct access for a card whose request failed.
     bool DirectIO = false;
 
+    // One of the ports waits inside an exchange with the device.
+    bool PortWaiting() const;
+    // The interface itself or one of its ports does.
+    bool AnyWaiting() const { return Waiting || PortWaiting(); }
+
     virtual std::string InputPinName(int i);
     virtual std::string OutputPinName(int i);
     virtual std::string InputPinShortName(int i);
