@@ -28,16 +28,33 @@ std::string ClassIdOf(const std::string& progId)
            x.substr(20, 12) + "}";
 }
 
+// "*" any run, "?" one character. Iterative with one remembered star, so a
+// hostile pattern costs at most pattern x text steps and no stack.
 bool globMatch(std::string_view pattern, std::string_view text)
 {
-    if (pattern.empty())
-        return text.empty();
-    if (pattern[0] == '*')
-        return globMatch(pattern.substr(1), text) || (!text.empty() && globMatch(pattern, text.substr(1)));
-    if (text.empty())
-        return false;
-    return (pattern[0] == '?' || pattern[0] == text[0]) && globMatch(pattern.substr(1), text.substr(1));
+    size_t p = 0, t = 0;
+    size_t star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
+
+// Item IDs are short; a longer filter is no filter a client means.
+constexpr size_t kMaxBrowseCriteria = 1024;
 
 bool isInteger(VARTYPE t)
 {
@@ -354,7 +371,8 @@ void TOpcLocalServer::run(std::shared_ptr<TState> state)
         }
         case 'B': {
             int64_t filter = 0, type = 0, access = 0;
-            if (!num(1, filter) || m.Fields.size() < 3 || !num(3, type) || !num(4, access))
+            if (!num(1, filter) || m.Fields.size() < 3 || !num(3, type) || !num(4, access) ||
+                m.Fields[2].size() > kMaxBrowseCriteria)
                 return TFrameBuilder('b').Add(seq).Add(E_INVALIDARG).Take();
             TFrameBuilder b('b');
             b.Add(seq).Add(S_OK);

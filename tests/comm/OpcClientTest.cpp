@@ -613,3 +613,37 @@ TEST_F(Opc, BothClientsAreRegisteredWithTheirLibraryIdentity)
         EXPECT_EQ(c->PinCount(), c->IsReadClient() ? 0 : 1);
     }
 }
+
+// Browse filters come from any client of the user: a pattern made to
+// backtrack, or a flood of stars, must neither stall the server nor take it
+// down; the next request is answered as usual.
+TEST_F(Opc, HostileBrowseFiltersAreAnsweredAndTheServerGoesOn)
+{
+    const std::string id = progId("Browse");
+    auto server = serve(id, {{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", VT_R8, "1"},
+                             {"Pump.Speed", VT_R8, "2"}, {"Pump.State", VT_BOOL, "0"}, {"Tank", VT_I4, "3"}});
+    std::string error;
+    std::unique_ptr<IOpcServer> s = OpcDaBackend().Connect("", id, error);
+    ASSERT_TRUE(s) << error;
+
+    const struct {
+        std::string Criteria;
+        HRESULT Result;
+        std::vector<std::string> Ids;
+    } cases[] = {
+        {"Pump.*", S_OK, {"Pump.Speed", "Pump.State"}},
+        {"*.S?ee*", S_OK, {"Pump.Speed"}},
+        {"*", S_OK, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Pump.Speed", "Pump.State", "Tank"}},
+        {"T*k", S_OK, {"Tank"}},
+        {"Tank?", S_OK, {}},
+        // Exponential for a recursive matcher: over the client's 1 s wait.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", S_OK, {}},
+        {std::string(300000, '*'), E_INVALIDARG, {}},
+        {std::string(1024, '*'), S_OK, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Pump.Speed", "Pump.State", "Tank"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ids;
+        EXPECT_EQ(s->Browse(2, c.Criteria, VT_EMPTY, 0, ids), c.Result) << c.Criteria.substr(0, 40);
+        EXPECT_EQ(ids, c.Ids) << c.Criteria.substr(0, 40);
+    }
+}
