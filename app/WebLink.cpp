@@ -217,7 +217,12 @@ void TWebLink::onReadyRead()
     if (!socket_)
         return;
     inbuf_ += socket_->readAll().toStdString();
-    weblink::TakeLines(inbuf_, lines_);
+    // The server sends nothing longer than a line: splitting such a text
+    // would turn its pieces into commands.
+    if (!weblink::TakeLines(inbuf_, lines_, false)) {
+        lines_.clear();
+        return refuse("line too long");
+    }
     pump();
 }
 

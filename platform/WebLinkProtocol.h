@@ -54,28 +54,42 @@ inline bool SameProof(const std::string& a, const std::string& b)
 }
 
 // Moves the finished lines at the front of buffer (ended by LF or CR LF) to
-// lines; kMaxLine bytes without an end count as a line of their own, so no
-// peer can make the buffer grow without bound. The rest stays in buffer.
-inline void TakeLines(std::string& buffer, std::deque<std::string>& lines)
+// lines, so no peer can make the buffer grow without bound. kMaxLine bytes
+// without an end: with splitLong they count as a line of their own (pages
+// longer than a line come split and counted); without it the peer broke the
+// protocol, and false says so (lines before it were taken; the rest is left).
+inline bool TakeLines(std::string& buffer, std::deque<std::string>& lines, bool splitLong = true)
 {
     size_t start = 0;
+    bool ok = true;
     for (;;) {
         const size_t lf = buffer.find('\n', start);
-        if (lf == std::string::npos) {
-            if (buffer.size() - start >= size_t(kMaxLine)) {
-                lines.push_back(buffer.substr(start, kMaxLine));
-                start += kMaxLine;
-                continue;
+        const size_t end = lf == std::string::npos ? buffer.size() : lf;
+        if (end - start > size_t(kMaxLine) || (lf == std::string::npos && end - start == size_t(kMaxLine))) {
+            if (!splitLong) {
+                ok = false;
+                break;
             }
-            break;
+            lines.push_back(buffer.substr(start, kMaxLine));
+            start += kMaxLine;
+            continue;
         }
-        size_t end = lf;
-        if (end > start && buffer[end - 1] == '\r')
-            --end;
-        lines.push_back(buffer.substr(start, end - start));
+        if (lf == std::string::npos)
+            break;
+        size_t stop = lf;
+        if (stop > start && buffer[stop - 1] == '\r')
+            --stop;
+        lines.push_back(buffer.substr(start, stop - start));
         start = lf + 1;
     }
     buffer.erase(0, start);
+    return ok;
+}
+
+// Whether a text can travel as one line: no line break, shorter than a line.
+inline bool FitsOneLine(const std::string& text)
+{
+    return text.size() < size_t(kMaxLine) && text.find_first_of("\r\n") == std::string::npos;
 }
 
 inline constexpr char kServerRole[] = "server";

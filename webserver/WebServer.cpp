@@ -12,8 +12,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace vkweb {
 
@@ -227,6 +231,13 @@ std::future<TPageReply> TLinkServer::submit(Kind kind, std::vector<std::string> 
 {
     auto job = std::make_shared<Job>(Job{kind, std::move(send), {}});
     std::future<TPageReply> f = job->reply.get_future();
+    // What a browser sent goes out as lines: a line break in it would be
+    // taken for the next command.
+    for (const std::string& line : job->send)
+        if (!weblink::FitsOneLine(line)) {
+            job->reply.set_value({});
+            return f;
+        }
     QMetaObject::invokeMethod(this, [this, job] {
         if (!program_ || !ready_) {
             job->reply.set_value({});
@@ -321,6 +332,12 @@ struct THttpFront::Impl {
         res.set_content(html, "text/html; charset=utf-8");
     }
 
+    static void refuse(httplib::Response& res, int status)
+    {
+        res.status = status;
+        res.set_content("<html><body>The request was refused.</body></html>", "text/html; charset=utf-8");
+    }
+
     void routes()
     {
         http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
@@ -333,28 +350,43 @@ struct THttpFront::Impl {
         http.Get("/Details", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(order);
             const std::string control = req.get_param_value("Control");
+            if (!weblink::FitsOneLine(control))
+                return refuse(res, 400);
             const int action = IntParam(req, "Action", 1);
             const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(control), ".:");
             if (!control.empty())
                 link.Action(encoded.toStdString(), action);
             page(res, IntParam(req, "FPLNo", 0), control);
         });
-        auto submit = [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(order);
-            // The form data as the browser encoded it: the program decodes.
-            std::string data;
-            if (req.method == "POST") {
-                data = req.body;
-            } else {
-                const size_t q = req.target.find('?');
-                data = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+        // The form data as the browser encoded it: the program decodes. A
+        // form encodes line breaks; raw ones (a text/plain post from any page)
+        // are refused.
+        auto submit = [this](const std::string& data, httplib::Response& res) {
+            if (!weblink::FitsOneLine(data)) {
+                refuse(res, data.size() >= size_t(weblink::kMaxLine) ? 413 : 400);
+                return;
             }
+            std::lock_guard lock(order);
             link.Action(data, 12);
             res.set_redirect("/Front?ClientNo=" + std::to_string(link.ClientNo()) +
                              "&FPLNo=" + std::to_string(SubmittedPanel(data)));
         };
-        http.Get("/Submit", submit);
-        http.Post("/Submit", submit);
+        http.Get("/Submit", [submit](const httplib::Request& req, httplib::Response& res) {
+            const size_t q = req.target.find('?');
+            submit(q == std::string::npos ? std::string() : req.target.substr(q + 1), res);
+        });
+        http.Post("/Submit", [submit](const httplib::Request&, httplib::Response& res,
+                                      const httplib::ContentReader& read) {
+            // Read no further than one line of the link can carry.
+            std::string data;
+            const bool whole = read([&](const char* bytes, size_t n) {
+                data.append(bytes, std::min(n, size_t(weblink::kMaxLine) - data.size()));
+                return data.size() < size_t(weblink::kMaxLine);
+            });
+            if (!whole)
+                return refuse(res, res.status == 413 || data.size() >= size_t(weblink::kMaxLine) ? 413 : 400);
+            submit(data, res);
+        });
         http.Get(R"(/TempFiles/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string name = req.matches[1];
             // Only files directly in the folder; snapshots are written ".JPG"
@@ -394,9 +426,82 @@ struct THttpFront::Impl {
     }
 };
 
+namespace {
+
+constexpr size_t kHttpWorkers = 64;
+constexpr size_t kHttpQueued = 256;
+
+// Connections wait here for a worker. When the queue is full the accepting
+// thread waits too, so further clients stay in the kernel's backlog instead
+// of in memory.
+class TBoundedPool final : public httplib::TaskQueue {
+public:
+    TBoundedPool(size_t workers, size_t queued) : queued_(queued)
+    {
+        for (size_t i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    void enqueue(std::function<void()> fn) override
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return jobs_.size() < queued_ || shutdown_; });
+        if (shutdown_)
+            return; // the server is stopping: the connection is dropped with it
+        jobs_.push_back(std::move(fn));
+        work_.notify_one();
+    }
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        work_.notify_all();
+        room_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+                if (jobs_.empty())
+                    return;
+                fn = std::move(jobs_.front());
+                jobs_.pop_front();
+                room_.notify_one();
+            }
+            fn();
+        }
+    }
+
+    const size_t queued_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool shutdown_ = false;
+};
+
+} // namespace
+
 THttpFront::THttpFront(TLinkServer& link) : d_(std::make_unique<Impl>(link))
 {
     d_->routes();
+    httplib::Server& http = d_->http;
+    // A client that is slow, idle or sends too much holds a worker only
+    // briefly; enough workers that a few such clients leave pages served.
+    http.set_read_timeout(3);
+    http.set_write_timeout(3);
+    http.set_keep_alive_timeout(1);
+    http.set_keep_alive_max_count(100);
+    http.set_payload_max_length(4u << 20);
+    http.new_task_queue = [] { return new TBoundedPool(kHttpWorkers, kHttpQueued); };
 }
 
 THttpFront::~THttpFront() = default;

@@ -13,10 +13,14 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <functional>
 
 namespace vk {
 namespace {
@@ -44,13 +48,12 @@ struct HttpAnswer {
     QByteArray body;
 };
 
-// A GET that lets the event loop run meanwhile: the program answers the
-// server on this thread.
-HttpAnswer Get(QNetworkAccessManager& net, const std::string& url)
+// The answer to a request, while the event loop runs: the program answers
+// the server on this thread.
+HttpAnswer Await(QNetworkReply* r, int timeoutMs)
 {
-    QNetworkReply* r = net.get(QNetworkRequest(QUrl(QString::fromStdString(url))));
     HttpAnswer a;
-    if (!test::WaitUntil([&] { return r->isFinished(); }, 20000)) {
+    if (!test::WaitUntil([&] { return r->isFinished(); }, timeoutMs)) {
         r->abort();
         a.status = -1;
     } else {
@@ -60,6 +63,18 @@ HttpAnswer Get(QNetworkAccessManager& net, const std::string& url)
     }
     r->deleteLater();
     return a;
+}
+
+HttpAnswer Get(QNetworkAccessManager& net, const std::string& url, int timeoutMs = 20000)
+{
+    return Await(net.get(QNetworkRequest(QUrl(QString::fromStdString(url)))), timeoutMs);
+}
+
+HttpAnswer Post(QNetworkAccessManager& net, const std::string& url, const char* type, const QByteArray& body)
+{
+    QNetworkRequest req(QUrl(QString::fromStdString(url)));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, type);
+    return Await(net.post(req, body), 20000);
 }
 
 // The server program with a secret, on free ports.
@@ -198,6 +213,130 @@ TEST_F(WebServerTest, ServerDropsAProgramThatCannotProveTheSecret)
     EXPECT_TRUE(test::WaitUntil([&] { return fake.state() == QAbstractSocket::UnconnectedState; }))
         << "a wrong proof ends the connection";
     EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0")).status, 503) << "no program to ask";
+}
+
+// Any page the user opens can post to the server: what it sends must reach
+// the program as the data of one action, never as commands of the link.
+TEST_F(WebServerTest, LineBreaksAndOverlongDataFromBrowsersAreRefused)
+{
+    ASSERT_TRUE(Link("shared secret"));
+    ASSERT_TRUE(test::WaitUntil([] { return PanelGlobals().WebClientNo == 1; }, 5000)) << "the name exchange";
+
+    const struct {
+        const char* What;
+        std::function<HttpAnswer()> Send;
+        int Status;
+    } cases[] = {
+        {"a text/plain post", [&] { return Post(net, server.Url("/Submit"), "text/plain", "a=1\r\n12\r\nShutDown!"); }, 400},
+        {"a query with line breaks",
+         [&] { return Get(net, server.Url("/Details?ClientNo=1&FPLNo=0&Control=x%0D%0AShutDown!&Action=1")); }, 400},
+        {"a body longer than a line",
+         [&] { return Post(net, server.Url("/Submit"), "application/x-www-form-urlencoded",
+                           "Client1.FPL0.MainModul.P1=" + QByteArray(weblink::kMaxLine, 'x')); }, 413},
+        {"a body over the payload limit",
+         [&] { return Post(net, server.Url("/Submit"), "application/x-www-form-urlencoded",
+                           QByteArray(8 << 20, 'x')); }, 413},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Send().status, c.Status) << c.What;
+        EXPECT_EQ(win->WebLink().RefusedPeers, 0) << c.What;
+        EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0")).status, 200) << c.What << ": the link goes on";
+    }
+    EXPECT_TRUE(target->Submits.empty());
+
+    const HttpAnswer form = Post(net, server.Url("/Submit"), "application/x-www-form-urlencoded",
+                                 "Client1.FPL0.MainModul.P1=on");
+    EXPECT_EQ(form.status, 200);
+    EXPECT_EQ(target->Submits, std::vector<std::string>{"on"}) << "a form's post still arrives";
+}
+
+// Slow and idle clients hold a worker only briefly, and never all of them.
+TEST_F(WebServerTest, SlowAndIdleClientsLeavePagesServed)
+{
+    ASSERT_TRUE(Link("shared secret"));
+    ASSERT_TRUE(test::WaitUntil([] { return PanelGlobals().WebClientNo == 1; }, 5000)) << "the name exchange";
+
+    // One after the other, so that none waits in the kernel's short backlog.
+    auto connectOne = [&] {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost("127.0.0.1", server.HttpPort);
+        EXPECT_TRUE(s->waitForConnected(3000));
+        return s;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> idle, slow;
+    // Each sends a request a byte at a time, never finishing it.
+    for (int i = 0; i < 12; ++i)
+        slow.push_back(connectOne());
+    for (int i = 0; i < 100; ++i)
+        idle.push_back(connectOne());
+    QTimer drip;
+    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    int sent = 0;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (auto& s : slow)
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(request.mid(sent % request.size(), 1));
+        ++sent;
+    });
+    drip.start(500);
+    QTest::qWait(1000);
+
+    EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0"), 8000).status, 200);
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }, 15000)) << "idle connections are closed";
+    drip.stop();
+}
+
+// The program's side: a server that sends a line longer than any it may
+// send broke the protocol; its pieces are not taken for commands.
+TEST_F(WebServerTest, ProgramRefusesAServerLineLongerThanALine)
+{
+    const std::string secret = "shared secret";
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    win->WebLink().Port = fake.serverPort();
+    win->WebLink().Secret = secret;
+    win->SetPublishMode(2);
+    ASSERT_TRUE(test::WaitUntil([&] { return fake.hasPendingConnections(); }, 5000));
+    QTcpSocket* program = fake.nextPendingConnection();
+    ASSERT_TRUE(test::WaitUntil([&] { return program->canReadLine(); }, 5000));
+    const QByteArray hello = program->readLine().trimmed();
+    ASSERT_TRUE(hello.startsWith("Hello="));
+    const std::string proof = weblink::Proof(secret, weblink::kServerRole, hello.mid(6).toStdString());
+    program->write(QByteArray::fromStdString("Proof=" + proof + "\r\nHello=" + weblink::Nonce() + "\r\n"));
+    ASSERT_TRUE(test::WaitUntil([&] { return program->canReadLine(); }, 5000)) << "the program's proof";
+
+    program->write("Action!\r\nClient1.FPL0.MainModul.P1=" + QByteArray(weblink::kMaxLine, 'x') + "12\r\n12\r\n");
+    EXPECT_TRUE(test::WaitUntil([&] { return win->WebLink().RefusedPeers == 1; }, 5000));
+    EXPECT_TRUE(target->Submits.empty());
+}
+
+TEST(WebLinkLines, LinesAreTakenWholeOrRefusedPastTheLimit)
+{
+    std::deque<std::string> lines;
+    std::string buffer = "a\r\nb\nc";
+    EXPECT_TRUE(weblink::TakeLines(buffer, lines, false));
+    EXPECT_EQ(lines, (std::deque<std::string>{"a", "b"}));
+    EXPECT_EQ(buffer, "c");
+
+    lines.clear();
+    buffer = std::string(weblink::kMaxLine + 3, 'x') + "\nz\n";
+    EXPECT_TRUE(weblink::TakeLines(buffer, lines)) << "split where the other side splits";
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), size_t(weblink::kMaxLine));
+    EXPECT_EQ(lines[1], "xxx");
+    EXPECT_EQ(lines[2], "z");
+
+    lines.clear();
+    buffer = "ok\n" + std::string(weblink::kMaxLine + 3, 'x') + "\nz\n";
+    EXPECT_FALSE(weblink::TakeLines(buffer, lines, false));
+    EXPECT_EQ(lines, std::deque<std::string>{"ok"});
+
+    EXPECT_TRUE(weblink::FitsOneLine("Client1.FPL0.P1=a%0D%0Ab"));
+    EXPECT_FALSE(weblink::FitsOneLine("a\rb"));
+    EXPECT_FALSE(weblink::FitsOneLine(std::string(weblink::kMaxLine, 'x')));
 }
 
 TEST(WebServerProgram, RefusesToStartWithoutASecret)
