@@ -1394,7 +1394,7 @@ bool TFrontplatte::LoadSettingsFile(const std::string& file)
     return true;
 }
 
-void TFrontplatte::SaveDefaultSettings(const std::string& projectFile)
+bool TFrontplatte::SaveDefaultSettings(const std::string& projectFile)
 {
     TIniFile ini(DefaultSettingsFile(projectFile));
     WriteOptions(ini);
@@ -1403,7 +1403,9 @@ void TFrontplatte::SaveDefaultSettings(const std::string& projectFile)
         ini.UpdateFile();
     } catch (const std::exception& e) {
         MessageBox(e.what(), windowTitle().toStdString(), MB_OK, MB_ICONERROR);
+        return false;
     }
+    return true;
 }
 
 void TFrontplatte::WriteDefaultOptions(const std::string& projectFile)

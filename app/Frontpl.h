@@ -143,7 +143,8 @@ public:
     // Writes a settings file for the project (the file's old sections go).
     void SaveSettingsFile(const std::string& file);
     bool LoadSettingsFile(const std::string& file);
-    void SaveDefaultSettings(const std::string& projectFile);
+    // False when the file could not be written (and the message was shown).
+    bool SaveDefaultSettings(const std::string& projectFile);
     void WriteDefaultOptions(const std::string& projectFile);
     void LoadDefaultSettings(const std::string& projectFile);
     static std::string DefaultSettingsFile(const std::string& projectFile);

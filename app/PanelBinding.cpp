@@ -10,6 +10,8 @@
 #include "panel/base/Sizer.h"
 #include "platform/Filer.h"
 
+#include <algorithm>
+
 namespace vk {
 
 namespace {
@@ -239,7 +241,8 @@ void TPanelBinding::ApplyPanelRecord(TMakro& m, const TMacroPanelRecord& rec, bo
         if (fileStream && rec.Form == -2)
             d->SetFrontplattenNR(rec.FrontplattenNR);
     }
-    d->setGeometry(rec.Left, rec.Top, rec.Width, rec.Height);
+    const QSize most = TFP_Element::MaxElementSize();
+    d->setGeometry(rec.Left, rec.Top, std::clamp(rec.Width, 0, most.width()), std::clamp(rec.Height, 0, most.height()));
     if (pd)
         pd->RefreshTransparency();
 }

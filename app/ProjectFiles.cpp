@@ -94,6 +94,19 @@ void SaveComponentStates(TPlatine& root, const std::string& projectFile)
     ini.UpdateFile();
 }
 
+void SavePanelSettingsAndStates(TFrontplatte* panel, TPlatine& root, const std::string& projectFile)
+{
+    std::string failed;
+    if (panel && panel->Opt.AutoSave && !panel->SaveDefaultSettings(projectFile))
+        failed = TFrontplatte::DefaultSettingsFile(projectFile);
+    try {
+        SaveComponentStates(root, projectFile);
+    } catch (const std::exception& e) {
+        if (StateFileName(projectFile) != failed)
+            MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
+    }
+}
+
 void LoadComponentStates(TPlatine& root, const std::string& projectFile)
 {
     TIniFile ini(StateFileName(projectFile));
@@ -449,21 +462,19 @@ bool TProjectFiles::SaveAs()
         return false;
     }
     Program().ProjectsFolder = QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
-    if (panel_.Opt.AutoSave)
-        panel_.SaveDefaultSettings(file);
-    // The project is saved; retained states that cannot be written are said
-    // and lost alone.
-    try {
-        SaveComponentStates(root_, file);
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
-    }
+    // The project is saved; settings and retained states that cannot be
+    // written are said and lost alone.
+    SavePanelSettingsAndStates(&panel_, root_, file);
     return true;
 }
 
 void TProjectFiles::ClearProject()
 {
     TDesign* root = panel_.RootDesign();
+    PanelGlobals().Clearing = true;
+    struct Done {
+        ~Done() { PanelGlobals().Clearing = false; }
+    } done;
     panel_.ShowDesign(root);
     CurrentSheet = nullptr;
     // One batch: each deletion hands the component to the panel window,

@@ -36,6 +36,10 @@ bool IsMacroFileName(const std::string& file);
 // The retained states of every component in the project's state file
 // (StateFileName: UNSAVED_Default.set in the data folder without a name).
 void SaveComponentStates(TPlatine& root, const std::string& projectFile);
+// The panel's settings (where the panel keeps them) and the retained states
+// of a project, which share one file: a write that fails is said once, and
+// the program goes on.
+void SavePanelSettingsAndStates(TFrontplatte* panel, TPlatine& root, const std::string& projectFile);
 void LoadComponentStates(TPlatine& root, const std::string& projectFile);
 
 class TProjectFiles {

@@ -276,15 +276,9 @@ void TRunDriver::Stop()
 
     // The states are taken before anything below changes them.
     const std::string project = files_ ? files_->ProjectFileName() : std::string();
-    if (panel_ && panel_->Opt.AutoSave)
-        panel_->SaveDefaultSettings(project);
     // A folder that cannot be written costs the retained states, never the
     // stop: the message, and the program goes on with the project intact.
-    try {
-        SaveComponentStates(project);
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
-    }
+    SavePanelSettingsAndStates(panel_, root_, project);
     if (panel_)
         panel_->SetRunMode(false);
     if (OnLockEditing)

@@ -166,6 +166,7 @@ void TDesign::ReadElement(TFP_Element& e, TReader& r, int version)
     const int32_t top = r.ReadInteger();
     e.move(left, top);
     e.ReadData(r, version);
+    e.BoundSize();
     if (!r.stream().isFileStream())
         e.SetFrontplattenNR(FrontplattenNR);
 }
@@ -836,6 +837,9 @@ void TDesign::SetPopupEnabled(bool on) { popupEnabled_ = on; }
 void TDesign::RefreshTransparency()
 {
     RefreshPending = false;
+    // Elements about to go (a half-read project among them) are not drawn.
+    if (PanelGlobals().Clearing)
+        return;
     if (HintHandler())
         HintHandler()("", {});
     std::vector<TFP_Element*> transparent;

@@ -21,10 +21,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <cstdio>
@@ -368,6 +370,21 @@ void TFP_Element::DrawFocusMark(TCanvas& canvas) const
     canvas.Brush.Style = bsSolid;
     const TPoint tri[3] = {{3, 0}, {5, 5}, {0, 3}};
     canvas.Polygon(tri);
+}
+
+QSize TFP_Element::MaxElementSize()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const QSize v = s ? s->virtualSize() : QSize();
+    return QSize(std::max(v.width(), 4096), std::max(v.height(), 4096));
+}
+
+void TFP_Element::BoundSize()
+{
+    const QSize m = MaxElementSize();
+    const int w = std::clamp(width(), 0, m.width()), h = std::clamp(height(), 0, m.height());
+    if (w != width() || h != height())
+        resize(w, h);
 }
 
 void TFP_Element::CaptureBackground()

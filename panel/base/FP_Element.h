@@ -109,6 +109,12 @@ public:
     // A select field of a form; items and the current index of a list.
     void WebSelect(TStringList& lines, const TStringList& items, int current, int comboWidth,
                    const std::string& comboHint, char letter) const;
+    // No element is larger than the largest panel, which the screen bounds
+    // (never less than 4096 pixels a side, so a small or virtual screen
+    // leaves stored sizes alone): a damaged file cannot make one, and the
+    // background it captures, huge.
+    static QSize MaxElementSize();
+    void BoundSize();
     static bool CanBePublished(TFP_Element* e);
     static void NextPlacement();
     void DoDblClick();

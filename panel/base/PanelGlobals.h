@@ -20,6 +20,7 @@ struct TPanelGlobals {
     std::string RootPanelName;         // the root designer's ElementName
     QWidget* HiddenPanel = nullptr;    // elements of inactive panels are parked here
     TPoint NextElementPos{32, 32};     // default place of the next new element
+    bool Clearing = false;             // the panel is being emptied: nothing is captured
     int32_t WebClientNo = 0;           // the web link's client number
     std::string WebRootFolder;         // the web server's folder; empty: GetWebServerFolder()
 

@@ -63,15 +63,58 @@ TEST_F(EndToEnd, StopInAProjectFolderThatCannotBeWrittenSaysSoAndKeepsTheEdits)
     Press(Main().SB_Stop);
     EXPECT_FALSE(Program().Running);
     ASSERT_FALSE(boxes.empty()) << "the failed write is said";
-    bool named = false;
+    int named = 0;
     for (const std::string& b : boxes)
-        named = named || b.find("FIRST-CIRCUIT_Default.set") != std::string::npos;
-    EXPECT_TRUE(named) << boxes[0];
+        named += b.find("FIRST-CIRCUIT_Default.set") != std::string::npos;
+    EXPECT_EQ(named, 1) << "the settings and the states share the file: said once; " << boxes[0];
     EXPECT_NE(Component("INV2"), nullptr) << "the edit is still there";
     EXPECT_TRUE(Main().Speichernals1->isEnabled()) << "and can be saved elsewhere";
     EXPECT_FALSE(Main().SB_Start->isChecked());
     QTest::qWait(20);
     EXPECT_EQ(Title().rfind('*', 0), 0u) << Title();
+}
+
+// A project file can name any element size. A transparent element captures
+// what lies behind it at its size, so a damaged one must stay within the
+// largest panel; a file the reader refuses brings the project back as it
+// was, without drawing the half-read panel.
+TEST_F(EndToEnd, DamagedElementSizesStayWithinTheLargestPanel)
+{
+    Launch({project});
+    auto* led = Element<TPLED>("LED1");
+    ASSERT_NE(led, nullptr);
+    led->resize(37, 41);   // sizes no other element of the example has
+    led->SetBisteTransparent(true);
+    const std::string file = dir.path() + "work/huge.prj";
+    Main().Files()->SaveProject(file);
+    std::string bytes = test::TempDir::read(file);
+    const std::string size("\x25\x00\x29\x00", 4);
+    const size_t at = bytes.find(size);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(size, at + 1), std::string::npos);
+    bytes.replace(at, 4, "\xFF\x7F\xFF\x7F");   // 32767 x 32767
+    dir.write("work/huge.prj", bytes);
+    // The same, cut off a little after the element: the reader refuses it.
+    dir.write("work/cut.prj", bytes.substr(0, at + 200));
+
+    const QSize most = TFP_Element::MaxElementSize();
+    ASSERT_LT(most.width(), 32767) << "a screen this large leaves nothing to check";
+    ASSERT_TRUE(Main().Files()->LoadProject(file, false));
+    led = Element<TPLED>("LED1");
+    ASSERT_NE(led, nullptr);
+    EXPECT_TRUE(led->GetBisteTransparent());
+    EXPECT_LE(led->width(), most.width());
+    EXPECT_LE(led->height(), most.height());
+    EXPECT_LE(led->BackgroundCapture.width(), most.width());
+    EXPECT_LE(led->BackgroundCapture.height(), most.height());
+
+    boxes.clear();
+    EXPECT_FALSE(Main().Files()->LoadProject(dir.path() + "work/cut.prj", false));
+    EXPECT_EQ(boxes.size(), 1u) << "the damage is said";
+    led = Element<TPLED>("LED1");
+    ASSERT_NE(led, nullptr) << "the project is back";
+    EXPECT_LE(led->width(), most.width());
+    EXPECT_NE(Component("AND1"), nullptr);
 }
 
 TEST_F(EndToEnd, ReadOnlyProgramFolderKeepsBackupAndSettingsInTheUserDataFolder)
