@@ -114,8 +114,10 @@ TEST(Breno18Serial, OneByteAStepAndTheRequestDelay)
     FakeClock clock;
     ScopedClock use(clock);
     SerialModule module;
-    module.model.External[0] = 0x05;
-    module.model.Adc[2] = 1023;
+    module.Locked([&] {
+        module.model.External[0] = 0x05;
+        module.model.Adc[2] = 1023;
+    });
     TSORVEK_Multi m;
     m.SetComNumber(7);
     m.RequestDelay = 500;
@@ -155,8 +157,10 @@ TEST(Breno18Serial, LostByteIsGivenUpAndTheNextAnswerIsInStep)
     FakeClock clock;
     ScopedClock use(clock);
     SerialModule module;
-    module.dropNextByte = true;
-    module.model.External[1] = 0x2A;
+    module.Locked([&] {
+        module.dropNextByte = true;
+        module.model.External[1] = 0x2A;
+    });
     TSORVEK_Multi m;
     m.SetComNumber(7);
     Breno18Port(m, kBrenoDir + 1).SetBits16(0x3F);

@@ -41,6 +41,14 @@ public:
         return requests_;
     }
 
+    // Runs f under the lock the answers are made under: how the test's
+    // thread changes what the module answers, once its device runs.
+    template <class F> void Locked(F f)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        f();
+    }
+
 private:
     std::mutex m_;
     std::vector<std::string> requests_;
