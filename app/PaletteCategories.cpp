@@ -199,6 +199,8 @@ const TClassRule kParts[] = {
 
 // Hardware interfaces by parts of their class names.
 const TClassRule kHardware[] = {
+    {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
+    {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},
     {"TDAC4", "kolter.bib"}, {"PCIDIGITAL", "kolter.bib"}, {"OPTO3", "kolter.bib"}, {"COUNTER1", "kolter.bib"},

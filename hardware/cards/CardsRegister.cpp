@@ -1,5 +1,11 @@
 #include "hardware/cards/CardsRegister.h"
 
+#include "hardware/cards/ChromoFlex.h"
+#include "hardware/cards/IR365RF.h"
+#include "hardware/cards/ModulBus.h"
+#include "hardware/cards/io_DLP_IOR4.h"
+#include "hardware/cards/io_ELV_SLA1.h"
+#include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/cards/ElvCards.h"
 #include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
@@ -24,6 +30,17 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TCSI7001>();
     RegisterInterfaceClass<TELVAnalyser>();
     RegisterInterfaceClass<TPCIAnalogkarte>();
+    RegisterInterfaceClass<THTronic_BT_Modul>();
+    RegisterInterfaceClass<THTronic_HB627>();
+    RegisterInterfaceClass<THTronic_HB628>();
+    RegisterInterfaceClass<TELV_SLA1>();
+    RegisterInterfaceClass<TDLP_IOR4>();
+    RegisterInterfaceClass<TAD210>();
+    RegisterInterfaceClass<TWR64>();
+    RegisterInterfaceClass<TRD30>();
+    RegisterInterfaceClass<TRelInt>();
+    RegisterInterfaceClass<TIR365RF>();
+    RegisterInterfaceClass<TChromoFlex>();
 }
 
 } // namespace vk

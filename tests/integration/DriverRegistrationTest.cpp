@@ -64,7 +64,7 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TComInterface", "TJoystickInterfaceBase", "THIDInterface",
                                       "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU",
                                       "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface",
-                                      "TOPC_DA2_Client"};
+                                      "TOPC_DA2_Client", "TRelayByteModule"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
