@@ -8,11 +8,14 @@
 #include "hardware/cards/io_ELV_SLA1.h"
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -530,4 +533,49 @@ TEST(ChromoFlex, AFallingClockSendsOneFrame)
     EXPECT_EQ(Hex(module.Written()), "CA 00 00 CB 00 00 00 00 " +
                                          Hex(TChromoFlex::Frame(202, 0, "").substr(7)));
     m.SimStop();
+}
+
+// Each module's page as the user opens it: the COM row (and its own rows),
+// taken back on OK; a run on a COM port that leads nowhere says so once and
+// its steps do nothing.
+TEST(SerialModules, PagesAndARunWithoutADevice)
+{
+    ScopedComMap map;
+    map.Map(12, "/nonexistent/tty-of-no-module");
+    TSerialPortTable table;
+    ScopedProblemLog problems;
+    std::vector<std::unique_ptr<TSerialInterface>> modules;
+    modules.push_back(std::make_unique<THTronic_BT_Modul>());
+    modules.push_back(std::make_unique<THTronic_HB627>());
+    modules.push_back(std::make_unique<THTronic_HB628>());
+    modules.push_back(std::make_unique<TELV_SLA1>());
+    modules.push_back(std::make_unique<TDLP_IOR4>());
+    modules.push_back(std::make_unique<TAD210>());
+    modules.push_back(std::make_unique<TWR64>());
+    modules.push_back(std::make_unique<TRD30>());
+    modules.push_back(std::make_unique<TRelInt>());
+    modules.push_back(std::make_unique<TIR365RF>());
+    modules.push_back(std::make_unique<TChromoFlex>());
+    size_t said = 0;
+    for (auto& m : modules) {
+        const std::string name = m->ClassName();
+        std::unique_ptr<QDialog> dlg(m->CreateConfigDialog());
+        m->ConfigDialog = dlg.get();
+        m->getKonfigData();
+        auto* com = qobject_cast<QComboBox*>(m->SettingsEditor("COM"));
+        ASSERT_NE(com, nullptr) << name;
+        EXPECT_EQ(com->count(), 101) << name;
+        com->setCurrentIndex(12);
+        static_cast<THwPropDialog*>(dlg.get())->OkClick();
+        m->ApplyConfig();
+        m->ConfigDialog = nullptr;
+        EXPECT_EQ(m->ComNumber(), 12) << name;
+
+        m->SimStart();
+        EXPECT_FALSE(m->GetComm()->IsOpen()) << name;
+        for (int i = 0; i < 20; ++i)
+            m->MachEsJetzt();
+        m->SimStop();
+        EXPECT_EQ(problems.Messages().size(), ++said) << name << ": said once";
+    }
 }
