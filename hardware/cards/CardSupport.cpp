@@ -1,5 +1,8 @@
 #include "hardware/cards/CardSupport.h"
 
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/IO_srial.h"
+
 #include "core/Translation.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
@@ -86,6 +89,17 @@ void TMuxAInPort::ConvertStep(bool ready)
         ConversionStarted = true;
         StartConversion();
     }
+}
+
+void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines)
+{
+    TCate* c = itf.GetComm();
+    c->SetBaudRate(rate);
+    c->SetDatabits(TDataBits::_8);
+    c->SetParity(TParity::None);
+    c->SetStopbits(stop);
+    c->SetMultimeter(multimeterLines);
+    c->SetBisteGDM(false);
 }
 
 } // namespace vk

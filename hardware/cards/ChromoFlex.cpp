@@ -1,5 +1,6 @@
 #include "hardware/cards/ChromoFlex.h"
 
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/DriverSupport.h"
@@ -94,13 +95,7 @@ TChromoFlex::TChromoFlex()
 void TChromoFlex::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
-    c->SetBisteGDM(false);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
 }
 
 const TSettingsTable& TChromoFlex::Settings() const

@@ -1,5 +1,6 @@
 #include "hardware/cards/IR365RF.h"
 
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 
@@ -73,12 +74,7 @@ TIR365RF::TIR365RF()
 void TIR365RF::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___2400);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
+    SetModuleLine(*this, TBaudRate::___2400, TStopBits::_1);
 }
 
 const TSettingsTable& TIR365RF::Settings() const

@@ -1,5 +1,6 @@
 #include "hardware/cards/ModulBus.h"
 
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
@@ -16,16 +17,6 @@ Q_LOGGING_CATEGORY(lcModulBus, "velmarok.driver.modulbus")
 namespace {
 
 uint32_t Now() { return GetClock().TickCountMs(); }
-
-void LineSettings(TSerialInterface& itf, TBaudRate rate, TStopBits stop)
-{
-    TCate* c = itf.GetComm();
-    c->SetBaudRate(rate);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(stop);
-    c->SetMultimeter(false);
-}
 
 bool Write(TCate& c, const std::string& bytes)
 {
@@ -54,10 +45,7 @@ TAD210::TAD210()
         {TPortKind::AnalogIn, 2, "ADC", "ADC ", "A", 0, 30.69L, false, 1, MakePort<TAD210AInPort>},
     };
     AddPorts(*this, ports);
-    for (auto& p : Ports[0]->Pins) {
-        p->RawMin = 0;
-        p->RawMax = 1023;
-    }
+    ScalePins(*Ports[0], 1023, 0, 30.69L);
     auto pwm = std::make_unique<TAD210DigitalPort>();
     pwm->Name = "DOUT";
     pwm->AddPin("PWM [0..255]", "D1", 0, 255, false);
@@ -71,7 +59,7 @@ TAD210::TAD210()
 void TAD210::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    LineSettings(*this, TBaudRate::__38400, TStopBits::_1);
+    SetModuleLine(*this, TBaudRate::__38400, TStopBits::_1);
 }
 
 uint8_t TAD210::PwmByte(Extended v)
@@ -196,7 +184,7 @@ TWR64::TWR64()
 void TWR64::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    LineSettings(*this, TBaudRate::___9600, TStopBits::_1);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
 }
 
 void TWR64::SimStart()
@@ -238,7 +226,7 @@ TRelInt::TRelInt()
 void TRelInt::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    LineSettings(*this, TBaudRate::___9600, TStopBits::_2);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_2);
 }
 
 std::string TRelInt::Frame(uint8_t relays) const
@@ -270,7 +258,7 @@ TRD30::TRD30()
 void TRD30::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    LineSettings(*this, TBaudRate::___9600, TStopBits::_1);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
 }
 
 void TRD30::SimStart()

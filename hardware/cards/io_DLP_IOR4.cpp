@@ -1,6 +1,7 @@
 #include "hardware/cards/io_DLP_IOR4.h"
 
 #include "hardware/core/HwServices.h"
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 
@@ -69,13 +70,7 @@ TDLP_IOR4::TDLP_IOR4()
 void TDLP_IOR4::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
-    c->SetBisteGDM(false);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
 }
 
 const TSettingsTable& TDLP_IOR4::Settings() const

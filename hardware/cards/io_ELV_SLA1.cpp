@@ -1,5 +1,6 @@
 #include "hardware/cards/io_ELV_SLA1.h"
 
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 
@@ -81,12 +82,7 @@ TELV_SLA1::TELV_SLA1()
 void TELV_SLA1::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(true);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1, true);
 }
 
 const TSettingsTable& TELV_SLA1::Settings() const

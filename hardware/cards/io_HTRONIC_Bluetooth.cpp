@@ -1,6 +1,7 @@
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 
 #include "hardware/core/HwServices.h"
+#include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/SerialSettings.h"
@@ -134,10 +135,7 @@ THTronic_BT_Modul::THTronic_BT_Modul()
     AddPorts(*this, ports);
     analog_ = static_cast<THTronic_BT_ModulAInPort*>(Ports[0].get());
     digital_ = static_cast<THTronic_BT_ModulDOutPort*>(Ports[1].get());
-    for (auto& p : analog_->Pins) {
-        p->RawMin = 0;
-        p->RawMax = 4095;
-    }
+    ScalePins(*analog_, 4095, 0, 4.095L);
     BuildPinList();
     OutputPinCount = 8;
     CopyAddressToPorts();
@@ -158,14 +156,9 @@ uint16_t THTronic_BT_Modul::ChannelRaw(const std::string& answer, int i)
 void THTronic_BT_Modul::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
-    c->SetReadTimeout(3000);
-    c->SetWriteTimeout(3000);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
+    GetComm()->SetReadTimeout(3000);
+    GetComm()->SetWriteTimeout(3000);
 }
 
 void THTronic_BT_Modul::SimStart()
