@@ -220,6 +220,8 @@ const TClassRule kHardware[] = {
     {"GAMEPAD", "hardware.bib"},
     {"TCW", "Teracom.bib"},
     {"K8000", "Velleman.bib"}, {"K8056", "Velleman.bib"},
+    // serial lab instruments: the meters and the counter with the multimeters, the others by maker
+    {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
 };
 
 const char* FindRule(const std::string& upperName, const TClassRule* begin, const TClassRule* end, bool exact)
