@@ -152,7 +152,7 @@ TEST_F(P500Line, OneCharacterPerStepAndTheLineReadAsANumber)
     struct Case {
         const char* line;
         long double value;
-    } const cases[] = {{"---\n", 0}, {"1.2.3\n", 1e99L}, {"-5.5\n", -5.5L}};
+    } const cases[] = {{"---\n", 0}, {"9E9999\n", 1e99L}, {"-5.5\n", -5.5L}};
     for (const Case& c : cases) {
         const std::string text = c.line;
         dev.Send(text);

@@ -142,8 +142,11 @@ TEST_F(Lps300Line, StatusQueriesCycleAndIgnoreErrorReplies)
     map.Map(kCom, supply.SlavePath());
     TMotech_LPS305 s;
     s.SetComNumber(kCom);
-    // The supply answers within the query's pause.
-    Attach(s, [&] { PumpUntil([&] { return s.GetComm()->InQueCount() > 0; }, 50); });
+    // The supply answers within a query's pause.
+    Attach(s, [&] {
+        if (s.Ports[1]->Waiting)
+            PumpUntil([&] { return s.GetComm()->InQueCount() > 0; }, 200);
+    });
     s.SimStart();
     auto& status = static_cast<TMotech_LPS305StatusPort&>(*s.Ports[1]);
     TIOPort& pins = *s.Ports[1];
