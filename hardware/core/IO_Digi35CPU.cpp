@@ -59,10 +59,13 @@ void TVoltcraft_Digi35CPUStatusPort::SimStop()
 {
     if (PortOpen(Comm)) {
         Comm->Write("E\r", 2);
-        // The port is purged and closed right after: let the command leave first.
+        // The port's output is purged and the port closed right after: let
+        // the command leave first, the queue and then what a UART's FIFO may
+        // still hold (16 characters take 17 ms at 9600 baud).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (Comm->OutQueCount() > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     TIOPort::SimStop();
 }

@@ -139,9 +139,9 @@ TEST_F(Lps300Line, StatusQueriesCycleAndIgnoreErrorReplies)
         }
         return reply;
     });
-    map.Map(kCom, supply.SlavePath());
+    map.Map(9, supply.SlavePath());
     TMotech_LPS305 s;
-    s.SetComNumber(kCom);
+    s.SetComNumber(9);
     // The supply answers within a query's pause.
     Attach(s, [&] {
         if (s.Ports[1]->Waiting)
