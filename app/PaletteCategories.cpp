@@ -199,6 +199,10 @@ const TClassRule kParts[] = {
 
 // Hardware interfaces by parts of their class names.
 const TClassRule kHardware[] = {
+    // serial lab instruments, before "FT_" (which "VOLTCRAFT_" holds): the Voltcraft ones with the
+    // multimeters, the others under other manufacturers
+    {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TVOLTCRAFT_", "dmm.bib"},
+    {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},
     {"TDAC4", "kolter.bib"}, {"PCIDIGITAL", "kolter.bib"}, {"OPTO3", "kolter.bib"}, {"COUNTER1", "kolter.bib"},
@@ -220,8 +224,6 @@ const TClassRule kHardware[] = {
     {"GAMEPAD", "hardware.bib"},
     {"TCW", "Teracom.bib"},
     {"K8000", "Velleman.bib"}, {"K8056", "Velleman.bib"},
-    // serial lab instruments: the meters and the counter with the multimeters, the others by maker
-    {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
 };
 
 const char* FindRule(const std::string& upperName, const TClassRule* begin, const TClassRule* end, bool exact)
