@@ -92,22 +92,29 @@ TEST(LabInstrumentsCircuit, SuppliesAndCounterRunInAPreparedCircuit)
     sheet.SelectAll(false);
 
     sheet.PrepareSimulation();
-    // The start sends every setting once (the pins are not driven yet).
+    // The start sends every setting once (the pins are not driven yet); the
+    // steps in the next supply's start pauses already serve the first one.
     const std::string start = "VSET1 0\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP0\rLOWA0\r";
     ASSERT_TRUE(lps.WaitReceived(start.size()));
-    EXPECT_EQ(lps.Received(), start);
+    EXPECT_EQ(lps.Received().substr(0, start.size()), start);
     ASSERT_TRUE(digi.WaitReceived(14));
-    EXPECT_EQ(digi.Received(), "V000\r\nC000\r\nL\r");
+    EXPECT_EQ(digi.Received().substr(0, 14), "V000\r\nC000\r\nL\r");
 
-    // The circuit's values go out; the counter's reading comes in.
+    // The circuit's values go out (inputs left open read high); the counter's
+    // reading comes in.
+    auto after = [](const PtyDevice& d, size_t from) {
+        const std::string all = d.Received();
+        return all.size() > from ? all.substr(from) : std::string();
+    };
     EXPECT_TRUE(PumpUntil([&] {
         sheet.SimStep();
-        return probe.Value == 1000000 && lps.Received().size() > start.size() && digi.Received().size() > 14;
+        return probe.Value == 1000000 && after(lps, start.size()).find("VSET1 12.5\r") != std::string::npos &&
+               after(digi, 14).find("V123\r\n") != std::string::npos;
     }));
-    EXPECT_EQ(lps.Received().substr(start.size(), 11), "VSET1 12.5\r");
-    EXPECT_EQ(digi.Received().substr(14), "V123\r\n");
+    const size_t sent = digi.Received().size();
     sheet.SimStopAll();
-    ASSERT_TRUE(digi.WaitReceived(22));
-    EXPECT_EQ(digi.Received().substr(20), "E\r");
+    // The end of the run gives the keyboard back.
+    ASSERT_TRUE(digi.WaitReceived(sent + 2));
+    EXPECT_EQ(after(digi, sent), "E\r");
     EXPECT_TRUE(problems.Messages().empty()) << problems.Messages().front();
 }
