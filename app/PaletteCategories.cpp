@@ -201,6 +201,10 @@ const TClassRule kParts[] = {
 const TClassRule kHardware[] = {
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
+    // serial lab instruments, before "FT_" (which "VOLTCRAFT_" holds): the Voltcraft ones with the
+    // multimeters, the others under other manufacturers
+    {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TVOLTCRAFT_", "dmm.bib"},
+    {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},
     {"TDAC4", "kolter.bib"}, {"PCIDIGITAL", "kolter.bib"}, {"OPTO3", "kolter.bib"}, {"COUNTER1", "kolter.bib"},

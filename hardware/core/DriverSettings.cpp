@@ -383,6 +383,8 @@ void BuildPort(TIOPort& port, const TPortRow& row)
     for (int n = row.FirstNumber; n < row.FirstNumber + row.Count; ++n)
         port.AddPin(stem + std::to_string(n), row.ShortStem + std::to_string(n), row.Min, row.Max,
                     row.Configurable);
+    for (const TPinRow& pin : row.Named)
+        port.AddPin(pin.Name.Text(), pin.Short, pin.Min, pin.Max, pin.Configurable);
     port.SetInputPort(IsInputKind(row.Kind));
 }
 

@@ -208,6 +208,15 @@ void ReadSettingsStream(const TSettingsTable& t, TIOInterface& itf, TReader& r);
 
 enum class TPortKind : uint8_t { AnalogIn, AnalogOut, DigitalIn, DigitalOut, CounterIn, ControlOut };
 
+// A pin with a name of its own (not a stem and a number).
+struct TPinRow {
+    TDriverText Name;
+    const char* Short = "";
+    Extended Min = 0;
+    Extended Max = 5;
+    bool Configurable = false;
+};
+
 struct TPortRow {
     TPortKind Kind = TPortKind::DigitalIn;
     int Count = 0;
@@ -221,6 +230,8 @@ struct TPortRow {
     int FirstNumber = 1;
     // The port class that does the per-step I/O.
     std::unique_ptr<TIOPort> (*Make)() = nullptr;
+    // Named pins, after the numbered ones.
+    std::vector<TPinRow> Named = {};
 };
 
 template <class P> std::unique_ptr<TIOPort> MakePort() { return std::make_unique<P>(); }

@@ -2,6 +2,11 @@
 
 #include "core/ClassRegistry.h"
 #include "hardware/core/HidMeters.h"
+#include "hardware/core/IO_AN80.h"
+#include "hardware/core/IO_Digi35CPU.h"
+#include "hardware/core/IO_LCR4080.h"
+#include "hardware/core/IO_MXG9810A.h"
+#include "hardware/core/IO_Motech_LPS305.h"
 #include "hardware/core/Io_dmm.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/IO_Com_D.h"
@@ -98,6 +103,12 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TwPort16>();
     RegisterInterfaceClass<TrPort16>();
     RegisterInterfaceClass<T8255Interface>();
+    RegisterInterfaceClass<TLCR4080>();
+    RegisterInterfaceClass<TAN80>();
+    RegisterInterfaceClass<TP500>();
+    RegisterInterfaceClass<TMotech_LPS305>();
+    RegisterInterfaceClass<TVoltcraft_MXG9810A>();
+    RegisterInterfaceClass<TVoltcraft_Digi35CPU>();
 }
 
 } // namespace vk
