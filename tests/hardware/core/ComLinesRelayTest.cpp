@@ -153,13 +153,55 @@ TEST_F(ComLinesRelayTest, SerialRelayCardsSendAFrameOnlyForAChangedPattern)
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
     EXPECT_EQ(Fresh(16), Bytes({3, 1, 2, 0, 3, 2, 2, 3, 3, 3, 0x83, 0x83, 3, 4, 2, 5}));
 
-    // The next run sends the set-up frame, not the unchanged patterns.
+    // The next run sends the set-up frame and then every card's pattern,
+    // unchanged or not: a card switched off in between is restored.
     r.SimStop();
     r.SimStart();
-    r.MachEsJetzt();
     EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0}));
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(16), Bytes({3, 1, 2, 0, 3, 2, 2, 3, 3, 3, 0x83, 0x83, 3, 4, 2, 5}));
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(0), "");
     r.SimStop();
     EXPECT_TRUE(problems.Messages().empty());
+}
+
+// The port goes away during a run: a frame that was not written does not
+// count as sent, is tried again in every step, and is reported once; the
+// next run on a working port sends it.
+TEST_F(ComLinesRelayTest, SerialRelayFrameThatWasNotWrittenIsSentAgain)
+{
+    TSerRelais r;
+    r.SetKartenAnz(2);
+    r.SetComNumber(4);
+    r.SimStart();
+    EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0}));
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(8), Bytes({3, 1, 0, 2, 3, 2, 0, 1}));
+    auto& card2 = static_cast<TSerRelaisOutPort&>(*r.Ports[1]);
+
+    dev.Vanish();
+    r.SetValue(8 + 2, 5); // card 2, relay 3
+    for (int i = 0; i < 5; ++i) {
+        r.MachEsJetzt();
+        PumpFor(5);
+    }
+    EXPECT_EQ(card2.LastSent, 0) << "nothing reached the card";
+    EXPECT_TRUE(card2.SendDue);
+    size_t relayReports = 0;
+    for (const std::string& m : problems.Messages())
+        relayReports += m.find("Relay card 2") != std::string::npos;
+    EXPECT_EQ(relayReports, 1u) << "one report for all the failed steps";
+    r.SimStop();
+
+    PtyDevice again;
+    map.Map(4, again.SlavePath());
+    r.SimStart();
+    r.MachEsJetzt();
+    ASSERT_TRUE(again.WaitReceived(12));
+    EXPECT_EQ(again.Received(), Bytes({1, 1, 0, 0, 3, 1, 0, 2, 3, 2, 4, 5}));
+    EXPECT_EQ(card2.LastSent, 4);
+    r.SimStop();
 }
 
 TEST_F(ComLinesRelayTest, SerialRelayCardCountIsKeptBetweenOneAndSixty)
@@ -215,15 +257,32 @@ TEST_F(ComLinesRelayTest, PrinterPortCardWritesTheRelayByteOnChangesOnly)
     card.MachEsJetzt();
     EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFE");
     card.SimStop();
-    card.SimStart();  // the next run: the same pattern is not written again
+    card.SimStart();  // the next run writes the pattern again, then only changes
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFE");
     card.MachEsJetzt();
     EXPECT_EQ(lpt.ReadMaster(1, 50), "");
     card.SimStop();
+    EXPECT_TRUE(problems.Messages().empty());
 
-    card.BaseAddress = 3;  // no such device: nothing happens, the run goes on
+    // No such device: the run goes on, the failure is reported once, and the
+    // byte is not taken as written.
+    card.BaseAddress = 3;
     card.CopyAddressToPorts();
     card.SimStart();
     card.SetValue(1, 0);
-    EXPECT_NO_THROW(card.MachEsJetzt());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(card.MachEsJetzt());
+    EXPECT_EQ(problems.Messages().size(), 1u);
+    auto& port = static_cast<TRelaiskarteOutPort&>(*card.Ports[0]);
+    EXPECT_EQ(port.LastWritten, 0xFE);
+    EXPECT_TRUE(port.FirstWrite);
+    card.SimStop();
+    // Back on LPT 2 within a run: the pending byte goes out in the next step.
+    card.BaseAddress = 2;
+    card.CopyAddressToPorts();
+    card.SimStart();
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFC");
     card.SimStop();
 }
