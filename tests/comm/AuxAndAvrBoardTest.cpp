@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace vk;
 using vk::test::DorvanSim;
@@ -72,7 +74,13 @@ struct AuxFixture : ::testing::Test {
         clock.AdvanceMs(aux.RequestDelay + aux.ExtraPause());
         aux.MachEsJetzt();
         ASSERT_TRUE(aux.Awaiting());
-        aux.MachEsJetzt();
+        // The steps look for the answer until it came (the clock stands still).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (aux.Awaiting() && std::chrono::steady_clock::now() < end) {
+            aux.MachEsJetzt();
+            if (aux.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_FALSE(aux.Awaiting());
     }
     TPin& Write(int i) { return *aux.Ports[1]->Pins[size_t(i)]; }
