@@ -140,10 +140,16 @@ TEST_F(ComLinesRelayTest, SerialRelayCardsSendAFrameOnlyForAChangedPattern)
 
     r.SetValue(2 * 8 + 0, 5);  // card 3, relay 1
     r.SetValue(2 * 8 + 7, 5);  // card 3, relay 8
-    r.MachEsJetzt();
-    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x81, 0x81}));
+    r.MachEsJetzt();           // the first step of a run: every card
+    EXPECT_EQ(Fresh(16), Bytes({3, 1, 0, 2, 3, 2, 0, 1, 3, 3, 0x81, 0x81, 3, 4, 0, 7}));
     r.MachEsJetzt();
     EXPECT_EQ(Fresh(0), "");
+    r.SetValue(2 * 8 + 7, 0);
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x01, 0x01})) << "then only a changed card";
+    r.SetValue(2 * 8 + 7, 5);
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x81, 0x81}));
 
     // Four changed cards: four frames, each followed by its pause.
     for (int card = 0; card < 4; ++card)
@@ -181,6 +187,7 @@ TEST_F(ComLinesRelayTest, SerialRelayFrameThatWasNotWrittenIsSentAgain)
     auto& card2 = static_cast<TSerRelaisOutPort&>(*r.Ports[1]);
 
     dev.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return !problems.Messages().empty(); })) << "the port sees the device go";
     r.SetValue(8 + 2, 5); // card 2, relay 3
     for (int i = 0; i < 5; ++i) {
         r.MachEsJetzt();
@@ -194,8 +201,10 @@ TEST_F(ComLinesRelayTest, SerialRelayFrameThatWasNotWrittenIsSentAgain)
     EXPECT_EQ(relayReports, 1u) << "one report for all the failed steps";
     r.SimStop();
 
+    // The card on a working port: the next run sends the pattern.
     PtyDevice again;
-    map.Map(4, again.SlavePath());
+    map.Map(5, again.SlavePath());
+    r.SetComNumber(5);
     r.SimStart();
     r.MachEsJetzt();
     ASSERT_TRUE(again.WaitReceived(12));
