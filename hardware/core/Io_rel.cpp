@@ -8,6 +8,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
+#include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 
@@ -15,8 +16,6 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +58,8 @@ void TSerRelaisOutPort::MachEsJetzt()
     const uint8_t relays = uint8_t(GetBits16() & 0xFF);
     if (relays == LastSent && !SendDue)
         return;
+    if (Owner && !Owner->FrameSlotFree())
+        return; // the card before still has its pause: a later step
     try {
         Comm->SetBaudRate(TBaudRate::__19200);
     } catch (const ECommError& e) {
@@ -76,8 +77,23 @@ void TSerRelaisOutPort::MachEsJetzt()
     }
     LastSent = relays;
     SendDue = false;
-    // The cards need the pause between two frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Owner)
+        Owner->FrameSent();
+}
+
+bool TSerRelais::FrameSlotFree() const
+{
+    if (!framePaused_)
+        return true;
+    const uint32_t now = GetClock().TickCountMs();
+    // A tick count that went back (wrapped) ends the pause.
+    return now < lastFrame_ || now - lastFrame_ >= kFramePauseMs;
+}
+
+void TSerRelais::FrameSent()
+{
+    framePaused_ = true;
+    lastFrame_ = GetClock().TickCountMs();
 }
 
 void TSerRelais::FrameNotWritten(const TSerRelaisOutPort& port)
@@ -142,6 +158,7 @@ void TSerRelais::SetComDefaults()
 void TSerRelais::SimStart()
 {
     failureReported_ = false;
+    framePaused_ = false;
     TSerialInterface::SimStart();
     const uint8_t setup[4] = {1, 1, 0, 0};
     GetComm()->Write(setup, 4);

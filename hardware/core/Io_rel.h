@@ -1,8 +1,11 @@
 #pragma once
 // Relay cards with 8 relays each: a chain of 1 to 60 serial cards on one COM
 // port (4-byte frames with an XOR check) and one card on a printer port (the
-// relay byte written to the port's device). Both send a card's pattern only
-// when it differs from the last one sent.
+// relay byte written to the port's device). Both send a card's pattern in the
+// first step of a run and then only when it differs from the last one sent.
+// The serial cards need 10 ms between two frames: the frames of several
+// cards go out one a step, each at least 10 ms after the one before on the
+// program clock, so no step waits.
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -53,9 +56,15 @@ public:
     static void RelayFrame(uint8_t card, uint8_t relays, uint8_t frame[4]);
     // A card's frame did not go out: said once per run, sent again.
     void FrameNotWritten(const TSerRelaisOutPort& port);
+    // The pause after a frame has passed: a card may send now.
+    bool FrameSlotFree() const;
+    void FrameSent();
+    static constexpr uint32_t kFramePauseMs = 10;
 
 private:
     bool failureReported_ = false;
+    bool framePaused_ = false;
+    uint32_t lastFrame_ = 0;
     void AddCardRow(THwPropDialog& d);
     int cards_ = 1;
     int pageCards_ = 1;
