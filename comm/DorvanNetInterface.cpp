@@ -1,8 +1,10 @@
 #include "comm/DorvanNetInterface.h"
 
 #include "comm/DorvanNetRows.h"
+#include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "hardware/core/PinEdit.h"
+#include "platform/Clock.h"
 
 #include <QLoggingCategory>
 
@@ -40,6 +42,26 @@ void TDorvanNetInterface::FailurePause(const char* what)
 {
     qCWarning(log_) << Name.c_str() << what << Address.c_str() << UdpPort << ", pausing" << kFailurePauseMs << "ms";
     extraPause_ = kFailurePauseMs;
+}
+
+void TDorvanNetInterface::RequestSent()
+{
+    awaiting_ = true;
+    sentAt_ = GetClock().TickCountMs();
+}
+
+TDorvanNetInterface::TAnswer TDorvanNetInterface::TakeAnswer(uint8_t* buffer, int length, int* received)
+{
+    switch (PollAnswer(*client_, buffer, length, received)) {
+    case TAnswerPoll::Received: return TAnswer::Received;
+    case TAnswerPoll::Wrong: return TAnswer::Failed;
+    case TAnswerPoll::None: break;
+    }
+    const uint32_t now = GetClock().TickCountMs();
+    if (now < sentAt_)
+        sentAt_ = now; // the tick count wrapped
+    const uint32_t timeout = uint32_t(client_->ReceiveTimeout > 0 ? client_->ReceiveTimeout : 0);
+    return now - sentAt_ < timeout ? TAnswer::Waiting : TAnswer::Failed;
 }
 
 void TDorvanNetInterface::getKonfigData()

@@ -4,6 +4,10 @@
 // failed send or a missing answer, and the module's settle time after the
 // start of a run. Each form keeps its own requests, answers and settings
 // table; the stream fields are the table's.
+//
+// A step never waits for the module: a request goes out in one step, and
+// the following steps look for its answer without waiting until it came or
+// the client's receive time-out has passed on the program clock.
 #include "comm/io_SORVEK_Multi.h"
 
 #include <memory>
@@ -46,9 +50,18 @@ protected:
     // Logs what failed and pauses the requests for kFailurePauseMs.
     void FailurePause(const char* what);
 
+    enum class TAnswer : uint8_t { Waiting, Received, Failed };
+    // The request went out: its answer is awaited from now on.
+    void RequestSent();
+    // The answer of the request, without waiting: Waiting while nothing that
+    // counts came and the receive time-out has not passed since the request;
+    // Failed on a wrong answer of the module or after the time-out.
+    TAnswer TakeAnswer(uint8_t* buffer, int length, int* received = nullptr);
+
     std::unique_ptr<TUdpClient> client_;
     bool awaiting_ = false;
     uint32_t lastRequest_ = 0;
+    uint32_t sentAt_ = 0;
     int32_t extraPause_ = 0;
     TBreno18Settle settle_;
     TLogCategory log_;

@@ -107,26 +107,43 @@ void TSNMPC::MachEsJetzt()
             return;
         }
     }
-    const int n = sent_ ? client_->ReceiveFromPeer(buffer_.data(), buffer_.size(), 0) : 0;
-    if (n <= 0) {
-        uint32_t now = Ticks();
-        if (now < stamp_)
-            stamp_ = now;
-        if (now - stamp_ < kReplyTimeoutMs)
-            return;
-        stamp_ = now - delay;
-        qCDebug(lcSnmp) << "no reply from" << QString::fromStdString(Host);
-        EndExchange(nullptr);
+    // A reply to an earlier request (late, or sent twice) is no answer to
+    // this one: it is dropped and the wait goes on until the time-out.
+    for (int k = 0; sent_ && k < kReadsPerStep; ++k) {
+        const int n = client_->ReceiveFromPeer(buffer_.data(), buffer_.size(), 0);
+        if (n <= 0)
+            break;
+        const std::string datagram(buffer_.data(), std::min(size_t(n), buffer_.size()));
+        snmp::TMessage reply;
+        if (!snmp::Decode(datagram, reply) || reply.PduType != snmp::kGetResponse ||
+            reply.RequestId != request_.RequestId) {
+            qCDebug(lcSnmp) << "dropped a datagram that answers no outstanding request from"
+                            << QString::fromStdString(Host);
+            continue;
+        }
+        if (Fits(reply)) {
+            EndExchange(&reply);
+        } else {
+            qCDebug(lcSnmp) << "a reply that does not fit the request from" << QString::fromStdString(Host);
+            EndExchange(nullptr);
+        }
         return;
     }
-    const std::string datagram(buffer_.data(), std::min(size_t(n), buffer_.size()));
-    snmp::TMessage reply;
-    if (snmp::Decode(datagram, reply) && Fits(reply)) {
-        EndExchange(&reply);
-    } else {
-        qCDebug(lcSnmp) << "a reply that does not fit the request from" << QString::fromStdString(Host);
-        EndExchange(nullptr);
-    }
+    uint32_t now = Ticks();
+    if (now < stamp_)
+        stamp_ = now;
+    if (now - stamp_ < kReplyTimeoutMs)
+        return;
+    stamp_ = now - delay;
+    qCDebug(lcSnmp) << "no reply from" << QString::fromStdString(Host);
+    EndExchange(nullptr);
+}
+
+void TSNMPC::DrainSocket()
+{
+    for (int k = 0; k < kDrainLimit; ++k)
+        if (client_->ReceiveAny(buffer_.data(), buffer_.size(), 0) <= 0)
+            return;
 }
 
 void TSNMPC::StartExchange(uint32_t now)
@@ -134,7 +151,12 @@ void TSNMPC::StartExchange(uint32_t now)
     request_ = {};
     request_.Community = ReadCommunity;
     BuildRequest(request_);
-    request_.RequestId = int32_t(now % 65536);
+    // Two requests in one millisecond must not share an id: a reply to the
+    // first would pass for one to the second.
+    int32_t id = int32_t(now % 65536);
+    if (id == lastRequestId_)
+        id = (id + 1) % 65536;
+    request_.RequestId = lastRequestId_ = id;
     awaiting_ = true;
     sent_ = false;
     stamp_ = Ticks();
@@ -184,6 +206,8 @@ bool TSNMPC::TrySend()
     const std::string bytes = snmp::Encode(request_);
     client_->Host = resolvedAddress_;
     client_->Port = uint16_t(SnmpPort);
+    // Whatever came after the last exchange ended belongs to no request.
+    DrainSocket();
     if (bytes.empty() || !client_->Send(bytes.data(), bytes.size()))
         return false;
     sent_ = true;

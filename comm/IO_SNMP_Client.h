@@ -6,9 +6,12 @@
 // a reply that does not come within 10000 ms counts as none.
 //
 // Only an answer from the host and port asked, with the request's id, no
-// error status and the request's OIDs in order counts as a reply; any other
-// datagram from that peer ends the exchange as a missing reply. A host name
-// is looked up off the user-interface thread.
+// error status and the request's OIDs in order counts as a reply. A datagram
+// of that peer with another id (a late or repeated reply to an earlier
+// request) is dropped and the wait goes on; one with the request's id that
+// does not fit ends the exchange as a missing reply. The socket is emptied
+// before each request. A host name is looked up off the user-interface
+// thread.
 #include "comm/SnmpMessage.h"
 #include "hardware/core/Io_ports.h"
 
@@ -70,6 +73,13 @@ private:
     bool TrySend();
     void EndExchange(const snmp::TMessage* reply);
     bool Fits(const snmp::TMessage& reply) const;
+    // Drops every datagram waiting on the socket.
+    void DrainSocket();
+    // Datagrams looked at in one step, and dropped before one request: a
+    // flooding peer cannot hold the step.
+    static constexpr int kReadsPerStep = 16;
+    static constexpr int kDrainLimit = 64;
+    int32_t lastRequestId_ = -1;
 
     std::unique_ptr<TUdpClient> client_;
     std::vector<char> buffer_; // one datagram, sized once

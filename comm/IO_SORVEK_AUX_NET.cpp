@@ -67,7 +67,10 @@ void TSORVEK_AUX_NET::MachEsJetzt()
         char a[8];
         int n = 0;
         uint16_t mask = 0;
-        if (ReceiveAnswer(*client_, reinterpret_cast<uint8_t*>(a), 4, &n) && AuxMaskOfAnswer(a, size_t(n), mask)) {
+        const TAnswer got = TakeAnswer(reinterpret_cast<uint8_t*>(a), 4, &n);
+        if (got == TAnswer::Waiting)
+            return;
+        if (got == TAnswer::Received && AuxMaskOfAnswer(a, size_t(n), mask)) {
             Ports[0]->SetBits16(mask);
             extraPause_ = 0;
         } else {
@@ -95,7 +98,7 @@ void TSORVEK_AUX_NET::MachEsJetzt()
         ok = client_->Send("GETAUX", 6);
     }
     if (ok) {
-        awaiting_ = true;
+        RequestSent();
     } else {
         FailurePause("cannot send to");
     }

@@ -92,7 +92,7 @@ void TSORVEK_BRENO18_NET::RequestPhase()
         expected_ = kBreno18AnswerSize;
     }
     if (SendTXDATA(*client_, req, kBreno18RequestSize, expected_)) {
-        awaiting_ = true;
+        RequestSent();
     } else {
         FailurePause("cannot send to");
         KeepUnconfirmed();
@@ -110,7 +110,10 @@ void TSORVEK_BRENO18_NET::KeepUnconfirmed()
 void TSORVEK_BRENO18_NET::AnswerPhase()
 {
     uint8_t a[24];
-    if (ReceiveAnswer(*client_, a, expected_)) {
+    const TAnswer got = TakeAnswer(a, expected_);
+    if (got == TAnswer::Waiting)
+        return;
+    if (got == TAnswer::Received) {
         ApplyBreno18Answer(*this, a);
         if (expected_ == 24) {
             image_[0] = uint8_t(~a[15] & 0x3F);

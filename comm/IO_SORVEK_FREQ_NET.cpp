@@ -35,7 +35,7 @@ void TSorvekFreqNet::SendRequest()
     uint8_t req[kFreqRequestSize];
     BuildFreqRequest(*this, Options, ProhibitWrite, req);
     if (SendTXDATA(*client_, req, kFreqRequestSize, kFreqAnswerSize)) {
-        awaiting_ = true;
+        RequestSent();
         stamp_ = GetClock().TickCountMs();
     } else {
         FailurePause("cannot send to");
@@ -51,7 +51,10 @@ void TSorvekFreqNet::ReadAnswer()
     if (now - stamp_ < TSorvekFreq::kAnswerLookMs)
         return;
     uint8_t a[kFreqAnswerSize];
-    if (ReceiveAnswer(*client_, a, kFreqAnswerSize)) {
+    const TAnswer got = TakeAnswer(a, kFreqAnswerSize);
+    if (got == TAnswer::Waiting)
+        return;
+    if (got == TAnswer::Received) {
         ApplyFreqAnswer(*this, a);
         extraPause_ = 0;
     } else {

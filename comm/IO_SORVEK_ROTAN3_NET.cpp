@@ -46,13 +46,16 @@ void TSORVEK_ROTAN3_NET::MachEsJetzt()
         uint8_t req[kRotan3RequestSize];
         ChooseRotan3Command(*this, pending_, sent_, req);
         if (SendTXDATA(*client_, req, kRotan3RequestSize, kRotan3AnswerSize)) {
-            awaiting_ = true;
+            RequestSent();
         } else {
             FailurePause("cannot send to");
         }
     } else {
         uint8_t a[kRotan3AnswerSize];
-        if (ReceiveAnswer(*client_, a, kRotan3AnswerSize)) {
+        const TAnswer got = TakeAnswer(a, kRotan3AnswerSize);
+        if (got == TAnswer::Waiting)
+            return; // no gap: nothing was sent or taken
+        if (got == TAnswer::Received) {
             ApplyRotan3Answer(*this, a);
             extraPause_ = 0;
         } else {

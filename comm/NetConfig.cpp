@@ -201,6 +201,42 @@ bool ReceiveAnswer(TUdpClient& c, uint8_t* buffer, int length, int* received)
     return true;
 }
 
+TAnswerPoll PollAnswer(TUdpClient& c, uint8_t* buffer, int length, int* received)
+{
+    if (received)
+        *received = 0;
+    if (length <= 0)
+        return TAnswerPoll::Wrong;
+    uint8_t tmp[256];
+    // A few datagrams of other senders are looked past in one call; more of
+    // them wait for the next step.
+    for (int k = 0; k < 8; ++k) {
+        const int foreign = c.ForeignDropped;
+        const int n = c.ReceiveFromPeer(tmp, sizeof tmp, 0);
+        if (n < 0)
+            return TAnswerPoll::Wrong;
+        if (n == 0) {
+            if (c.ForeignDropped != foreign)
+                continue;
+            return TAnswerPoll::None;
+        }
+        if (length == 255) {
+            const int got = n < 255 ? n : 255;
+            std::memcpy(buffer, tmp, size_t(got));
+            if (received)
+                *received = got;
+            return TAnswerPoll::Received;
+        }
+        if (n != length)
+            return TAnswerPoll::Wrong;
+        std::memcpy(buffer, tmp, size_t(n));
+        if (received)
+            *received = n;
+        return TAnswerPoll::Received;
+    }
+    return TAnswerPoll::None;
+}
+
 bool ExchangeTXDATA(TUdpClient& c, const uint8_t* payload, int n, uint8_t* buffer, int answerLength)
 {
     return SendTXDATA(c, payload, n, answerLength) && ReceiveAnswer(c, buffer, answerLength);

@@ -100,6 +100,12 @@ bool SendTXDATA(TUdpClient& client, const uint8_t* payload, int n, int answerLen
 bool ReceiveAnswer(TUdpClient& client, uint8_t* buffer, int length, int* received = nullptr);
 bool ExchangeTXDATA(TUdpClient& client, const uint8_t* payload, int n, uint8_t* buffer,
                     int answerLength);
+// ReceiveAnswer without the wait, for a step: Received (the answer, as
+// ReceiveAnswer takes it), Wrong (a datagram of the peer that is not the
+// answer) or None yet (nothing, or only datagrams of other senders and
+// empty ones, which are dropped). The caller keeps the time-out.
+enum class TAnswerPoll : uint8_t { None, Received, Wrong };
+TAnswerPoll PollAnswer(TUdpClient& client, uint8_t* buffer, int length, int* received = nullptr);
 // Drops what is waiting, without waiting for more, for at most
 // kDrainBudgetMs: a sender that keeps sending cannot hold it.
 constexpr int kDrainBudgetMs = 3;

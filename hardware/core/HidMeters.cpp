@@ -496,6 +496,14 @@ void TMetexHID::Request()
 {
     if (Handle < 0)
         return;
+    // A meter that stays plugged in but stops answering takes every request
+    // without a word: its last packet ages out like a cable's.
+    if (Countdown > 0) {
+        --Countdown;
+    } else if (Valid) {
+        Valid = false;
+        ClearValues();
+    }
     if (!WriteReport({0x00, 0x41, 0x41})) {
         Valid = false;
         ClearValues();
@@ -538,6 +546,7 @@ void TMetexHID::Decode()
         }
     }
     Valid = true;
+    Countdown = kReload;
 }
 
 // ---- the port and the interface ----------------------------------------------------------

@@ -165,6 +165,10 @@ public:
     void Request() override;
     void ReadReports() override;
     void Decode() override;
+    // Polls left before a meter that no longer answers counts as silent
+    // (as the cables': 20 polls, 4 s).
+    uint8_t Countdown = 0;
+    static constexpr uint8_t kReload = 20;
 };
 
 class THIDDMMInPort : public THIDPort {

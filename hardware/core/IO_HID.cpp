@@ -42,10 +42,9 @@ void THIDInterface::EnumDevices(std::vector<TDeviceInfo>& list, uint16_t vendor,
         d.Caption = e.Caption;
         if (d.VendorId == 0x0925 && d.ProductId == 0x1234)
             d.Caption += "[" + std::to_string(index) + "]" + " = M-3890D USB";
-        const bool pass = (vendor == 0 || d.VendorId == vendor) && (product == 0 || d.ProductId == product);
-        // One cable family answers with product 4 under any vendor id.
-        const bool family = vendor == 0x1B67 && product == 0x000A && d.ProductId == 4;
-        if (pass || family)
+        // Vendor and product both: a product id alone is shared by unrelated
+        // devices, and a driver sends its reports to whatever is listed.
+        if ((vendor == 0 || d.VendorId == vendor) && (product == 0 || d.ProductId == product))
             list.push_back(std::move(d));
     }
 }

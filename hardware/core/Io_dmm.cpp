@@ -267,4 +267,9 @@ TDMMStringInterface::TDMMStringInterface()
     ExchangeMeter();
 }
 
+std::string TDMMStringInterface::BiboName()
+{
+    return ByLanguage("Multimeter\r(COM, Text)", "Multimeter\r(COM, text)", "Multim\u00E8tre\r(COM, texte)");
+}
+
 } // namespace vk

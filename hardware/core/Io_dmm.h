@@ -79,6 +79,8 @@ public:
     TDMMStringInterface();
     static constexpr const char* kClassName = "TDMMStringInterface";
     std::string ClassName() const override { return kClassName; }
+    // Not the plain meter's caption: the palette lists and finds parts by it.
+    std::string BiboName() override;
 };
 
 } // namespace vk

@@ -8,6 +8,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
+#include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"
 
@@ -15,8 +16,6 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,13 +45,21 @@ void TSerRelais::RelayFrame(uint8_t card, uint8_t relays, uint8_t frame[4])
     frame[3] = uint8_t(3 ^ card ^ relays);
 }
 
+void TSerRelaisOutPort::SimStart()
+{
+    TSerialPort::SimStart();
+    SendDue = true;
+}
+
 void TSerRelaisOutPort::MachEsJetzt()
 {
     if (!Comm || Comm->Port() == 0)
         return;
     const uint8_t relays = uint8_t(GetBits16() & 0xFF);
-    if (relays == LastSent)
+    if (relays == LastSent && !SendDue)
         return;
+    if (Owner && !Owner->FrameSlotFree())
+        return; // the card before still has its pause: a later step
     try {
         Comm->SetBaudRate(TBaudRate::__19200);
     } catch (const ECommError& e) {
@@ -60,10 +67,46 @@ void TSerRelaisOutPort::MachEsJetzt()
     }
     uint8_t frame[4];
     TSerRelais::RelayFrame(Card, relays, frame);
-    Comm->Write(frame, 4);
+    if (Comm->Write(frame, 4) != 4) {
+        // A closed or vanished port took nothing: the card keeps its old
+        // pattern, so the frame goes out again in the next step.
+        SendDue = true;
+        if (Owner)
+            Owner->FrameNotWritten(*this);
+        return;
+    }
     LastSent = relays;
-    // The cards need the pause between two frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SendDue = false;
+    if (Owner)
+        Owner->FrameSent();
+}
+
+bool TSerRelais::FrameSlotFree() const
+{
+    if (!framePaused_)
+        return true;
+    const uint32_t now = GetClock().TickCountMs();
+    // A tick count that went back (wrapped) ends the pause.
+    return now < lastFrame_ || now - lastFrame_ >= kFramePauseMs;
+}
+
+void TSerRelais::FrameSent()
+{
+    framePaused_ = true;
+    lastFrame_ = GetClock().TickCountMs();
+}
+
+void TSerRelais::FrameNotWritten(const TSerRelaisOutPort& port)
+{
+    if (failureReported_)
+        return;
+    failureReported_ = true;
+    const std::string message = port.Name + ": " +
+                                ByLanguage("Relaisbefehl nicht gesendet, er wird wiederholt",
+                                           "relay command not sent; it is sent again",
+                                           "commande de relais non envoy\u00E9e, elle sera r\u00E9p\u00E9t\u00E9e");
+    qCWarning(lcRelay) << Name.c_str() << message.c_str();
+    ReportSerialProblem(Name, message);
 }
 
 TSerRelais::TSerRelais()
@@ -90,8 +133,11 @@ void TSerRelais::SetKartenAnz(int n)
 {
     cards_ = std::clamp(n, 1, 60);
     FreePorts();
-    for (int c = 1; c <= cards_; ++c)
-        Ports.push_back(std::make_unique<TSerRelaisOutPort>(c));
+    for (int c = 1; c <= cards_; ++c) {
+        auto port = std::make_unique<TSerRelaisOutPort>(c);
+        port->Owner = this;
+        Ports.push_back(std::move(port));
+    }
     BuildPinList();
     OutputPinCount = 8 * cards_;
     CopyAddressToPorts();
@@ -111,6 +157,8 @@ void TSerRelais::SetComDefaults()
 
 void TSerRelais::SimStart()
 {
+    failureReported_ = false;
+    framePaused_ = false;
     TSerialInterface::SimStart();
     const uint8_t setup[4] = {1, 1, 0, 0};
     GetComm()->Write(setup, 4);
@@ -185,6 +233,13 @@ void TRelaiskarteOutPort::Reset()
     TDOutPort::Reset();
 }
 
+void TRelaiskarteOutPort::SimStart()
+{
+    TDOutPort::SimStart();
+    FirstWrite = true;
+    failureReported_ = false;
+}
+
 void TRelaiskarteOutPort::MachEsJetzt()
 {
     if (BaseAddress <= 0)
@@ -192,18 +247,31 @@ void TRelaiskarteOutPort::MachEsJetzt()
     const uint8_t relays = uint8_t(GetBits16() & 0xFF);
     if (relays == LastWritten && !FirstWrite)
         return;
-    LastWritten = relays;
-    FirstWrite = false;
-    // A port that cannot be opened counts as written: retried on the next change.
     const std::string path = LptDevicePath(BaseAddress);
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        qCInfo(lcRelay) << "cannot open" << path.c_str();
+    bool written = false;
+    if (fd >= 0) {
+        written = ::write(fd, &relays, 1) == 1;
+        ::close(fd);
+    }
+    if (!written) {
+        // The card keeps its old pattern: the byte is written again in the
+        // next step; the failure is said once per run.
+        FirstWrite = true;
+        if (!failureReported_) {
+            failureReported_ = true;
+            const std::string message = "LPT " + std::to_string(BaseAddress) + " (" + path + "): " +
+                                        ByLanguage("das Relaismuster wurde nicht geschrieben",
+                                                   "the relay pattern was not written",
+                                                   "le motif des relais n'a pas \u00E9t\u00E9 \u00E9crit");
+            qCWarning(lcRelay) << message.c_str();
+            ReportSerialProblem(Name, message);
+        }
         return;
     }
-    if (::write(fd, &relays, 1) != 1)
-        qCInfo(lcRelay) << "cannot write to" << path.c_str();
-    ::close(fd);
+    LastWritten = relays;
+    FirstWrite = false;
+    failureReported_ = false;
     ProcessMessages();
 }
 

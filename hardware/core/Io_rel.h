@@ -1,8 +1,11 @@
 #pragma once
 // Relay cards with 8 relays each: a chain of 1 to 60 serial cards on one COM
 // port (4-byte frames with an XOR check) and one card on a printer port (the
-// relay byte written to the port's device). Both send a card's pattern only
-// when it differs from the last one sent.
+// relay byte written to the port's device). Both send a card's pattern in the
+// first step of a run and then only when it differs from the last one sent.
+// The serial cards need 10 ms between two frames: the frames of several
+// cards go out one a step, each at least 10 ms after the one before on the
+// program clock, so no step waits.
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -10,15 +13,23 @@
 namespace vk {
 
 class THwPropDialog;
+class TSerRelais;
 
 class TSerRelaisOutPort : public TSerialPort {
 public:
     explicit TSerRelaisOutPort(int card = 1);
     std::string ClassName() const override { return "TSerRelaisOutPort"; }
     void MachEsJetzt() override;
+    // The first step of a run sends the pattern, whatever was sent before:
+    // the card may have been switched off in between.
+    void SimStart() override;
     uint8_t Card = 1;
-    // Kept from run to run: an unchanged pattern is not sent again.
+    // The pattern the card took last; a frame that was not written does
+    // not count.
     uint8_t LastSent = 0;
+    // The pattern goes out in the next step even when it equals LastSent.
+    bool SendDue = true;
+    TSerRelais* Owner = nullptr;
 };
 
 class TSerRelais : public TSerialInterface {
@@ -43,8 +54,17 @@ public:
 
     // The frame that sets a card's relays (bit k-1 = relay k).
     static void RelayFrame(uint8_t card, uint8_t relays, uint8_t frame[4]);
+    // A card's frame did not go out: said once per run, sent again.
+    void FrameNotWritten(const TSerRelaisOutPort& port);
+    // The pause after a frame has passed: a card may send now.
+    bool FrameSlotFree() const;
+    void FrameSent();
+    static constexpr uint32_t kFramePauseMs = 10;
 
 private:
+    bool failureReported_ = false;
+    bool framePaused_ = false;
+    uint32_t lastFrame_ = 0;
     void AddCardRow(THwPropDialog& d);
     int cards_ = 1;
     int pageCards_ = 1;
@@ -56,9 +76,16 @@ public:
     std::string ClassName() const override { return "TRelaiskarteOutPort"; }
     void MachEsJetzt() override;
     void Reset() override;
+    // The first step of a run writes the pattern, whatever was written before.
+    void SimStart() override;
     // All ones until the first write, so that it writes whatever the pattern.
     uint8_t LastWritten = 0xFF;
+    // Set at creation, a reset, the start of a run and after a failed write:
+    // the next step writes whatever the pattern.
     bool FirstWrite = true;
+
+private:
+    bool failureReported_ = false;
 };
 
 class TRelaiskarte : public TIOInterface {

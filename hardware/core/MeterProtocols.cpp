@@ -122,10 +122,13 @@ std::string PlacePoint(std::string digits, int before)
 
 TFrameCheck CheckVC9x0(std::string_view b)
 {
-    const size_t n = std::min<size_t>(b.size(), 7);
+    // Every byte carries its bits in the low nibble under one high nibble.
+    // The digits are not tested: an overload display puts letters (nibbles
+    // above 9, such as "::0<:") into any digit, and the decoder reads them.
+    const size_t n = std::min<size_t>(b.size(), 9);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t c = uint8_t(b[i]);
-        if ((c >> 4) != (uint8_t(b[0]) >> 4) || (i < 5 && (c & 0x0F) > 10))
+        if ((c >> 4) != (uint8_t(b[0]) >> 4))
             return {TFrameState::Invalid, 0};
     }
     if (b.size() < 9)
@@ -152,6 +155,8 @@ int VC9x0PointPos(int f, int r)
     case 12: { static const int c[] = {2, 3, 1, 2, 3, 1, 2, 3}; return r <= 7 ? c[r] : r; }
     case 13:
     case 14: return 4;
+    // Duty cycle: the meter shows 050.00 %, whatever the range nibble says.
+    case 15: return 3;
     default: return r;
     }
 }
@@ -361,7 +366,8 @@ TMeterReading DecodeUT803(std::string_view b)
 // ---------------------------------------------------------------------------
 // VC 830/850: sign, four digit characters ("?0:?" on overload), blank, point
 // code, status bytes SB1..SB4, bar graph, CR LF.
-//   SB2 (byte 8): bit 1 nano.  SB3 (byte 9): bit 7 µ, 6 m, 5 k, 4 M, bit 1 %.
+//   SB2 (byte 8): bit 1 nano.  SB3 (byte 9): bit 7 µ, 6 m, 5 k, 4 M, bit 2
+//   diode (its forward voltage), bit 1 %.
 //   SB4 (byte 10): bit 7 V, 6 A, 5 Ohm, 3 Hz, 2 F, 1 °C, 0 °F.
 
 TFrameCheck CheckVC850(std::string_view b)
@@ -391,6 +397,8 @@ TMeterReading DecodeVC850(std::string_view b)
         r.Number = " O.L";
     std::string base;
     if (Bit(b, 9, 1)) base = "%";
+    // The diode test shows its forward voltage with the diode symbol alone.
+    if (Bit(b, 9, 2)) base = "V";
     if (Bit(b, 10, 7)) base = "V";
     if (Bit(b, 10, 6)) base = "A";
     if (Bit(b, 10, 5)) base = "Ohm";
@@ -465,7 +473,8 @@ TMeterReading DecodeVC870(std::string_view b)
     case '5':
         base = alt ? "%" : "Hz";
         prefix = range == 0 || range == 1 ? "" : range >= 2 && range <= 4 ? "k" : "M";
-        c = alt ? 0 : pick({2, 3, 1, 2, 3, 1, 2, 3});
+        // Duty cycle: the display shows 050.00 %.
+        c = alt ? 3 : pick({2, 3, 1, 2, 3, 1, 2, 3});
         break;
     case '6': base = "A"; prefix = "u"; c = pick({3, 4}); break;
     case '7': base = "A"; prefix = "m"; c = pick({2, 3}); break;

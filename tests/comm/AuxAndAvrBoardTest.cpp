@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace vk;
 using vk::test::DorvanSim;
@@ -72,7 +74,13 @@ struct AuxFixture : ::testing::Test {
         clock.AdvanceMs(aux.RequestDelay + aux.ExtraPause());
         aux.MachEsJetzt();
         ASSERT_TRUE(aux.Awaiting());
-        aux.MachEsJetzt();
+        // The steps look for the answer until it came (the clock stands still).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (aux.Awaiting() && std::chrono::steady_clock::now() < end) {
+            aux.MachEsJetzt();
+            if (aux.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_FALSE(aux.Awaiting());
     }
     TPin& Write(int i) { return *aux.Ports[1]->Pins[size_t(i)]; }
@@ -120,6 +128,23 @@ TEST_F(AuxFixture, WrongOrForgedAnswersPause)
         EXPECT_EQ(aux.ExtraPause(), TSORVEK_AUX_NET::kFailurePauseMs) << bad;
         EXPECT_EQ(aux.Ports[0]->GetBits16(), 0x003F | 0x0001 << 6 | 1 << 12) << "pins keep their values";
     }
+
+    // A silent module: the steps go on without waiting for it until the
+    // receive time-out has passed on the program clock.
+    sim.WithModel([&](auto&) { return reply = "0001"; });
+    sim.Silent = true;
+    clock.AdvanceMs(aux.RequestDelay + aux.ExtraPause());
+    aux.MachEsJetzt();
+    ASSERT_TRUE(aux.Awaiting());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+        aux.MachEsJetzt();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_TRUE(aux.Awaiting());
+    clock.AdvanceMs(aux.Client().ReceiveTimeout);
+    aux.MachEsJetzt();
+    EXPECT_FALSE(aux.Awaiting());
+    EXPECT_EQ(aux.ExtraPause(), TSORVEK_AUX_NET::kFailurePauseMs);
     aux.SimStop();
 }
 

@@ -111,7 +111,13 @@ TEST_F(CircuitTest, OverTheNetwork)
     auto exchange = [&] {
         clock.AdvanceMs(200);
         c.sheet.SimStep(); // the request
-        c.sheet.SimStep(); // its answer
+        // Its answer, taken by a later step: the steps never wait for it.
+        for (int i = 0; i < 3000 && net.Awaiting(); ++i) {
+            c.sheet.SimStep();
+            if (net.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(net.Awaiting());
     };
     c.b0->SetHigh(true);
     exchange();

@@ -57,13 +57,23 @@ struct NetFixture : ::testing::Test {
     }
     void SetDir(int port, uint8_t bits) { Set(kBrenoDir + port, bits); }
     void SetOut(int port, uint8_t bits) { Set(kBrenoWrite + port, bits); }
-    // One request and its answer, the delay having passed.
+    // One request and its answer, the delay having passed: the steps look
+    // for the answer until it came (the program clock stands still).
     void Exchange()
     {
         clock.AdvanceMs(net.RequestDelay + net.ExtraPause());
         net.MachEsJetzt();
         ASSERT_TRUE(net.Awaiting());
-        net.MachEsJetzt();
+        StepUntilAnswered();
+    }
+    void StepUntilAnswered()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (net.Awaiting() && std::chrono::steady_clock::now() < end) {
+            net.MachEsJetzt();
+            if (net.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     FakeClock clock;
     ScopedClock use;
@@ -156,23 +166,86 @@ TEST_F(NetFixture, SilentModulePausesTwentySecondsAndALostWriteGoesAgain)
     SetOut(0, 0x01); // B0 high (its direction pin low: an output)
     clock.AdvanceMs(200);
     net.MachEsJetzt();
+    clock.AdvanceMs(99);
+    net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting()) << "within the receive time-out";
+    clock.AdvanceMs(1);
     net.MachEsJetzt(); // no answer
     EXPECT_FALSE(net.Awaiting());
     EXPECT_EQ(net.ExtraPause(), 20000);
     sim.Silent = false;
-    clock.AdvanceMs(20199);
+    clock.AdvanceMs(20099);
     net.MachEsJetzt();
     EXPECT_FALSE(net.Awaiting()) << "20000 ms plus the request delay have not passed";
     clock.AdvanceMs(1);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting());
-    net.MachEsJetzt();
+    StepUntilAnswered();
     EXPECT_EQ(net.ExtraPause(), 0);
     auto f = frames(sim);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0], f[1]) << "the unanswered write goes out again";
     EXPECT_EQ(f[1].substr(0, 17), "03 FF FF FF 01 00");
     EXPECT_EQ(sim.WithModel([](auto& m) { return int(m.Latch[0]); }), 0x01);
+    net.SimStop();
+}
+
+// A silent module, with a datagram of the right length from another port
+// and an empty one meanwhile: no step waits for the module (the program
+// clock stands still, so only the steps' own time passes); the 3000 ms
+// receive time-out on the program clock ends the exchange, and the request
+// goes again after the failure pause.
+TEST_F(NetFixture, NoStepWaitsForASilentModule)
+{
+    net.Client().ReceiveTimeout = 3000;
+    net.SimStart();
+    sim.Silent = true;
+    clock.AdvanceMs(200);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    const uint16_t target = net.Client().LocalPort();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(target);
+    const std::string forged(24, '\x11');
+    ::sendto(fd, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    std::chrono::steady_clock::duration slowest{};
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        net.MachEsJetzt();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
+    }
+    EXPECT_LT(slowest, std::chrono::milliseconds(100)) << "a step must not wait for the module";
+    EXPECT_TRUE(net.Awaiting());
+    EXPECT_GE(net.Client().ForeignDropped, 1);
+    EXPECT_EQ(net.ExtraPause(), 0);
+
+    clock.AdvanceMs(2999);
+    net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting()) << "the time-out has not passed";
+    clock.AdvanceMs(1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    EXPECT_EQ(net.ExtraPause(), 20000);
+    EXPECT_EQ(Breno18Port(net, kBrenoRead).GetBits16(), 0) << "not the forged answer";
+
+    // The next request 20000 ms plus the request delay after the first.
+    sim.Silent = false;
+    clock.AdvanceMs(20200 - 3000 - 1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    clock.AdvanceMs(1);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    StepUntilAnswered();
+    EXPECT_EQ(net.ExtraPause(), 0);
+    EXPECT_EQ(frames(sim).size(), 2u);
     net.SimStop();
 }
 
@@ -257,7 +330,7 @@ TEST_F(NetFixture, StartReturnsAtOnceAndNoRequestGoesOutBeforeTheSettleTime)
     clock.AdvanceMs(1);
     net.MachEsJetzt();
     ASSERT_TRUE(net.Awaiting());
-    net.MachEsJetzt();
+    StepUntilAnswered();
     EXPECT_EQ(frames(sim).size(), 1u);
     net.SimStop();
 }

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -243,6 +245,16 @@ struct NetFreq : ::testing::Test {
     {
         return sim.WithModel([this](auto&) { return frames; });
     }
+    // The steps look for the answer until it came (the clock stands still).
+    void StepUntilAnswered()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (net.Awaiting() && std::chrono::steady_clock::now() < end) {
+            net.MachEsJetzt();
+            if (net.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     FakeClock clock;
     ScopedClock use;
     // What the module's thread writes outlives the module.
@@ -261,8 +273,11 @@ TEST_F(NetFreq, ProhibitWriteAndTheFailurePause)
     clock.AdvanceMs(TBreno18Settle::kSettleMs + 200);
     net.MachEsJetzt();
     ASSERT_TRUE(net.Awaiting());
-    clock.AdvanceMs(15);
+    clock.AdvanceMs(14);
     net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting()) << "the answer is looked for 15 ms after the request";
+    clock.AdvanceMs(1);
+    StepUntilAnswered();
     EXPECT_FALSE(net.Awaiting());
     EXPECT_EQ(Frames(), std::vector<std::string>{"00 00 00 00 00 00 00 00 20 83 / 33"});
     EXPECT_NEAR(double(Pin(net, kFreqCounter, 0).Value), 1000, 1e-9) << "the module's answer, not the forgery";
@@ -273,10 +288,14 @@ TEST_F(NetFreq, ProhibitWriteAndTheFailurePause)
     net.MachEsJetzt();
     clock.AdvanceMs(15);
     net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting()) << "within the receive time-out";
+    clock.AdvanceMs(300 - 15);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
     EXPECT_EQ(net.ExtraPause(), TSorvekFreqNet::kFailurePauseMs);
     EXPECT_NEAR(double(Pin(net, kFreqCounter, 0).Value), 1000, 1e-9) << "pins keep their values";
     sim.Silent = false;
-    clock.AdvanceMs(200 + 20000 - 15 - 1); // from the request, not from the failure
+    clock.AdvanceMs(200 + 20000 - 300 - 1); // from the request, not from the failure
     net.MachEsJetzt();
     EXPECT_FALSE(net.Awaiting());
     clock.AdvanceMs(1);

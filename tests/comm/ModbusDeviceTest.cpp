@@ -357,6 +357,10 @@ TEST(ModbusClientFaults, BadSerialAnswersGiveNoResponse)
         auto f = modbus::RtuFrame(b);
         return std::string(f.begin(), f.end());
     };
+    auto flip = [](std::string f, size_t i) {
+        f[i] = char(f[i] ^ 0x01);
+        return f;
+    };
     const struct {
         const char* name;
         uint8_t kind;
@@ -365,6 +369,9 @@ TEST(ModbusClientFaults, BadSerialAnswersGiveNoResponse)
     } cases[] = {
         {"good", kModbusRtu, crc({1, 3, 2, 0, 9}), "9"},
         {"wrong CRC", kModbusRtu, std::string("\x01\x03\x02\x00\x09\x00\x00", 7), "Error: No Response D (COM14)"},
+        // one CRC byte right, the other wrong: still refused
+        {"CRC high byte wrong", kModbusRtu, flip(crc({1, 3, 2, 0, 9}), 6), "Error: No Response D (COM14)"},
+        {"CRC low byte wrong", kModbusRtu, flip(crc({1, 3, 2, 0, 9}), 5), "Error: No Response D (COM14)"},
         {"other unit", kModbusRtu, crc({2, 3, 2, 0, 9}), "Error: No Response D (COM14)"},
         {"short", kModbusRtu, crc({1, 3, 1, 9}), "Error: No Response D (COM14)"},
         {"silence", kModbusRtu, "", "Error: No Response D (COM14)"},

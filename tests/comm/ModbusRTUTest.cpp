@@ -29,6 +29,13 @@ std::string Bytes(std::initializer_list<int> b)
     return s;
 }
 
+// The frame with bit 0 of byte i inverted.
+std::string FlipByte(std::string s, size_t i)
+{
+    s[i] = char(s[i] ^ 0x01);
+    return s;
+}
+
 std::string WithCrc(std::string s)
 {
     uint16_t crc = modbus::Crc16(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -210,6 +217,9 @@ TEST(ModbusRTUInterface, ExactFramesAndAnswersOfAScriptedDevice)
     } cases[] = {
         {"exception 2", WithCrc(Bytes({1, 0x83, 2})), 258},
         {"wrong CRC", Bytes({1, 3, 4, 0, 1, 0, 2, 0x00, 0x00}), 5},
+        // one CRC byte right, the other wrong: still refused
+        {"CRC high byte wrong", FlipByte(WithCrc(Bytes({1, 3, 4, 0, 1, 0, 2})), 8), 5},
+        {"CRC low byte wrong", FlipByte(WithCrc(Bytes({1, 3, 4, 0, 1, 0, 2})), 7), 5},
         {"other unit", WithCrc(Bytes({2, 3, 4, 0, 1, 0, 2})), 5},
         {"other function", WithCrc(Bytes({1, 4, 4, 0, 1, 0, 2})), 5},
         {"short frame", WithCrc(Bytes({1, 3, 2, 0, 1})), 5},

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -267,7 +269,13 @@ struct NetRotan3 : ::testing::Test {
         net.MachEsJetzt();
         ASSERT_TRUE(net.Awaiting());
         clock.AdvanceMs(TSORVEK_ROTAN3_NET::kModuleGapMs);
-        net.MachEsJetzt();
+        // The steps look for the answer until it came (the clock stands still).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (net.Awaiting() && std::chrono::steady_clock::now() < end) {
+            net.MachEsJetzt();
+            if (net.Awaiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_FALSE(net.Awaiting());
     }
     FakeClock clock;
@@ -333,6 +341,10 @@ TEST_F(NetRotan3, ForgedAnswersAreIgnoredAndSilencePauses)
     net.MachEsJetzt();
     clock.AdvanceMs(TSORVEK_ROTAN3_NET::kModuleGapMs);
     net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting()) << "within the receive time-out";
+    clock.AdvanceMs(net.Client().ReceiveTimeout);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
     EXPECT_EQ(net.ExtraPause(), TSORVEK_ROTAN3_NET::kFailurePauseMs);
     EXPECT_EQ(Rotan3Counter(net, 1).Pins[0]->Value, 42) << "pins keep their values";
     clock.AdvanceMs(net.RequestDelay + 19000);

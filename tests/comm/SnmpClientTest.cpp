@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -108,17 +109,20 @@ TEST(SnmpClient, OnlyAFittingReplyFillsThePins)
 {
     FakeClock clock;
     ScopedClock use(clock);
+    // A datagram that answers no outstanding request (another id, no
+    // response) is dropped: the fitting reply after it still counts.
+    enum TOutcome { Fits, NoReply, Dropped };
     const struct {
         const char* what;
         std::function<void(snmp::TMessage&)> spoil;
-        bool fits;
+        TOutcome outcome;
     } cases[] = {
-        {"fitting", [](snmp::TMessage&) {}, true},
-        {"wrong request id", [](snmp::TMessage& r) { r.RequestId ^= 1; }, false},
-        {"wrong OID", [](snmp::TMessage& r) { r.Bindings[4].Oid = "1.3.6.1.4.1.38783.3.99.0"; }, false},
-        {"missing binding", [](snmp::TMessage& r) { r.Bindings.pop_back(); }, false},
-        {"error status 2", [](snmp::TMessage& r) { r.ErrorStatus = 2; r.ErrorIndex = 1; }, false},
-        {"not a response", [](snmp::TMessage& r) { r.PduType = snmp::kGetRequest; }, false},
+        {"fitting", [](snmp::TMessage&) {}, Fits},
+        {"wrong request id", [](snmp::TMessage& r) { r.RequestId ^= 1; }, Dropped},
+        {"wrong OID", [](snmp::TMessage& r) { r.Bindings[4].Oid = "1.3.6.1.4.1.38783.3.99.0"; }, NoReply},
+        {"missing binding", [](snmp::TMessage& r) { r.Bindings.pop_back(); }, NoReply},
+        {"error status 2", [](snmp::TMessage& r) { r.ErrorStatus = 2; r.ErrorIndex = 1; }, NoReply},
+        {"not a response", [](snmp::TMessage& r) { r.PduType = snmp::kGetRequest; }, Dropped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,13 +136,20 @@ TEST(SnmpClient, OnlyAFittingReplyFillsThePins)
         EXPECT_EQ(request.Community, "rd");
         ASSERT_EQ(request.Bindings.size(), 10u);
         EXPECT_EQ(request.Bindings[6].Oid, "1.3.6.1.4.1.38783.3.9.0") << "Temp1";
-        snmp::TMessage reply =
+        const snmp::TMessage fitting =
             TSnmpScriptedPeer::ResponseTo(request, {"1", "0", "1", "0", "120", "0", "235", "-5", "455", "0"});
+        snmp::TMessage reply = fitting;
         c.spoil(reply);
         peer.Answer(snmp::Encode(reply));
+        if (c.outcome == Dropped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            itf.MachEsJetzt();
+            EXPECT_TRUE(itf.Awaiting()) << "the wait goes on";
+            peer.Answer(snmp::Encode(fitting));
+        }
         ASSERT_TRUE(Finish(itf));
         TIOPort& read = itf.ReadPort();
-        if (c.fits) {
+        if (c.outcome != NoReply) {
             EXPECT_TRUE(read.Pins[0]->IsHigh());
             EXPECT_FALSE(read.Pins[1]->IsHigh());
             EXPECT_DOUBLE_EQ(double(read.Pins[6]->GetValue()), 23.5);
@@ -244,6 +255,65 @@ TEST(SnmpClient, PollsAfterTheRequestDelay)
         itf.MachEsJetzt();
         EXPECT_TRUE(itf.Awaiting()) << i;
         ASSERT_TRUE(answer());
+    }
+    itf.SimStop();
+}
+
+// A scripted agent answers one request late (after the client gave up on
+// it, while the next request waits) and sends one reply twice: those
+// datagrams answer no outstanding request and are dropped, and every later
+// request gets its own reply.
+TEST(SnmpClient, LateAndRepeatedRepliesAreDropped)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    TSnmpScriptedPeer peer;
+    TCW110 itf;
+    Aim(itf, peer.Port());
+    itf.RequestDelay = 0;
+    const std::vector<std::string> stale = {"0", "0", "5", "11"}, fresh = {"1", "1", "17", "22"};
+    itf.SimStart();
+
+    // Request 1 gets no answer in time.
+    itf.MachEsJetzt();
+    snmp::TMessage first;
+    ASSERT_TRUE(peer.Take(first));
+    clock.AdvanceMs(TSNMPC::kReplyTimeoutMs);
+    itf.MachEsJetzt();
+    ASSERT_FALSE(itf.Awaiting());
+    EXPECT_EQ(itf.ReadPort().Pins[3]->Text, "no reply");
+
+    // Request 2 goes out; the late answer to request 1 comes first.
+    clock.AdvanceMs(1);
+    itf.MachEsJetzt();
+    snmp::TMessage second;
+    ASSERT_TRUE(peer.Take(second));
+    ASSERT_NE(second.RequestId, first.RequestId);
+    peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(first, stale)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    itf.MachEsJetzt();
+    EXPECT_TRUE(itf.Awaiting()) << "the late reply answers nothing outstanding";
+    const std::string reply2 = snmp::Encode(TSnmpScriptedPeer::ResponseTo(second, fresh));
+    peer.Answer(reply2);
+    ASSERT_TRUE(Finish(itf));
+    EXPECT_DOUBLE_EQ(double(itf.ReadPort().Pins[3]->GetValue()), 22.0);
+    EXPECT_EQ(itf.ReadPort().Pins[3]->Text, "22");
+
+    // The reply to request 2 once more, then requests answered on time.
+    peer.Answer(reply2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        clock.AdvanceMs(1);
+        itf.MachEsJetzt();
+        ASSERT_TRUE(itf.Awaiting());
+        snmp::TMessage request;
+        ASSERT_TRUE(peer.Take(request));
+        const std::vector<std::string> values = {"1", "0", std::to_string(30 + round), std::to_string(40 + round)};
+        peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(request, values)));
+        ASSERT_TRUE(Finish(itf));
+        EXPECT_DOUBLE_EQ(double(itf.ReadPort().Pins[3]->GetValue()), 40.0 + round);
+        EXPECT_NE(itf.ReadPort().Pins[3]->Text, "no reply");
     }
     itf.SimStop();
 }

@@ -187,3 +187,56 @@ TEST_F(MultimeterCircuit, ASelfSendingDisplayImageShowsOnTheChannelAndTheTextPin
     EXPECT_EQ(d.MeterPort().getStringInput(textPin), "Error");
     sheet.SimStopAll();
 }
+
+// A self-sending VC 940 on the port: its duty cycle reads as the display
+// shows it (50.00 %), and its overload frame (letters in the digits) makes
+// the error output high with the reading at 0.
+TEST_F(MultimeterCircuit, VC940DutyCycleAndOverloadReachThePins)
+{
+    PtyDevice dev;
+    map.Map(7, dev.SlavePath());
+    TBTHardware& hw = AddMeter("TDMMStringInterface", "VC 940", {"CH1", "ERR"});
+    auto& d = static_cast<TDMMInterface&>(*hw.Interface);
+    const int textPin = int(d.MeterPort().Pins.size()) - 1;
+    const std::string duty = Hex("30 35 30 30 30 30 3F 30 30 0D 0A");
+    const std::string overload = Hex("3A 3A 30 3C 3A 35 34 30 31 0D 0A");
+    sheet.PrepareSimulation();
+    auto sendUntil = [&](const std::string& frame, const std::function<bool()>& cond) {
+        for (int i = 0; i < 15; ++i) {
+            dev.Send(frame);
+            StepFor(250);
+            if (cond())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(sendUntil(duty, [&] { return Probe("CH1") == 50.0 && Probe("ERR") == 0.0; })) << Probe("CH1");
+    EXPECT_EQ(d.MeterPort().getStringInput(textPin), " 050.00 %");
+    EXPECT_TRUE(sendUntil(overload, [&] { return Probe("ERR") == 5.0; }));
+    EXPECT_EQ(Probe("CH1"), 0.0);
+    EXPECT_EQ(d.Meter()->DisplayText(), " O.L MOhm");
+    EXPECT_TRUE(sendUntil(duty, [&] { return Probe("ERR") == 0.0; })) << "the next reading clears the error";
+    EXPECT_EQ(Probe("CH1"), 50.0);
+    sheet.SimStopAll();
+}
+
+// The VC 830's diode test through the port: the reading in volts.
+TEST_F(MultimeterCircuit, VC830DiodeTestReadsInVolts)
+{
+    PtyDevice dev;
+    map.Map(7, dev.SlavePath());
+    TBTHardware& hw = AddMeter("TDMMStringInterface", "VC 830", {"CH1", "ERR"});
+    auto& d = static_cast<TDMMInterface&>(*hw.Interface);
+    const int textPin = int(d.MeterPort().Pins.size()) - 1;
+    const std::string diode = Hex("2B 30 35 34 33 20 31 01 80 04 00 00 0D 0A");
+    sheet.PrepareSimulation();
+    bool shown = false;
+    for (int i = 0; i < 15 && !shown; ++i) {
+        dev.Send(diode);
+        StepFor(250);
+        shown = std::fabs(Probe("CH1") - 0.543) < 1e-12 && Probe("ERR") == 0.0;
+    }
+    EXPECT_TRUE(shown) << Probe("CH1");
+    EXPECT_EQ(d.MeterPort().getStringInput(textPin), " 0.543 V");
+    sheet.SimStopAll();
+}

@@ -500,6 +500,12 @@ TEST_F(PaletteWindow, SearchAddsAHardwarePartWithANewInterface)
     const auto& classes = Palette().SearchClassList();
     // Captions are distinct; hardware parts are named by their interface.
     EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(), captions.size());
+    // Every hardware class of the palette has a caption of its own, so the
+    // search offers each (the two serial multimeters once shared theirs).
+    for (const char* cls : {"HardwareTDMMInterface", "HardwareTDMMStringInterface"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), cls), classes.end()) << cls;
+    Palette().SearchEdit->setText("multimeter com");
+    EXPECT_EQ(Palette().SearchResultListbox->count(), 2);
     const auto it = std::find(classes.begin(), classes.end(), "HardwareTLPTInterface");
     ASSERT_NE(it, classes.end());
     const std::string caption = captions[size_t(it - classes.begin())];

@@ -5,6 +5,7 @@
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/IO_Com_D.h"
 #include "hardware/core/Io_rel.h"
+#include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/PtyDevice.h"
@@ -132,34 +133,110 @@ TEST_F(ComLinesRelayTest, OlderHandshakeRecordsGetAComNumberAndTheTransmitLine)
 
 TEST_F(ComLinesRelayTest, SerialRelayCardsSendAFrameOnlyForAChangedPattern)
 {
+    FakeClock clock;
+    ScopedClock use(clock);
+    // Steps 10 ms apart on the program clock: one card's frame each.
+    auto steps = [&](TSerRelais& r, int n) {
+        for (int i = 0; i < n; ++i) {
+            r.MachEsJetzt();
+            clock.AdvanceMs(TSerRelais::kFramePauseMs);
+        }
+    };
     TSerRelais r;
     r.SetKartenAnz(4);
     r.SetComNumber(4);
     r.SimStart();
     EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0})) << "set-up frame";
 
+    // The first steps of a run send every card, one frame a step, each
+    // after the pause the card before needs; no step waits for it.
     r.SetValue(2 * 8 + 0, 5);  // card 3, relay 1
     r.SetValue(2 * 8 + 7, 5);  // card 3, relay 8
     r.MachEsJetzt();
-    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x81, 0x81}));
     r.MachEsJetzt();
+    EXPECT_EQ(Fresh(4), Bytes({3, 1, 0, 2}));
+    clock.AdvanceMs(TSerRelais::kFramePauseMs - 1);
+    r.MachEsJetzt();
+    EXPECT_EQ(Fresh(0), "") << "within the pause";
+    clock.AdvanceMs(1);
+    steps(r, 3);
+    EXPECT_EQ(Fresh(12), Bytes({3, 2, 0, 1, 3, 3, 0x81, 0x81, 3, 4, 0, 7}));
+    steps(r, 1);
     EXPECT_EQ(Fresh(0), "");
+    r.SetValue(2 * 8 + 7, 0);
+    steps(r, 1);
+    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x01, 0x01})) << "then only a changed card";
+    r.SetValue(2 * 8 + 7, 5);
+    steps(r, 1);
+    EXPECT_EQ(Fresh(4), Bytes({3, 3, 0x81, 0x81}));
 
-    // Four changed cards: four frames, each followed by its pause.
+    // Four changed cards: four frames in four steps.
     for (int card = 0; card < 4; ++card)
         r.SetValue(card * 8 + 1, 5);
-    const auto t0 = std::chrono::steady_clock::now();
-    r.MachEsJetzt();
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+    steps(r, 4);
     EXPECT_EQ(Fresh(16), Bytes({3, 1, 2, 0, 3, 2, 2, 3, 3, 3, 0x83, 0x83, 3, 4, 2, 5}));
 
-    // The next run sends the set-up frame, not the unchanged patterns.
+    // The next run sends the set-up frame and then every card's pattern,
+    // unchanged or not: a card switched off in between is restored.
     r.SimStop();
     r.SimStart();
-    r.MachEsJetzt();
     EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0}));
+    steps(r, 4);
+    EXPECT_EQ(Fresh(16), Bytes({3, 1, 2, 0, 3, 2, 2, 3, 3, 3, 0x83, 0x83, 3, 4, 2, 5}));
+    steps(r, 2);
+    EXPECT_EQ(Fresh(0), "");
     r.SimStop();
     EXPECT_TRUE(problems.Messages().empty());
+}
+
+// The port goes away during a run: a frame that was not written does not
+// count as sent, is tried again in every step, and is reported once; the
+// next run on a working port sends it.
+TEST_F(ComLinesRelayTest, SerialRelayFrameThatWasNotWrittenIsSentAgain)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    TSerRelais r;
+    r.SetKartenAnz(2);
+    r.SetComNumber(4);
+    r.SimStart();
+    EXPECT_EQ(Fresh(4), Bytes({1, 1, 0, 0}));
+    for (int i = 0; i < 2; ++i) {
+        r.MachEsJetzt();
+        clock.AdvanceMs(TSerRelais::kFramePauseMs);
+    }
+    EXPECT_EQ(Fresh(8), Bytes({3, 1, 0, 2, 3, 2, 0, 1}));
+    auto& card2 = static_cast<TSerRelaisOutPort&>(*r.Ports[1]);
+
+    dev.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return !problems.Messages().empty(); })) << "the port sees the device go";
+    r.SetValue(8 + 2, 5); // card 2, relay 3
+    for (int i = 0; i < 5; ++i) {
+        r.MachEsJetzt();
+        clock.AdvanceMs(TSerRelais::kFramePauseMs);
+        PumpFor(5);
+    }
+    EXPECT_EQ(card2.LastSent, 0) << "nothing reached the card";
+    EXPECT_TRUE(card2.SendDue);
+    size_t relayReports = 0;
+    for (const std::string& m : problems.Messages())
+        relayReports += m.find("Relay card 2") != std::string::npos;
+    EXPECT_EQ(relayReports, 1u) << "one report for all the failed steps";
+    r.SimStop();
+
+    // The card on a working port: the next run sends the pattern.
+    PtyDevice again;
+    map.Map(5, again.SlavePath());
+    r.SetComNumber(5);
+    r.SimStart();
+    for (int i = 0; i < 2; ++i) {
+        r.MachEsJetzt();
+        clock.AdvanceMs(TSerRelais::kFramePauseMs);
+    }
+    ASSERT_TRUE(again.WaitReceived(12));
+    EXPECT_EQ(again.Received(), Bytes({1, 1, 0, 0, 3, 1, 0, 2, 3, 2, 4, 5}));
+    EXPECT_EQ(card2.LastSent, 4);
+    r.SimStop();
 }
 
 TEST_F(ComLinesRelayTest, SerialRelayCardCountIsKeptBetweenOneAndSixty)
@@ -215,15 +292,32 @@ TEST_F(ComLinesRelayTest, PrinterPortCardWritesTheRelayByteOnChangesOnly)
     card.MachEsJetzt();
     EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFE");
     card.SimStop();
-    card.SimStart();  // the next run: the same pattern is not written again
+    card.SimStart();  // the next run writes the pattern again, then only changes
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFE");
     card.MachEsJetzt();
     EXPECT_EQ(lpt.ReadMaster(1, 50), "");
     card.SimStop();
+    EXPECT_TRUE(problems.Messages().empty());
 
-    card.BaseAddress = 3;  // no such device: nothing happens, the run goes on
+    // No such device: the run goes on, the failure is reported once, and the
+    // byte is not taken as written.
+    card.BaseAddress = 3;
     card.CopyAddressToPorts();
     card.SimStart();
     card.SetValue(1, 0);
-    EXPECT_NO_THROW(card.MachEsJetzt());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(card.MachEsJetzt());
+    EXPECT_EQ(problems.Messages().size(), 1u);
+    auto& port = static_cast<TRelaiskarteOutPort&>(*card.Ports[0]);
+    EXPECT_EQ(port.LastWritten, 0xFE);
+    EXPECT_TRUE(port.FirstWrite);
+    card.SimStop();
+    // Back on LPT 2 within a run: the pending byte goes out in the next step.
+    card.BaseAddress = 2;
+    card.CopyAddressToPorts();
+    card.SimStart();
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFC");
     card.SimStop();
 }

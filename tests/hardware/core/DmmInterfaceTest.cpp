@@ -81,9 +81,17 @@ TEST(DmmInterface, PinsFollowTheChosenModel)
     TDMMStringInterface s;
     EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"CH1", "OL", "ERR", "$D"}));
     EXPECT_EQ(s.MeterPort().getStringInput(3), "Error");
-    EXPECT_EQ(s.BiboName(), "Multimeter\r(COM)");
+    // The palette tells the two meters apart by their captions.
+    for (int language : {0, 1, 2}) {
+        SetUiLanguage(language);
+        EXPECT_NE(s.BiboName(), d.BiboName()) << language;
+    }
+    SetUiLanguage(1);
+    EXPECT_EQ(d.BiboName(), "Multimeter\r(COM)");
+    EXPECT_EQ(s.BiboName(), "Multimeter\r(COM, text)");
     SetUiLanguage(2);
-    EXPECT_EQ(s.BiboName(), "Multim\u00E8tre\r(COM)");
+    EXPECT_EQ(d.BiboName(), "Multim\u00E8tre\r(COM)");
+    EXPECT_EQ(s.BiboName(), "Multim\u00E8tre\r(COM, texte)");
     SetUiLanguage(0);
 }
 

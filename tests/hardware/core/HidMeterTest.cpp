@@ -216,10 +216,19 @@ TEST_F(HidFixture, EnumerationFiltersAndOccurrence)
     THIDInterface::EnumDevices(list);
     ASSERT_EQ(list.size(), 6u);
     EXPECT_EQ(list[3].Caption, "Meter: M-3890D[3] = M-3890D USB");
+    // A filter matches vendor and product: a device of another vendor with
+    // a product id some cable also uses is not listed.
+    hid->Add(0x1B67, 0x0004, "Cable: four");
     THIDInterface::EnumDevices(list, 0x1B67, 0x000A);
-    ASSERT_EQ(list.size(), 3u) << "product 4 of any vendor passes that filter";
-    EXPECT_EQ(list[1].ProductId, 4);
-    EXPECT_EQ(list[2].ProductId, 0x000A);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].Caption, "Cable: ten");
+    THIDInterface::EnumDevices(list, 0x1B67, 0x0004);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].Caption, "Cable: four");
+    THIDInterface::EnumDevices(list, 0x04D8, 0x0004);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].Caption, "Other: product four");
+    hid->Unplug(5);
 
     THID_DMM dmm;
     dmm.DetectDevice();
@@ -308,6 +317,58 @@ TEST_F(HidFixture, VC820CableStreamGivesTheReading)
     EXPECT_EQ(hid->OpenCount(), 0);
 }
 
+// The set-up report each cable gets at the start of a run, byte for byte:
+// report number 0, the bit rate as 32 bits little-endian, the cable's
+// parameter byte.
+TEST_F(HidFixture, EachCableGetsItsSetUpReport)
+{
+    const struct {
+        const char* model;
+        const char* feature;
+    } cases[] = {
+        {"VC920 (@USB via Voltcraft 121598)", "00 18 09 00 00 03 00 00 00"}, // 2328
+        {"VC940 (@USB via Voltcraft 121598)", "00 18 09 00 00 03 00 00 00"},
+        {"VC820 (@USB via Voltcraft 121598)", "00 18 09 00 00 03 00 00 00"},
+        {"VC1008", "00 80 25 00 00 03 00 00 00"},                             // 9600
+        {"UNI-T UT803", "00 00 4B 00 00 02"},                                 // 19200
+        {"UNI-T UT803-V2", "00 00 4B 00 00 03"},
+        {"VC830 (@USB via Voltcraft 120317)", "00 60 09 00 00 05 00 00 00"}, // 2400
+        {"VC850 (@USB via Voltcraft 120317)", "00 60 09 00 00 05 00 00 00"},
+        {"VC870 (@USB via Voltcraft 120317)", "00 80 25 00 00 08 00 00 00"}, // 9600
+        {"UNI-T UT61E", "00 00 4B 00 00 02"},
+    };
+    hid->Add(0x1A86, 0xE008, "cable");
+    for (const auto& c : cases) {
+        auto dmm = Start(c.model, 0x1A86, 0xE008);
+        EXPECT_EQ(hid->TakeFeatures(), std::vector<std::string>{c.feature}) << c.model;
+        dmm->SimStop();
+    }
+    // The M-3890D is no cable: it gets no set-up report.
+    hid->Add(0x0925, 0x1234, "Meter: M-3890D");
+    auto meter = Start("Multimeter M-3890D USB", 0x0925, 0x1234);
+    EXPECT_TRUE(hid->TakeFeatures().empty());
+    meter->SimStop();
+}
+
+// The VC 830 behind its cable: count-prefixed groups, the diode test's
+// frame reads in volts as on the COM port.
+TEST_F(HidFixture, VC830CableShowsTheDiodeTestInVolts)
+{
+    hid->Add(0x1A86, 0xE008, "cable");
+    auto dmm = Start("VC830 (@USB via Voltcraft 120317)", 0x1A86, 0xE008);
+    THIDMultimeter& m = *dmm->Meter();
+    hid->Queue(0, Bytes("F7 2B 30 35 34 33 20 31 00"));
+    hid->Queue(0, Bytes("F7 01 80 04 00 00 0D 0A 00"));
+    Drain(0);
+    m.TimerTick();
+    EXPECT_EQ(m.DisplayText(), " 0.543 V");
+    EXPECT_DOUBLE_EQ(double(dmm->MeterPort().GetInputValue(0)), 0.543);
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(1), 0.0) << "no overrange";
+    m.TimerTick();
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(2), 0.0) << "valid: no error";
+    dmm->SimStop();
+}
+
 TEST_F(HidFixture, CountPrefixedFormatsAndTheUT61ERetry)
 {
     hid->Add(0x1A86, 0xE008, "cable");
@@ -369,6 +430,45 @@ TEST_F(HidFixture, M3890DPacketDecodes)
     m.TimerTick();
     EXPECT_EQ(m.GetValue(4), 5.0);
     EXPECT_DOUBLE_EQ(double(m.GetValue(2)), 56.78) << "\"db\" leaves the factor at 1";
+    dmm->SimStop();
+}
+
+// The meter stays plugged in (every request is taken) but answers no more:
+// its last reading holds for the watchdog time of 20 polls, then the
+// values go to 0 and the error pin rises; the next answer clears it.
+TEST_F(HidFixture, M3890DThatStopsAnsweringRaisesTheErrorPin)
+{
+    hid->Add(0x0925, 0x1234, "Meter: M-3890D");
+    auto dmm = Start("Multimeter M-3890D USB", 0x0925, 0x1234);
+    THIDMultimeter& m = *dmm->Meter();
+    const int error = dmm->MeterPort().PinCount() - 1;
+    const std::string first = Bytes("00 06 00 12 34 04 01 56 78");
+    const std::string second = Bytes("00 03 00 98 76 00 00 00 FA");
+    hid->Queue(0, first);
+    hid->Queue(0, second);
+    Drain(0);
+    m.TimerTick();
+    ASSERT_TRUE(m.Valid);
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(error), 0.0);
+    hid->TakeWrites();
+    for (int i = 0; i < 20; ++i)
+        m.TimerTick();
+    EXPECT_EQ(hid->TakeWrites().size(), 20u) << "the meter takes every request";
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(error), 0.0) << "within the watchdog time";
+    EXPECT_DOUBLE_EQ(double(dmm->MeterPort().GetInputValue(0)), 1.234);
+    m.TimerTick();
+    EXPECT_FALSE(m.Valid);
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(error), 5.0);
+    for (int pin = 0; pin < 4; ++pin)
+        EXPECT_EQ(dmm->MeterPort().GetInputValue(pin), 0.0) << pin;
+    // It answers again.
+    hid->Queue(0, first);
+    hid->Queue(0, second);
+    Drain(0);
+    m.TimerTick();
+    EXPECT_TRUE(m.Valid);
+    EXPECT_EQ(dmm->MeterPort().GetInputValue(error), 0.0);
+    EXPECT_DOUBLE_EQ(double(dmm->MeterPort().GetInputValue(0)), 1.234);
     dmm->SimStop();
 }
 

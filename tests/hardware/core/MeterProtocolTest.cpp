@@ -107,7 +107,37 @@ TEST(MeterProtocols, VC9x0DigitNibbles)
         {"00 0A 00 00 00 00 01 00 00", " O.L V", 0, true},                 // a nibble of 10 in digit 2
         // the same as characters with a line end
         {"31 32 33 34 35 32 34 30 30 0D 0A", " 1.234 kOhm", 1234, false},
+        // Overload as the meter sends it: letters (nibbles above 9) in the
+        // digits, "::0<:" on resistance, volts and diode test.
+        {"3A 3A 30 3C 3A 35 34 30 31 0D 0A", " O.L MOhm", 0, true},
+        {"3A 3A 30 3C 3A 30 31 30 30 0D 0A", " O.L V", 0, true},
+        {"3A 3A 30 3C 3A 30 3B 30 30 0D 0A", " O.L V", 0, true},
+        {"30 3A 3F 3F 3F 32 34 30 30 0D 0A", " O.L kOhm", 0, true},
+        // Duty cycle: five digits 05000 are 50.00 %, not 0.05.
+        {"30 35 30 30 30 30 3F 30 30 0D 0A", " 050.00 %", 50, false},
+        {"31 32 33 34 35 31 3F 30 30 0D 0A", " 123.45 %", 123.45, false},
     });
+}
+
+// Frames with letters in the digits are frames: behind noise and behind a
+// cut frame the scan still lands on them.
+TEST(MeterProtocols, VC9x0OverloadFramesAreFoundInTheStream)
+{
+    const std::string overload = Hex("3A 3A 30 3C 3A 35 34 30 31 0D 0A");
+    const std::string reading = Hex("31 32 33 34 35 32 34 30 30 0D 0A");
+    const std::string stream = std::string("\x00\xFF\r\n", 4) + reading.substr(4) + overload + reading;
+    const TFrameFind first = FindFrame(stream, CheckVC9x0);
+    ASSERT_TRUE(first.Found);
+    EXPECT_EQ(first.Offset, 4 + reading.size() - 4);
+    EXPECT_EQ(first.Length, overload.size());
+    EXPECT_EQ(DecodeVC9x0(std::string_view(stream).substr(first.Offset, first.Length)).Text, " O.L MOhm");
+    const size_t next = first.Offset + first.Length;
+    const TFrameFind second = FindFrame(std::string_view(stream).substr(next), CheckVC9x0);
+    ASSERT_TRUE(second.Found);
+    EXPECT_EQ(second.Offset, 0u);
+    EXPECT_EQ(DecodeVC9x0(std::string_view(stream).substr(next, second.Length)).Text, " 1.234 kOhm");
+    // A line end inside the nine bytes is no frame.
+    EXPECT_EQ(CheckVC9x0(Hex("32 33 34 35 32 34 30 0D 0A 31 32")).State, TFrameState::Invalid);
 }
 
 TEST(MeterProtocols, VC8x0SegmentImages)
@@ -160,6 +190,8 @@ TEST(MeterProtocols, VC850Characters)
         {"2B 30 35 30 30 20 34 00 00 02 00 00 0D 0A", " 050.0 %", 50, false},
         {"2B 31 32 33 34 20 32 00 00 80 40 00 0D 0A", " 12.34 \u00B5A", 12.34e-6, false},
         {"2B 3F 30 3A 3F 20 31 00 00 10 20 00 0D 0A", " O.L MOhm", 0, true},
+        // the VC 830's diode test: only the diode symbol, the reading in volts
+        {"2B 30 35 34 33 20 31 01 80 04 00 00 0D 0A", " 0.543 V", 0.543, false},
     });
 }
 
@@ -177,6 +209,8 @@ TEST(MeterProtocols, VC870DualDisplay)
         {"31 31 30 30 30 32 33 34 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 0023.4 \u00B0", 23.4, false},
         {"36 30 30 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 123.45 uA", 123.45e-6, false},
         {"30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 31 30 30 30 30 30 0D 0A", " O.L V", 0, true},
+        // duty cycle (frequency in the alternate mode): 05000 is 50.00 %
+        {"35 31 30 30 35 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 050.00 %", 50, false},
     });
     // Power with the secondary display: four digits before its point, VA in the alternate mode.
     const TMeterReading va = DecodeVC870(Hex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
