@@ -429,11 +429,16 @@ void TLifeCycle::reportWriteError(const std::string& text)
 
 void TLifeCycle::settleUnmodified()
 {
-    // Showing the panel window settles colours that follow the panel's once
-    // the event loop has run: an unchanged project stays unchanged.
+    // Colours that follow the panel's settle when an element first paints:
+    // an unchanged project stays unchanged. A window manager may show the
+    // panel window only later, when it has placed it, so the shown design is
+    // painted off the screen before the project counts as unchanged.
     QTimer::singleShot(0, &form_, [this] {
-        if (form_.files_ && !closed_ && !form_.files_->IsModified())
+        if (form_.files_ && !closed_ && !form_.files_->IsModified()) {
+            if (TDesign* shown = form_.CurrentDesign())
+                shown->grab();
             form_.files_->MarkUnmodified();
+        }
     });
 }
 
