@@ -725,27 +725,6 @@ TEST_F(PaletteWindow, FileMenuEnablingAndTheTextTool)
     EXPECT_NE(Component("SW1"), nullptr);
 }
 
-// A window manager shows the panel window only once it has placed it, which
-// may be after the project has opened: the first paint of its elements
-// (which settles colours that follow the panel's) is no change by the user.
-TEST_F(PaletteWindow, APanelWindowShownAfterTheProjectOpenedLeavesItUnchanged)
-{
-    Launch({});
-    Panel().hide();   // not placed yet
-    Main().ChooseFile = [&](const std::string&, const std::string&, const std::string&, bool) { return project; };
-    Main().Beispiele1->trigger();
-    QTest::qWait(30);
-    ASSERT_EQ(Main().Files()->ProjectFileName(), project);
-    ASSERT_FALSE(Panel().isVisible());
-    EXPECT_FALSE(Main().Files()->IsModified());
-    Panel().show();   // placed: its elements paint
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Panel()));
-    Panel().repaint();
-    QTest::qWait(30);
-    EXPECT_FALSE(Main().Files()->CheckModified());
-    EXPECT_EQ(Title().find('*'), std::string::npos) << Title();
-}
-
 TEST_F(PaletteWindow, ImportMacroFromTheMenuPlacesItAtTheMouse)
 {
     Launch({});

@@ -15,7 +15,6 @@
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
-#include "core/GrundBT.h"
 #include "core/Segment.h"
 #include "core/ui/Bibo.h"
 #include "core/ui/Hintbox.h"
@@ -474,8 +473,6 @@ TEST_F(ShellFeaturesTest, OnlyWiredPinsAreMarkedAndDrawnConnected)
                     const bool onWire = ends.count({pin->X, pin->Y}) > 0;
                     EXPECT_EQ(pin->Connected, onWire) << c->GetLabel() << " " << pin->Name;
                     (onWire ? wired : open)++;
-                    if (!onWire && dynamic_cast<TGrundBT*>(c))
-                        EXPECT_EQ(stubColour(*c, *pin), silver) << c->GetLabel() << " " << pin->Name;
                 }
         }
         return std::make_pair(open, wired);
@@ -483,11 +480,15 @@ TEST_F(ShellFeaturesTest, OnlyWiredPinsAreMarkedAndDrawnConnected)
 
     TIOBauteil& gate = PastePalettePart("TBTAnd");
     EXPECT_EQ(checkAgainstWires("placed from the palette"), std::make_pair(3, 0));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stubColour(gate, gate.In(i)), silver) << "open input " << i;
+    EXPECT_EQ(stubColour(gate, gate.Out(0)), silver) << "open output";
     const TBauteilPin& out = gate.Out(0);
     sheet.AddWire({out.X, out.Y}, {out.X + 200, out.Y});
     EXPECT_EQ(checkAgainstWires("one wire drawn"), std::make_pair(2, 1));
     sheet.SelectAll(false);
     EXPECT_EQ(stubColour(gate, gate.Out(0)), QColor(Qt::black));
+    EXPECT_EQ(stubColour(gate, gate.In(0)), silver);
 
     const std::string file = dir.file("gate.prj");
     form->Files()->SaveProject(file);
