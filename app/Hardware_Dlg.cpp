@@ -261,7 +261,11 @@ int THardware_Dlg::Change()
     const std::vector<int> rows = SelectedRows();
     const TConnectionRow& current = Grid[size_t(CurrentRow)];
     const std::string kind = current.Kind;
-    TDefault_Dlg& dlg = PropertyDialog(rows.size() == 1 ? current.Name : kind, 0);
+    // A dialog of its own, freed on return: the shared property dialog would
+    // stay behind as a hidden window under this caption.
+    TDefault_Dlg dlg(this);
+    dlg.SetCaption(rows.size() == 1 ? current.Name : kind);
+    dlg.HelpContext = 0;
     std::string text = current.Value;
     int index = 0;
     TChoices choices;

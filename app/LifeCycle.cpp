@@ -28,6 +28,7 @@
 #include "panel/base/PanelGlobals.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Canvas.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -37,15 +38,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QTranslator>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vk {
@@ -427,13 +431,39 @@ void TLifeCycle::reportWriteError(const std::string& text)
         MessageBox(text, "Velmarok", MB_OK, MB_ICONERROR);
 }
 
+namespace {
+
+// Paints an element, and the elements of a design that are not hidden, into
+// an image: what its first paint on the screen would settle is settled.
+void paintOffScreen(TFP_Element& e)
+{
+    QImage image(std::max(e.width(), 1), std::max(e.height(), 1), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        TCanvas canvas(&painter);
+        e.Paint(canvas);
+    }
+    if (auto* design = dynamic_cast<TDesign*>(&e))
+        for (auto& child : design->ElementList)
+            if (!child->isHidden())
+                paintOffScreen(*child);
+}
+
+} // namespace
+
 void TLifeCycle::settleUnmodified()
 {
-    // Showing the panel window settles colours that follow the panel's once
-    // the event loop has run: an unchanged project stays unchanged.
+    // Colours that follow the panel's settle when an element first paints:
+    // an unchanged project stays unchanged. The panel window may show only
+    // later (a window manager places it first, or it is hidden), so the
+    // shown design and its elements are painted off the screen before the
+    // project counts as unchanged.
     QTimer::singleShot(0, &form_, [this] {
-        if (form_.files_ && !closed_ && !form_.files_->IsModified())
+        if (form_.files_ && !closed_ && !form_.files_->IsModified()) {
+            if (TDesign* shown = form_.CurrentDesign())
+                paintOffScreen(*shown);
             form_.files_->MarkUnmodified();
+        }
     });
 }
 

@@ -238,12 +238,13 @@ void TForm1::buildMenus()
     MakroSpeichern1 = act(Datei1, "MakroSpeichern1", [this] { MakroSpeichern1Click(); });
     MakroSpeichern1->setShortcut(QKeySequence("Ctrl+M"));
     Datei1->addSeparator();
-    // Printing the circuit, the stand-alone compilation and the components
-    // list have no command in this program yet: their items stay hidden.
+    // Printing the circuit previews the current sheet; the compilation makes
+    // a stand-alone program of the project.
     Drucken1 = act(Datei1, "Drucken1", [this] {
         if (TPlatine* sheet = CurrentSheet())
             PrintCircuitWithPreview(*sheet, this);
     });
+    Drucken1->setShortcut(QKeySequence("Ctrl+P"));
     Compilieren = act(Datei1, "Compilieren", [this] { CompilierenClick(); });
     QObject::connect(Datei1, &QMenu::aboutToShow, this, [this] { Datei1Click(); });
     Datei1->addSeparator();
@@ -353,7 +354,7 @@ void TForm1::buildMenus()
     Index->setShortcut(QKeySequence("Ctrl+F1"));
     UntersttzeHardware1 = act(Hilfe1, "UntersttzeHardware1", [this] { UntersttzeHardware1Click(); });
     Hilfe1->addSeparator();
-    // The updater has no server to ask in this program: hidden.
+    // The updater asks the server named in the settings.
     InternetUpdate1 = act(Hilfe1, "InternetUpdate1", [this] { InternetUpdate1Click(); });
     InternetForum1 = act(Hilfe1, "InternetForum1", [this] { InternetForum1Click(); });
     Hilfe1->addSeparator();
@@ -1231,9 +1232,12 @@ void TForm1::ChooseLanguage(int index)
 
 void TForm1::Beispiele1Click()
 {
-    const std::string folder = ProgramFolder() + ByLanguage("Beispiele", "Examples", "Exemples");
+    // The examples folder of the UI language beside the program; without
+    // one the dialog opens on the program folder itself (a missing folder's
+    // name would be taken for a file name).
     const std::string found = FindFileNoCase(ProgramFolder(), ByLanguage("Beispiele", "Examples", "Exemples"));
-    const std::string file = ChooseFile(ByLanguage("Beispiele", "Examples", "Exemples"), found.empty() ? folder : found,
+    const bool isFolder = !found.empty() && QFileInfo(QString::fromStdString(found)).isDir();
+    const std::string file = ChooseFile(ByLanguage("Beispiele", "Examples", "Exemples"), isFolder ? found : ProgramFolder(),
                                         ByLanguage("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                                                    "Projet (*.prj);;Macro (*.mak)"),
                                         false);

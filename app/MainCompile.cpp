@@ -7,6 +7,7 @@
 #include "app/HardwareSettings.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
+#include "app/WebLink.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"
@@ -79,6 +80,15 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TK8000N", {"K8D", "DLPORTIO"}},
     };
     return files;
+}
+
+// The local web server's program file, where a program looks for it.
+constexpr const char* kWebServerFileName = "VKWebServer";
+
+void makeExecutable(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 std::string errorText()
@@ -172,9 +182,7 @@ public:
         const std::string folder = programPath.substr(0, programPath.find_last_of('/') + 1);
         const bool programOk = CopyFileLogged(form_.ProgramFile, programPath);
         if (programOk)
-            QFile::setPermissions(QString::fromStdString(programPath),
-                                  QFile::permissions(QString::fromStdString(programPath)) | QFile::ExeOwner |
-                                      QFile::ExeGroup | QFile::ExeOther);
+            makeExecutable(programPath);
         // The language file beside the program, the colour and speed files
         // where the program keeps its settings; each when it exists.
         const std::string language = FindFileNoCase(ProgramFolder(), "Sprache.ini");
@@ -208,6 +216,11 @@ public:
             for (const std::string& f : {panel->Opt.HelpFile, panel->Opt.IconFile})
                 if (!f.empty() && QFileInfo(QString::fromStdString(f)).isFile())
                     CopyFileLogged(f, folder + fileNameOf(f));
+            // A panel that publishes to browsers needs the local web server,
+            // which a program starts from its own folder only.
+            if (panel->Web.PublishMode != 0 &&
+                CopyFileLogged(panel->WebLink().ServerProgram, folder + kWebServerFileName))
+                makeExecutable(folder + kWebServerFileName);
         }
 
         dlg_.AddStatus("settings/hardware.ini ... ");

@@ -11,6 +11,9 @@
 #include "platform/Filer.h"
 #include "platform/Paths.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -336,23 +339,30 @@ int StepPaletteCategory(int shown, bool plus)
     return itemAt(g, j);
 }
 
+namespace {
+
+// The form a search compares: compatibility forms ("²" is "2"), letters
+// without their accents ("ä" is "a", "é" is "e"), in capitals.
+QString plainSearchForm(const std::string& text)
+{
+    const QString decomposed = QString::fromStdString(text).normalized(QString::NormalizationForm_KD);
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    return plain.toUpper();
+}
+
+} // namespace
+
 std::vector<std::string> SearchCaptions(const std::vector<std::string>& captions, const std::string& text)
 {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : Upper(text) + ' ') {
-        if (c == ' ') {
-            if (!word.empty())
-                words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
+    const QStringList words = plainSearchForm(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     std::vector<std::string> out;
     for (const std::string& caption : captions) {
-        const std::string upper = Upper(caption);
-        if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return Contains(upper, w.c_str()); }))
+        const QString plain = plainSearchForm(caption);
+        if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return plain.contains(w); }))
             out.push_back(caption);
     }
     return out;

@@ -173,7 +173,8 @@ TModbusRequestListDlg::TModbusRequestListDlg(QWidget* parent) : QDialog(parent)
     btnConnectPreset = new QPushButton("Presets...", DevicePanel);
     nameRow->addWidget(edDeviceName);
     nameRow->addWidget(btnConnectPreset);
-    dev->addRow("Device Name:", nameRow);
+    lbDeviceName = new QLabel("Device Name:", DevicePanel);
+    dev->addRow(lbDeviceName, nameRow);
     TcpPanel = new QWidget(DevicePanel);
     auto* tcp = new QFormLayout(TcpPanel);
     edHost = new QLineEdit(TcpPanel);
@@ -181,7 +182,8 @@ TModbusRequestListDlg::TModbusRequestListDlg(QWidget* parent) : QDialog(parent)
     edConnectTimeout = new QLineEdit(TcpPanel);
     tcp->addRow("Host:", edHost);
     tcp->addRow("Port:", edPort);
-    tcp->addRow("Connect Timeout:", edConnectTimeout);
+    lbConnectTimeout = new QLabel("Connect Timeout:", TcpPanel);
+    tcp->addRow(lbConnectTimeout, edConnectTimeout);
     dev->addRow(TcpPanel);
     SerialPanel = new QWidget(DevicePanel);
     auto* ser = new QFormLayout(SerialPanel);
@@ -214,30 +216,39 @@ TModbusRequestListDlg::TModbusRequestListDlg(QWidget* parent) : QDialog(parent)
     btnPatchPreset = new QPushButton("Presets...", RequestPanel);
     reqName->addWidget(edRequestName);
     reqName->addWidget(btnPatchPreset);
-    req->addRow("Request Name:", reqName);
+    lbRequestName = new QLabel("Request Name:", RequestPanel);
+    req->addRow(lbRequestName, reqName);
     cbRequestFunction = Combo(RequestPanel, std::vector<std::string>(std::begin(kFunctionItems), std::end(kFunctionItems)));
-    req->addRow("Modbus Function:", cbRequestFunction);
+    lbFunction = new QLabel("Modbus Function:", RequestPanel);
+    req->addRow(lbFunction, cbRequestFunction);
     cbVarType = Combo(RequestPanel, std::vector<std::string>(std::begin(kVarTypes), std::end(kVarTypes)));
-    req->addRow("Var Type", cbVarType);
+    lbVarType = new QLabel("Var Type", RequestPanel);
+    req->addRow(lbVarType, cbVarType);
     auto* addrRow = new QHBoxLayout;
     edStartRegister = new QLineEdit(RequestPanel);
     cbAddrOffset = new QCheckBox("1-based", RequestPanel);
     addrRow->addWidget(edStartRegister);
     addrRow->addWidget(cbAddrOffset);
-    req->addRow("Register Address:", addrRow);
+    lbStartRegister = new QLabel("Register Address:", RequestPanel);
+    req->addRow(lbStartRegister, addrRow);
     spinNumVars = new QSpinBox(RequestPanel);
     spinNumVars->setRange(1, 32);
-    req->addRow("Num. Vars:", spinNumVars);
+    lbNumVars = new QLabel("Num. Vars:", RequestPanel);
+    req->addRow(lbNumVars, spinNumVars);
     edTimeout = new QLineEdit(RequestPanel);
-    req->addRow("Response Timeout:", edTimeout);
+    lbTimeout = new QLabel("Response Timeout:", RequestPanel);
+    req->addRow(lbTimeout, edTimeout);
     cbFormat = Combo(RequestPanel, std::vector<std::string>(std::begin(kFormats), std::end(kFormats)));
-    req->addRow("Response Format:", cbFormat);
+    lbFormat = new QLabel("Response Format:", RequestPanel);
+    req->addRow(lbFormat, cbFormat);
     edUnitID = new QLineEdit(RequestPanel);
     req->addRow("Unit ID:", edUnitID);
     edPause = new QLineEdit(RequestPanel);
-    req->addRow("Pause after Request:", edPause);
+    lbPause = new QLabel("Pause after Request:", RequestPanel);
+    req->addRow(lbPause, edPause);
     edWriteValue = new QLineEdit(RequestPanel);
-    req->addRow("Default Write Value:", edWriteValue);
+    lbWriteValue = new QLabel("Default Write Value:", RequestPanel);
+    req->addRow(lbWriteValue, edWriteValue);
     cbWordSwap = new QCheckBox("Swap Words", RequestPanel);
     cbByteSwap = new QCheckBox("Swap Bytes", RequestPanel);
     req->addRow(cbWordSwap);
@@ -416,6 +427,24 @@ void TModbusRequestListDlg::SetzeSprache()
         cbByteSwap->setText(de ? "BYTES tauschen" : "Swap BYTES");
         cbWordSwap->setText(de ? "WORDS tauschen" : "Swap WORDS");
         cbChecksum->setText(QString::fromUtf8(de ? "Prüfsumme" : "Checksum"));
+        const struct {
+            QLabel* label;
+            const char *german, *english;
+        } captions[] = {
+            {lbDeviceName, "Gerätename:", "Device Name:"},
+            {lbConnectTimeout, "Auf Verbindung warten:", "Connect Timeout:"},
+            {lbRequestName, "Name der Abfrage:", "Request Name:"},
+            {lbFunction, "Funktion:", "Function:"},
+            {lbVarType, "Variablentyp:", "Var.Type:"},
+            {lbStartRegister, "Registeradresse:", "Register Address:"},
+            {lbNumVars, "Anzahl der Variablen:", "Number of Vars:"},
+            {lbWriteValue, "Vorgabe (Schreiben):", "Default Write Value:"},
+            {lbFormat, "Ausgabeformat:", "Output Format:"},
+            {lbTimeout, "Auf Antwort warten:", "Response Timeout:"},
+            {lbPause, "Nach Abfrage pausieren:", "Pause after Request:"},
+        };
+        for (const auto& c : captions)
+            c.label->setText(QString::fromUtf8(de ? c.german : c.english));
     }
 }
 

@@ -98,6 +98,9 @@ public:
     QCheckBox* cbByteSwap;
     QPushButton* btnPatchPreset;
     QLabel* LabelMultiEdit;
+    // The captions of the edit rows, in the UI language.
+    QLabel *lbDeviceName, *lbConnectTimeout, *lbRequestName, *lbFunction, *lbVarType, *lbStartRegister,
+        *lbNumVars, *lbTimeout, *lbFormat, *lbPause, *lbWriteValue;
     QPushButton *btnNew, *btnDuplicate, *btnDelete, *btnUp, *btnDown;
     QPushButton *btnExport, *btnOpen, *btnImport, *btnTest, *btnHelp;
     QPushButton *OKBtn, *CancelBtn;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 
 
 namespace vk {
@@ -48,7 +49,6 @@ TKorrekturtabelleDlg::TKorrekturtabelleDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("KorrekturtabelleDlg"));
     setWindowTitle(Text("Korrekturtabelle", "Table of correction", "Table de correction"));
-    setFixedSize(376, 368);
 
     Grid = Named(new QTableWidget(0, 2, this), "Grid");
     Grid->setGeometry(15, 12, 193, 269);
@@ -93,21 +93,26 @@ TKorrekturtabelleDlg::TKorrekturtabelleDlg(QWidget* parent) : QDialog(parent)
                                    "linéairement interpolées. Aussi deux points sont au minimum requis."),
                               this),
                    "Label3");
-    Label3->setGeometry(15, 293, 345, 29);
     Label3->setWordWrap(true);
     QFont small = Label3->font();
     small.setPointSize(8);
     Label3->setFont(small);
     Label3->setStyleSheet(QStringLiteral("color: grey"));
+    // The note takes as many lines as its text needs in this font; what
+    // lies below it moves down by as much as it grows.
+    const int noteHeight = std::max(29, Label3->heightForWidth(345));
+    Label3->setGeometry(15, 293, 345, noteHeight);
+    const int grown = noteHeight - 29;
 
     cb_RuntimeEdit = Named(new QCheckBox(QString::fromStdString(Translate("Zur Laufzeit einstellbar")), this),
                            "cb_RuntimeEdit");
-    cb_RuntimeEdit->setGeometry(15, 336, 177, 17);
+    cb_RuntimeEdit->setGeometry(15, 336 + grown, 177, 17);
     OKBtn = Named(new QPushButton(QStringLiteral("&OK"), this), "OKBtn");
-    OKBtn->setGeometry(202, 328, 75, 25);
+    OKBtn->setGeometry(202, 328 + grown, 75, 25);
     OKBtn->setDefault(true);
     CancelBtn = Named(new QPushButton(Text("&Abbrechen", "&Cancel", "&Annuler"), this), "CancelBtn");
-    CancelBtn->setGeometry(286, 328, 75, 25);
+    CancelBtn->setGeometry(286, 328 + grown, 75, 25);
+    setFixedSize(376, 368 + grown);
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });

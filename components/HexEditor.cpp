@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFontMetrics>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,7 +43,6 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent)
     HexGrid = new QTableWidget(this);
     HexGrid->setObjectName("HexGrid");
     HexGrid->setColumnCount(8);
-    HexGrid->setMinimumWidth(420);
     layout->addWidget(HexGrid, 1);
 
     auto* side = new QVBoxLayout;
@@ -144,6 +145,7 @@ void THexEditor::FillGrid()
     HexGrid->setHorizontalHeaderLabels(heads);
     HexGrid->setVerticalHeaderLabels(labels);
     L_Bin->setVisible(Model.View == THexEditorModel::kBin);
+    FitColumns();
     const int top = std::min(Model.RowOfByte(Model.FirstByte), rows) - 1;
     row_ = std::max(top, 0);
     column_ = 0;
@@ -151,6 +153,27 @@ void THexEditor::FillGrid()
     if (QTableWidgetItem* it = HexGrid->item(row_, 0))
         HexGrid->scrollToItem(it, QAbstractItemView::PositionAtTop);
     filling_ = false;
+}
+
+void THexEditor::FitColumns()
+{
+    // One width for every view, so the grid keeps its size when the view
+    // changes: the widest cell ("255") or head ("bit 7") with some room.
+    const QFontMetrics cells(HexGrid->font());
+    const QFontMetrics heads(HexGrid->horizontalHeader()->font());
+    const int column = std::max({cells.horizontalAdvance(QStringLiteral("255")), cells.horizontalAdvance(QStringLiteral("FF")),
+                                 heads.horizontalAdvance(QStringLiteral("bit 7")), heads.horizontalAdvance(QStringLiteral("+7"))}) +
+                       16;
+    for (int c = 0; c < HexGrid->columnCount(); ++c)
+        HexGrid->setColumnWidth(c, column);
+    // All eight columns show without scrolling sideways, beside the row
+    // labels and the vertical scroll bar.
+    const int rowLabels = std::max(HexGrid->verticalHeader()->sizeHint().width(),
+                                   QFontMetrics(HexGrid->verticalHeader()->font()).horizontalAdvance(QStringLiteral("$FFFF")) + 12);
+    HexGrid->verticalHeader()->setMinimumWidth(rowLabels);
+    HexGrid->setMinimumWidth(rowLabels + column * HexGrid->columnCount() +
+                             HexGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, HexGrid) +
+                             2 * HexGrid->frameWidth() + 2);
 }
 
 bool THexEditor::ValidateCurrentCell()

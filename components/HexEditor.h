@@ -28,6 +28,8 @@ public:
 
     // Fills the grid from the model in its view, scrolled to its first byte.
     void FillGrid();
+    // Sizes the columns and the grid so that all eight columns show.
+    void FitColumns();
     // Checks and stores the current cell; an invalid one is reported and
     // stays selected. False when it was invalid.
     bool ValidateCurrentCell();

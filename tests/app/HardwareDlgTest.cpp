@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -187,6 +188,30 @@ TEST(HardwareDlg, RowsOfOneKindChangeTogetherAndOnlyTheirKeysAreWritten)
     EXPECT_EQ(ini.ReadString("5.Zwei", "SerialNo", ""), "AB12");
     EXPECT_EQ(ini.ReadString("5.Zwei", "ADDRESS", ""), "10.0.0.2");
     EXPECT_EQ(ini.ReadSections().size(), 5u) << "no section is added";
+}
+
+// The change dialog goes with its answer: no hidden window under its
+// caption stays behind until the program ends.
+TEST(HardwareDlg, TheChangeDialogLeavesNoWindowBehind)
+{
+    test::TempDir dir;
+    const std::string file =
+        dir.write("TEMP.INI", "[1.A]\r\nName=Karte A\r\nCOM=1\r\n[2.B]\r\nName=Karte B\r\nCOM=2\r\n");
+    THardware_Dlg dlg;
+    dlg.LoadConnections(file);
+    Select(dlg, {0, 1});
+    {
+        TAnswer a([](TDefault_Dlg& d) {
+            Combo(d)->setCurrentIndex(4);
+            return true;
+        });
+        EXPECT_EQ(dlg.Change(), 1);
+        EXPECT_EQ(a.caption, "COM");
+    }
+    EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"4", "4"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->windowTitle().toStdString(), "COM") << w->metaObject()->className();
 }
 
 class TwoPads : public TJoystickBackend {

@@ -3,7 +3,9 @@
 #include "core/Translation.h"
 #include "platform/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,62 @@ struct Editor {
 };
 
 } // namespace
+
+// Every caption and hint of the editor in the UI language: German and
+// English have their own, French keeps the form's texts.
+TEST(ModbusRequestListDlg, CaptionsAndHintsFollowTheLanguage)
+{
+    struct Texts {
+        int language;
+        std::vector<std::string> labels;   // device name ... pause, in the order below
+        std::vector<std::string> checks;   // 1-based, swap bytes, swap words, checksum
+        std::string cancel, presets, pickDevice, duplicateHint, testHint, devicesRoot;
+    };
+    const Texts cases[] = {
+        {LangGerman,
+         {"Gerätename:", "Auf Verbindung warten:", "Name der Abfrage:", "Funktion:", "Variablentyp:",
+          "Registeradresse:", "Anzahl der Variablen:", "Vorgabe (Schreiben):", "Ausgabeformat:",
+          "Auf Antwort warten:", "Nach Abfrage pausieren:"},
+         {"1-basiert", "BYTES tauschen", "WORDS tauschen", "Prüfsumme"},
+         "&Abbrechen", "Auswahl...", "Gerät wählen...", "Duplizieren", "Ablaufsequenz testen", "Vordefinierte GERÄTE"},
+        {LangEnglish,
+         {"Device Name:", "Connect Timeout:", "Request Name:", "Function:", "Var.Type:", "Register Address:",
+          "Number of Vars:", "Default Write Value:", "Output Format:", "Response Timeout:", "Pause after Request:"},
+         {"1-based", "Swap BYTES", "Swap WORDS", "Checksum"},
+         "&Cancel", "Presets...", "Pick device...", "Dublicate", "Test Sequence", "DEVICE PRESETS"},
+        {LangFrench,
+         {"Device Name:", "Connect Timeout:", "Request Name:", "Modbus Function:", "Var Type", "Register Address:",
+          "Num. Vars:", "Default Write Value:", "Response Format:", "Response Timeout:", "Pause after Request:"},
+         {"1-based", "Swap Bytes", "Swap Words", "Checksum"},
+         "&Cancel", "Presets...", "", "", "", "DEVICE PRESETS"},
+    };
+    for (const Texts& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetUiLanguage(c.language);
+        TModbusLists lists;
+        TModbusRequestListDlg dlg;
+        dlg.SetLists(&lists);
+        dlg.ListTree();
+        const QLabel* labels[] = {dlg.lbDeviceName, dlg.lbConnectTimeout, dlg.lbRequestName, dlg.lbFunction,
+                                  dlg.lbVarType,    dlg.lbStartRegister,  dlg.lbNumVars,     dlg.lbWriteValue,
+                                  dlg.lbFormat,     dlg.lbTimeout,        dlg.lbPause};
+        ASSERT_EQ(std::size(labels), c.labels.size());
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ(labels[i]->text().toStdString(), c.labels[i]);
+        const QCheckBox* checks[] = {dlg.cbAddrOffset, dlg.cbByteSwap, dlg.cbWordSwap, dlg.cbChecksum};
+        for (size_t i = 0; i < c.checks.size(); ++i)
+            EXPECT_EQ(checks[i]->text().toStdString(), c.checks[i]);
+        EXPECT_EQ(dlg.CancelBtn->text().toStdString(), c.cancel);
+        EXPECT_EQ(dlg.btnConnectPreset->text().toStdString(), c.presets);
+        EXPECT_EQ(dlg.btnPatchPreset->text().toStdString(), c.presets);
+        EXPECT_EQ(dlg.btnConnectPreset->toolTip().toStdString(), c.pickDevice);
+        EXPECT_EQ(dlg.btnDuplicate->toolTip().toStdString(), c.duplicateHint);
+        EXPECT_EQ(dlg.btnTest->toolTip().toStdString(), c.testHint);
+        ASSERT_NE(dlg.Root(TModbusRequestListDlg::nkDeviceRoot), nullptr);
+        EXPECT_EQ(dlg.Root(TModbusRequestListDlg::nkDeviceRoot)->text(0).toStdString(), c.devicesRoot);
+    }
+    SetUiLanguage(LangGerman);
+}
 
 TEST(ModbusRequestListDlg, NewDuplicateAndPinIds)
 {

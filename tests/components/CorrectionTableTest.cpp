@@ -4,6 +4,7 @@
 #include "components/DLG_Korrekturtabelle.h"
 #include "core/Globals.h"
 #include "core/NumberFormat.h"
+#include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
@@ -13,6 +14,8 @@
 #include "support/TempDir.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,6 +285,28 @@ TEST_F(CorrectionDialog, EnableRulesAndEditing)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Liste mit Korrekturwerten komplett löschen?");
     EXPECT_EQ(boxes[0].buttons, MB_YESNO);
+}
+
+// At its opening size the dialog shows the whole note below the grid, in
+// every language, with the check box and the buttons below it.
+TEST_F(CorrectionDialog, TheNoteShowsWholeAtTheOpeningSize)
+{
+    for (int language : {LangGerman, LangEnglish, LangFrench}) {
+        SCOPED_TRACE(language);
+        SetUiLanguage(language);
+        TKorrekturtabelleDlg d;
+        d.FormShow();
+        d.show();
+        QCoreApplication::processEvents();
+        const QRect note = d.Label3->geometry();
+        EXPECT_GE(note.height(), d.Label3->heightForWidth(note.width())) << "every line of the note fits";
+        EXPECT_LT(note.bottom(), d.cb_RuntimeEdit->geometry().top());
+        EXPECT_LT(note.bottom(), d.OKBtn->geometry().top());
+        EXPECT_LE(d.OKBtn->geometry().bottom(), d.height());
+        EXPECT_LE(d.cb_RuntimeEdit->geometry().bottom(), d.height());
+        EXPECT_TRUE(d.rect().contains(note));
+    }
+    SetUiLanguage(LangGerman);
 }
 
 TEST_F(CorrectionDialog, ImportThroughTheFileDialog)

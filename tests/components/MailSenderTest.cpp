@@ -229,6 +229,8 @@ TEST_F(MailServer, FailuresReachTheOutputsAndTheRunGoesOn)
         {"nobody listening", [](MailBench& m) { m.c->Port = test::FreeTcpPort(); }},
         {"line break in the subject", [](MailBench& m) { m.text(2, "Alarm\r\nBcc: all@example.org"); }},
         {"line break in a recipient", [](MailBench& m) { m.text(1, "a@example.org\nb@example.org"); }},
+        // The sender's name is the component's label, which may hold lines.
+        {"line break in the sender's name", [](MailBench& m) { m.c->SetLabel("Plant 7\r\nBcc: all@example.org"); }},
         // Encryption asked for is never dropped for a server that offers none.
         {"STARTTLS required", [](MailBench& m) { m.c->Encryption = 1; }},
         {"encrypted from the start", [](MailBench& m) { m.c->Encryption = 2; }},

@@ -14,6 +14,9 @@
 #include "LogicBench.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,6 +193,16 @@ TEST(Memory, MemoryTextFile)
     EXPECT_EQ(bytes[3], 0xFF);
     const uint8_t out[3] = {0x0F, 0xA0, 0};
     EXPECT_EQ(MemoryText(out, 3), "0F\r\nA0\r\n00\r\n");
+    // A line with more pairs than there is room for fills what is left and
+    // leaves the bytes after the memory alone.
+    uint8_t guarded[3] = {7, 7, 7};
+    EXPECT_EQ(ReadMemoryText("00\r\nB3C4\r\n", guarded, 2), 2);
+    EXPECT_EQ(guarded[1], 0xB3);
+    EXPECT_EQ(guarded[2], 7) << "nothing written past the memory";
+    uint8_t one[2] = {7, 7};
+    EXPECT_EQ(ReadMemoryText("B3C4", one, 1), 1);
+    EXPECT_EQ(one[0], 0xB3);
+    EXPECT_EQ(one[1], 7);
     uint8_t kept[2] = {5, 5};
     EXPECT_EQ(LoadMemoryFile("/nonexistent/x.txt", kept, 2), -1);
     EXPECT_EQ(kept[0], 0);
@@ -324,6 +337,31 @@ TEST(HexEditorModel, FillSizeAndFiles)
     EXPECT_EQ(THexEditorModel::BytesReadText(2, 0), "Es wurden 2 Bytes eingelesen.");
     EXPECT_EQ(THexEditorModel::BytesReadText(2, 1), "2 bytes imported.");
     EXPECT_EQ(THexEditorModel::BytesReadText(2, 2), "2 octets importés.");
+}
+
+// At its opening size the editor shows all eight columns of every view,
+// each wide enough for its head and its cells.
+TEST(HexEditor, AllEightColumnsShowAtTheOpeningSize)
+{
+    THexEditor dlg;
+    dlg.Model.Buffer[0] = 255;
+    dlg.show();
+    QCoreApplication::processEvents();
+    for (QRadioButton* view : {dlg.RB_Hex, dlg.RB_Dez, dlg.RB_Bin}) {
+        SCOPED_TRACE(view->text().toStdString());
+        view->setChecked(true);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dlg.HexGrid->columnCount(), 8);
+        const QTableWidget& grid = *dlg.HexGrid;
+        EXPECT_LE(grid.columnViewportPosition(7) + grid.columnWidth(7), grid.viewport()->width())
+            << "the last column lies inside the grid";
+        const QFontMetrics heads(grid.horizontalHeader()->font());
+        const QFontMetrics cells(grid.font());
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_GE(grid.columnWidth(c), heads.horizontalAdvance(grid.horizontalHeaderItem(c)->text())) << c;
+            EXPECT_GE(grid.columnWidth(c), cells.horizontalAdvance(grid.item(0, c)->text())) << c;
+        }
+    }
 }
 
 TEST(HexEditor, DialogEditsTheMemory)

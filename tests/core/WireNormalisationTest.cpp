@@ -84,6 +84,21 @@ TEST(WireNormalisation, DrawingAndNormalisingCases)
         {"two selected pieces are not split against each other",
          {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
          {{{-100, 100}, {0, 100}}, {{0, 0}, {0, 200}}}},
+        // A T of two selected pieces beside an unselected piece in line with
+        // one of them: the unselected piece, taken up first, grows over its
+        // selected neighbour and is then cut where the T meets it.
+        {"a selected T whose bar an unselected piece continues: merged, then cut at the T",
+         {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}, {{0, 200}, {0, 300}}},
+         NormalizeSelection, {}, {},
+         {{{-100, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 300}, true, false}}},
+        {"a selected T whose stem an unselected piece continues: merged, and the bar cut at the T",
+         {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}, {{-200, 100}, {-100, 100}}},
+         NormalizeSelection, {}, {},
+         {{{-200, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 200}, true, false}}},
+        {"a selected T with an unselected piece at a corner stays as it is",
+         {{{0, 0}, {0, 200}, false, false, true}, {{-100, 100}, {0, 100}, false, false, true}, {{0, 0}, {100, 0}}},
+         NormalizeSelection, {}, {},
+         {{{-100, 100}, {0, 100}}, {{0, 0}, {0, 200}}, {{0, 0}, {100, 0}}}},
         {"a selected piece ending inside an unselected one splits it",
          {{{0, 0}, {0, 200}}, {{-100, 100}, {0, 100}, false, false, true}}, NormalizeSelection, {}, {},
          {{{-100, 100}, {0, 100}, false, true}, {{0, 0}, {0, 100}, false, true}, {{0, 100}, {0, 200}, true, false}}},

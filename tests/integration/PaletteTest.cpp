@@ -119,7 +119,8 @@ TEST(PaletteCategories, CaptionsInTheThreeLanguages)
 
 TEST(PaletteSearch, EveryWordMustOccurInAnyCase)
 {
-    const std::vector<std::string> captions{"AND", "NAND", "Zähler 4 Bit", "Counter 8 bit", "Inverter", "Ram 2k"};
+    const std::vector<std::string> captions{"AND",      "NAND",   "Zähler 4 Bit", "Counter 8 bit",
+                                            "Inverter", "Ram 2k", "I²C Master",   "Entrée analogique"};
     const struct {
         const char* text;
         std::vector<std::string> found;
@@ -131,6 +132,15 @@ TEST(PaletteSearch, EveryWordMustOccurInAnyCase)
         {"BIT  4", {"Zähler 4 Bit"}},
         {"ver", {"Inverter"}},
         {"ram 4", {}},
+        // Superscript digits and accented letters match their plain forms,
+        // and the other way round.
+        {"I2C", {"I²C Master"}},
+        {"i2c master", {"I²C Master"}},
+        {"master", {"I²C Master"}},
+        {"zahler", {"Zähler 4 Bit"}},
+        {"ZÄHLER", {"Zähler 4 Bit"}},
+        {"entree", {"Entrée analogique"}},
+        {"ENTRÉE", {"Entrée analogique"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SearchCaptions(captions, c.text), c.found) << '"' << c.text << '"';
@@ -705,15 +715,23 @@ TEST_F(PaletteWindow, FileMenuEnablingAndTheTextTool)
     EXPECT_TRUE(Main().Speichern1->isEnabled());
     QTest::mouseClick(Main().ToolButton15, Qt::LeftButton);
     EXPECT_EQ(Main().RootSheet().ToolMode, TSheetView::tmText);
-    // Examples open from the examples folder of the UI language.
-    std::string asked;
+    // Examples open from the examples folder of the UI language; without
+    // one, from the program folder (never a missing folder's name, which the
+    // dialog would take for a file name).
+    std::string asked, answerFile;
     Main().ChooseFile = [&](const std::string&, const std::string& folder, const std::string&, bool save) {
         asked = folder;
         EXPECT_FALSE(save);
-        return std::string();
+        return answerFile;
     };
     Main().Beispiele1->trigger();
+    EXPECT_EQ(asked, dir.path());
+    const std::string example = dir.write("Examples/first-circuit.prj", test::TempDir::read(project));
+    answerFile = example;
+    Main().Beispiele1->trigger();
     EXPECT_EQ(asked, dir.path() + "Examples");
+    EXPECT_EQ(Main().Files()->ProjectFileName(), example) << "the chosen example is loaded";
+    EXPECT_NE(Component("SW1"), nullptr);
 }
 
 TEST_F(PaletteWindow, ImportMacroFromTheMenuPlacesItAtTheMouse)

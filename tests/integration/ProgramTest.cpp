@@ -1,6 +1,7 @@
 // The program as a whole: every area's classes registered at start-up, the
 // shipped example, and the built program started headless on it.
 #include "app/Dlg_Compiler.h"
+#include "app/Frontpl.h"
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
@@ -32,7 +33,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 
 namespace vk {
@@ -117,6 +120,18 @@ TEST_F(ProgramTest, ExampleLoadsAndRuns)
     p.Main().Run()->StopRun();
     EXPECT_FALSE(Program().Running);
     ASSERT_TRUE(p.Main().close());
+}
+
+// The build puts the examples where File > Examples looks for them: beside
+// the program, in the examples folder of each UI language.
+TEST(ProgramFolder, ExamplesLieBesideTheBuiltProgram)
+{
+    const std::string bin = std::filesystem::path(VK_PROGRAM_FILE).parent_path().string() + "/";
+    for (const char* folder : {"Beispiele", "Examples", "Exemples"}) {
+        const std::string copy = bin + folder + "/first-circuit.prj";
+        ASSERT_TRUE(FileExists(copy)) << copy;
+        EXPECT_EQ(test::TempDir::read(copy), test::TempDir::read(kExample)) << folder;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +242,56 @@ TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI")) << "rewritten at the close";
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI")) << "never written by a stand-alone program";
+}
+
+// A project whose panel publishes to browsers takes the local web server
+// along: a stand-alone program starts it from its own folder only. One that
+// does not publish goes without.
+TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishes)
+{
+    const std::string out = dir.path() + "out/";
+    const std::string server = std::string(VK_BINARY_DIR) + "/bin/VKWebServer";
+    std::vector<std::string> quiet, publishing;
+    {
+        Install("velmarok40");
+        std::filesystem::copy_file(server, dir.path() + "VKWebServer");
+        SetProgramFolder(dir.path());
+        SetMessageBoxHandler([](const MessageRequest&) { return IDYES; });
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(CopyExample()));
+        auto compile = [&](std::vector<std::string>& status) {
+            const auto saved = DialogHooks().RunModal;
+            DialogHooks().RunModal = [&](QDialog& d) {
+                auto& dlg = static_cast<TCompiler&>(d);
+                dlg.CompilePath->setText(QString::fromStdString(out));
+                dlg.FileEdit->setText("anlage");
+                dlg.CompileBtn->click();
+                status = dlg.Status();
+                return 2;
+            };
+            p.Main().Compilieren->trigger();
+            DialogHooks().RunModal = saved;
+        };
+        TFrontplatte& panel = *p.Main().PanelWindow();
+        panel.Web.PublishMode = 0;
+        compile(quiet);
+        EXPECT_FALSE(FileExists(out + "VKWebServer")) << "a panel that never publishes needs no server";
+        panel.Web.PublishMode = 1;   // while running
+        compile(publishing);
+        p.Main().RequestQuietClose();
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+    }
+    const std::string line = "vkwebserver ... OK";
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), line), 0);
+    EXPECT_EQ(std::count(publishing.begin(), publishing.end(), line), 1);
+    EXPECT_EQ(publishing.back(), ByLanguage("Fertig.", "Completed.", "Terminé."));
+    ASSERT_TRUE(FileExists(out + "VKWebServer"));
+    EXPECT_EQ(std::filesystem::file_size(out + "VKWebServer"), std::filesystem::file_size(server));
+    EXPECT_EQ(::access((out + "VKWebServer").c_str(), X_OK), 0) << "the copy can be started";
 }
 
 // The compilation through its dialog: a program folder with the program

@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/Segment.h"
 #include "core/ui/Bibo.h"
 #include "core/ui/Hintbox.h"
 #include "core/ui/SheetView.h"
@@ -51,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <functional>
 #include <sys/stat.h>
 
@@ -333,6 +335,170 @@ TEST_F(ShellFeaturesTest, F12ShowsTheFrontPanel)
     QApplication::setActiveWindow(form);
     QTest::keyClick(form, Qt::Key_F12);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// Every entry of the main menu has the key its menu shows, and no other.
+// F12 (show the panel) belongs to the window, so that it still works while a
+// run locks the menus; F1 opens the help from anywhere in the window.
+TEST_F(ShellFeaturesTest, MenuEntriesHaveTheirKeys)
+{
+    const struct {
+        const char* item;
+        const char* key;            // empty: no key
+        const char* holder = nullptr;   // the action that carries it, when not the item
+    } keys[] = {
+        {"DateiNeuBtn", "Ctrl+N"},
+        {"ffnen2", "Ctrl+L"},
+        {"Speichern1", "Ctrl+S"},
+        {"Speichernals1", ""},
+        {"Beispiele1", "Ctrl+B"},
+        {"Makroimportieren1", "Ctrl+J"},
+        {"MakroSpeichern1", "Ctrl+M"},
+        {"Drucken1", "Ctrl+P"},
+        {"Compilieren", ""},
+        {"Beenden1", ""},
+        {"Ausschneiden1", "Ctrl+X"},
+        {"Kopieren1", "Ctrl+C"},
+        {"Einfgen1", "Ctrl+V"},
+        {"Duplizieren1", "Ctrl+D"},
+        {"Allesauswhlen1", "Ctrl+A"},
+        {"Aufrumen1", "Ctrl+Del"},
+        {"Lschen1", "Del"},
+        {"Nachvornesetzen1", "Shift+PgUp"},
+        {"Nachhintensetzen1", "Shift+PgDown"},
+        {"Eigenschaften1", "Ctrl+F"},
+        {"NeueFrontplatteerzeugen1", "Ctrl+O"},
+        {"Lschen3", ""},
+        {"FPAnzeigen", "F12", "ShowFrontPanel"},
+        {"Drucken2", ""},
+        {"Zwischenablage1", ""},
+        {"Anwendung1", "Ctrl+I"},
+        {"Hardware2", "Ctrl+H"},
+        {"Raster", "Ctrl+G"},
+        {"Hinweistexte", ""},
+        {"Stueckliste", ""},
+        {"naechstes1", "Ctrl+Tab"},
+        {"Makrofensterschliessen1", "Ctrl+F4"},
+        {"Index", "Ctrl+F1"},
+        {"UntersttzeHardware1", ""},
+        {"InternetUpdate1", ""},
+        {"InternetForum1", ""},
+        {"Info", ""},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.item);
+        auto* item = form->findChild<QAction*>(k.item);
+        ASSERT_NE(item, nullptr);
+        auto* holder = k.holder ? form->findChild<QAction*>(k.holder) : item;
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->shortcut().toString(QKeySequence::PortableText).toStdString(),
+                  QKeySequence(k.key).toString(QKeySequence::PortableText).toStdString());
+        if (k.holder) {
+            EXPECT_TRUE(holder->shortcut() == QKeySequence(k.key));
+            EXPECT_TRUE(item->shortcut().isEmpty()) << "one key, one action";
+        }
+    }
+    // The help menu's F1 goes through the window's own keys.
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F1);
+    ASSERT_EQ(catcher.Urls.size(), 1u);
+    EXPECT_EQ(ExtractFileName(catcher.Urls[0]), "Velmarok40.CHM");
+}
+
+// Ctrl+P shows the circuit's print preview, as File > Print does.
+TEST_F(ShellFeaturesTest, CtrlPShowsTheCircuitsPrintPreview)
+{
+    PastePalettePart("TBTAnd");
+    const TPrintServices savedServices = PrintServices();
+    const auto savedRunModal = DialogHooks().RunModal;
+    PrintServices().PrinterNames = [] { return std::vector<std::string>{}; };
+    PrintServices().MakePrinter = [&](int) {
+        auto p = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(QString::fromStdString(dir.file("sheet.pdf")));
+        return p;
+    };
+    std::string shown;
+    DialogHooks().RunModal = [&](QDialog& d) {
+        shown = d.metaObject()->className();
+        if (dynamic_cast<TPreviewDlg*>(&d))
+            shown = "preview";
+        return 2;
+    };
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+    PrintServices() = savedServices;
+    DialogHooks().RunModal = savedRunModal;
+    EXPECT_EQ(shown, "preview");
+}
+
+// A pin is marked, and drawn, as connected only when a wire ends on it:
+// a part from the palette has open pins, a wire connects one of them, and a
+// saved and loaded project (the shipped example too) keeps exactly those.
+TEST_F(ShellFeaturesTest, OnlyWiredPinsAreMarkedAndDrawnConnected)
+{
+    TPlatine& sheet = form->RootSheet();
+    // The colour of a pin's stub as the sheet draws it.
+    auto stubColour = [](TIOBauteil& c, const TBauteilPin& pin) {
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            canvas.SetWindowOrg(pin.X - 100, pin.Y - 100);
+            c.Paint(canvas);
+        }
+        return QColor(img.pixel(pin.IsOutput ? 90 : 110, 100));
+    };
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    // Every pin of every part on the sheet against the wires ending on it.
+    auto checkAgainstWires = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::set<std::pair<int32_t, int32_t>> ends;
+        for (auto& o : sheet.Objects)
+            if (auto* s = dynamic_cast<TSegment*>(o.get()); s && !s->IsStub()) {
+                ends.insert({s->Start().x, s->Start().y});
+                ends.insert({s->End().x, s->End().y});
+            }
+        int open = 0, wired = 0;
+        sheet.SelectAll(false);
+        for (auto& o : sheet.Objects) {
+            auto* c = dynamic_cast<TIOBauteil*>(o.get());
+            if (!c || dynamic_cast<TSegment*>(o.get()))
+                continue;
+            for (auto* list : {&c->Inputs, &c->Outputs})
+                for (auto& pin : *list) {
+                    const bool onWire = ends.count({pin->X, pin->Y}) > 0;
+                    EXPECT_EQ(pin->Connected, onWire) << c->GetLabel() << " " << pin->Name;
+                    (onWire ? wired : open)++;
+                }
+        }
+        return std::make_pair(open, wired);
+    };
+
+    TIOBauteil& gate = PastePalettePart("TBTAnd");
+    EXPECT_EQ(checkAgainstWires("placed from the palette"), std::make_pair(3, 0));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stubColour(gate, gate.In(i)), silver) << "open input " << i;
+    EXPECT_EQ(stubColour(gate, gate.Out(0)), silver) << "open output";
+    const TBauteilPin& out = gate.Out(0);
+    sheet.AddWire({out.X, out.Y}, {out.X + 200, out.Y});
+    EXPECT_EQ(checkAgainstWires("one wire drawn"), std::make_pair(2, 1));
+    sheet.SelectAll(false);
+    EXPECT_EQ(stubColour(gate, gate.Out(0)), QColor(Qt::black));
+    EXPECT_EQ(stubColour(gate, gate.In(0)), silver);
+
+    const std::string file = dir.file("gate.prj");
+    form->Files()->SaveProject(file);
+    ASSERT_TRUE(form->Files()->LoadProject(file, false));
+    EXPECT_EQ(checkAgainstWires("loaded"), std::make_pair(2, 1));
+
+    const std::string example =
+        dir.write("first-circuit.prj", test::TempDir::read(std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj"));
+    ASSERT_TRUE(form->Files()->LoadProject(example, false));
+    EXPECT_GT(checkAgainstWires("the example").second, 0);
 }
 
 TEST_F(ShellFeaturesTest, HintSwitchAndF8DecideWhetherElementHintsShow)
