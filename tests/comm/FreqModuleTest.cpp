@@ -284,8 +284,11 @@ TEST_F(NetFreq, ProhibitWriteAndTheFailurePause)
 
     net.ProhibitWrite = false;
     sim.Silent = true;
+    const size_t before = sim.Received().size();
     clock.AdvanceMs(200);
     net.MachEsJetzt();
+    // The module's thread takes the request while it is still silent.
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() > before; }));
     clock.AdvanceMs(15);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting()) << "within the receive time-out";
@@ -301,7 +304,7 @@ TEST_F(NetFreq, ProhibitWriteAndTheFailurePause)
     clock.AdvanceMs(1);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting());
-    ASSERT_TRUE(vk::test::WaitUntil([&] { return Frames().size() == 2; }));
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return Frames().size() == 2; })) << ::testing::PrintToString(Frames());
     EXPECT_EQ(Frames().back(), "00 00 00 00 00 00 00 00 20 03 / 33");
     net.SimStop();
 }
