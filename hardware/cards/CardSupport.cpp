@@ -1,7 +1,5 @@
 #include "hardware/cards/CardSupport.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/IO_srial.h"
 
 #include "core/Translation.h"
 #include "hardware/core/HwServices.h"
@@ -89,17 +87,6 @@ void TMuxAInPort::ConvertStep(bool ready)
         ConversionStarted = true;
         StartConversion();
     }
-}
-
-void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines)
-{
-    TCate* c = itf.GetComm();
-    c->SetBaudRate(rate);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(stop);
-    c->SetMultimeter(multimeterLines);
-    c->SetBisteGDM(false);
 }
 
 } // namespace vk

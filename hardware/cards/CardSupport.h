@@ -12,13 +12,6 @@
 namespace vk {
 
 class TReader;
-class TSerialInterface;
-enum class TBaudRate : uint8_t;
-enum class TStopBits : uint8_t;
-
-// The line of a serial module: the rate, 8 data bits, no parity, the stop
-// bits, the multimeter lines (DTR on, RTS off) only when asked for.
-void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines = false);
 
 // Translate("Basisadresse") + " [hex]": 4 hex digits, width 50.
 TSettingRow CardAddressRow();

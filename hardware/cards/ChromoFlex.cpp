@@ -2,6 +2,7 @@
 
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/SerialInstruments.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/DriverSupport.h"
 #include "platform/Codepage.h"
@@ -96,6 +97,7 @@ void TChromoFlex::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
     SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
+    GetComm()->SetBisteGDM(false);
 }
 
 const TSettingsTable& TChromoFlex::Settings() const

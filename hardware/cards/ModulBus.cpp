@@ -2,6 +2,7 @@
 
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/SerialInstruments.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
 #include "platform/Clock.h"

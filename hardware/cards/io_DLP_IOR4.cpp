@@ -3,6 +3,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/SerialInstruments.h"
 #include "hardware/core/DriverSettings.h"
 
 #include <QLoggingCategory>
@@ -71,6 +72,7 @@ void TDLP_IOR4::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
     SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
+    GetComm()->SetBisteGDM(false);
 }
 
 const TSettingsTable& TDLP_IOR4::Settings() const

@@ -3,6 +3,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/SerialInstruments.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/SerialSettings.h"
 #include "platform/Clock.h"

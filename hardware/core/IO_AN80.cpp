@@ -107,12 +107,7 @@ TAN80::TAN80()
 void TAN80::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1);
 }
 
 const TSettingsTable& TAN80::Settings() const

@@ -113,12 +113,7 @@ TVoltcraft_MXG9810A::TVoltcraft_MXG9810A()
 void TVoltcraft_MXG9810A::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___9600);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(true);
+    SetModuleLine(*this, TBaudRate::___9600, TStopBits::_1, true);
 }
 
 const TSettingsTable& TVoltcraft_MXG9810A::Settings() const

@@ -228,12 +228,7 @@ std::string TMotech_LPS305::Beschriftung()
 void TMotech_LPS305::SetComDefaults()
 {
     TSerialInterface::SetComDefaults();
-    TCate* c = GetComm();
-    c->SetBaudRate(TBaudRate::___2400);
-    c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::_1);
-    c->SetMultimeter(false);
+    SetModuleLine(*this, TBaudRate::___2400, TStopBits::_1);
 }
 
 void TMotech_LPS305::MachEsJetzt()

@@ -1,6 +1,7 @@
 #include "hardware/core/SerialInstruments.h"
 
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/IO_srial.h"
 
 #include <algorithm>
 #include <charconv>
@@ -113,6 +114,16 @@ bool SettingChanged(Extended now, Extended sent)
 bool PortOpen(const TCate* port)
 {
     return port && port->IsOpen();
+}
+
+void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines)
+{
+    TCate* c = itf.GetComm();
+    c->SetBaudRate(rate);
+    c->SetDatabits(TDataBits::_8);
+    c->SetParity(TParity::None);
+    c->SetStopbits(stop);
+    c->SetMultimeter(multimeterLines);
 }
 
 } // namespace vk

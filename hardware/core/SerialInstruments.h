@@ -11,6 +11,13 @@
 namespace vk {
 
 class TCate;
+class TSerialInterface;
+enum class TBaudRate : uint8_t;
+enum class TStopBits : uint8_t;
+
+// The line of a serial device with 8 data bits and no parity: the rate, the
+// stop bits, the multimeter lines (DTR on, RTS off) only when asked for.
+void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines = false);
 
 // Received characters, up to Capacity. Characters beyond it are counted but
 // not kept, so a text that grew too long is still recognised as such.
