@@ -5,6 +5,7 @@
 // stored forms (TPanelOptions), the binding of the sheets' components to its
 // elements (TPanelBinding) and the local socket through which other programs
 // select and print a panel (TPanelMessageServer).
+#include "app/CommandTable.h"
 #include "app/PanelBinding.h"
 #include "app/PanelMessageServer.h"
 #include "app/PanelOptions.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,9 @@ public:
     void FillOptionsDialog();
     void ApplyOptionsDialog();
 
+    // Every button and menu item of the window, in their order.
+    static std::span<const TCommand<TFrontplatte>> Commands();
+
     // ---- close ----
     bool FormCloseQuery();
     void FormClose();
@@ -202,10 +207,10 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void buildCommands();
+    void useFileDialogs();
     void LocalizeTexts();
-    void buildToolBar();
-    void buildStatusBar();
-    void buildPopup();
+    void AlignSelection(int how);
     void setButtonShown(QToolButton* b, bool on);
     bool buttonShown(QToolButton* b) const;
     void applyBorder();
@@ -240,6 +245,7 @@ private:
     bool shownOnce_ = false;
     int windowState_ = 0;
     TBorderChoice border_;
+    TCommandObjects commands_;
 };
 
 // The panel window of the program (set by its constructor).

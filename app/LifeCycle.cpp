@@ -128,7 +128,6 @@ void TLifeCycle::FormCreate(const std::string& programFile)
         form_.InstallLibraries();
     form_.setWindowTitle("Velmarok Tessar 4.0");
     Program().Running = false;
-    form_.naechstes1->setShortcut(QKeySequence("Ctrl+Tab"));
     form_.ReadHistory();
     form_.pressToolButton(1);
     form_.SB_Stop->setChecked(true);

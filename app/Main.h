@@ -8,6 +8,7 @@
 // It links every area: it registers their classes, owns the serial-port
 // table and the net links, installs the port driver, runs the project files
 // and the run driver, and offers the vendor information of a hardware part.
+#include "app/CommandTable.h"
 #include "app/EditCommands.h"
 #include "app/LifeCycle.h"
 #include "app/RecentFiles.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,7 +206,9 @@ public:
     // default the window system's answer; a headless test says so here).
     std::function<bool()> IsActiveWindow;
 
-    // ---- texts ----
+    // ---- commands and texts ----
+    // Every menu, item, key and button of the window, in their order.
+    static std::span<const TCommand<TForm1>> Commands();
     void TranslateMenus();
     // The UI language the user chose (0..2): written to "SPRACHE.INI", in
     // effect from the next start (texts are set once, at the start).
@@ -294,8 +298,7 @@ private:
     friend class TPalettePanel;
     friend class TSheetTabs;
 
-    void buildMenus();
-    void buildToolBars();
+    void buildCommands();
     void wireMacros(TPlatine& sheet);
     void setSaveEnabled();
     void pressToolButton(int tag);
@@ -317,6 +320,7 @@ private:
     std::unique_ptr<TSerialPortTable> serial_;
     std::unique_ptr<TNetLinks> links_;
     bool editingLocked_ = false;
+    TCommandObjects commands_;
 };
 
 // The main window of the program while it lives; null otherwise.
