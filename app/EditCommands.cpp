@@ -1,6 +1,5 @@
 #include "app/EditCommands.h"
 
-#include "app/Main.h"
 #include "hardware/core/VendorInfo.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
@@ -9,15 +8,8 @@
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "core/Translation.h"
-#include "core/ui/Hintbox.h"
-#include "core/ui/SheetView.h"
 #include "panel/base/FP_Designer.h"
 #include "platform/MessageBox.h"
-
-#include <QAction>
-#include <QCursor>
-#include <QMenu>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -44,11 +36,9 @@ TPlatine* TEditCommands::current() const
 
 void TEditCommands::Delete()
 {
-    const bool active = form_.IsActiveWindow();
-    if (!active || !current())
+    if (!form_.EditorActive() || !current())
         return;
-    if (form_.HintBox)
-        form_.HintBox->hide();   // it may name an object that goes now
+    form_.HideSheetHint();
     current()->DeleteSelected();
     UpdateButtons();
 }
@@ -81,7 +71,7 @@ void TEditCommands::Paste()
         MessageBox(e.what(), "Velmarok", MB_OK, MB_ICONERROR);
         return;
     }
-    form_.wireMacros(*current());
+    form_.WireMacros(*current());
     if (form_.CurrentDesign())
         form_.CurrentDesign()->BringSelectionToFront();
     UpdateButtons();
@@ -93,7 +83,7 @@ void TEditCommands::Duplicate()
         return;
     Copy();
     Paste();
-    current()->SetShowLiveStates(form_.SB_Status->isChecked());
+    current()->SetShowLiveStates(form_.LiveStatesShown());
 }
 
 void TEditCommands::SelectAll()
@@ -110,7 +100,7 @@ void TEditCommands::CleanUp()
     current()->SelectAll(false);
     while (current()->SelectLooseWire()) {
     }
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.SheetObjectsChanged();
 }
 
 void TEditCommands::ToFront()
@@ -118,7 +108,7 @@ void TEditCommands::ToFront()
     if (!current())
         return;
     current()->BringToFront();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.SheetObjectsChanged();
 }
 
 void TEditCommands::ToBack()
@@ -126,7 +116,7 @@ void TEditCommands::ToBack()
     if (!current())
         return;
     current()->SendToBack();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.SheetObjectsChanged();
 }
 
 void TEditCommands::Properties()
@@ -134,7 +124,7 @@ void TEditCommands::Properties()
     if (!current())
         return;
     current()->EditSelection();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.SheetObjectsChanged();
 }
 
 void TEditCommands::Flip()
@@ -142,7 +132,7 @@ void TEditCommands::Flip()
     if (!current())
         return;
     current()->MirrorSelected();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.SheetObjectsChanged();
 }
 
 void TEditCommands::EditMacro()
@@ -166,29 +156,28 @@ void TEditCommands::Help()
 void TEditCommands::VendorInfo()
 {
     if (TIOBauteil* c = SingleSelectedComponent(current()))
-        ShowVendorLinks(*c, &form_);
+        ShowVendorLinks(*c, form_.DialogOwner());
 }
 
 void TEditCommands::UpdateEditMenu()
 {
     const bool sel = current() && current()->HasSelection();
     const bool any = current() && !current()->Objects.empty();
-    for (QAction* a : {form_.Ausschneiden1, form_.Duplizieren1, form_.Kopieren1, form_.Lschen1,
-                       form_.Nachvornesetzen1, form_.Nachhintensetzen1})
-        a->setEnabled(sel);
-    form_.Einfgen1->setEnabled(clipboard_.size() > 0);
-    form_.Allesauswhlen1->setEnabled(any);
-    form_.Aufrumen1->setEnabled(any);
+    for (const char* item :
+         {"Ausschneiden1", "Duplizieren1", "Kopieren1", "Lschen1", "Nachvornesetzen1", "Nachhintensetzen1"})
+        form_.EnableCommand(item, sel);
+    form_.EnableCommand("Einfgen1", clipboard_.size() > 0);
+    form_.EnableCommand("Allesauswhlen1", any);
+    form_.EnableCommand("Aufrumen1", any);
 }
 
 void TEditCommands::UpdateButtons()
 {
     const bool sel = current() && current()->HasSelection();
-    for (QToolButton* b :
-         {form_.ToolButton6, form_.ToolButton7, form_.ToolButton9, form_.ToolButton12, form_.tb_ZoomMarked})
-        b->setEnabled(sel);
-    form_.ToolButton8->setEnabled(clipboard_.size() > 0);
-    form_.tb_ZoomObjects->setEnabled(current() && !current()->Objects.empty());
+    for (const char* button : {"ToolButton6", "ToolButton7", "ToolButton9", "ToolButton12", "tb_ZoomMarked"})
+        form_.EnableCommand(button, sel);
+    form_.EnableCommand("ToolButton8", clipboard_.size() > 0);
+    form_.EnableCommand("tb_ZoomObjects", current() && !current()->Objects.empty());
 }
 
 std::string TEditCommands::HelpCaption(const std::string& defaultName, int language)
@@ -203,25 +192,20 @@ std::string TEditCommands::HelpCaption(const std::string& defaultName, int langu
 
 void TEditCommands::ShowComponentMenu(bool pop)
 {
-    const QPoint at = QCursor::pos();
     const bool sel = current() && current()->HasSelection();
-    for (QAction* a :
-         {form_.Ausschneiden2, form_.Duplizieren2, form_.Kopieren2, form_.Lschen2, form_.NachVorn, form_.NachHinten})
-        a->setEnabled(sel);
-    form_.Einfgen2->setEnabled(clipboard_.size() > 0);
-    form_.Eigenschaften2->setEnabled(current() && current()->CanEditSelection());
-    form_.Tauschen->setEnabled(current() && current()->SingleComponentSelected());
-    form_.Bearbeiten2->setEnabled(current() && current()->SingleMacroSelected());
-    if (TIOBauteil* c = SingleSelectedComponent(current())) {
-        form_.Hilfe2->setVisible(true);
-        form_.Hilfe2->setText(QString::fromStdString(HelpCaption(c->GetDefaultName(), UiLanguage())));
-        form_.HerstellerDatenblattVertrieb1->setVisible(IsHardwareComponent(*c));
-    } else {
-        form_.Hilfe2->setVisible(false);
-        form_.HerstellerDatenblattVertrieb1->setVisible(false);
-    }
+    for (const char* item : {"Ausschneiden2", "Duplizieren2", "Kopieren2", "Lschen2", "NachVorn", "NachHinten"})
+        form_.EnableCommand(item, sel);
+    form_.EnableCommand("Einfgen2", clipboard_.size() > 0);
+    form_.EnableCommand("Eigenschaften", current() && current()->CanEditSelection());
+    form_.EnableCommand("Tauschen", current() && current()->SingleComponentSelected());
+    form_.EnableCommand("Bearbeiten2", current() && current()->SingleMacroSelected());
+    TIOBauteil* c = SingleSelectedComponent(current());
+    form_.ShowCommand("Hilfe2", c);
+    form_.ShowCommand("HerstellerDatenblattVertrieb1", c && IsHardwareComponent(*c));
+    if (c)
+        form_.SetCommandText("Hilfe2", HelpCaption(c->GetDefaultName(), UiLanguage()));
     if (pop)
-        form_.BauteilMenu->popup(at);
+        form_.PopUpMenu("BauteilMenu");
 }
 
 } // namespace vk

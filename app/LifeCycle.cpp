@@ -1,4 +1,8 @@
-#include "app/LifeCycle.h"
+// The start-up and the close of the main window: the settings file, the
+// sheets, the front-panel window, the project files and the run driver come
+// up in order and go down in order; options and window places are read at
+// the start and written at the close; a project is compared with its last
+// save after each input.
 
 #include "app/Frontpl.h"
 #include "app/HardwareSettings.h"
@@ -85,23 +89,17 @@ private:
 
 } // namespace
 
-TLifeCycle::TLifeCycle(TForm1& form) : form_(form)
-{
-}
-
-TLifeCycle::~TLifeCycle() = default;
-
-void TLifeCycle::FormCreate(const std::string& programFile)
+void TForm1::FormCreate(const std::string& programFile)
 {
     Program().Gradients = true;
-    form_.serial_->Clear();
-    form_.Edition = 2;
+    serial_->Clear();
+    Edition = 2;
     SetUiLanguage(ReadLanguageIndex(ProgramFolder()));
     installQtTranslations(UiLanguage());
-    form_.TranslateMenus();
+    TranslateMenus();
 
-    form_.ProgramFile = programFile;
-    Program().RunOnly = form_.IsRunOnlyName(programFile);
+    ProgramFile = programFile;
+    Program().RunOnly = IsRunOnlyName(programFile);
     if (!Program().RunOnly) {
         splash_ = std::make_unique<TInfoDlg>();
         splash_->SetSplashMode();
@@ -119,56 +117,56 @@ void TLifeCycle::FormCreate(const std::string& programFile)
     settings_ = std::make_unique<TIniFile>(SettingsFile(kSettingsFile));
     RegisterAllClasses();
 
-    form_.root_ = std::make_unique<TPlatine>();
-    form_.tabs_->StartWith(*form_.root_);
-    form_.PlatineScrollbox->SetSheet(form_.root_.get());
-    form_.PlatineScrollbox->SetGridVisible(form_.RootGrid);
-    form_.LibraryFolder = ProgramFolder() + "Bibo/";
+    root_ = std::make_unique<TPlatine>();
+    tabs_->StartWith(*root_);
+    PlatineScrollbox->SetSheet(root_.get());
+    PlatineScrollbox->SetGridVisible(RootGrid);
+    LibraryFolder = ProgramFolder() + "Bibo/";
     if (!Program().RunOnly)
-        form_.InstallLibraries();
-    form_.setWindowTitle("Velmarok Tessar 4.0");
+        InstallLibraries();
+    setWindowTitle("Velmarok Tessar 4.0");
     Program().Running = false;
-    form_.ReadHistory();
-    form_.pressToolButton(1);
-    form_.SB_Stop->setChecked(true);
-    form_.SB_Start->setChecked(false);
+    ReadHistory();
+    pressToolButton(1);
+    SB_Stop->setChecked(true);
+    SB_Start->setChecked(false);
     Program().ProjectsFolder = ProgramFolder();
     Program().LibraryLoadMode = false;
     RemovePortDriver();
     InstallPortDriver();
-    form_.UpdateEditButtons();
-    form_.HintBox = new THintBox(&form_);
-    form_.HintBox->setObjectName("HintBox");
-    form_.HintBox->hide();
-    form_.links_ = std::make_unique<TNetLinks>();
+    UpdateEditButtons();
+    HintBox = new THintBox(this);
+    HintBox->setObjectName("HintBox");
+    HintBox->hide();
+    links_ = std::make_unique<TNetLinks>();
 
     TIniFile speed(SettingsFile(kSpeedFile));
     Program().FastMode = speed.ReadBool("Speed", "Fast", true);
-    form_.cbSpeed->setCurrentIndex(Program().FastMode ? 0 : 1);
+    cbSpeed->setCurrentIndex(Program().FastMode ? 0 : 1);
     created_ = true;
 }
 
-void TLifeCycle::CreatePanelWindow()
+void TForm1::CreatePanelWindow()
 {
-    if (form_.panel_)
+    if (panel_)
         return;
-    form_.panel_ = std::make_unique<TFrontplatte>();
-    form_.panel_->Web.ServerPath = ProgramFolder() + "VKWebServer/VKWebServer10";
-    form_.panel_->Web.RefreshInterval = 5;
-    if (!form_.root_)
+    panel_ = std::make_unique<TFrontplatte>();
+    panel_->Web.ServerPath = ProgramFolder() + "VKWebServer/VKWebServer10";
+    panel_->Web.RefreshInterval = 5;
+    if (!root_)
         return;
     // The files attach the panel window to the sheet; the window's own
     // callbacks go on top of that.
-    form_.files_ = std::make_unique<TProjectFiles>(*form_.root_, *form_.panel_);
-    form_.CreateRootSheet(*form_.root_);
-    form_.files_->MacroFolder = form_.MacroFolder;
-    form_.files_->OnTitleChanged = [this](const std::string& t) { form_.setWindowTitle(QString::fromStdString(t)); };
-    form_.files_->OnRecentFile = [this](const std::string& f) { form_.AddToHistory(f); };
-    form_.files_->OnProjectReplaced = [this] { projectReplaced(); };
-    form_.files_->OnMacroFolderChanged = [this] { form_.MacroFolder = form_.files_->MacroFolder; };
-    qApp->installEventFilter(new TInputWatch(&form_, [this] { scheduleModifiedCheck(); }));
-    form_.files_->OnChooseSaveFile = [this] {
-        QString file = QFileDialog::getSaveFileName(&form_, ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
+    files_ = std::make_unique<TProjectFiles>(*root_, *panel_);
+    CreateRootSheet(*root_);
+    files_->MacroFolder = MacroFolder;
+    files_->OnTitleChanged = [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); };
+    files_->OnRecentFile = [this](const std::string& f) { AddToHistory(f); };
+    files_->OnProjectReplaced = [this] { projectReplaced(); };
+    files_->OnMacroFolderChanged = [this] { MacroFolder = files_->MacroFolder; };
+    qApp->installEventFilter(new TInputWatch(this, [this] { scheduleModifiedCheck(); }));
+    files_->OnChooseSaveFile = [this] {
+        QString file = QFileDialog::getSaveFileName(this, ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
                                                     QString::fromStdString(Program().ProjectsFolder),
                                                     ByLanguage("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
@@ -176,62 +174,62 @@ void TLifeCycle::CreatePanelWindow()
         return file.toStdString();
     };
 
-    auto timer = [this](int ms) { return form_.TimerFactory(ms); };
-    form_.run_ = std::make_unique<TRunDriver>(*form_.root_, form_.panel_.get(), form_.files_.get(), timer(1), timer(50), timer(1000));
-    form_.run_->OnStatusText = [this](const std::string& t) {
-        form_.Status->setText(QString::fromStdString(t));
-        form_.Status->repaint();
+    auto timer = [this](int ms) { return TimerFactory(ms); };
+    run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(1000));
+    run_->OnStatusText = [this](const std::string& t) {
+        Status->setText(QString::fromStdString(t));
+        Status->repaint();
     };
-    form_.run_->OnLockEditing = [this](bool running) {
+    run_->OnLockEditing = [this](bool running) {
         // A stand-alone program stays locked after a stop.
-        form_.LockEditing(running || Program().RunOnly);
-        form_.PlatineScrollbox->SetRunMode(running);
+        LockEditing(running || Program().RunOnly);
+        PlatineScrollbox->SetRunMode(running);
         if (!running) {
             settleUnmodified();
-            form_.SB_Start->setChecked(false);
-            form_.SB_Stop->setChecked(true);
-            form_.SyncToolButtons();
-            form_.UpdateEditButtons();
+            SB_Start->setChecked(false);
+            SB_Stop->setChecked(true);
+            SyncToolButtons();
+            UpdateEditButtons();
         } else {
-            form_.SB_Start->setChecked(true);
-            form_.SB_Stop->setChecked(false);
+            SB_Start->setChecked(true);
+            SB_Stop->setChecked(false);
         }
-        form_.setSaveEnabled();
+        setSaveEnabled();
     };
-    form_.run_->OnRepaintSheet = [this] {
-        form_.PlatineScrollbox->ObjectsChanged();
+    run_->OnRepaintSheet = [this] {
+        PlatineScrollbox->ObjectsChanged();
     };
-    form_.run_->OnPinHint = [this](const std::string& text) {
+    run_->OnPinHint = [this](const std::string& text) {
         if (text.empty()) {
-            form_.HintBox->hide();
+            HintBox->hide();
             return;
         }
-        if (form_.HintBox->Text() != text)
-            form_.HintBox->SetText(text);
-        form_.HintBox->show();
-        form_.HintBox->raise();
+        if (HintBox->Text() != text)
+            HintBox->SetText(text);
+        HintBox->show();
+        HintBox->raise();
     };
     // From the event loop, not from inside the timer's own handler: the
     // close frees the run driver with its timers.
-    form_.run_->OnCloseAgain = [this] { QTimer::singleShot(0, &form_, [this] { form_.close(); }); };
+    run_->OnCloseAgain = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
-    form_.run_->OnStepError = [this](const std::string& text) {
+    run_->OnStepError = [this](const std::string& text) {
         MessageBox(text, ByLanguage("Fehler", "Error", "Erreur"), MB_OK, MB_ICONERROR);
     };
-    form_.panel_->OnStop = [this] { form_.run_->StopRun(); };
-    form_.panel_->OnStart = [this] { form_.run_->StartRun(); };
-    form_.panel_->OnCloseApplication = [this] { form_.close(); };
-    form_.panel_->OnHardware = [this] { form_.HardwareConnections(); };
-    form_.panel_->OnConfiguration = [this] { form_.ConfigurationTree(); };
+    panel_->OnStop = [this] { run_->StopRun(); };
+    panel_->OnStart = [this] { run_->StartRun(); };
+    panel_->OnCloseApplication = [this] { close(); };
+    panel_->OnHardware = [this] { HardwareConnections(); };
+    panel_->OnConfiguration = [this] { ConfigurationTree(); };
     // Other programs select and print panels through the window's socket;
     // a second instance finds the name taken and goes without.
-    form_.panel_->StartMessageServer();
+    panel_->StartMessageServer();
     // Every 10 s the web link comes back after its server went, while the
     // publish mode asks for it and the server kept acknowledging.
-    auto* webTimer = new QTimer(&form_);
+    auto* webTimer = new QTimer(this);
     webTimer->setObjectName("Timer10Sec");
-    QObject::connect(webTimer, &QTimer::timeout, &form_, [this] {
-        TFrontplatte* p = form_.panel_.get();
+    QObject::connect(webTimer, &QTimer::timeout, this, [this] {
+        TFrontplatte* p = panel_.get();
         if (p && TForm1::WebLinkRestartDue(true, p->WebLink().Connected(), p->Web.PublishMode, Program().Running,
                                             p->Web.AckCounter))
             p->StartWebLink();
@@ -239,117 +237,117 @@ void TLifeCycle::CreatePanelWindow()
     webTimer->start(10000);
 }
 
-void TLifeCycle::projectReplaced()
+void TForm1::projectReplaced()
 {
-    form_.tabs_->KeepOnly(*form_.root_);
-    form_.wireMacros(*form_.root_);
-    form_.PlatineScrollbox->SetSheet(form_.CurrentSheet());
-    form_.viewZoomObjects(*form_.CurrentSheet(), false);
-    form_.UpdateEditButtons();
-    form_.setSaveEnabled();
+    tabs_->KeepOnly(*root_);
+    wireMacros(*root_);
+    PlatineScrollbox->SetSheet(CurrentSheet());
+    viewZoomObjects(*CurrentSheet(), false);
+    UpdateEditButtons();
+    setSaveEnabled();
     // A loaded project brings the panel window's place: keep the windows on the screen.
-    if (form_.panel_ && form_.panel_->screen()) {
+    if (panel_ && panel_->screen()) {
         // Frames, not client areas: a client top of 0 puts the title bar above the screen.
-        const QSize screen = form_.panel_->screen()->size();
-        const QRect frame = form_.panel_->frameGeometry();
-        const QRect fitted = form_.FitPanelWindow(frame, screen);
+        const QSize screen = panel_->screen()->size();
+        const QRect frame = panel_->frameGeometry();
+        const QRect fitted = FitPanelWindow(frame, screen);
         if (fitted.topLeft() != frame.topLeft())
-            form_.panel_->move(fitted.topLeft());
-        const std::vector<QWidget*> forms{&form_, form_.panel_.get()};
+            panel_->move(fitted.topLeft());
+        const std::vector<QWidget*> forms{this, panel_.get()};
         std::vector<QRect> rects;
         for (QWidget* w : forms)
             rects.push_back(w->frameGeometry());
-        const std::vector<QPoint> places = form_.BringFormsOnScreen(rects, screen);
+        const std::vector<QPoint> places = BringFormsOnScreen(rects, screen);
         for (size_t i = 0; i < forms.size(); ++i)
             if (places[i] != rects[i].topLeft())
                 forms[i]->move(places[i]);
     }
 }
 
-void TLifeCycle::FormShow(const std::vector<std::string>& params)
+void TForm1::FormShow(const std::vector<std::string>& params)
 {
-    if (form_.panel_) {
-        form_.panel_->hide();
-        form_.rootDesign_ = form_.panel_->RootDesign();
-        form_.tabs_->SetCurrentDesign(form_.rootDesign_);
+    if (panel_) {
+        panel_->hide();
+        rootDesign_ = panel_->RootDesign();
+        tabs_->SetCurrentDesign(rootDesign_);
     }
 
-    form_.MacroFolder = settings_->ReadString("DIRECTORIES", "MACROS", form_.DefaultMacroFolder(ProgramFolder()));
-    if (form_.files_)
-        form_.files_->MacroFolder = form_.MacroFolder;
+    MacroFolder = settings_->ReadString("DIRECTORIES", "MACROS", DefaultMacroFolder(ProgramFolder()));
+    if (files_)
+        files_->MacroFolder = MacroFolder;
     Program().ProjectsFolder = settings_->ReadString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
 
     if (Program().RunOnly) {
         const std::string mod = FindFileNoCase(ProgramFolder(), "comp.mod");
         bool ok = false;
-        if (!mod.empty() && form_.files_) {
+        if (!mod.empty() && files_) {
             try {
-                ok = form_.files_->LoadCompMod(mod);
+                ok = files_->LoadCompMod(mod);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "comp.mod: %s\n", e.what());
                 ok = false;
             }
         }
-        form_.CompModLoaded = ok;
+        CompModLoaded = ok;
         if (!ok) {
             quietClose_ = true;
-            form_.close();
+            close();
             closeNow();
             return;
         }
-        form_.setWindowState(Qt::WindowNoState);
-        form_.move(-4000, form_.y());
-        if (form_.run_)
-            form_.run_->StartSimulation();
+        setWindowState(Qt::WindowNoState);
+        move(-4000, y());
+        if (run_)
+            run_->StartSimulation();
         return;
     }
 
-    form_.P_Bibo->BuildSearchLists();
-    form_.P_Bibo->SelectPaletteCategory();
+    P_Bibo->BuildSearchLists();
+    P_Bibo->SelectPaletteCategory();
     splash_.reset();
 
     applyOptions();
     applyPlacement();
     // After the window is up: the check may wait for the server.
-    if (form_.UpdateInfo)
-        QTimer::singleShot(0, &form_, [f = &form_] { f->CheckForUpdate(); });
+    if (UpdateInfo)
+        QTimer::singleShot(0, this, [f = this] { f->CheckForUpdate(); });
 
-    const TCommandLine cl = form_.ParseCommandLine(params);
+    const TCommandLine cl = ParseCommandLine(params);
     bool loaded = true;
-    if (!cl.Project.empty() && form_.files_)
-        loaded = form_.files_->LoadProject(cl.Project);
+    if (!cl.Project.empty() && files_)
+        loaded = files_->LoadProject(cl.Project);
     // After a failed load the editor stays usable: sheet and panel window
     // come back and the remaining steps run, but no run starts.
-    if (form_.PlatineScrollbox)
-        form_.PlatineScrollbox->show();
-    if (form_.panel_) {
-        form_.panel_->show();
-        if (form_.CurrentDesign())
-            form_.CurrentDesign()->RefreshTransparency();
+    if (PlatineScrollbox)
+        PlatineScrollbox->show();
+    if (panel_) {
+        panel_->show();
+        if (CurrentDesign())
+            CurrentDesign()->RefreshTransparency();
     }
-    if (form_.files_)
-        form_.files_->MarkUnmodified();
+    if (files_)
+        files_->MarkUnmodified();
     settleUnmodified();
-    if (cl.StartAfterLoad && loaded && form_.run_)
-        form_.run_->StartRun();
+    if (cl.StartAfterLoad && loaded && run_)
+        run_->StartRun();
 }
 
-void TLifeCycle::applyOptions()
+void TForm1::applyOptions()
 {
     TIniFile& s = *settings_;
-    form_.RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
-    form_.SB_Raster->setChecked(form_.RootGrid);
-    form_.Raster->setChecked(form_.RootGrid);
-    form_.PlatineScrollbox->SetGridVisible(form_.RootGrid);
+    RootGrid = s.ReadBool("OPTIONS", "RASTER", false);
+    SB_Raster->setChecked(RootGrid);
+    Raster->setChecked(RootGrid);
+    PlatineScrollbox->SetGridVisible(RootGrid);
 
     auto& g = PanelGlobals();
     g.GridShown = s.ReadBool("OPTIONS", "FPGridVisible", false);
     g.GridColor = TColor(s.ReadInteger("OPTIONS", "FPGridColor", 12632256));
     fpGrid_ = s.ReadInteger("OPTIONS", "FPGrid", 16);
-    if (form_.panel_) {
-        if (auto* b = form_.panel_->findChild<QToolButton*>("SB_ZeichneRaster"))
+    if (panel_) {
+        if (auto* b = panel_->findChild<QToolButton*>("SB_ZeichneRaster"))
             b->setChecked(g.GridShown);
-        if (auto* b = form_.panel_->findChild<QToolButton*>("GridColorBtn")) {
+        if (auto* b = panel_->findChild<QToolButton*>("GridColorBtn")) {
             const TColor c = g.GridColor;
             b->setStyleSheet(QString("background-color: rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
         }
@@ -357,7 +355,7 @@ void TLifeCycle::applyOptions()
         const char* names[] = {"SB_R4", "SB_R8", "SB_R16", "SB_R32"};
         bool matched = false;
         for (int i = 0; i < 4; ++i) {
-            auto* b = form_.panel_->findChild<QToolButton*>(names[i]);
+            auto* b = panel_->findChild<QToolButton*>(names[i]);
             if (!b)
                 continue;
             const bool on = steps[i] == fpGrid_;
@@ -366,21 +364,21 @@ void TLifeCycle::applyOptions()
             b->setChecked(on);
             b->setAutoExclusive(true);
         }
-        if (auto* r = form_.panel_->findChild<QToolButton*>("SB_Raster"))
+        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"))
             r->setChecked(matched);
-        form_.panel_->SetRaster(matched ? fpGrid_ : 1);
+        panel_->SetRaster(matched ? fpGrid_ : 1);
     } else {
         g.GridStep = fpGrid_;
     }
 
-    form_.UpdateInfo = s.ReadBool("OPTIONS", "UpdateInfo", false);
-    form_.P_Bibo->SetTextOnly(s.ReadBool("OPTIONS", "TextOnly", false));
+    UpdateInfo = s.ReadBool("OPTIONS", "UpdateInfo", false);
+    P_Bibo->SetTextOnly(s.ReadBool("OPTIONS", "TextOnly", false));
     Program().ComponentHints = s.ReadBool("OPTIONS", "COMPONENTHINT", true);
-    form_.HintBtn->setChecked(Program().ComponentHints);
-    form_.SetHints(s.ReadBool("OPTIONS", "HINT", true));
+    HintBtn->setChecked(Program().ComponentHints);
+    SetHints(s.ReadBool("OPTIONS", "HINT", true));
 }
 
-void TLifeCycle::installQtTranslations(int language)
+void TForm1::installQtTranslations(int language)
 {
     if (language != 0 && language != 2)
         return;   // Qt speaks English by itself
@@ -392,22 +390,22 @@ void TLifeCycle::installQtTranslations(int language)
         delete t;
 }
 
-void TLifeCycle::applyPlacement()
+void TForm1::applyPlacement()
 {
     TIniFile& s = *settings_;
-    form_.StartMaximized = s.ReadBool("HAUPTFENSTER", "MAX", true);
-    if (form_.StartMaximized) {
-        form_.setWindowState(form_.windowState() | Qt::WindowMaximized);
+    StartMaximized = s.ReadBool("HAUPTFENSTER", "MAX", true);
+    if (StartMaximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QRect r = form_.geometry();
-    form_.setGeometry(s.ReadInteger("HAUPTFENSTER", "X", r.x()), s.ReadInteger("HAUPTFENSTER", "Y", r.y()),
+    const QRect r = geometry();
+    setGeometry(s.ReadInteger("HAUPTFENSTER", "X", r.x()), s.ReadInteger("HAUPTFENSTER", "Y", r.y()),
                 s.ReadInteger("HAUPTFENSTER", "W", r.width()), s.ReadInteger("HAUPTFENSTER", "H", r.height()));
 }
 
-bool TLifeCycle::ClosePending() const { return form_.run_ && form_.run_->ClosePending(); }
+bool TForm1::ClosePending() const { return run_ && run_->ClosePending(); }
 
-void TLifeCycle::RequestQuietClose()
+void TForm1::RequestQuietClose()
 {
     quietClose_ = true;
     // A dialog open on an object of a sheet ends with Cancel first; the
@@ -415,13 +413,13 @@ void TLifeCycle::RequestQuietClose()
     if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             d->reject();
-        QTimer::singleShot(20, &form_, [this] { RequestQuietClose(); });
+        QTimer::singleShot(20, this, [this] { RequestQuietClose(); });
         return;
     }
-    form_.close();
+    close();
 }
 
-void TLifeCycle::reportWriteError(const std::string& text)
+void TForm1::reportWriteError(const std::string& text)
 {
     // A close asked for from outside asks nothing, and shows nothing either.
     if (quietClose_)
@@ -450,23 +448,23 @@ void paintOffScreen(TFP_Element& e)
 
 } // namespace
 
-void TLifeCycle::settleUnmodified()
+void TForm1::settleUnmodified()
 {
     // Colours that follow the panel's settle when an element first paints:
     // an unchanged project stays unchanged. The panel window may show only
     // later (a window manager places it first, or it is hidden), so the
     // shown design and its elements are painted off the screen before the
     // project counts as unchanged.
-    QTimer::singleShot(0, &form_, [this] {
-        if (form_.files_ && !closed_ && !form_.files_->IsModified()) {
-            if (TDesign* shown = form_.CurrentDesign())
+    QTimer::singleShot(0, this, [this] {
+        if (files_ && !closed_ && !files_->IsModified()) {
+            if (TDesign* shown = CurrentDesign())
                 paintOffScreen(*shown);
-            form_.files_->MarkUnmodified();
+            files_->MarkUnmodified();
         }
     });
 }
 
-void TLifeCycle::scheduleModifiedCheck()
+void TForm1::scheduleModifiedCheck()
 {
     if (modifiedCheckPending_)
         return;
@@ -474,25 +472,25 @@ void TLifeCycle::scheduleModifiedCheck()
     // After the input has been handled; a dialog still open writes its
     // values back only when its caller goes on.
     const int delay = ModalDepth() > 0 || QApplication::activeModalWidget() ? 50 : 0;
-    QTimer::singleShot(delay, &form_, [this] {
+    QTimer::singleShot(delay, this, [this] {
         modifiedCheckPending_ = false;
         if (ModalDepth() > 0 || QApplication::activeModalWidget()) {
             scheduleModifiedCheck();
             return;
         }
-        if (form_.files_ && !closed_ && !Program().Running && !Program().RunOnly)
-            form_.files_->CheckModified();
+        if (files_ && !closed_ && !Program().Running && !Program().RunOnly)
+            files_->CheckModified();
     });
 }
 
-void TLifeCycle::CloseTimerTimer()
+void TForm1::CloseTimerTimer()
 {
-    if (form_.run_)
-        form_.run_->CloseTimer().SetEnabled(false);
-    form_.close();
+    if (run_)
+        run_->CloseTimer().SetEnabled(false);
+    close();
 }
 
-bool TLifeCycle::FormCloseQuery()
+bool TForm1::FormCloseQuery()
 {
     if (closed_)
         return true;
@@ -500,97 +498,97 @@ bool TLifeCycle::FormCloseQuery()
     // stopped; a second request must not skip that question.
     if (ClosePending())
         return false;
-    if (!Program().Running && !quietClose_ && form_.files_ && !form_.files_->QuerySave())
+    if (!Program().Running && !quietClose_ && files_ && !files_->QuerySave())
         return false;
-    form_.tabs_->SetCurrentDesign(form_.rootDesign_);
+    tabs_->SetCurrentDesign(rootDesign_);
     if (Program().Running) {
         // The close is never done inside the run: the run stops, the loops
         // return to the event loop and the close comes again 1 s later.
-        if (form_.run_)
-            return form_.run_->CloseQuery();
+        if (run_)
+            return run_->CloseQuery();
         return false;
     }
     closeNow();
     return true;
 }
 
-void TLifeCycle::closeNow()
+void TForm1::closeNow()
 {
     if (closed_ || !created_)
         return;
     closed_ = true;
     Program().Running = false;
-    if (form_.run_)
-        form_.run_->SlowTimer().SetEnabled(false);
-    if (Program().RunOnly && form_.CompModLoaded) {
+    if (run_)
+        run_->SlowTimer().SetEnabled(false);
+    if (Program().RunOnly && CompModLoaded) {
         // Only a module that was read whole is written back: after a failed
         // load the circuit in memory is empty or partial.
-        if (form_.panel_ && form_.panel_->Opt.AutoSave && form_.files_) {
+        if (panel_ && panel_->Opt.AutoSave && files_) {
             Program().RunOnly = false;
             try {
-                form_.files_->SaveCompMod(ProgramFolder() + "comp.mod");
+                files_->SaveCompMod(ProgramFolder() + "comp.mod");
             } catch (const std::exception& e) {
                 reportWriteError(e.what());
             }
             Program().RunOnly = true;
         }
         try {
-            SaveHardwareIniFile(*form_.root_);
+            SaveHardwareIniFile(*root_);
         } catch (const std::exception& e) {
             reportWriteError(e.what());
         }
     }
     RemovePortDriver();
-    form_.tabs_->SetCurrentDesign(form_.rootDesign_);
+    tabs_->SetCurrentDesign(rootDesign_);
     if (!Program().RunOnly) {
-        if (form_.files_)
-            form_.files_->ClearProject();
+        if (files_)
+            files_->ClearProject();
         writeSettings();
     }
     settings_.reset();
-    form_.edit_.Clipboard().clear();
-    form_.serial_->Clear();
-    form_.links_.reset();
-    form_.run_.reset();
-    form_.files_.reset();
-    form_.forgetSheets(*form_.root_);
-    form_.tabs_->Clear();
-    form_.root_.reset();
-    if (form_.OnClosed)
-        form_.OnClosed();
+    edit_.Clipboard().clear();
+    serial_->Clear();
+    links_.reset();
+    run_.reset();
+    files_.reset();
+    forgetSheets(*root_);
+    tabs_->Clear();
+    root_.reset();
+    if (OnClosed)
+        OnClosed();
 }
 
-void TLifeCycle::writeSettings()
+void TForm1::writeSettings()
 {
     TIniFile& s = *settings_;
     const auto& g = PanelGlobals();
     s.WriteInteger("OPTIONS", "FPGridColor", int32_t(g.GridColor));
     s.WriteBool("OPTIONS", "FPGridVisible", g.GridShown);
     int grid = fpGrid_;
-    if (form_.panel_)
-        if (auto* r = form_.panel_->findChild<QToolButton*>("SB_Raster"); r && r->isChecked())
+    if (panel_)
+        if (auto* r = panel_->findChild<QToolButton*>("SB_Raster"); r && r->isChecked())
             grid = g.GridStep;
     s.WriteInteger("OPTIONS", "FPGrid", grid);
-    s.WriteBool("OPTIONS", "UpdateInfo", form_.UpdateInfo);
-    s.WriteBool("OPTIONS", "RASTER", form_.RootGrid);
-    s.WriteBool("OPTIONS", "TextOnly", form_.TextOnly);
-    s.WriteBool("OPTIONS", "HINT", form_.HintsOn);
+    s.WriteBool("OPTIONS", "UpdateInfo", UpdateInfo);
+    s.WriteBool("OPTIONS", "RASTER", RootGrid);
+    s.WriteBool("OPTIONS", "TextOnly", TextOnly);
+    s.WriteBool("OPTIONS", "HINT", HintsOn);
     s.WriteBool("OPTIONS", "COMPONENTHINT", Program().ComponentHints);
-    if (form_.panel_) {
-        const QRect r = form_.panel_->normalGeometry().isValid() ? form_.panel_->normalGeometry() : form_.panel_->geometry();
-        s.WriteBool("OPTIONS", "FPMAX", form_.panel_->isMaximized());
+    if (panel_) {
+        const QRect r = panel_->normalGeometry().isValid() ? panel_->normalGeometry() : panel_->geometry();
+        s.WriteBool("OPTIONS", "FPMAX", panel_->isMaximized());
         s.WriteInteger("OPTIONS", "FPX", r.x());
         s.WriteInteger("OPTIONS", "FPY", r.y());
         s.WriteInteger("OPTIONS", "FPW", r.width());
         s.WriteInteger("OPTIONS", "FPH", r.height());
     }
-    const QRect r = form_.normalGeometry().isValid() ? form_.normalGeometry() : form_.geometry();
-    s.WriteBool("HAUPTFENSTER", "MAX", form_.isMaximized());
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.WriteBool("HAUPTFENSTER", "MAX", isMaximized());
     s.WriteInteger("HAUPTFENSTER", "X", r.x());
     s.WriteInteger("HAUPTFENSTER", "Y", r.y());
     s.WriteInteger("HAUPTFENSTER", "W", r.width());
     s.WriteInteger("HAUPTFENSTER", "H", r.height());
-    s.WriteString("DIRECTORIES", "MACROS", form_.MacroFolder);
+    s.WriteString("DIRECTORIES", "MACROS", MacroFolder);
     s.WriteString("DIRECTORIES", "PROJECTS", Program().ProjectsFolder);
     try {
         s.UpdateFile();
@@ -599,10 +597,10 @@ void TLifeCycle::writeSettings()
     }
 }
 
-void TLifeCycle::FormDestroy()
+void TForm1::FormDestroy()
 {
-    if (form_.panel_)
-        form_.panel_->StopWebLink();
+    if (panel_)
+        panel_->StopWebLink();
     UnloadVendorLibraries();
     FreeMidiAdministrator();
     UnloadGradientFill();

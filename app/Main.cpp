@@ -234,37 +234,22 @@ std::string TForm1::DefaultMacroFolder(const std::string& programFolder)
     return programFolder;
 }
 
-void TForm1::FormCreate(const std::string& programFile)
-{
-    life_.FormCreate(programFile);
-}
-
-void TForm1::CreatePanelWindow()
-{
-    life_.CreatePanelWindow();
-}
-
-void TForm1::FormShow(const std::vector<std::string>& params)
-{
-    life_.FormShow(params);
-}
-
 // ---------------------------------------------------------------------------
 // Recent files
 
 void TForm1::ReadHistory()
 {
-    recent_.Read(*life_.Settings());
+    recent_.Read(*Settings());
 }
 
 void TForm1::ShowHistory()
 {
-    recent_.Show(life_.Settings());
+    recent_.Show(Settings());
 }
 
 void TForm1::AddToHistory(const std::string& file)
 {
-    recent_.Add(file, life_.Settings());
+    recent_.Add(file, Settings());
 }
 
 void TForm1::HistoryClick(int tag)
@@ -279,28 +264,6 @@ void TForm1::HistoryClick(int tag)
 // ---------------------------------------------------------------------------
 // Closing
 
-bool TForm1::ClosePending() const { return life_.ClosePending(); }
-
-void TForm1::RequestQuietClose()
-{
-    life_.RequestQuietClose();
-}
-
-void TForm1::settleUnmodified()
-{
-    life_.settleUnmodified();
-}
-
-void TForm1::CloseTimerTimer()
-{
-    life_.CloseTimerTimer();
-}
-
-bool TForm1::FormCloseQuery()
-{
-    return life_.FormCloseQuery();
-}
-
 void TForm1::closeEvent(QCloseEvent* e)
 {
     if (FormCloseQuery()) {
@@ -310,11 +273,6 @@ void TForm1::closeEvent(QCloseEvent* e)
     } else {
         e->ignore();
     }
-}
-
-void TForm1::FormDestroy()
-{
-    life_.FormDestroy();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* e)

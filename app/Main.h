@@ -1,17 +1,19 @@
 #pragma once
 // The main window: the shell of the schematic editor. It owns the top circuit
 // sheet and the front-panel window and composes the parts that keep their own
-// state: the start-up and close (LifeCycle.h), the recent-files list
-// (RecentFiles.h), the sheet tabs (SheetTabs.h) and the editing commands with
-// the internal clipboard (EditCommands.h).
+// state: the recent-files list (RecentFiles.h), the sheet tabs (SheetTabs.h),
+// the palette (PalettePanel.h) and the editing commands with the internal
+// clipboard (EditCommands.h), each through the narrow host it declares. Its
+// start-up and close are in LifeCycle.cpp, its commands in MainCommands.cpp.
 //
 // It links every area: it registers their classes, owns the serial-port
 // table and the net links, installs the port driver, runs the project files
 // and the run driver, and offers the vendor information of a hardware part.
 #include "app/CommandTable.h"
 #include "app/EditCommands.h"
-#include "app/LifeCycle.h"
+#include "app/PalettePanel.h"
 #include "app/RecentFiles.h"
+#include "app/SheetTabs.h"
 #include "platform/Filer.h"
 #include "platform/Types.h"
 
@@ -54,6 +56,7 @@ class TSheetView;
 class TSList;
 class TCompiler;
 class TIUpdater;
+class TInfoDlg;
 
 // The command line: all parameters joined by single blanks; the first
 // " /RUN" (any case) is removed and asks for a run after the load.
@@ -62,7 +65,8 @@ struct TCommandLine {
     bool StartAfterLoad = false;
 };
 
-class TForm1 : public QMainWindow {
+// The window is what its parts ask for through their hosts (MainParts.cpp).
+class TForm1 : public QMainWindow, private TEditHost, private TSheetTabsHost, private TPaletteHost {
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -108,7 +112,7 @@ public:
     void Compile(TCompiler& dlg, bool start);
 
     // ---- settings ----
-    TIniFile* Settings() const { return life_.Settings(); }
+    TIniFile* Settings() const { return settings_.get(); }
     std::string MacroFolder;
     std::string LibraryFolder;
     bool UpdateInfo = false;
@@ -128,23 +132,23 @@ public:
     void HistoryClick(int tag);
 
     // ---- sheets and tabs ----
-    TPlatine& RootSheet() const { return *root_; }
-    TPlatine* CurrentSheet() const;
+    TPlatine& RootSheet() const override { return *root_; }
+    TPlatine* CurrentSheet() const override;
     const std::vector<TPlatine*>& OpenSheets() const;
-    TDesign* RootDesign() const { return rootDesign_; }
-    TDesign* CurrentDesign() const;
+    TDesign* RootDesign() const override { return rootDesign_; }
+    TDesign* CurrentDesign() const override;
     TFrontplatte* PanelWindow() const { return panel_.get(); }
     TSerialPortTable* SerialPorts() const { return serial_.get(); }
     // The net links live from FormCreate to the close.
     TNetLinks* NetLinks() const { return links_.get(); }
-    TStream& Clipboard() { return edit_.Clipboard(); }
+    TStream& Clipboard() override { return edit_.Clipboard(); }
     QTabBar* TabSet = nullptr;
     // The editor view; it shows the current sheet.
     TSheetView* PlatineScrollbox = nullptr;
 
     // Wires a new sheet to the window (root sheet, every macro's sheet).
-    void CreateRootSheet(TPlatine& sheet);
-    void OpenMacroSheet(TMakro& m);
+    void CreateRootSheet(TPlatine& sheet) override;
+    void OpenMacroSheet(TMakro& m) override;
     void ShowSheet(int index);
     void TabSetChange(int index);
     void naechstes1Click();
@@ -234,7 +238,7 @@ public:
     void MakroSpeichern1Click();
     // Imports a macro file into the current sheet; placeAtMouse: it hangs
     // at the mouse until placed. Null after a message.
-    TMakro* ImportMacroFile(const std::string& file, bool placeAtMouse);
+    TMakro* ImportMacroFile(const std::string& file, bool placeAtMouse) override;
     // A macro's name changed: its tabs and its panel follow.
     void MacroNameChanged(TMakro& m);
     void Datei1Click();
@@ -293,10 +297,30 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    friend class TEditCommands;
-    friend class TLifeCycle;
-    friend class TPalettePanel;
-    friend class TSheetTabs;
+    // ---- what the editing commands, the sheet tabs and the palette ask ----
+    bool EditorActive() const override;
+    void HideSheetHint() override;
+    void WireMacros(TPlatine& sheet) override { wireMacros(sheet); }
+    bool LiveStatesShown() const override;
+    void SheetObjectsChanged() override;
+    void EnableCommand(std::string_view name, bool on) override;
+    void ShowCommand(std::string_view name, bool on) override;
+    void SetCommandText(std::string_view name, const std::string& text) override;
+    void PopUpMenu(std::string_view name) override;
+    QWidget* DialogOwner() override { return this; }
+    void EditingMacroSheet(TPlatine* sheet) override;
+    void SheetShown(TPlatine& sheet, TDesign* design) override;
+    void SheetOpened(TPlatine& sheet) override;
+    void TabsChanged() override { setSaveEnabled(); }
+    TSheetView* EditorView() const override { return PlatineScrollbox; }
+    std::string PaletteLibraryFolder() const override { return LibraryFolder; }
+    std::string MacroFolderPath() const override { return MacroFolder; }
+    void SetMacroFolder(const std::string& folder) override;
+    void SetTextOnly(bool on) override { TextOnly = on; }
+    void PartPlaced() override;
+    void HangSelectionAtMouse() override;
+    void AttachToPanel(TPlatine& sheet) override;
+    TMakro* ReadMacroFile(const std::string& file, TPlatine& sheet) override;
 
     void buildCommands();
     void wireMacros(TPlatine& sheet);
@@ -313,7 +337,25 @@ private:
     TRecentFiles recent_;
     TEditCommands edit_{*this};
     std::unique_ptr<TSheetTabs> tabs_;
-    TLifeCycle life_{*this};
+    // ---- start-up and close (LifeCycle.cpp) ----
+    void applyOptions();
+    void applyPlacement();
+    void writeSettings();
+    void closeNow();
+    void projectReplaced();
+    // A settings or module write that failed: said, and the program goes on.
+    void reportWriteError(const std::string& text);
+    // Compares the project with its last save once the input is handled.
+    void scheduleModifiedCheck();
+    // Qt's own dialogs and buttons speak the UI language.
+    void installQtTranslations(int language);
+    std::unique_ptr<TIniFile> settings_;
+    std::unique_ptr<TInfoDlg> splash_;
+    bool quietClose_ = false;
+    bool modifiedCheckPending_ = false;
+    bool closed_ = false;
+    bool created_ = false;
+    int fpGrid_ = 16;
     std::unique_ptr<TFrontplatte> panel_;
     std::unique_ptr<TProjectFiles> files_;
     std::unique_ptr<TRunDriver> run_;

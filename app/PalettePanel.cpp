@@ -1,11 +1,7 @@
 #include "app/PalettePanel.h"
 
-#include "app/Frontpl.h"
-#include "app/Main.h"
-#include "app/PanelBinding.h"
 #include "app/PaletteCategories.h"
 #include "app/Pictures.h"
-#include "app/ProjectFiles.h"
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"
@@ -123,7 +119,7 @@ private:
 
 } // namespace
 
-TPalettePanel::TPalettePanel(TForm1& form, QWidget* parent) : QWidget(parent), form_(form)
+TPalettePanel::TPalettePanel(TPaletteHost& form, QWidget* parent) : QWidget(parent), form_(form)
 {
     setObjectName("P_Bibo");
     auto* lay = new QVBoxLayout(this);
@@ -218,11 +214,11 @@ TPalettePanel::TPalettePanel(TForm1& form, QWidget* parent) : QWidget(parent), f
     Bibo->OnPartPicked = [this](TBibo&) { partPicked(); };
     Bibo->OnMacroPicked = [this](TBibo&) { macroPartPicked(); };
     Bibo->OnDragMove = [this](TBibo&, QPoint global) {
-        if (TSheetView* v = form_.PlatineScrollbox)
+        if (TSheetView* v = form_.EditorView())
             v->FollowMouse(v->viewport()->mapFromGlobal(global));
     };
     Bibo->OnDragEnd = [this](TBibo&, QPoint global) {
-        TSheetView* v = form_.PlatineScrollbox;
+        TSheetView* v = form_.EditorView();
         if (!v)
             return;
         // Released over the sheet: placed there. Elsewhere the part keeps
@@ -296,7 +292,7 @@ void TPalettePanel::setButtonGlyph(int group)
 
 void TPalettePanel::loadLibrary(const std::string& file)
 {
-    const std::string folder = form_.LibraryFolder;
+    const std::string folder = form_.PaletteLibraryFolder();
     const std::string found = FindFileNoCase(folder, file);
     try {
         // A missing library shows an empty palette.
@@ -337,7 +333,7 @@ void TPalettePanel::SetTextOnly(bool on)
         CB_NurText->setChecked(on);   // comes back here through the toggle
         return;
     }
-    form_.TextOnly = on;
+    form_.SetTextOnly(on);
     Bibo->TextMode = on;
     Bibo->ArrangeParts();
     Bibo->update();
@@ -363,8 +359,7 @@ void TPalettePanel::partPicked()
     PastePickedPart(*Bibo, *sheet);
     if (form_.CurrentDesign())
         form_.CurrentDesign()->BringSelectionToFront();
-    form_.UpdateEditButtons();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.PartPlaced();
 }
 
 void TPalettePanel::placeAtMouse(TBauteil& object)
@@ -372,9 +367,7 @@ void TPalettePanel::placeAtMouse(TBauteil& object)
     TPlatine* sheet = form_.CurrentSheet();
     sheet->SelectAll(false);
     sheet->SelectObject(&object, true);
-    form_.Ausschneiden1Click();
-    form_.Einfgen1Click();
-    form_.PlatineScrollbox->ObjectsChanged();
+    form_.HangSelectionAtMouse();
 }
 
 void TPalettePanel::macroPartPicked()
@@ -393,7 +386,7 @@ void TPalettePanel::macroPartPicked()
 
 void TPalettePanel::MakroClick()
 {
-    std::string folder = form_.MacroFolder;
+    std::string folder = form_.MacroFolderPath();
     if (folder.empty() || !DirectoryExists(folder)) {
         folder = ProgramFolder();
         const std::string makros = FindFileNoCase(ProgramFolder(), "MAKROS");
@@ -401,9 +394,7 @@ void TPalettePanel::MakroClick()
             folder = makros;
     }
     folder = IncludeTrailingPathDelimiter(folder);
-    form_.MacroFolder = folder;
-    if (form_.Files())
-        form_.Files()->MacroFolder = folder;
+    form_.SetMacroFolder(folder);
     MakroPathEdit->setText(QString::fromStdString(folder));
     BiboButton->setText(ByLanguage("Makros", "Macros", "Macros"));
     setButtonGlyph(-1);
@@ -426,12 +417,11 @@ void TPalettePanel::MakroClick()
     {
         TPlatine temp;
         temp.ParentSheet = &form_.RootSheet();
-        if (form_.PanelWindow())
-            form_.PanelWindow()->Binding().AttachSheet(temp);
+        form_.AttachToPanel(temp);
         std::vector<TMakro*> macros;
         for (int i = 0; i < files.size(); ++i) {
             const std::string path = folder + files[i].toStdString();
-            TMakro* m = form_.Files() ? form_.Files()->ImportMacroFile(path, temp) : nullptr;
+            TMakro* m = form_.ReadMacroFile(path, temp);
             // A file that cannot be read was named in a message; the others still come.
             if (m) {
                 if (m->Design) {
@@ -502,7 +492,7 @@ void TPalettePanel::MakroPathEditChange()
     const std::string text = MakroPathEdit->text().toStdString();
     if (!MakroPathEdit->isVisible() || text.empty() || !DirectoryExists(text))
         return;
-    form_.MacroFolder = text;
+    form_.SetMacroFolder(text);
     MakroPathEdit->setToolTip(MakroPathEdit->text());
     MakroClick();
 }
@@ -557,7 +547,7 @@ void TPalettePanel::BuildSearchLists()
     Bibo->hide();
     Bibo->PaintingSuppressed = true;
     for (int i = 0; i < kPaletteCategoryCount; ++i) {
-        const std::string found = FindFileNoCase(form_.LibraryFolder, PaletteCategoryRow(i).File);
+        const std::string found = FindFileNoCase(form_.PaletteLibraryFolder(), PaletteCategoryRow(i).File);
         if (found.empty())
             continue;
         try {

@@ -19,13 +19,42 @@ class QToolButton;
 namespace vk {
 
 class TBibo;
-class TForm1;
-class TMakro;
 class TBauteil;
+class TDesign;
+class TMakro;
+class TPlatine;
+class TSheetView;
+
+// What the palette needs of the window it serves.
+class TPaletteHost {
+public:
+    virtual TPlatine* CurrentSheet() const = 0;
+    virtual TDesign* CurrentDesign() const = 0;
+    virtual TDesign* RootDesign() const = 0;
+    virtual TPlatine& RootSheet() const = 0;
+    // The editor view, which follows a part dragged from the palette.
+    virtual TSheetView* EditorView() const = 0;
+    virtual std::string PaletteLibraryFolder() const = 0;
+    virtual std::string MacroFolderPath() const = 0;
+    virtual void SetMacroFolder(const std::string& folder) = 0;
+    virtual void SetTextOnly(bool on) = 0;
+    // A part was put on the current sheet.
+    virtual void PartPlaced() = 0;
+    // The selection is cut and pasted again, so it hangs at the mouse.
+    virtual void HangSelectionAtMouse() = 0;
+    virtual TMakro* ImportMacroFile(const std::string& file, bool placeAtMouse) = 0;
+    // A sheet of the palette's own, whose elements live on the panel
+    // window's designers, and a macro file read onto it (null after a message).
+    virtual void AttachToPanel(TPlatine& sheet) = 0;
+    virtual TMakro* ReadMacroFile(const std::string& file, TPlatine& sheet) = 0;
+
+protected:
+    ~TPaletteHost() = default;
+};
 
 class TPalettePanel : public QWidget {
 public:
-    TPalettePanel(TForm1& form, QWidget* parent);
+    TPalettePanel(TPaletteHost& form, QWidget* parent);
     ~TPalettePanel() override;
 
     // Fills the category menu in the UI language (the window's start-up).
@@ -90,7 +119,7 @@ private:
     void setButtonGlyph(int group);
     void loadLibrary(const std::string& file);
 
-    TForm1& form_;
+    TPaletteHost& form_;
     int shown_ = -1;
     std::vector<std::string> captions_, classes_;
     std::vector<std::string> macroFiles_;

@@ -1,14 +1,8 @@
 #include "app/SheetTabs.h"
 
-#include "app/Frontpl.h"
-#include "app/Main.h"
-#include "app/ProjectFiles.h"
-#include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Schaltung.h"
 #include "core/Translation.h"
-#include "core/ui/SheetView.h"
-#include "panel/base/FP_Designer.h"
 
 #include <QTabBar>
 
@@ -39,8 +33,7 @@ void TSheetTabs::KeepOnly(TPlatine& root)
             bar_.removeTab(bar_.count() - 1);
         bar_.setCurrentIndex(0);
     }
-    if (form_.Files())
-        form_.Files()->CurrentSheet = nullptr;
+    form_.EditingMacroSheet(nullptr);
     currentDesign_ = form_.RootDesign();
 }
 
@@ -59,26 +52,16 @@ void TSheetTabs::Show(int index)
         current_->Visible = false;
     current_ = next;
     current_->Visible = true;
-    if (form_.Files())
-        form_.Files()->CurrentSheet = index == 0 ? nullptr : current_;
+    form_.EditingMacroSheet(index == 0 ? nullptr : current_);
     if (bar_.currentIndex() != index) {
         QSignalBlocker block(&bar_);
         bar_.setCurrentIndex(index);
     }
-    form_.PlatineScrollbox->SetSheet(current_);
     TDesign* d = form_.RootDesign();
     if (index > 0 && current_->OwnerMacro && current_->OwnerMacro->Design)
         d = current_->OwnerMacro->Design;
     currentDesign_ = d;
-    if (form_.PanelWindow() && d) {
-        form_.PanelWindow()->ShowDesign(d);
-        if (form_.PanelWindow()->NewToolPanel)
-            form_.PanelWindow()->NewToolPanel->setVisible(d == form_.RootDesign());
-        if (Program().Running && form_.RootDesign())
-            form_.PanelWindow()->SetDesignEditing(false, form_.RootDesign());
-    }
-    form_.UpdateEditButtons();
-    form_.setSaveEnabled();
+    form_.SheetShown(*current_, d);
 }
 
 void TSheetTabs::OpenMacro(TMakro& m)
@@ -98,7 +81,7 @@ void TSheetTabs::OpenMacro(TMakro& m)
     }
     if (sheet->ClipboardStream != &form_.Clipboard())
         form_.CreateRootSheet(*sheet);
-    form_.wireMacros(*sheet);
+    form_.WireMacros(*sheet);
     sheet->SelectAll(false);
     open_.push_back(sheet);
     {
@@ -106,8 +89,7 @@ void TSheetTabs::OpenMacro(TMakro& m)
         bar_.addTab(Text(int(open_.size()) - 1).c_str());
     }
     bar_.setCurrentIndex(int(open_.size()) - 1);
-    form_.viewZoomObjects(*sheet, false);
-    form_.viewToolMode(*sheet, sheet->ToolMode);
+    form_.SheetOpened(*sheet);
 }
 
 void TSheetTabs::Close(TPlatine* sheet)
@@ -129,7 +111,7 @@ void TSheetTabs::Close(TPlatine* sheet)
     QSignalBlocker block(&bar_);
     bar_.removeTab(index);
     bar_.setCurrentIndex(int(std::find(open_.begin(), open_.end(), current_) - open_.begin()));
-    form_.setSaveEnabled();
+    form_.TabsChanged();
 }
 
 void TSheetTabs::Next()
@@ -142,7 +124,7 @@ void TSheetTabs::Next()
 
 void TSheetTabs::CloseCurrent()
 {
-    if (current_ == form_.root_.get())
+    if (!current_ || open_.empty() || current_ == open_.front())
         return;
     Close(current_);
 }

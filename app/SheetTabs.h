@@ -10,13 +10,36 @@ class QTabBar;
 namespace vk {
 
 class TDesign;
-class TForm1;
 class TMakro;
 class TPlatine;
+class TStream;
+
+// What the tabs need of the window that holds them.
+class TSheetTabsHost {
+public:
+    // Wires a sheet to the window: the top sheet, and a macro's sheet that
+    // opens for the first time; then the macros on a sheet.
+    virtual void CreateRootSheet(TPlatine& sheet) = 0;
+    virtual void WireMacros(TPlatine& sheet) = 0;
+    virtual TStream& Clipboard() = 0;
+    virtual TDesign* RootDesign() const = 0;
+    // The macro sheet edited now (null: the top sheet), for the project files.
+    virtual void EditingMacroSheet(TPlatine* sheet) = 0;
+    // The current tab changed: the editor view shows its sheet and the panel
+    // window its design.
+    virtual void SheetShown(TPlatine& sheet, TDesign* design) = 0;
+    // A macro's sheet opened: the whole of it in view, in its tool mode.
+    virtual void SheetOpened(TPlatine& sheet) = 0;
+    // The tabs changed; saving is offered only on the top sheet.
+    virtual void TabsChanged() = 0;
+
+protected:
+    ~TSheetTabsHost() = default;
+};
 
 class TSheetTabs {
 public:
-    TSheetTabs(TForm1& form, QTabBar& bar) : form_(form), bar_(bar) {}
+    TSheetTabs(TSheetTabsHost& form, QTabBar& bar) : form_(form), bar_(bar) {}
     TSheetTabs(const TSheetTabs&) = delete;
     TSheetTabs& operator=(const TSheetTabs&) = delete;
 
@@ -41,7 +64,7 @@ public:
     std::string Text(int index) const;
 
 private:
-    TForm1& form_;
+    TSheetTabsHost& form_;
     QTabBar& bar_;
     std::vector<TPlatine*> open_;
     TPlatine* current_ = nullptr;
