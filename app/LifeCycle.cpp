@@ -11,7 +11,7 @@
 #include "app/Main.h"
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
-#include "app/main/Program.h"
+#include "app/ClassRegistration.h"
 #include "app/SheetTabs.h"
 #include "comm/IO_MIDI.h"
 #include "comm/NetLinks.h"

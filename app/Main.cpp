@@ -17,7 +17,6 @@
 #include "app/ProjectFiles.h"
 #include "app/RunDriver.h"
 #include "app/HardwareSettings.h"
-#include "app/main/Program.h"
 #include "comm/NetLinks.h"
 #include "core/Gradient_Fill.h"
 #include "hardware/core/IO_srial.h"
@@ -161,7 +160,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     TabSet->setObjectName("TabSet");
     TabSet->setShape(QTabBar::RoundedSouth);
     lay->addWidget(TabSet);
-    tabs_ = std::make_unique<TSheetTabs>(*this, *TabSet);
+    tabs_ = std::make_unique<TSheetTabs>(static_cast<TSheetTabsHost&>(*this), *TabSet);
     QObject::connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
     // The palette at the left, the sheet beside it, a splitter between.

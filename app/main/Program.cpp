@@ -31,22 +31,6 @@
 
 namespace vk {
 
-void RegisterAllClasses()
-{
-    RegisterCoreClasses();
-    RegisterPanelElementClasses();
-    RegisterDecorationClasses();
-    RegisterFrontComponentClasses();
-    RegisterComponentClasses();
-    RegisterPanelControlClasses();
-    RegisterInstrumentClasses();
-    RegisterHardwareClasses();
-    RegisterUsbInterfaceClasses();
-    RegisterCommInterfaceClasses();
-    RegisterCommComponentClasses();
-    RegisterCardInterfaceClasses();
-}
-
 TProgram::TProgram() = default;
 
 TProgram::~TProgram()

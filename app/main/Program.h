@@ -4,6 +4,8 @@
 // (which owns the serial ports, the net links, the project files and the run
 // driver and fills their callbacks) and then the front-panel window with its
 // message socket, and ends the event loop once the main window has closed.
+#include "app/ClassRegistration.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +15,6 @@ namespace vk {
 class TForm1;
 class TNetLinks;
 class TSerialPortTable;
-
-// Registers the classes of every area, in layer order. Safe to call twice.
-void RegisterAllClasses();
 
 class TProgram {
 public:

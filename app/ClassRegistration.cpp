@@ -1,0 +1,33 @@
+#include "app/ClassRegistration.h"
+
+#include "app/Frontpl.h"
+#include "comm/CommRegister.h"
+#include "components/Library.h"
+#include "core/ClassRegistry.h"
+#include "hardware/cards/CardsRegister.h"
+#include "hardware/core/BT_Hardware.h"
+#include "hardware/usb/UsbRegister.h"
+#include "panel/base/BT_FrontplatteAktivieren.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/controls/PanelControls.h"
+#include "panel/instruments/InstrumentRegister.h"
+
+namespace vk {
+
+void RegisterAllClasses()
+{
+    RegisterCoreClasses();
+    RegisterPanelElementClasses();
+    RegisterDecorationClasses();
+    RegisterFrontComponentClasses();
+    RegisterComponentClasses();
+    RegisterPanelControlClasses();
+    RegisterInstrumentClasses();
+    RegisterHardwareClasses();
+    RegisterUsbInterfaceClasses();
+    RegisterCommInterfaceClasses();
+    RegisterCommComponentClasses();
+    RegisterCardInterfaceClasses();
+}
+
+} // namespace vk
