@@ -42,8 +42,11 @@ tsan_suites=(
 tsan_select="^([A-Za-z0-9_]+/)?($(IFS='|'; echo "${tsan_suites[*]}"))\\."
 # Tests that start a child process (Python peers, the program itself): the
 # thread sanitizer of clang 14 stops on a failed internal check right after
-# the clone() that QProcess makes, before the test can run.
-tsan_exclude='Pymodbus|ProgramProcessTest'
+# the clone() that QProcess makes, before the test can run. The circuit's
+# print preview stops on the same check inside the print system's library.
+# Tests that bound a wall time (a start or a send that must not wait) measure
+# the sanitizer's tenfold slowdown instead; they run in the normal suite.
+tsan_exclude='Pymodbus|ProgramProcessTest|CircuitPrintsThroughThePreview|StartReturnsAtOnce|NetLimits\.SendsDoNotWait|NetLimits\.ConnectsToASilentHost'
 # A test may take this long in seconds: the sanitizers slow everything down.
 asan_timeout=${VK_ASAN_TIMEOUT:-600}
 tsan_timeout=${VK_TSAN_TIMEOUT:-900}

@@ -27,8 +27,15 @@ std::string request(TIOInterface& itf)
     return Hex(std::string(reinterpret_cast<char*>(r), sizeof r));
 }
 
+// What the module's thread uses is made before the thread starts and goes
+// after it has stopped: a base ahead of the simulator.
+struct SerialModuleState {
+    Breno18Model model;
+    bool dropNextByte = false;
+};
+
 // The module on COM 7: every 7-byte request gets its 15 bytes.
-struct SerialModule : SerialModuleSim {
+struct SerialModule : SerialModuleState, SerialModuleSim {
     SerialModule()
         : SerialModuleSim(7, 7, [this](const std::string& request) {
               std::string a = model.Handle(reinterpret_cast<const uint8_t*>(request.data()), 15);
@@ -40,8 +47,6 @@ struct SerialModule : SerialModuleSim {
           })
     {
     }
-    Breno18Model model;
-    bool dropNextByte = false;
 };
 
 } // namespace

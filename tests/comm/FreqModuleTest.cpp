@@ -191,9 +191,14 @@ TEST(FreqCoding, DigitsByGateAndSize)
 namespace {
 
 // The module on COM 5: every request gets the same answer.
-struct SerialFreq : SerialModuleSim {
-    SerialFreq() : SerialModuleSim(5, kFreqRequestSize, [this](const std::string&) { return answer; }) {}
+// What the module's thread reads is made before the thread starts and goes
+// after it has stopped: a base ahead of the simulator.
+struct SerialFreqAnswer {
     std::string answer = Answer(0, 0, 0, 777, 0, 0x05);
+};
+
+struct SerialFreq : SerialFreqAnswer, SerialModuleSim {
+    SerialFreq() : SerialModuleSim(5, kFreqRequestSize, [this](const std::string&) { return answer; }) {}
 };
 
 } // namespace

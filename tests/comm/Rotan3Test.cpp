@@ -167,8 +167,15 @@ TEST(Rotan3Coding, AnswerSetsPortsAndSignedCounters)
 
 namespace {
 
+// What the module's thread uses is made before the thread starts and goes
+// after it has stopped: a base ahead of the simulator.
+struct SerialRotan3State {
+    Rotan3Model model;
+    bool silent = false;
+};
+
 // The module on COM 6; silent, it still takes the commands.
-struct SerialRotan3 : SerialModuleSim {
+struct SerialRotan3 : SerialRotan3State, SerialModuleSim {
     SerialRotan3()
         : SerialModuleSim(6, kRotan3RequestSize, [this](const std::string& request) {
               std::string a = model.Handle(request);
@@ -184,8 +191,6 @@ struct SerialRotan3 : SerialModuleSim {
             s = Hex(s);
         return r;
     }
-    Rotan3Model model;
-    bool silent = false;
 };
 
 } // namespace
@@ -195,8 +200,10 @@ TEST(Rotan3Serial, ExchangesWithTheModule)
     FakeClock clock;
     ScopedClock use(clock);
     SerialRotan3 module;
-    module.model.Count[0] = 77;
-    module.model.In[0] = 0x05;
+    module.Locked([&] {
+        module.model.Count[0] = 77;
+        module.model.In[0] = 0x05;
+    });
     TSORVEK_Incr m;
     m.SetComNumber(6);
     m.RequestDelay = 300;
@@ -235,7 +242,7 @@ TEST(Rotan3Serial, ExchangesWithTheModule)
                                                            "49 40 E2 01 00", "00 00 00 00 00"}));
 
     // A module that stops answering is given up after a while, not forever.
-    module.silent = true;
+    module.Locked([&] { module.silent = true; });
     clock.AdvanceMs(301);
     m.MachEsJetzt();
     ASSERT_TRUE(m.Awaiting());
