@@ -129,3 +129,41 @@ TEST(DmmInterface, AStoredProjectTakesTheDecoderFromTheModelName)
     EXPECT_EQ(b.DecoderCode, 0);
     EXPECT_NE(dynamic_cast<TMetex*>(b.Meter()), nullptr);
 }
+
+// The balance is a meter interface of its own: one model, weight and ready
+// pins, its prefix and names, and a stored one comes back as a balance.
+TEST(DmmInterface, SartoriusBalanceInterface)
+{
+    SetUiLanguage(1);
+    TSartoriusInterface s;
+    EXPECT_EQ(s.Praefix(), "SAR");
+    EXPECT_EQ(s.Beschriftung(), "SAR");
+    EXPECT_EQ(s.HelpContext, 18765);
+    EXPECT_EQ(s.Name, "Sartorius scale");
+    EXPECT_EQ(s.BiboName(), "Sartorius-Scales");
+    EXPECT_EQ(s.MeterPort().Name, "Sartorius scales");
+    EXPECT_EQ(s.Models, (std::vector<std::string>{"Sartorius-Waage"}));
+    EXPECT_EQ(s.DecoderOfModel("M 3610 D"), 12);
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
+    EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"Z", "RDY", "ERR"}));
+    s.ApplyConfig();
+    EXPECT_EQ(s.Name, "Sartorius scale") << "OK on the page keeps the component's name";
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
+
+    TSerialPortTable table;
+    s.SetComNumber(5);
+    TStream st;
+    TWriter w(st);
+    s.writeToStream(st, w);
+    st.seek(0);
+    TSartoriusInterface b;
+    TReader r(st);
+    b.readFromStream(st, r);
+    EXPECT_EQ(b.DecoderCode, 12);
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(b.Meter()), nullptr);
+    EXPECT_EQ(b.ComNumber(), 5);
+    SetUiLanguage(2);
+    EXPECT_EQ(TSartoriusInterface().Name, "Balance Sartorius");
+    SetUiLanguage(0);
+    EXPECT_EQ(TSartoriusInterface().MeterPort().Name, "Sartorius-Waage");
+}
