@@ -207,6 +207,7 @@ const TClassRule kHardware[] = {
     // serial lab instruments, before "FT_" (which "VOLTCRAFT_" holds): the Voltcraft ones with the
     // multimeters, the others under other manufacturers
     {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TVOLTCRAFT_", "dmm.bib"},
+    {"SARTORIUS", "dmm.bib"},
     {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},

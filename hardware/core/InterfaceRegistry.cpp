@@ -97,6 +97,7 @@ void RegisterCoreInterfaceClasses()
     RegisterInterfaceClass<TGamePad>();
     RegisterInterfaceClass<TDMMInterface>();
     RegisterInterfaceClass<TDMMStringInterface>();
+    RegisterInterfaceClass<TSartoriusInterface>();
     RegisterInterfaceClass<THID_DMM>();
     RegisterInterfaceClass<TwPort>();
     RegisterInterfaceClass<TrPort>();

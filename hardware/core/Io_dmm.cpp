@@ -257,6 +257,54 @@ void TDMMInterface::CopyAddressToPorts()
         meter_->SetPort(uint8_t(ComNumber()));
 }
 
+// ---------------------------------------------------------------------------
+// Sartorius balance
+
+namespace {
+const char* const kSartoriusModel = "Sartorius-Waage";
+std::string SartoriusName() { return ByLanguage("Sartorius-Waage", "Sartorius scale", "Balance Sartorius"); }
+} // namespace
+
+TSartoriusInterface::TSartoriusInterface()
+{
+    ListModels(Models);
+    SortedModels = Models;
+    MeterPort().Name = ByLanguage("Sartorius-Waage", "Sartorius scales", "Balances Sartorius");
+    DecoderCode = kDecoder;
+    ExchangeMeter();
+    Name = SartoriusName();
+    CopyAddressToPorts();
+    HelpContext = 18765;
+}
+
+void TSartoriusInterface::ListModels(std::vector<std::string>& list) { list = {kSartoriusModel}; }
+
+std::string TSartoriusInterface::BiboName()
+{
+    return ByLanguage("Sartorius-Waage", "Sartorius-Scales", "Balances Sartorius");
+}
+
+void TSartoriusInterface::getKonfigData()
+{
+    TDMMInterface::getKonfigData();
+    if (ConfigDialog)
+        ConfigDialog->setWindowTitle("Sartorius");
+}
+
+void TSartoriusInterface::ApplyConfig()
+{
+    const std::string name = Name;
+    TDMMInterface::ApplyConfig();
+    // The one model's name is not the component's.
+    Name = name;
+}
+
+void TSartoriusInterface::readFromStream(TStream& s, TReader& r)
+{
+    TDMMInterface::readFromStream(s, r);
+    DecoderCode = kDecoder;
+}
+
 TDMMStringInterface::TDMMStringInterface()
 {
     meter_->StopTimers();

@@ -62,7 +62,7 @@ public:
     std::string Beschriftung() override { return "DMM"; }
     const TSettingsTable& Settings() const override;
 
-    uint8_t DecoderOfModel(const std::string& model) const;
+    virtual uint8_t DecoderOfModel(const std::string& model) const;
     static void ListModels(std::vector<std::string>& list);
 
     TSerialMultimeter* Meter() const { return meter_.get(); }
@@ -81,6 +81,24 @@ public:
     std::string ClassName() const override { return kClassName; }
     // Not the plain meter's caption: the palette lists and finds parts by it.
     std::string BiboName() override;
+};
+
+// A Sartorius balance: weight and ready pins, one model.
+class TSartoriusInterface : public TDMMInterface {
+public:
+    TSartoriusInterface();
+    static constexpr const char* kClassName = "TSartoriusInterface";
+    std::string ClassName() const override { return kClassName; }
+    static constexpr uint8_t kDecoder = 12;
+
+    std::string Praefix() override { return "SAR"; }
+    std::string BiboName() override;
+    std::string Beschriftung() override { return "SAR"; }
+    uint8_t DecoderOfModel(const std::string&) const override { return kDecoder; }
+    static void ListModels(std::vector<std::string>& list);
+    void getKonfigData() override;
+    void ApplyConfig() override;
+    void readFromStream(TStream& s, TReader& r) override;
 };
 
 } // namespace vk

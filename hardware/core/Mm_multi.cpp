@@ -210,7 +210,8 @@ void TSerialMultimeter::Watchdog()
 
 void TSerialMultimeter::RxChar(int count)
 {
-    receiving_ = true;
+    if (!ReceivingByFrame)
+        receiving_ = true;
     if (CollectTimer.Enabled())
         return;
     char buf[100];

@@ -132,6 +132,9 @@ protected:
     // Keep the bytes after the decoded frame for the next window (streams
     // that run frames back to back).
     bool KeepRest = false;
+    // Only a decoded reading counts as received: noise, cut frames and other
+    // meters' frames leave the error pin high.
+    bool ReceivingByFrame = false;
 };
 
 } // namespace vk

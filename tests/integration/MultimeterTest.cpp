@@ -240,3 +240,63 @@ TEST_F(MultimeterCircuit, VC830DiodeTestReadsInVolts)
     EXPECT_EQ(d.MeterPort().getStringInput(textPin), " 0.543 V");
     sheet.SimStopAll();
 }
+
+// The balance through its own component: asked to print, its weight and
+// ready flag on the pins.
+TEST_F(MultimeterCircuit, SartoriusBalanceWeighs)
+{
+    PtyDevice dev([&](std::string& pending) -> std::string {
+        const size_t p = pending.find("\x1B" "P\r\n");
+        if (p == std::string::npos)
+            return {};
+        pending.erase(0, p + 4);
+        return "-    12.34 g \r\n";
+    });
+    map.Map(7, dev.SlavePath());
+    TBTHardware& hw = AddMeter("TSartoriusInterface", "Sartorius-Waage", {"Z", "RDY", "ERR"});
+    auto& d = static_cast<TDMMInterface&>(*hw.Interface);
+    EXPECT_EQ(d.Praefix(), "SAR");
+    sheet.PrepareSimulation();
+    EXPECT_TRUE(StepUntil([&] { return Probe("Z") == -12.34 && Probe("RDY") == 5.0 && Probe("ERR") == 0.0; }))
+        << Probe("Z") << " " << Probe("RDY") << " " << Probe("ERR");
+    sheet.SimStopAll();
+    EXPECT_FALSE(d.Meter()->PortObject->IsOpen());
+}
+
+// A polled meter in the stepped circuit: the PeakTech's lines on its 300 ms
+// poll reach the pin; no step waits for it.
+TEST_F(MultimeterCircuit, PolledPeakTechReachesThePins)
+{
+    PtyDevice dev;
+    map.Map(7, dev.SlavePath());
+    AddMeter("TDMMStringInterface", "PeakTech 3430", {"CH1", "OL", "ERR"});
+    sheet.PrepareSimulation();
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+        dev.Send("401234200000\r\n");
+        StepFor(150);
+        shown = std::fabs(Probe("CH1") - 12340) < 1e-9 && Probe("ERR") == 0.0;
+    }
+    EXPECT_TRUE(shown) << Probe("CH1");
+    sheet.SimStopAll();
+}
+
+// Each newly read model in a run with nothing on its port: the error pin
+// is high.
+class SilentMeterCircuit : public MultimeterCircuit, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentMeterCircuit, ARunWithoutADeviceRaisesTheErrorPin)
+{
+    PtyDevice dev;
+    map.Map(7, dev.SlavePath());
+    AddMeter("TDMMInterface", GetParam(), {"ERR"});
+    sheet.PrepareSimulation();
+    StepFor(100);
+    EXPECT_EQ(Probe("ERR"), 5.0);
+    sheet.SimStopAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(NewModels, SilentMeterCircuit,
+                         ::testing::Values("Protek 506", "GDM 703", "VC 350 (alt)", "VC 635", "VC 608",
+                                           "DT 4000 ZC", "LX 1108", "MS-1280", "VA18B", "Benning MM10", "UT70D",
+                                           "UT70B", "PeakTech 3430"));

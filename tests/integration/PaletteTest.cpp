@@ -238,6 +238,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTLCR4080", "dmm.bib"}, {"HardwareTAN80", "dmm.bib"}, {"HardwareTP500", "HW_Andere.bib"},
         {"HardwareTMotech_LPS305", "HW_Andere.bib"}, {"HardwareTVoltcraft_MXG9810A", "dmm.bib"},
         {"HardwareTVoltcraft_Digi35CPU", "dmm.bib"},
+        {"HardwareTSartoriusInterface", "dmm.bib"},
         {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
         {"HardwareTMIDIThruInterface", "MIDI.bib"},
         {"HardwareTOPC_DA2_ReadClient", "OPC.bib"}, {"HardwareTOPC_DA2_WriteClient", "OPC.bib"},

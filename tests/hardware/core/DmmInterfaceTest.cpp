@@ -2,11 +2,15 @@
 // gives, and what a stored project keeps.
 #include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_dmm.h"
 #include "hardware/core/MeterDrivers.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
 
 #include <algorithm>
 
@@ -128,4 +132,77 @@ TEST(DmmInterface, AStoredProjectTakesTheDecoderFromTheModelName)
     b.readFromStream(s2, r2);
     EXPECT_EQ(b.DecoderCode, 0);
     EXPECT_NE(dynamic_cast<TMetex*>(b.Meter()), nullptr);
+}
+
+// The balance is a meter interface of its own: one model, weight and ready
+// pins, its prefix and names, and a stored one comes back as a balance.
+TEST(DmmInterface, SartoriusBalanceInterface)
+{
+    SetUiLanguage(1);
+    TSartoriusInterface s;
+    EXPECT_EQ(s.Praefix(), "SAR");
+    EXPECT_EQ(s.Beschriftung(), "SAR");
+    EXPECT_EQ(s.HelpContext, 18765);
+    EXPECT_EQ(s.Name, "Sartorius scale");
+    EXPECT_EQ(s.BiboName(), "Sartorius-Scales");
+    EXPECT_EQ(s.MeterPort().Name, "Sartorius scales");
+    EXPECT_EQ(s.Models, (std::vector<std::string>{"Sartorius-Waage"}));
+    EXPECT_EQ(s.DecoderOfModel("M 3610 D"), 12);
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
+    EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"Z", "RDY", "ERR"}));
+    s.ApplyConfig();
+    EXPECT_EQ(s.Name, "Sartorius scale") << "OK on the page keeps the component's name";
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
+
+    TSerialPortTable table;
+    s.SetComNumber(5);
+    TStream st;
+    TWriter w(st);
+    s.writeToStream(st, w);
+    st.seek(0);
+    TSartoriusInterface b;
+    TReader r(st);
+    b.readFromStream(st, r);
+    EXPECT_EQ(b.DecoderCode, 12);
+    EXPECT_NE(dynamic_cast<TSartoriusWaage*>(b.Meter()), nullptr);
+    EXPECT_EQ(b.ComNumber(), 5);
+    SetUiLanguage(2);
+    EXPECT_EQ(TSartoriusInterface().Name, "Balance Sartorius");
+    SetUiLanguage(0);
+    EXPECT_EQ(TSartoriusInterface().MeterPort().Name, "Sartorius-Waage");
+}
+
+// The meter's page lists the newly read models; picking one on the page
+// makes its driver and pins. The balance's page has its one model.
+TEST(DmmInterface, PageOffersTheNewModels)
+{
+    SetUiLanguage(1);
+    TDMMInterface d;
+    std::unique_ptr<QDialog> dlg(d.CreateConfigDialog());
+    d.ConfigDialog = dlg.get();
+    d.getKonfigData();
+    auto* model = qobject_cast<QComboBox*>(d.SettingsEditor("Model"));
+    ASSERT_NE(model, nullptr);
+    for (const char* m : {"Protek 506", "GDM 703", "VC 350 (neu)", "VC 675", "VC 608", "DMM 750", "DT 4000 ZC",
+                          "LX 1108", "MS-1280", "VA18B", "Benning MM10", "UT70D", "UT70B", "PeakTech 3430"})
+        EXPECT_GE(model->findText(m), 0) << m;
+    model->setCurrentIndex(model->findText("DT 4000 ZC"));
+    static_cast<THwPropDialog*>(dlg.get())->OkClick();
+    d.ApplyConfig();
+    d.ConfigDialog = nullptr;
+    EXPECT_EQ(d.Name, "DT 4000 ZC");
+    EXPECT_NE(dynamic_cast<TDT_4000ZC*>(d.Meter()), nullptr);
+    EXPECT_EQ(ShortNames(d.MeterPort()), (std::vector<std::string>{"CH1", "ERR"}));
+
+    TSartoriusInterface s;
+    std::unique_ptr<QDialog> sdlg(s.CreateConfigDialog());
+    s.ConfigDialog = sdlg.get();
+    s.getKonfigData();
+    EXPECT_EQ(sdlg->windowTitle(), "Sartorius");
+    auto* smodel = qobject_cast<QComboBox*>(s.SettingsEditor("Model"));
+    ASSERT_NE(smodel, nullptr);
+    EXPECT_EQ(smodel->count(), 1);
+    EXPECT_EQ(smodel->itemText(0), "Sartorius-Waage");
+    s.ConfigDialog = nullptr;
+    SetUiLanguage(0);
 }
