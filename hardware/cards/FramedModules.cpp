@@ -146,6 +146,26 @@ void TAckFramedModule::OutputStep(TCate& c)
     OutputAck.Start();
 }
 
+bool TAckFramedModule::ReadReply(const TFrameEscape& escape, const uint8_t* bytes, int n, int data, uint8_t* out,
+                                 const char*& why)
+{
+    uint8_t plain[TFrameBuffer::Capacity];
+    int m = 0;
+    if (!escape.Decode(bytes, n, plain, m))
+        return Damaged(why, "broken escape");
+    if (m < 1 || plain[0] != 0x01)
+        return Damaged(why, "foreign start");
+    if (m != data + 1 && m != data + 2)
+        return Damaged(why, m < data + 1 ? "short" : "overlong");
+    uint8_t check = 0;
+    for (int i = 0; i <= data; ++i)
+        check ^= plain[i];
+    if (m == data + 2 && plain[data + 1] != check)
+        return Damaged(why, "wrong check byte");
+    std::copy(plain + 1, plain + 1 + data, out);
+    return true;
+}
+
 void TAckFramedModule::InputStep(TCate& c)
 {
     if (!InputReply.Pending) {
@@ -246,19 +266,11 @@ int TELVInterface::InputRequest(uint8_t* out) const
 
 bool TELVInterface::TakeReply(const uint8_t* bytes, int n, const char*& why)
 {
-    // 01, the low and the high byte of the inputs, and the check byte
-    // (01 xor low xor high) where the module sends one.
-    uint8_t plain[TFrameBuffer::Capacity];
-    int m = 0;
-    if (!kPcIoEscape.Decode(bytes, n, plain, m))
-        return Damaged(why, "broken escape");
-    if (m < 1 || plain[0] != 0x01)
-        return Damaged(why, "foreign start");
-    if (m != 3 && m != 4)
-        return Damaged(why, m < 3 ? "short" : "overlong");
-    if (m == 4 && plain[3] != uint8_t(0x01 ^ plain[1] ^ plain[2]))
-        return Damaged(why, "wrong check byte");
-    Ports[1]->SetBits16(uint16_t(plain[2] << 8 | plain[1]));
+    // The low and the high byte of the inputs.
+    uint8_t d[2];
+    if (!ReadReply(kPcIoEscape, bytes, n, 2, d, why))
+        return false;
+    Ports[1]->SetBits16(uint16_t(d[1] << 8 | d[0]));
     return true;
 }
 
@@ -319,18 +331,10 @@ int TCSI7002::InputRequest(uint8_t* out) const
 
 bool TCSI7002::TakeReply(const uint8_t* bytes, int n, const char*& why)
 {
-    // 01, the inputs, and the check byte (01 xor inputs) where the module sends one.
-    uint8_t plain[TFrameBuffer::Capacity];
-    int m = 0;
-    if (!kCsiEscape.Decode(bytes, n, plain, m))
-        return Damaged(why, "broken escape");
-    if (m < 1 || plain[0] != 0x01)
-        return Damaged(why, "foreign start");
-    if (m != 2 && m != 3)
-        return Damaged(why, m < 2 ? "short" : "overlong");
-    if (m == 3 && plain[2] != uint8_t(0x01 ^ plain[1]))
-        return Damaged(why, "wrong check byte");
-    Ports[1]->SetBits16(plain[1]);
+    uint8_t inputs;
+    if (!ReadReply(kCsiEscape, bytes, n, 1, &inputs, why))
+        return false;
+    Ports[1]->SetBits16(inputs);
     return true;
 }
 

@@ -106,6 +106,10 @@ public:
     virtual bool TakeReply(const uint8_t* bytes, int n, const char*& why) = 0;
 
 protected:
+    // A reply of 01, `data` bytes and, where the module sends one, the check
+    // byte (01 xor the data): the data bytes unescaped into out.
+    static bool ReadReply(const TFrameEscape& escape, const uint8_t* bytes, int n, int data, uint8_t* out,
+                          const char*& why);
     void OutputStep(TCate& c);
     void InputStep(TCate& c);
     virtual uint16_t OutputValue() = 0;

@@ -1,5 +1,6 @@
 #include "hardware/cards/IO_M232.h"
 
+#include "core/ByteSequence.h"
 #include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
@@ -25,17 +26,6 @@ const char* const kLineRows[8] = {"Line0", "Line1", "Line2", "Line3", "Line4", "
 const char* const kLineFlags[8] = {"Input0", "Input1", "Input2", "Input3",
                                    "Input4", "Input5", "Input6", "Input7"};
 const char* const kLineLabels[8] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7"};
-
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 char HexChar(int v) { return "0123456789ABCDEF"[v & 15]; }
 
@@ -234,7 +224,7 @@ void TM232::TakeReply()
         why = Reply.Count < want ? "short" : "overlong";
     } else {
         for (int i = 0; i < want && !why; ++i)
-            if ((d[i] = HexDigit(Reply.Bytes[i])) < 0)
+            if ((d[i] = HexDigitValue(char(Reply.Bytes[i]))) < 0)
                 why = "not a hex digit";
     }
     if (!why && Exchange == Phase::Inputs) {
