@@ -299,12 +299,10 @@ void TM232::getKonfigData()
 void TM232::ApplyConfig()
 {
     TSerialInterface::ApplyConfig();
-    if (!PinsFollowLines()) {
-        const bool (&lines)[8] = LineIsInput;
-        bool copy[8];
-        std::copy(std::begin(lines), std::end(lines), copy);
-        RebuildPins(copy);
-    }
+    // The rows change the pins at once; lines set without them (a page that
+    // was never shown) get their pins here.
+    if (!PinsFollowLines())
+        RebuildPins(LineIsInput);
     BuildPinList();
 }
 
