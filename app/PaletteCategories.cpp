@@ -204,6 +204,9 @@ const TClassRule kParts[] = {
 const TClassRule kHardware[] = {
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
+    // request/acknowledge serial modules: the ELV ones by their own words, CompuLAB before "COM"
+    {"CSI7002", "elv.bib"}, {"TIO88", "elv.bib"}, {"TM232", "elv.bib"}, {"WETTER", "elv.bib"},
+    {"COMPULAB", "HW_Andere.bib"}, {"TSIOS", "HW_Andere.bib"}, {"DLP_IO8", "HW_Andere.bib"},
     // serial lab instruments, before "FT_" (which "VOLTCRAFT_" holds): the Voltcraft ones with the
     // multimeters, the others under other manufacturers
     {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TVOLTCRAFT_", "dmm.bib"},

@@ -6,9 +6,7 @@
 
 namespace vk {
 
-namespace {
-
-int HexValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -19,13 +17,11 @@ int HexValue(char c)
     return -1;
 }
 
-} // namespace
-
 uint8_t HexByteToInt(std::string_view text)
 {
     int value = 0, found = 0;
     for (char c : text) {
-        const int h = HexValue(c);
+        const int h = HexDigitValue(c);
         if (h < 0)
             continue;
         value = value * 16 + h;

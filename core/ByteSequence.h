@@ -27,6 +27,8 @@ int ParseByteSequence(std::string_view text, uint8_t* buffer, size_t size);
 
 // The first two hexadecimal digits among the characters, 0 when there is none.
 uint8_t HexByteToInt(std::string_view text);
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 // The digits of the token read as a decimal number; 0 above 255 or without digits.
 uint8_t DecimalByteToInt(std::string_view token);
 

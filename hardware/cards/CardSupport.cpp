@@ -4,6 +4,7 @@
 #include "core/Translation.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/NT40.h"
+#include "platform/Clock.h"
 #include "platform/Filer.h"
 
 #include <algorithm>
@@ -72,6 +73,17 @@ void ScalePins(TIOPort& port, uint16_t rawMax, Extended min, Extended max)
         p->Min = min;
         p->Max = max;
     }
+}
+
+void TAnswerWait::Start()
+{
+    Pending = true;
+    Since = GetClock().TickCountMs();
+}
+
+bool TAnswerWait::Expired() const
+{
+    return Pending && GetClock().TickCountMs() - Since >= kModuleAnswerMs;
 }
 
 void TMuxAInPort::ConvertStep(bool ready)

@@ -6,6 +6,7 @@
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ void NumberedPins(TIOPort& port, const char* de, const char* en, const char* fr,
                   int count, bool input, Extended min = 0, Extended max = 5);
 // Every pin of the port over raw 0..rawMax to min..max.
 void ScalePins(TIOPort& port, uint16_t rawMax, Extended min, Extended max);
+
+// Milliseconds a serial module of the request/acknowledge kind may take to
+// answer before the exchange counts as lost and the next one goes out.
+constexpr uint32_t kModuleAnswerMs = 1000;
+
+// An answer awaited across steps on the program clock: started when the
+// request goes out, expired once the module kept silent for kModuleAnswerMs.
+struct TAnswerWait {
+    bool Pending = false;
+    uint32_t Since = 0;
+    void Start();
+    void Done() { Pending = false; }
+    bool Expired() const;
+};
 
 // Sixteen multiplexed analog inputs, one channel converted at a time over
 // several steps (select the next channel, start, read once the card is

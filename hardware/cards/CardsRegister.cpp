@@ -1,8 +1,13 @@
 #include "hardware/cards/CardsRegister.h"
 
+#include "hardware/cards/ByteModules.h"
 #include "hardware/cards/ChromoFlex.h"
+#include "hardware/cards/FramedModules.h"
+#include "hardware/cards/IO_M232.h"
+#include "hardware/cards/IO_Wetter.h"
 #include "hardware/cards/IR365RF.h"
 #include "hardware/cards/ModulBus.h"
+#include "hardware/cards/io_DLP_IO8.h"
 #include "hardware/cards/io_DLP_IOR4.h"
 #include "hardware/cards/io_ELV_SLA1.h"
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
@@ -41,6 +46,15 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TRelInt>();
     RegisterInterfaceClass<TIR365RF>();
     RegisterInterfaceClass<TChromoFlex>();
+    RegisterInterfaceClass<TCompuLab>();
+    RegisterInterfaceClass<TSios>();
+    RegisterInterfaceClass<THTronic_USB_Modul>();
+    RegisterInterfaceClass<TELVInterface>();
+    RegisterInterfaceClass<TCSI7002>();
+    RegisterInterfaceClass<TIO88>();
+    RegisterInterfaceClass<TM232>();
+    RegisterInterfaceClass<TWettersensor>();
+    RegisterInterfaceClass<TDLP_IO8>();
 }
 
 } // namespace vk

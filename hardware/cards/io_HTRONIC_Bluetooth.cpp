@@ -69,15 +69,15 @@ void THTronic_BT_ModulAInPort::MachEsJetzt()
         RequestPending = true;
         RequestTime = now;
         Buffer.clear();
-        Send(*Comm, "c09");
+        Send(*Comm, Request);
         return;
     }
-    if (now - RequestTime > kHTronicAnswerMs)
+    if (now - RequestTime > AnswerMs)
         Lost = true;
     if (!Collect(*Comm, Buffer, kAnalogAnswer) || Buffer.size() < kAnalogAnswer)
         return;
     for (int i = 0; i < 8 && i < PinCount(); ++i)
-        Pins[size_t(i)]->SetRaw(THTronic_BT_Modul::ChannelRaw(Buffer, i));
+        Pins[size_t(i)]->SetRaw(THTronic_BT_Modul::ChannelRaw(Buffer, i, HighMask));
     Buffer.clear();
     RequestPending = false;
 }
@@ -147,11 +147,11 @@ std::string THTronic_BT_Modul::OutputCommand(uint8_t pattern)
     return std::string{'c', '1', '9', char(pattern), char(uint8_t(~pattern))};
 }
 
-uint16_t THTronic_BT_Modul::ChannelRaw(const std::string& answer, int i)
+uint16_t THTronic_BT_Modul::ChannelRaw(const std::string& answer, int i, uint8_t highMask)
 {
     const auto hi = uint8_t(answer[size_t(2 * i)]);
     const auto lo = uint8_t(answer[size_t(2 * i + 1)]);
-    return uint16_t((hi & 0x0F) * 256 + lo);
+    return uint16_t((hi & highMask) * 256 + lo);
 }
 
 void THTronic_BT_Modul::SetComDefaults()

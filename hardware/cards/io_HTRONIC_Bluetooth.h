@@ -27,6 +27,11 @@ public:
     bool RequestPending = false;
     uint32_t RequestTime = 0;
     bool Lost = false;
+    // What the module family member is asked with, the bits of a channel's
+    // high byte it uses, and how long its answer may take.
+    const char* Request = "c09";
+    uint8_t HighMask = 0x0F;
+    uint32_t AnswerMs = kHTronicAnswerMs;
 };
 
 class THTronic_BT_ModulDOutPort : public TSerialPort {
@@ -60,8 +65,9 @@ public:
 
     // The command that sets the outputs to pattern.
     static std::string OutputCommand(uint8_t pattern);
-    // The value of channel i (0..7) in a 17-byte answer, 0..4095.
-    static uint16_t ChannelRaw(const std::string& answer, int i);
+    // The value of channel i (0..7) in a 17-byte answer: the high byte's
+    // bits in highMask, then the low byte (0..4095 for the Bluetooth module).
+    static uint16_t ChannelRaw(const std::string& answer, int i, uint8_t highMask = 0x0F);
 
     THTronic_BT_ModulAInPort* Analog() const { return analog_; }
     THTronic_BT_ModulDOutPort* Digital() const { return digital_; }

@@ -116,12 +116,12 @@ bool PortOpen(const TCate* port)
     return port && port->IsOpen();
 }
 
-void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines)
+void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines, TParity parity)
 {
     TCate* c = itf.GetComm();
     c->SetBaudRate(rate);
     c->SetDatabits(TDataBits::_8);
-    c->SetParity(TParity::None);
+    c->SetParity(parity);
     c->SetStopbits(stop);
     c->SetMultimeter(multimeterLines);
 }

@@ -14,10 +14,13 @@ class TCate;
 class TSerialInterface;
 enum class TBaudRate : uint8_t;
 enum class TStopBits : uint8_t;
+enum class TParity : uint8_t;
 
-// The line of a serial device with 8 data bits and no parity: the rate, the
-// stop bits, the multimeter lines (DTR on, RTS off) only when asked for.
-void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines = false);
+// The line of a serial device with 8 data bits: the rate, the stop bits, the
+// multimeter lines (DTR on, RTS off) only when asked for, no parity unless
+// the device wants one.
+void SetModuleLine(TSerialInterface& itf, TBaudRate rate, TStopBits stop, bool multimeterLines = false,
+                   TParity parity = TParity(0));
 
 // Received characters, up to Capacity. Characters beyond it are counted but
 // not kept, so a text that grew too long is still recognised as such.

@@ -64,7 +64,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TComInterface", "TJoystickInterfaceBase", "THIDInterface",
                                       "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU",
                                       "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface",
-                                      "TOPC_DA2_Client", "TRelayByteModule"};
+                                      "TOPC_DA2_Client", "TRelayByteModule", "TByteCommandModule",
+                                      "TAckFramedModule"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

@@ -1,7 +1,13 @@
 // The small serial modules (H-TRONIC, SLA1, DLP-IOR4, the ModulBus family,
-// IR-365 RF, ChromoFlex): their codings as tables, and each against a
+// IR-365 RF, ChromoFlex; the page and run of the request/acknowledge modules
+// too): their codings as tables, and each against a
 // scripted module on a pseudo-terminal that a COM number leads to.
+#include "hardware/cards/ByteModules.h"
 #include "hardware/cards/ChromoFlex.h"
+#include "hardware/cards/FramedModules.h"
+#include "hardware/cards/IO_M232.h"
+#include "hardware/cards/IO_Wetter.h"
+#include "hardware/cards/io_DLP_IO8.h"
 #include "hardware/cards/IR365RF.h"
 #include "hardware/cards/ModulBus.h"
 #include "hardware/cards/io_DLP_IOR4.h"
@@ -13,6 +19,7 @@
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"
+#include "PtyModule.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -26,76 +33,6 @@
 
 using namespace vk;
 using namespace vk::test;
-
-namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(uint8_t(x)));
-    return s;
-}
-
-// A module on COM 9: what the interface writes is collected; the answer
-// function sees the bytes not yet taken and erases what it takes.
-struct Module {
-    explicit Module(PtyDevice::Responder answer = {})
-        : dev([this, answer](std::string& pending) {
-              std::lock_guard<std::mutex> g(m);
-              // What the answer function left is seen again with what came since.
-              written += pending.substr(std::min(kept, pending.size()));
-              std::string out;
-              if (answer)
-                  out = answer(pending);
-              else
-                  pending.clear();
-              kept = pending.size();
-              return out;
-          })
-    {
-        map.Map(9, dev.SlavePath());
-    }
-    std::string Written()
-    {
-        std::lock_guard<std::mutex> g(m);
-        return written;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> g(m);
-        written.clear();
-    }
-    bool WaitWritten(size_t n) { return PumpUntil([&] { return Written().size() >= n; }); }
-
-    std::mutex m;
-    std::string written;
-    size_t kept = 0;
-    ScopedComMap map;
-    TSerialPortTable table;
-    PtyDevice dev;
-};
-
-// Steps until what has come in is taken (reads never wait).
-void StepUntil(TIOInterface& itf, const std::function<bool()>& done)
-{
-    ASSERT_TRUE(PumpUntil([&] {
-        itf.MachEsJetzt();
-        return done();
-    }));
-}
-
-template <class T> void RoundTrip(T& from, T& to)
-{
-    TStream s(true);
-    TWriter w(s);
-    from.writeToStream(s, w);
-    s.seek(0);
-    TReader r(s);
-    to.readFromStream(s, r);
-}
-
-} // namespace
 
 // ---- H-TRONIC ----
 
@@ -556,6 +493,15 @@ TEST(SerialModules, PagesAndARunWithoutADevice)
     modules.push_back(std::make_unique<TRelInt>());
     modules.push_back(std::make_unique<TIR365RF>());
     modules.push_back(std::make_unique<TChromoFlex>());
+    modules.push_back(std::make_unique<TCompuLab>());
+    modules.push_back(std::make_unique<TSios>());
+    modules.push_back(std::make_unique<THTronic_USB_Modul>());
+    modules.push_back(std::make_unique<TELVInterface>());
+    modules.push_back(std::make_unique<TCSI7002>());
+    modules.push_back(std::make_unique<TIO88>());
+    modules.push_back(std::make_unique<TM232>());
+    modules.push_back(std::make_unique<TWettersensor>());
+    modules.push_back(std::make_unique<TDLP_IO8>());
     size_t said = 0;
     for (auto& m : modules) {
         const std::string name = m->ClassName();
