@@ -7,6 +7,7 @@
 #include "hardware/cards/io_ELV_SLA1.h"
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/cards/ElvCards.h"
+#include "hardware/cards/IO_LCD.h"
 #include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
 #include "hardware/cards/KolterCards.h"
@@ -41,6 +42,7 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TRelInt>();
     RegisterInterfaceClass<TIR365RF>();
     RegisterInterfaceClass<TChromoFlex>();
+    RegisterInterfaceClass<TLCD>();
 }
 
 } // namespace vk
