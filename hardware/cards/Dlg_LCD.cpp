@@ -156,7 +156,8 @@ TLcdFormatFields TLCDFormatDLG::Fields() const
 
 // ---- configuration form -------------------------------------------------------------
 
-TLCDDlg::TLCDDlg(TLcdConfigModel& model, QWidget* parent) : QDialog(parent), Model(model)
+TLCDDlg::TLCDDlg(std::shared_ptr<TLcdConfigModel> model, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)), Model(*model_)
 {
     setObjectName("LCDDlg");
     const int lang = UiLanguage();

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -49,7 +51,8 @@ private:
 
 class TLCDDlg : public QDialog {
 public:
-    TLCDDlg(TLcdConfigModel& model, QWidget* parent = nullptr);
+    // The form shares the model, which may outlive the settings page's edit.
+    TLCDDlg(std::shared_ptr<TLcdConfigModel> model, QWidget* parent = nullptr);
 
     // Before the form shows: remembers what Cancel returns to, fills the
     // controls and selects the first kind and the first program line.
@@ -61,6 +64,10 @@ public:
     // The format form of the selected insert.
     void FormatClicked();
 
+private:
+    std::shared_ptr<TLcdConfigModel> model_;
+
+public:
     TLcdConfigModel& Model;
     QGroupBox *gbLCD, *gb_Screen, *gbDisplay, *gbProgramm;
     QComboBox *TypeCombo, *cbScreen, *cbKanal;

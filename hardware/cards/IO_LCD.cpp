@@ -77,9 +77,9 @@ TLCDControlPort::TLCDControlPort()
     Name = "LCD control";
     for (int n = 0; n < 8; ++n)
         AddPin("LCD data " + std::to_string(n), "D" + std::to_string(n), 0, 5, false);
-    RSPin = AddPin("LCD register select", "RS", 0, 5, false);
-    RWPin = AddPin("LCD read/write", "R/W", 0, 5, false);
-    EPin = AddPin("LCD enable/clk", "E", 0, 5, false);
+    AddPin("LCD register select", "RS", 0, 5, false);
+    AddPin("LCD read/write", "R/W", 0, 5, false);
+    AddPin("LCD enable/clk", "E", 0, 5, false);
     SetInputPort(true);
     queue_.reserve(kQueueCapacity);
     for (auto& l : ShadowLines)
@@ -186,25 +186,29 @@ bool TLCDControlPort::ExecuteNext(TOutputCommand& c)
     if (!have)
         return false;
     const bool high = c.Value != 0;
+    auto show = [this](int pin, bool level) {
+        if (TPin* p = Pin(pin))
+            p->SetBool(level);
+    };
     switch (c.Signal) {
     case TOutputCommand::E:
         if (port)
             WriteControlBit(kBitE, !high);
-        EPin->SetBool(high);
+        show(kEPin, high);
         break;
     case TOutputCommand::RS:
         if (port)
             WriteControlBit(kBitRS, high);
-        RSPin->SetBool(high);
+        show(kRSPin, high);
         break;
     case TOutputCommand::RW:
         if (port)
             WriteControlBit(kBitRW, !high);
-        RWPin->SetBool(high);
+        show(kRWPin, high);
         break;
     case TOutputCommand::Data:
-        for (size_t i = 0; i < 8; ++i)
-            Pins[i]->SetBool((c.Value >> i) & 1);
+        for (int i = 0; i < 8; ++i)
+            show(i, (c.Value >> i) & 1);
         if (port)
             WritePortByte(uint16_t(BaseAddress), c.Value);
         break;
@@ -223,12 +227,14 @@ void TLCDControlPort::MachEsJetzt()
         Wait(c.Delay); // the circuit keeps stepping meanwhile
 }
 
-void TLCDControlPort::DrainStep()
+int TLCDControlPort::DrainStep()
 {
     TOutputCommand c;
     Waiting = false;
-    if (ExecuteNext(c) && c.Delay > 0 && BaseAddress > 255)
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.Delay));
+    if (!ExecuteNext(c) || c.Delay <= 0 || BaseAddress <= 255)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.Delay));
+    return c.Delay;
 }
 
 void TLCDControlPort::SimStart()
@@ -357,7 +363,8 @@ void TLCD::MachEsJetzt()
     if (!Running || PortWaiting())
         return;
     TLCDControlPort& ctl = *ControlPort();
-    ctl.Backlight = AnalogPort()->Pins[8]->GetValue() > 2.5L;
+    const TPin* bl = AnalogPort()->Pin(8);
+    ctl.Backlight = bl && bl->GetValue() > 2.5L;
     TTVicInterface::MachEsJetzt();
     // The run may have stopped inside the wait.
     if (Running && ctl.QueueLength() == 0)
@@ -387,7 +394,7 @@ const TSettingsTable& TLCD::Settings() const
                  auto& lcd = static_cast<TLCD&>(itf);
                  if (!lcd.ConfigModel())
                      return;
-                 auto* form = new TLCDDlg(*lcd.ConfigModel(), &d);
+                 auto* form = new TLCDDlg(lcd.SharedConfigModel(), &d);
                  TDialogProp* row = d.PropScrollbox->AddDialog(HwTranslate("Konfiguration"), lcd.DialogResult, form);
                  row->BeforeShow = [form](TDialogProp&) { form->Prepare(); };
                  // However the form was left without OK, its edits go.
@@ -402,7 +409,7 @@ const TSettingsTable& TLCD::Settings() const
 
 void TLCD::getKonfigData()
 {
-    config_ = std::make_unique<TLcdConfigModel>(MakeProgramLcdEnvironment());
+    config_ = std::make_shared<TLcdConfigModel>(MakeProgramLcdEnvironment());
     config_->LoadScreens(Screens);
     config_->PreviewType = ControlPort()->LCDType;
     config_->ScreenIndex = std::clamp(DialogScreen, 0, 255);
@@ -462,6 +469,7 @@ void TLCD::readFromStream(TStream& s, TReader& r)
     const bool clear = r.ReadBoolean();
     const int32_t reserved = r.ReadInteger();
     ControlPort()->LCDType = uint8_t(type);
+    ControlPort()->CurrentScreen = nullptr;
     Screens = std::move(fresh);
     ClearOnStop = clear;
     Reserved = reserved;

@@ -39,9 +39,9 @@ public:
     void MachEsJetzt() override;
     void SimStart() override;
 
-    TPin* RSPin = nullptr;
-    TPin* RWPin = nullptr;
-    TPin* EPin = nullptr;
+    // Pins 0..7 carry D0..D7; these three follow. Pins are looked up by
+    // index: a stored record replaces the port's pins.
+    static constexpr int kRSPin = 8, kRWPin = 9, kEPin = 10;
     TLCDScreen* CurrentScreen = nullptr;
     uint8_t LCDType = 11;
     // What was last queued for each display row.
@@ -64,7 +64,8 @@ public:
     const TOutputCommand& QueuedCommand(size_t i) const { return queue_[head_ + i]; }
     // One bus step and its delay without running the circuit (the stop): a
     // real pause while the port is driven, none while only the pins show it.
-    void DrainStep();
+    // Returns the milliseconds paused.
+    int DrainStep();
 
 private:
     // Puts one bus step on the pins and, above 255, on the port; the backlight bit too.
@@ -123,11 +124,12 @@ public:
     int SelectedScreen() const;
     // What the settings page edits while it is open (null otherwise).
     TLcdConfigModel* ConfigModel() const { return config_.get(); }
+    std::shared_ptr<TLcdConfigModel> SharedConfigModel() const { return config_; }
     // The environment rendering uses in a run (taken from the program at the start).
     TLcdEnvironment Environment;
 
 private:
-    std::unique_ptr<TLcdConfigModel> config_;
+    std::shared_ptr<TLcdConfigModel> config_;
 };
 
 // The program's decimal separator, time and date formats and clock.

@@ -218,8 +218,9 @@ TEST(LcdForm, ShowsTheModelAndWritesItsEdits)
 {
     HwTestEnv env;
     SetUiLanguage(1);
-    TLcdConfigModel m(PlainEnv());
-    TLCDDlg dlg(m);
+    auto shared = std::make_shared<TLcdConfigModel>(PlainEnv());
+    TLcdConfigModel& m = *shared;
+    TLCDDlg dlg(shared);
     dlg.resize(900, 500);
     dlg.Prepare();
     EXPECT_EQ(dlg.cbScreen->count(), 256);

@@ -369,6 +369,31 @@ TEST_F(LcdBus, StopWithClearOnStopSendsTheInitAndSwitchesTheBacklightOff)
     EXPECT_EQ(sim.IsOpen(), 0) << "the port closes after the queue went out";
 }
 
+TEST_F(LcdBus, TheStopPausesEachCommandsOwnDelayAndOnlyForAPort)
+{
+    Start(*lcd);
+    RunUntilIdle();
+    std::vector<int> paused;
+    Ctl().QueueInit();
+    while (Ctl().QueueLength() > 0)
+        paused.push_back(Ctl().DrainStep());
+    // R/W, RS, then data and E high and low per byte; 10 ms after the first byte.
+    std::vector<int> expected{0, 0};
+    for (int b = 0; b < 9; ++b)
+        expected.insert(expected.end(), {b == 0 ? 10 : 1, 1, 1});
+    EXPECT_EQ(paused, expected);
+    EXPECT_EQ(lcdSim.Commands().size(), kInitBytes.size() + 4 + kInitBytes.size());
+
+    // Without a port nothing waits for a device.
+    Place(*lcd, 0);
+    Ctl().QueueInit();
+    int total = 0;
+    while (Ctl().QueueLength() > 0)
+        total += Ctl().DrainStep();
+    EXPECT_EQ(total, 0);
+    lcd->SimStop();
+}
+
 TEST_F(LcdBus, StopSendsWhatIsStillQueued)
 {
     Ctl().LCDType = 8; // 2x20
@@ -400,6 +425,22 @@ TEST_F(LcdBus, InsertsReadTheInputsOnlyWhileRunning)
     EXPECT_EQ(str.ValueRef, nullptr);
     EXPECT_EQ(str.TextRef, nullptr);
     EXPECT_EQ(odd.ValueRef, nullptr);
+}
+
+TEST_F(LcdBus, ARecordReadBackRunsOnItsOwnPins)
+{
+    Ctl().LCDType = 7; // 2x16
+    lcd->Screens[0]->Inserts[0]->Text = "gespeichert";
+    lcd = RoundTrip(*lcd);
+    lcd->SetValue(kBL, 5);
+    Start(*lcd);
+    RunUntilIdle();
+    EXPECT_EQ(lcdSim.Row(0x00, 16), Padded("gespeichert", 16));
+    EXPECT_EQ(lcdSim.Backlight(kBase), 1);
+    // The last bus step was E low with RS high after a character.
+    EXPECT_EQ(lcd->GetInputValue(kE), 0.0L);
+    EXPECT_EQ(lcd->GetInputValue(kRS), 5.0L);
+    lcd->SimStop();
 }
 
 TEST_F(LcdBus, WithoutAPortTheBusShowsOnThePinsOnly)
