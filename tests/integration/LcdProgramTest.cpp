@@ -16,8 +16,10 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -50,6 +52,8 @@ TEST(LcdInTheProgram, FormFromTheSettingsPageThenARunOnThePins)
         if (auto* form = dynamic_cast<TLCDDlg*>(&d)) {
             ++formShown;
             form->TypeCombo->setCurrentIndex(8); // 2x20
+            // Unconnected select pins read high: the run shows screen 255.
+            form->cbScreen->setCurrentIndex(255);
             form->lbInsertType->setCurrentRow(lkString);
             form->AddBtn->click();
             form->seZeile->setValue(2);
@@ -69,8 +73,9 @@ TEST(LcdInTheProgram, FormFromTheSettingsPageThenARunOnThePins)
     EXPECT_EQ(hw->EditProperties(), 1);
     DialogHooks().RunModal = savedRunModal;
     EXPECT_EQ(formShown, 1);
-    ASSERT_EQ(lcd->Screens[0]->Inserts.size(), 2u);
-    EXPECT_EQ(lcd->Screens[0]->Inserts[1]->Describe(), "$STRING");
+    ASSERT_EQ(lcd->Screens[255]->Inserts.size(), 2u);
+    EXPECT_EQ(lcd->Screens[255]->Inserts[1]->Describe(), "$STRING");
+    EXPECT_EQ(lcd->DialogScreen, 255);
     EXPECT_EQ(lcd->ControlPort()->LCDType, 8);
     EXPECT_EQ(lcd->BaseAddress, 0);
 
@@ -100,8 +105,10 @@ TEST(LcdInTheProgram, FormFromTheSettingsPageThenARunOnThePins)
     }
     hw->SimStop();
     EXPECT_EQ(commands, (std::vector<int>{0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x08, 0x01, 0x06, 0x0C, 0x80, 0xC0}));
-    EXPECT_EQ(chars, lcd->Screens[0]->Lines[0].substr(0, 20) + lcd->Screens[0]->Lines[1].substr(0, 20));
-    EXPECT_EQ(chars.substr(0, 4), "[#0]");
+    EXPECT_EQ(lcd->SelectedScreen(), 255);
+    const TLCDScreen& shown = *lcd->Screens[255];
+    EXPECT_EQ(chars, shown.Lines[0].substr(0, 20) + shown.Lines[1].substr(0, 20));
+    EXPECT_EQ(chars, "[#255]" + std::string(14, ' ') + std::string(20, ' '));
     EXPECT_TRUE(messages.empty()) << "no port access asked for, none reported";
 
     program.reset();
