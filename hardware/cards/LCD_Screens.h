@@ -131,8 +131,4 @@ private:
     std::string scratch_;
 };
 
-
-
-
-
 } // namespace vk
