@@ -226,6 +226,8 @@ const TClassRule kHardware[] = {
     {"PHIDGET", "phidgets.bib"}, {"MEILHAUS", "meilhaus.bib"}, {"BMC", "bmc.bib"}, {"ELV", "elv.bib"},
     {"CONRAD", "Conrad.bib"}, {"MODULBUS", "modulbus.bib"}, {"RELAIS", "relais.bib"}, {"RELAY", "relais.bib"},
     {"VOLTCRAFT", "dmm.bib"}, {"METEX", "dmm.bib"}, {"MULTIMETER", "dmm.bib"}, {"DMM", "dmm.bib"},
+    // the character LCD on the parallel port
+    {"TLCD", "ports.bib"},
     {"LPT", "ports.bib"}, {"TVIC", "ports.bib"}, {"PORT", "ports.bib"},
     {"SERIAL", "com.bib"}, {"RS232", "com.bib"}, {"COM", "com.bib"},
     {"TCP", "hardware.bib"}, {"UDP", "hardware.bib"}, {"JOYSTICK", "hardware.bib"},

@@ -12,6 +12,7 @@
 #include "hardware/cards/io_ELV_SLA1.h"
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/cards/ElvCards.h"
+#include "hardware/cards/IO_LCD.h"
 #include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
 #include "hardware/cards/KolterCards.h"
@@ -55,6 +56,7 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TM232>();
     RegisterInterfaceClass<TWettersensor>();
     RegisterInterfaceClass<TDLP_IO8>();
+    RegisterInterfaceClass<TLCD>();
 }
 
 } // namespace vk

@@ -202,6 +202,7 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"TBTSchalter", "bedien_d.bib"}, {"TBTAnalogSchalter", "bedien_a.bib"}, {"TBTGraf", "Schreiber.bib"},
         {"TBT_PID_Regler", "Regler.bib"}, {"TBTStrPlus", "Strings.bib"},  {"TBTMasse", "Masse.bib"},
         {"TText", "diverses.bib"},      {"HardwareTLPTInterface", "ports.bib"},
+        {"HardwareTLCD", "ports.bib"},
         {"HardwareTK8055", "Velleman.bib"}, {"HardwareTModbus_ReadRegs", "ModbusTCP.bib"},
         {"HardwareTModbusRTU_ReadRegs", "ModbusRTU.bib"}, {"HardwareTModbusList", "ModbusTCP.bib"},
         {"TLateComponent", "diverses.bib"},

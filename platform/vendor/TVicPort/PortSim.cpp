@@ -3,6 +3,7 @@
 // (entries through a device handle). Deterministic: nothing changes except
 // through the entries and the control back door.
 #include "KlibDrv.h"
+#include "LcdSim.h"
 #include "TVicPort.h"
 #include "TVicPort_sim.h"
 
@@ -292,6 +293,7 @@ struct Sim {
             }
         }
         reg[port] = v;
+        portsim::LcdPortWritten(port, v, reg.data());
     }
 
     uint32_t read(uint16_t port, int width)
@@ -423,6 +425,7 @@ PORTSIM_EXPORT void PortSim_Reset()
     std::fill(s.input.begin(), s.input.end(), 0);
     s.devices.clear();
     s.k8000.clear();
+    portsim::LcdReset();
     s.trace.clear();
     s.openCount = 0;
     s.open = false;
