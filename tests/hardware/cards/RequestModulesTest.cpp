@@ -198,9 +198,10 @@ TEST(HTronicUsb, TenBitChannelsFromAnAnswerInPiecesAndANewRequestAfterASilence)
     answer[1] = char(0xFF); // channel 0: 1023
     answer[2] = 0x07;       // only the low two bits count
     answer[3] = 0x00;
-    for (auto [from, n] : {std::pair{0, 5}, std::pair{5, 5}}) {
-        m.module.dev.Send(answer.substr(size_t(from), size_t(n)));
-        StepUntil(m.itf, [&] { return m.itf.Analog().Buffer.size() >= size_t(from + n); });
+    for (const auto& piece : {std::pair{0, 5}, std::pair{5, 5}}) {
+        const size_t end = size_t(piece.first + piece.second);
+        m.module.dev.Send(answer.substr(size_t(piece.first), size_t(piece.second)));
+        StepUntil(m.itf, [&] { return m.itf.Analog().Buffer.size() >= end; });
     }
     EXPECT_EQ(Value(m.itf.Analog(), 0), 0.0) << "nothing before the whole answer";
     EXPECT_EQ(m.module.Written(), "s9") << "no new request meanwhile";
