@@ -1,4 +1,5 @@
 #include "hardware/core/MeterProtocols.h"
+#include "hardware/core/MeterBytes.h"
 
 #include "platform/NumberText.h"
 
@@ -9,15 +10,11 @@ namespace vk {
 
 namespace {
 
-const char* const kDegC = "\u00B0C";
-const char* const kDegF = "\u00B0F";
+using namespace meterbytes;
+
 const char* const kMicro = "\u00B5";
 
-uint8_t At(std::string_view b, size_t i) { return i < b.size() ? uint8_t(b[i]) : 0; }
-bool Bit(std::string_view b, size_t i, int bit) { return (At(b, i) >> bit) & 1; }
 char Nibble(std::string_view b, size_t i) { return char('0' + (At(b, i) & 0x0F)); }
-// Characters of the display chips that send every byte as 0x30 + bits.
-bool IsCharByte(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 
 // A frame of fixed length whose byte i must satisfy ok(i, byte).
 template <class Ok> TFrameCheck CheckFixed(std::string_view b, size_t length, Ok ok)

@@ -3,6 +3,7 @@
 // only ever handed a frame its check called valid, so device bytes never
 // index past a frame.
 #include "hardware/core/MeterProtocols.h"
+#include "hardware/core/MeterBytes.h"
 
 #include "platform/NumberText.h"
 
@@ -15,16 +16,13 @@ namespace vk {
 
 namespace {
 
-const char* const kDeg = "\u00B0";
-const char* const kDegC = "\u00B0C";
-const char* const kDegF = "\u00B0F";
+using namespace meterbytes;
 
-uint8_t At(std::string_view b, size_t i) { return i < b.size() ? uint8_t(b[i]) : 0; }
-bool Bit(std::string_view b, size_t i, int bit) { return (At(b, i) >> bit) & 1; }
+const char* const kDeg = "\u00B0";
+
 uint8_t Lo(std::string_view b, size_t i) { return At(b, i) & 0x0F; }
 uint8_t Hi(std::string_view b, size_t i) { return At(b, i) >> 4; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsCharByte(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 // The meters' own character set: printable ASCII, 0xF8 degree, 0xEA ohm.
 bool IsMeterChar(uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == 0xF8 || c == 0xEA; }
 
