@@ -3,6 +3,7 @@
 #include "app/Printing.h"
 #include "panel/base/ElementRegistry.h"
 #include "core/ui/Hintbox.h"
+#include "panel/base/ElementRepaints.h"
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
 #include "panel/base/PanelGlobals.h"
@@ -520,6 +521,7 @@ void TFrontplatte::SetRunMode(bool run)
     if (!run && root_)
         TDesign::SetRepaintAtNextMouseUp(true);
     runMode_ = run;
+    SetBatchedRepaints(run);
     ApplyWindowOptions();
     if (current_)
         current_->RefreshTransparency();

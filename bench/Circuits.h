@@ -1,6 +1,10 @@
 #pragma once
 // Generated circuits for the benchmarks: chains of inverters wired output to
 // input, on one sheet or inside macros.
+#include "components/Adder.h"
+#include "components/Arithmetic.h"
+#include "components/Counters.h"
+#include "components/FlipFlops.h"
 #include "components/Gates.h"
 #include "components/Library.h"
 #include "core/BtPin.h"
@@ -9,8 +13,11 @@
 #include "core/Makro.h"
 #include "core/Schaltung.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vkbench {
 
@@ -102,6 +109,62 @@ inline std::unique_ptr<TPlatine> circuit(int n, int perMacro)
     sheet->RenumberClass("TMakro");
     return sheet;
 }
+
+// An inverter whose output feeds its own input: it toggles in every step.
+// Returns its output's wiring point, from where a trunk may go on at x + 20.
+inline TBauteilPin& oscillator(TPlatine& sheet, int32_t x, int32_t y)
+{
+    auto& inv = put(sheet, at<TBTInverter>(x, y));
+    const TPoint o = wp(inv.Out(0)), i = wp(inv.In(0)), j{o.x + 20, o.y};
+    sheet.AddWirePiece(o, j);
+    sheet.AddWirePiece(j, {j.x, j.y - 100});
+    sheet.AddWirePiece({j.x, j.y - 100}, {i.x - 20, j.y - 100});
+    sheet.AddWirePiece({i.x - 20, j.y - 100}, {i.x - 20, i.y});
+    sheet.AddWirePiece({i.x - 20, i.y}, i);
+    return inv.Out(0);
+}
+
+// A column of components fed from one oscillator: a vertical trunk left of
+// them, split where each fed input branches off to the right.
+struct TFedColumn {
+    TPlatine& sheet;
+    int32_t trunkX;
+    int32_t nextY;
+    std::vector<TPoint> joints;
+
+    TFedColumn(TPlatine& s, int32_t x, int32_t y) : sheet(s), trunkX(x + 1000), nextY(y)
+    {
+        TBauteilPin& out = oscillator(sheet, x, y);
+        const TPoint o = wp(out);
+        sheet.AddWirePiece({o.x + 20, o.y}, {trunkX, o.y});
+        joints.push_back({trunkX, o.y});
+        nextY = o.y + 300;
+    }
+    // Places a component below the last one; `fed` lists the inputs the
+    // oscillator drives (the others stay open).
+    template <class T>
+    T& Add(std::initializer_list<int> fed)
+    {
+        auto& c = put(sheet, at<T>(trunkX + 600, nextY));
+        for (int i : fed) {
+            const TPoint p = wp(c.In(i));
+            sheet.AddWirePiece({trunkX, p.y}, p);
+            joints.push_back({trunkX, p.y});
+        }
+        int32_t bottom = nextY;
+        for (auto& pin : c.Inputs)
+            bottom = std::max(bottom, pin->Y);
+        for (auto& pin : c.Outputs)
+            bottom = std::max(bottom, pin->Y);
+        nextY = bottom + 300;
+        return c;
+    }
+    void Close()
+    {
+        for (size_t k = 1; k < joints.size(); ++k)
+            sheet.AddWirePiece(joints[k - 1], joints[k]);
+    }
+};
 
 inline void registerOnce()
 {

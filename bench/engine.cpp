@@ -4,6 +4,8 @@
 #include "bench/Circuits.h"
 #include "platform/Filer.h"
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 using namespace vk;
@@ -40,6 +42,69 @@ void BM_PlainLoop(benchmark::State& state)
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainLoop)->Arg(300)->Arg(3000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Circuits are made of more than gates: blocks of an 8-bit counter, an
+// 8-bit adder, an 8-bit comparator, a D flip-flop, an XOR and an analog
+// adder, each block with the oscillator that makes them all change in
+// every step (seven components a block). Compare per component with the
+// plain loop above.
+std::unique_ptr<TPlatine> mixed(int components)
+{
+    auto sheet = std::make_unique<TPlatine>();
+    const int blocks = std::max(1, components / 7);
+    for (int b = 0; b < blocks; ++b) {
+        TFedColumn col(*sheet, 200 + 3000 * (b % 40), 200 + 6000 * (b / 40));
+        col.Add<TBTCNT8>({0});
+        col.Add<TBTADD8>({0, 1, 2, 3, 4, 5, 6, 7});
+        col.Add<TBTVGL8>({0, 1, 2, 3, 4, 5, 6, 7});
+        col.Add<TBTDFFF>({1, 2});
+        col.Add<TBTExor>({0});
+        col.Add<TBTAdd>({0, 1});
+        col.Close();
+    }
+    for (const char* cls : {"TBTInverter", "TBTCNT8", "TBTADD8", "TBTVGL8", "TBTDFFF", "TBTExor", "TBTAdd"})
+        sheet->RenumberClass(cls);
+    return sheet;
+}
+
+void BM_StepMixed(benchmark::State& state)
+{
+    registerOnce();
+    auto sheet = mixed(int(state.range(0)));
+    sheet->PrepareSimulation();
+    const double n = double(sheet->Objects.size());
+    for (auto _ : state)
+        sheet->SimStep();
+    state.counters["ns/component"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepMixed)->Arg(300)->Arg(3000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A ripple counter of 64 JK flip-flops, J and K open (high): each one's Q
+// clocks the next, the first is clocked by an oscillator.
+void BM_StepJKRipple(benchmark::State& state)
+{
+    registerOnce();
+    auto sheet = std::make_unique<TPlatine>();
+    const TBauteilPin& osc = oscillator(*sheet, 200, 400);
+    TPoint prev = wp(osc);
+    for (int k = 0; k < 64; ++k) {
+        auto& ff = put(*sheet, at<TBTJKFF>(1000 + 800 * k, 300));
+        const TPoint ck = wp(ff.In(2));
+        const int32_t midX = ck.x - 100;
+        sheet->AddWirePiece(prev, {midX, prev.y});
+        sheet->AddWirePiece({midX, prev.y}, {midX, ck.y});
+        sheet->AddWirePiece({midX, ck.y}, ck);
+        prev = wp(ff.Out(1));
+    }
+    sheet->RenumberClass("TBTJKFF");
+    sheet->PrepareSimulation();
+    for (auto _ : state)
+        sheet->SimStep();
+    state.counters["ns/component"] =
+        benchmark::Counter(65, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepJKRipple)->Unit(benchmark::kNanosecond);
 
 void BM_Prepare(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "panel/base/FP_Element.h"
 
+#include "panel/base/ElementRepaints.h"
 #include "panel/base/PanelGlobals.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
@@ -88,9 +89,16 @@ TFP_Element::TFP_Element(QWidget* parent)
     setGeometry(next.x, next.y, 185, 41);
     NextPlacement();
     setFocusPolicy(Qt::ClickFocus);
+    CountElements(1);
 }
 
-TFP_Element::~TFP_Element() = default;
+TFP_Element::~TFP_Element()
+{
+    ForgetElementRepaint(*this);
+    CountElements(-1);
+}
+
+void TFP_Element::ShowChange() { RepaintElement(*this); }
 
 void TFP_Element::NextPlacement()
 {

@@ -123,6 +123,12 @@ public:
     // The colour the background is filled in.
     TColor BackgroundColor() const;
 
+    // A change of what the element shows: repainted now, or with the next
+    // batch while a run batches repaints.
+    void ShowChange();
+    bool RepaintMarked = false;
+    bool OpaquePartsMarked = false;   // a painter inside that paints all its pixels changed
+
     std::string GetHint() const { return Hint; }
     void SetHint(const std::string& h);
 

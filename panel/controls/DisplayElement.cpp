@@ -1,5 +1,6 @@
 #include "panel/controls/DisplayElement.h"
 
+#include "panel/base/ElementRepaints.h"
 #include "platform/NumberText.h"
 #include "core/NumberFormat.h"
 
@@ -53,6 +54,8 @@ void TDisplayElement::InvalidateOn(QWidget& w, const TRect& r)
 {
     if (InvalidateHook)
         InvalidateHook(r);
+    else if (BatchedRepaints())
+        RepaintPart(w);
     else
         w.update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Lampe.h"
 
+#include "panel/base/ElementRepaints.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/Translation.h"
 #include "panel/controls/IAgaloLED.h"
@@ -62,7 +63,7 @@ void TPLampe::SetEingeschaltet(bool on)
         return;
     Eingeschaltet = on;
     Lamp->SetLedOn(on);
-    Lamp->update();
+    RepaintPart(*Lamp);
 }
 
 void TPLampe::SetNennSpannung(Extended volts)
@@ -108,7 +109,7 @@ void TPLampe::SetIstSpannung(Extended v)
     Lamp->SetLedOn(true);
     Lamp->SetLedPlasticColor(LampColor(BaseColor, NennSpannung, IstSpannung));
     ++RepaintRequests;
-    Lamp->update();
+    RepaintPart(*Lamp);
 }
 
 void TPLampe::WriteData(TWriter& w) const

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_NumDisplay.h"
 
+#include "panel/base/ElementRepaints.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/Gradient_Fill.h"
 #include "core/ui/Props.h"
@@ -27,7 +28,7 @@ void TSevenSegmentLabel::SetCaption(const std::string& text)
     if (text == caption_)
         return;
     caption_ = text;
-    update();
+    RepaintPart(*this);
 }
 
 void TSevenSegmentLabel::SetActiveColor(TColor c)
@@ -35,7 +36,7 @@ void TSevenSegmentLabel::SetActiveColor(TColor c)
     if (c == active_)
         return;
     active_ = c;
-    update();
+    RepaintPart(*this);
 }
 
 uint8_t TSevenSegmentLabel::Segments(char c)
@@ -216,7 +217,7 @@ void TNumDisplay::SetNDEingeschaltet(bool on)
         return;
     NDEingeschaltet = on;
     UpdateDisplay();
-    update();
+    ShowChange();
 }
 
 void TNumDisplay::SetNDUserText(const std::string& text)

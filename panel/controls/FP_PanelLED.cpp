@@ -111,7 +111,7 @@ TRGBLED::TRGBLED(QWidget* parent)
 void TPLED::Repaint()
 {
     ++RepaintRequests;
-    update();
+    ShowChange();
 }
 
 void TPLED::SetEingeschaltet(bool on)

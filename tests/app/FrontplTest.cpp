@@ -1,4 +1,5 @@
 // The panel window: its project section, modes, tabs, keys and messages.
+#include "panel/base/ElementRepaints.h"
 #include "panel/base/FP_Designer.h"
 #include "app/Frontpl.h"
 #include "core/ui/Hintbox.h"
@@ -270,6 +271,8 @@ TEST_F(PanelWindowTest, RunModeShowsOnlyPermittedButtons)
     win->Opt.PrintBtn = false;
     win->Opt.HWBtn = false;
     win->SetRunMode(true);
+    // A run's changes of the elements are repainted in batches.
+    EXPECT_TRUE(BatchedRepaints());
     EXPECT_TRUE(win->OpenBtn->isHidden());
     EXPECT_FALSE(win->SaveBtn->isHidden());
     EXPECT_TRUE(win->PrintBtn->isHidden());
@@ -277,6 +280,7 @@ TEST_F(PanelWindowTest, RunModeShowsOnlyPermittedButtons)
     EXPECT_TRUE(win->Statusbar->isHidden());
     EXPECT_FALSE(win->RootDesign()->isEditing);
     win->SetRunMode(false);
+    EXPECT_FALSE(BatchedRepaints());
     // Design mode offers the configuration buttons, never open and save.
     EXPECT_TRUE(win->SaveBtn->isHidden());
     EXPECT_FALSE(win->PrintBtn->isHidden());
