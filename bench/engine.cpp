@@ -72,7 +72,9 @@ void BM_StepMixed(benchmark::State& state)
     registerOnce();
     auto sheet = mixed(int(state.range(0)));
     sheet->PrepareSimulation();
-    const double n = double(sheet->Objects.size());
+    double n = 0;   // components, not wire pieces
+    for (auto& o : sheet->Objects)
+        n += dynamic_cast<TIOBauteil*>(o.get()) ? 1 : 0;
     for (auto _ : state)
         sheet->SimStep();
     state.counters["ns/component"] =

@@ -1,4 +1,5 @@
 #include "components/Adder.h"
+#include "core/StepPins.h"
 
 #include "core/ClassRegistry.h"
 #include "core/Translation.h"
@@ -53,12 +54,48 @@ void TAdderBase::ApplyRow(const TComponentRow& row)
     TBoxedBlock::ApplyRow(row);
 }
 
-void TAdderBase::Calculate()
+namespace {
+
+template <class P>
+void AddBits(const P& p, int bits)
 {
-    const uint32_t sum = InputBits(0, Bits) + InputBits(Bits, Bits) + (InputHigh(2 * Bits) ? 1u : 0u);
+    const uint32_t sum = PinBits(p, 0, bits) + PinBits(p, bits, bits) + (p.High(2 * bits) ? 1u : 0u);
     // Output 0 is the carry (bit n), output j the sum bit n - j.
-    for (int j = 0; j <= Bits; ++j)
-        SetOutputHigh(j, ((sum >> (Bits - j)) & 1u) != 0);
+    for (int j = 0; j <= bits; ++j)
+        p.SetHigh(j, ((sum >> (bits - j)) & 1u) != 0);
+}
+
+template <class P>
+void CompareBits(const P& p, int bits)
+{
+    const uint32_t a = PinBits(p, 0, bits), b = PinBits(p, bits, bits);
+    bool eq = false, gt = false, lt = false;
+    if (a < b) {
+        lt = true;
+    } else if (a > b) {
+        gt = true;
+    } else {
+        const bool cLt = p.High(2 * bits), cGt = p.High(2 * bits + 1), cEq = p.High(2 * bits + 2);
+        eq = cEq || (!cLt && !cGt);
+        lt = cLt && !cEq && !cGt;
+        gt = cGt && !cEq;
+    }
+    p.SetHigh(0, eq);
+    p.SetHigh(1, gt);
+    p.SetHigh(2, lt);
+}
+
+// The width follows from the pins: 2n + 1 inputs, or 2n + 3 with the cascade.
+void AdderLogic(const TRefPins& p) { AddBits(p, (p.Inputs() - 1) / 2); }
+void ComparatorLogic(const TRefPins& p) { CompareBits(p, (p.Inputs() - 3) / 2); }
+
+} // namespace
+
+void TAdderBase::Calculate() { AddBits(TObjectPins{*this}, Bits); }
+
+TStepKernel TAdderBase::StepKernel() const
+{
+    return InputCount == 2 * Bits + 1 ? KernelIfWhole(*this, &PlainKernel<&AdderLogic>) : nullptr;
 }
 
 void TAdderBase::SimStart()
@@ -75,23 +112,11 @@ void TComparatorBase::ApplyRow(const TComponentRow& row)
     TBoxedBlock::ApplyRow(row);
 }
 
-void TComparatorBase::Calculate()
+void TComparatorBase::Calculate() { CompareBits(TObjectPins{*this}, Bits); }
+
+TStepKernel TComparatorBase::StepKernel() const
 {
-    const uint32_t a = InputBits(0, Bits), b = InputBits(Bits, Bits);
-    bool eq = false, gt = false, lt = false;
-    if (a < b) {
-        lt = true;
-    } else if (a > b) {
-        gt = true;
-    } else {
-        const bool cLt = InputHigh(2 * Bits), cGt = InputHigh(2 * Bits + 1), cEq = InputHigh(2 * Bits + 2);
-        eq = cEq || (!cLt && !cGt);
-        lt = cLt && !cEq && !cGt;
-        gt = cGt && !cEq;
-    }
-    SetOutputHigh(0, eq);
-    SetOutputHigh(1, gt);
-    SetOutputHigh(2, lt);
+    return InputCount == 2 * Bits + 3 ? KernelIfWhole(*this, &PlainKernel<&ComparatorLogic>) : nullptr;
 }
 
 void TComparatorBase::SimStart()

@@ -12,6 +12,7 @@ class TAdderBase : public TBoxedBlock {
 public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 
 protected:
@@ -24,6 +25,7 @@ class TComparatorBase : public TBoxedBlock {
 public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 
 protected:

@@ -1,4 +1,5 @@
 #include "components/Arithmetic.h"
+#include "core/StepPins.h"
 
 #include "components/FiniteResult.h"
 #include "components/MathFunctions.h"
@@ -30,43 +31,60 @@ void TArithmeticBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
     Glyph(canvas, 80, cx - 20, cy - 50, Sign());
 }
 
-void TBTAdd::Calculate()
+namespace {
+
+template <class P>
+void Sum(const P& p)
 {
     Extended sum = 0;
-    for (int i = 0; i < InputCount; ++i)
-        sum += InputValue(i);
-    SetOutputValue(0, FiniteResult(sum));
+    for (int i = 0; i < p.Inputs(); ++i)
+        sum += p.Value(i);
+    p.SetValue(0, FiniteResult(sum));
 }
 
-void TBTSub::Calculate()
+template <class P>
+void Difference(const P& p)
 {
-    Extended d = InputValue(0);
-    for (int i = 1; i < InputCount; ++i)
-        d -= InputValue(i);
-    SetOutputValue(0, FiniteResult(d));
+    Extended d = p.Value(0);
+    for (int i = 1; i < p.Inputs(); ++i)
+        d -= p.Value(i);
+    p.SetValue(0, FiniteResult(d));
 }
 
-void TBTMul::Calculate()
+template <class P>
+void Product(const P& p)
 {
-    Extended p = InputValue(0);
-    for (int i = 1; i < InputCount; ++i)
-        p *= InputValue(i);
-    SetOutputValue(0, FiniteResult(p));
+    Extended x = p.Value(0);
+    for (int i = 1; i < p.Inputs(); ++i)
+        x *= p.Value(i);
+    p.SetValue(0, FiniteResult(x));
 }
 
-void TBTDiv::Calculate()
+template <class P>
+void Quotient(const P& p)
 {
-    Extended q = InputValue(0);
-    for (int i = 1; i < InputCount; ++i) {
-        const Extended d = InputValue(i);
+    Extended q = p.Value(0);
+    for (int i = 1; i < p.Inputs(); ++i) {
+        const Extended d = p.Value(i);
         if (d == 0) {
-            SetOutputValue(0, kZeroDivisorResult);
+            p.SetValue(0, TBTDiv::kZeroDivisorResult);
             return;
         }
         q /= d;
     }
-    SetOutputValue(0, FiniteResult(q));
+    p.SetValue(0, FiniteResult(q));
 }
+
+} // namespace
+
+void TBTAdd::Calculate() { Sum(TObjectPins{*this}); }
+void TBTSub::Calculate() { Difference(TObjectPins{*this}); }
+void TBTMul::Calculate() { Product(TObjectPins{*this}); }
+void TBTDiv::Calculate() { Quotient(TObjectPins{*this}); }
+TStepKernel TBTAdd::StepKernel() const { return KernelIfWhole(*this, &PlainKernel<&Sum<TRefPins>>); }
+TStepKernel TBTSub::StepKernel() const { return KernelIfWhole(*this, &PlainKernel<&Difference<TRefPins>>); }
+TStepKernel TBTMul::StepKernel() const { return KernelIfWhole(*this, &PlainKernel<&Product<TRefPins>>); }
+TStepKernel TBTDiv::StepKernel() const { return KernelIfWhole(*this, &PlainKernel<&Quotient<TRefPins>>); }
 
 void RegisterArithmeticClasses()
 {

@@ -23,6 +23,7 @@ class TBTAdd : public TStamped<TArithmeticBase, kAddRow> {
     VK_CLASS(TBTAdd)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 
 protected:
     const char* Sign() const override { return "+"; }
@@ -32,6 +33,7 @@ class TBTSub : public TStamped<TArithmeticBase, kSubtractRow> {
     VK_CLASS(TBTSub)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 
 protected:
     const char* Sign() const override { return "-"; }
@@ -41,6 +43,7 @@ class TBTMul : public TStamped<TArithmeticBase, kMultiplyRow> {
     VK_CLASS(TBTMul)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 
 protected:
     const char* Sign() const override { return "*"; }
@@ -52,6 +55,7 @@ class TBTDiv : public TStamped<TArithmeticBase, kDivideRow> {
 public:
     static constexpr Extended kZeroDivisorResult = 1E12L;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 
 protected:
     const char* Sign() const override { return "/"; }

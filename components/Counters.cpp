@@ -1,4 +1,5 @@
 #include "components/Counters.h"
+#include "core/StepPins.h"
 
 #include "components/FlipFlops.h"
 #include "core/ClassRegistry.h"
@@ -91,37 +92,44 @@ void TCounterBase::WriteCount(int32_t count)
         SetOutputHigh(Bits - b, ((count >> b) & 1) != 0);
 }
 
-void TCounterBase::Calculate()
+template <class P>
+void TCounterBase::StepWith(const P& p)
 {
-    const bool ck = InputHigh(kCK);
-    const bool up = InputHigh(kUD);
-    const bool ent = InputHigh(kENT);
-    const bool ld = Loadable ? InputHigh(kLD) : true;
+    const bool ck = p.High(kCK);
+    const bool up = p.High(kUD);
+    const bool ent = p.High(kENT);
+    const bool ld = Loadable ? p.High(kLD) : true;
     int32_t count = Count;
-    if (!InputHigh(kRST)) {
+    if (!p.High(kRST)) {
         count = 0;
     } else {
-        if (Clock.Falling(ck) && InputHigh(kENP) && ent && ld) {
+        if (Clock.Falling(ck) && p.High(kENP) && ent && ld) {
             // A loaded decade value above 9 counts up to 0.
             if (up)
                 count = count >= Max ? 0 : count + 1;
             else
                 count = count <= 0 ? Max : count - 1;
         }
-        if (!ld) {
-            count = 0;
-            for (int b = 0; b < Bits; ++b)
-                if (InputHigh(kD0 + b))
-                    count |= int32_t(1) << b;
-        }
+        if (!ld)
+            count = int32_t(PinBits(p, kD0, Bits));
     }
     if (count != Count) {
-        WriteCount(count);
+        for (int b = 0; b < Bits; ++b)
+            p.SetHigh(Bits - b, ((count >> b) & 1) != 0);
         Count = count;
     }
-    SetOutputHigh(0, Carry);
+    p.SetHigh(0, Carry);
     Carry = ent && Count == (up ? Max : 0);
     Clock.Store(ck);
+}
+
+void TCounterBase::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TCounterBase::StepKernel() const
+{
+    return InputCount == (Loadable ? kD0 + Bits : kLD) && OutputCount == Bits + 1
+               ? KernelIfWhole(*this, &StateKernel<TCounterBase>)
+               : nullptr;
 }
 
 void TCounterBase::SimStart()

@@ -14,8 +14,12 @@ class TCounterBase : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
     void ApplyRow(const TComponentRow& row) override;
+    // One step on pins seen either way (see core/StepPins.h).
+    template <class P>
+    void StepWith(const P& p);
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
 

@@ -1,4 +1,5 @@
 #include "components/FlipFlops.h"
+#include "core/StepPins.h"
 
 #include "core/ClassRegistry.h"
 #include "core/Translation.h"
@@ -87,31 +88,48 @@ void TFlipFlopBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 
 // ---------------------------------------------------------------- RS, RS clocked, D latch
 
-void TBTRSFF::Calculate()
+template <class P>
+void TFlipFlopBase::PutQ(const P& p) const
 {
-    if (InputHigh(0))
-        Q = true;
-    if (InputHigh(1))
-        Q = false;   // reset wins
-    WriteQ();
+    p.SetHigh(0, !Q);
+    p.SetHigh(1, Q);
 }
 
-void TBTRSFFZ::Calculate()
+template <class P>
+void TBTRSFF::StepWith(const P& p)
 {
-    if (InputHigh(1)) {
-        const bool s = InputHigh(0), r = InputHigh(2);
+    if (p.High(0))
+        Q = true;
+    if (p.High(1))
+        Q = false;   // reset wins
+    PutQ(p);
+}
+
+template <class P>
+void TBTRSFFZ::StepWith(const P& p)
+{
+    if (p.High(1)) {
+        const bool s = p.High(0), r = p.High(2);
         if (s != r)
             Q = s;
     }
-    WriteQ();
+    PutQ(p);
 }
 
-void TBTDFFZ::Calculate()
+template <class P>
+void TBTDFFZ::StepWith(const P& p)
 {
-    if (InputHigh(1))
-        Q = InputHigh(0);
-    WriteQ();
+    if (p.High(1))
+        Q = p.High(0);
+    PutQ(p);
 }
+
+void TBTRSFF::Calculate() { StepWith(TObjectPins{*this}); }
+void TBTRSFFZ::Calculate() { StepWith(TObjectPins{*this}); }
+void TBTDFFZ::Calculate() { StepWith(TObjectPins{*this}); }
+TStepKernel TBTRSFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTRSFF>); }
+TStepKernel TBTRSFFZ::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTRSFFZ>); }
+TStepKernel TBTDFFZ::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTDFFZ>); }
 
 // ---------------------------------------------------------------- master-slave
 
@@ -121,39 +139,57 @@ void TMasterSlaveBase::Paint(TCanvas& canvas)
     DrawClockMark(canvas, kClock);
 }
 
-void TMasterSlaveBase::Calculate()
+// D is the concrete kind: its master handling is called directly, not
+// through the virtual functions, which Calculate alone uses.
+template <class D, class P>
+void TMasterSlaveBase::StepAs(D& d, const P& p)
 {
-    const bool set = !InputHigh(0);
-    const bool reset = !InputHigh(InputCount - 1);
-    const bool clock = InputHigh(kClock);
-    bool q = Q;
+    const bool set = !p.High(0);
+    const bool reset = !p.High(p.Inputs() - 1);
+    const bool clock = p.High(kClock);
+    bool q = d.Q;
     if (set) {
         q = true;
-        Asynchronous(true);
+        d.D::Asynchronous(true);
     }
     if (reset) {
         q = false;
-        Asynchronous(false);
+        d.D::Asynchronous(false);
     }
     if (!set && !reset) {
-        if (Clock.Falling(clock))
-            q = Falling(Q);
-        else if (Clock.Rising(clock))
-            Rising();
+        if (d.Clock.Falling(clock))
+            q = d.D::Falling(d.Q);
+        else if (d.Clock.Rising(clock))
+            d.D::Rising(p.High(1), p.High(3));
     }
-    if (q != Q) {
-        Q = q;
-        WriteQ();
+    if (q != d.Q) {
+        d.Q = q;
+        d.PutQ(p);
     }
     // An edge while an asynchronous input acts is lost.
-    Clock.Store(clock);
+    d.Clock.Store(clock);
 }
 
-void TBTRSFFF::Rising()
+void TMasterSlaveBase::Calculate() { Step(TObjectPins{*this}); }
+
+template <class P>
+void TBTRSFFF::StepWith(const P& p) { StepAs(*this, p); }
+template <class P>
+void TBTJKFF::StepWith(const P& p) { StepAs(*this, p); }
+template <class P>
+void TBTDFFF::StepWith(const P& p) { StepAs(*this, p); }
+void TBTRSFFF::Step(const TObjectPins& p) { StepWith(p); }
+void TBTJKFF::Step(const TObjectPins& p) { StepWith(p); }
+void TBTDFFF::Step(const TObjectPins& p) { StepWith(p); }
+TStepKernel TBTRSFFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTRSFFF>); }
+TStepKernel TBTJKFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTJKFF>); }
+TStepKernel TBTDFFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTDFFF>); }
+
+void TBTRSFFF::Rising(bool s, bool r)
 {
-    if (InputHigh(1))
+    if (s)
         Master = true;
-    if (InputHigh(3))
+    if (r)
         Master = false;
 }
 
@@ -176,10 +212,10 @@ bool TBTJKFF::Falling(bool q) const
     return q;
 }
 
-void TBTJKFF::Rising()
+void TBTJKFF::Rising(bool j, bool k)
 {
-    J = InputHigh(1);
-    K = InputHigh(3);
+    J = j;
+    K = k;
 }
 
 void TBTJKFF::SaveExtra(TIniFile& ini, const std::string& section)

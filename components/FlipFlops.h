@@ -9,6 +9,8 @@
 
 namespace vk {
 
+struct TObjectPins;
+
 // The row's Param is the state a new flip-flop starts with (1: Q high).
 class TFlipFlopBase : public TGrundBT {
 public:
@@ -23,6 +25,8 @@ protected:
     bool StartQ() const;
     // Writes "Q" and "/Q" from Q.
     void WriteQ();
+    template <class P>
+    void PutQ(const P& p) const;
     // Extra state bytes of a class beyond Q, by key.
     virtual void SaveExtra(TIniFile&, const std::string&) {}
     virtual void LoadExtra(TIniFile&, const std::string&) {}
@@ -39,18 +43,27 @@ class TBTRSFF : public TStamped<TFlipFlopBase, kRSFlipFlopRow> {
     VK_CLASS(TBTRSFF)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 };
 
 class TBTRSFFZ : public TStamped<TFlipFlopBase, kRSLatchRow> {
     VK_CLASS(TBTRSFFZ)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 };
 
 class TBTDFFZ : public TStamped<TFlipFlopBase, kDLatchRow> {
     VK_CLASS(TBTDFFZ)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 };
 
 // The master-slave kinds: asynchronous "/S" (input 0) and "/R" (last input)
@@ -66,21 +79,29 @@ public:
 protected:
     static constexpr int kClock = 2;
     bool WritesOnChange() const override { return true; }
-    // The slave's new Q on a falling edge; the master's update on a rising one.
-    virtual bool Falling(bool q) const = 0;
-    virtual void Rising() = 0;
-    // "/S" or "/R" active: the RS kind follows with its master.
-    virtual void Asynchronous(bool q) {}
+    // One step of the kind D, whose members say what the master does: the
+    // slave's new Q on a falling edge (Falling), the master's update from
+    // inputs 1 and 3 on a rising one (Rising), and with "/S" or "/R" active
+    // (Asynchronous, which only the RS kind follows).
+    template <class D, class P>
+    static void StepAs(D& d, const P& p);
+    virtual void Step(const TObjectPins& p) = 0;
+    void Asynchronous(bool) {}
 };
 
 class TBTRSFFF : public TStamped<TMasterSlaveBase, kRSMasterSlaveRow> {
     VK_CLASS(TBTRSFFF)
+    friend class TMasterSlaveBase;
 public:
     bool Master = true;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 protected:
-    bool Falling(bool) const override { return Master; }
-    void Rising() override;
-    void Asynchronous(bool q) override { Master = q; }
+    void Step(const TObjectPins& p) override;
+    bool Falling(bool) const { return Master; }
+    void Rising(bool s, bool r);
+    void Asynchronous(bool q) { Master = q; }
     void SaveExtra(TIniFile& ini, const std::string& section) override;
     void LoadExtra(TIniFile& ini, const std::string& section) override;
     void StartExtra() override { Master = true; }
@@ -88,12 +109,17 @@ protected:
 
 class TBTJKFF : public TStamped<TMasterSlaveBase, kJKMasterSlaveRow> {
     VK_CLASS(TBTJKFF)
+    friend class TMasterSlaveBase;
 public:
     bool J = false;
     bool K = false;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 protected:
-    bool Falling(bool q) const override;
-    void Rising() override;
+    void Step(const TObjectPins& p) override;
+    bool Falling(bool q) const;
+    void Rising(bool j, bool k);
     void SaveExtra(TIniFile& ini, const std::string& section) override;
     void LoadExtra(TIniFile& ini, const std::string& section) override;
     void StartExtra() override { J = K = false; }
@@ -101,11 +127,16 @@ protected:
 
 class TBTDFFF : public TStamped<TMasterSlaveBase, kDMasterSlaveRow> {
     VK_CLASS(TBTDFFF)
+    friend class TMasterSlaveBase;
 public:
     bool Master = false;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 protected:
-    bool Falling(bool) const override { return Master; }
-    void Rising() override { Master = InputHigh(1); }
+    void Step(const TObjectPins& p) override;
+    bool Falling(bool) const { return Master; }
+    void Rising(bool d, bool) { Master = d; }
     void SaveExtra(TIniFile& ini, const std::string& section) override;
     void LoadExtra(TIniFile& ini, const std::string& section) override;
     void StartExtra() override { Master = false; }

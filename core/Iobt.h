@@ -7,6 +7,8 @@
 #include "core/ComponentPool.h"
 #include "core/PinCell.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -23,15 +25,60 @@ constexpr Extended kHigh = 5.0L;
 constexpr Extended kLow = 0.0L;
 constexpr Extended kThreshold = 2.5L;
 
+// v >= kThreshold. On x86 an 80-bit comparison costs several cycles of the
+// floating-point unit per read, and reading levels is most of what a step
+// does. Sign and exponent (bytes 8..9) above the upper 48 bits of the
+// mantissa form a word that, for positive numbers, orders like the number;
+// 2.5 (1.25 * 2^1) has nothing in the 16 bits left out. One subtraction and
+// one unsigned comparison then say "from 2.5 up to infinity": negative
+// numbers and NaN lie beyond that range. Only patterns no arithmetic makes
+// (unnormals, a signalling NaN whose payload lies in the lowest 16 bits)
+// can read differently from the comparison. The two reads lie inside what
+// an 80-bit store wrote, so a value written just before is forwarded
+// (a read across bytes 2..9 would wait for the store instead).
+inline bool AtLeastThreshold(const Extended& v)
+{
+#if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
+    static_assert(kThreshold == 2.5L, "the word below is that of 2.5");
+    constexpr uint64_t kFrom = 0x4000A00000000000ull;       // 2.5
+    constexpr uint64_t kInfinity = 0x7FFF800000000000ull;   // +inf
+    uint64_t m;
+    uint16_t e;
+    std::memcpy(&m, &v, sizeof m);
+    std::memcpy(&e, reinterpret_cast<const char*>(&v) + 8, sizeof e);
+    const uint64_t w = uint64_t(e) << 48 | m >> 16;
+    return w - kFrom <= kInfinity - kFrom;
+#else
+    return v >= kThreshold;
+#endif
+}
+
+// v = h ? kHigh : kLow. An 80-bit store takes the floating-point unit
+// several cycles; the two numbers' mantissa and exponent go out as two
+// integer stores instead (5.0 is 1.25 * 2^2), which the reads above take
+// straight from the store buffer.
+inline void SetLevel(Extended& v, bool h)
+{
+#if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
+    static_assert(kHigh == 5.0L && kLow == 0.0L, "the words below are those of 5 and 0");
+    const uint64_t m = h ? 0xA000000000000000ull : 0;
+    const uint16_t e = h ? 0x4001 : 0;
+    std::memcpy(&v, &m, sizeof m);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &e, sizeof e);
+#else
+    v = h ? kHigh : kLow;
+#endif
+}
+
 // A pin's level in the run plan's cells, for a reference that is a cell or
 // (an input) open, which reads high; and an output's level written there.
 inline bool RefHigh(const TPinRef& r, const Extended* cells)
 {
-    return (r.cell < 0 || cells[r.cell] >= kThreshold) != r.inverted;
+    return (r.cell < 0 || AtLeastThreshold(cells[r.cell])) != r.inverted;
 }
 inline void SetRefHigh(const TPinRef& r, Extended* cells, bool h)
 {
-    cells[r.cell] = h != r.inverted ? kHigh : kLow;
+    SetLevel(cells[r.cell], h != r.inverted);
 }
 
 class TBauteilPin {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace vk;
 
 namespace {
@@ -141,4 +144,31 @@ TEST(PinAccess, NumberPathsDoNotAllocate)
     }
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_GT(sum, 0);
+}
+
+// The step reads a level from the number's bits and writes one as bits:
+// both must say exactly what the comparison with 2.5 and the numbers 5 and
+// 0 say, for every kind of number a cell can hold.
+TEST(PinAccess, LevelsReadAndWrittenAsBitsAgreeWithTheNumbers)
+{
+    const Extended inf = std::numeric_limits<Extended>::infinity();
+    const Extended big = std::numeric_limits<Extended>::max();
+    const Extended tiny = std::numeric_limits<Extended>::denorm_min();
+    const Extended values[] = {0.0L, -0.0L, 2.5L, std::nextafter(2.5L, 0.0L), std::nextafter(2.5L, 5.0L), 2.0L,
+                               2.4999L, 3.0L, 4.0L, 5.0L, 1E300L, big, -big, inf, -inf, tiny, -tiny, -2.5L, -5.0L,
+                               1.25L, 0.5L, std::numeric_limits<Extended>::quiet_NaN(),
+                               -std::numeric_limits<Extended>::quiet_NaN(), 1E4000L, 65535.0L};
+    for (Extended v : values) {
+        Extended cell = v;
+        EXPECT_EQ(AtLeastThreshold(cell), v >= kThreshold) << double(v);
+    }
+    for (bool h : {true, false}) {
+        Extended cell = std::numeric_limits<Extended>::quiet_NaN();   // whatever was there
+        SetLevel(cell, h);
+        EXPECT_EQ(cell, h ? kHigh : kLow);
+        EXPECT_EQ(AtLeastThreshold(cell), h);
+        cell = -big;
+        SetLevel(cell, h);
+        EXPECT_EQ(cell, h ? kHigh : kLow);
+    }
 }
