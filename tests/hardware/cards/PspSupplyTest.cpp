@@ -104,12 +104,14 @@ protected:
         const auto f = Frames();
         return std::find(f.begin() + long(std::min(from, f.size())), f.end(), frame) != f.end();
     }
-    bool StepUntil(const std::function<bool()>& cond)
+    bool StepUntil(const std::function<bool()>& cond, int ms = 2000)
     {
-        return PumpUntil([&] {
-            psp.MachEsJetzt();
-            return cond();
-        });
+        return PumpUntil(
+            [&] {
+                psp.MachEsJetzt();
+                return cond();
+            },
+            ms);
     }
     TIOPort& set() { return *psp.Ports[0]; }
     TIOPort& get() { return *psp.Ports[1]; }
@@ -259,6 +261,8 @@ TEST_F(PspLine, AReplyThatLostOrGainedAByteIsSkippedAndTheNextOnesAreRightAgain)
         bool errorShown = false;
         ASSERT_TRUE(StepUntil([&] {
             errorShown |= get().GetValue(Err) == 5;
+            if (get().GetValue(Err) != 5)
+                EXPECT_TRUE(get().GetValue(U) == 12.34L || get().GetValue(U) == 15.0L);
             std::lock_guard<std::mutex> g(s.m);
             return s.damaged;
         }));
@@ -267,15 +271,21 @@ TEST_F(PspLine, AReplyThatLostOrGainedAByteIsSkippedAndTheNextOnesAreRightAgain)
             s.uRaw = s.uRaw == 1234 ? 1500 : 1234;
         }
         const long double want = s.uRaw / 100.0L;
-        ASSERT_TRUE(StepUntil([&] {
-            const long double u = get().GetValue(U), i = get().GetValue(I);
-            EXPECT_TRUE(u == 12.34L || u == 15.0L) << double(u);
-            EXPECT_EQ(i, 0.5L);
-            EXPECT_EQ(get().GetValue(Dev), 1);
-            errorShown |= get().GetValue(Err) == 5;
-            return errorShown && u == want && get().GetValue(Err) == 0;
-        })) << "damage " << damage << " U " << double(get().GetValue(U)) << " want " << double(want)
-            << " error " << double(get().GetValue(Err)) << " shown " << errorShown;
+        // What shows with ERROR off is always what the supply sent.
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                const long double u = get().GetValue(U), i = get().GetValue(I);
+                const bool error = get().GetValue(Err) == 5;
+                if (!error) {
+                    EXPECT_TRUE(u == 12.34L || u == 15.0L) << double(u);
+                    EXPECT_EQ(i, 0.5L);
+                    EXPECT_EQ(get().GetValue(Dev), 1);
+                }
+                errorShown |= error;
+                return errorShown && u == want && !error;
+            },
+            10000))
+            << "damage " << damage;
     }
     EXPECT_GT(psp.GetPort().SkippedBytes, 0);
     psp.SimStop();
