@@ -212,6 +212,10 @@ const TClassRule kHardware[] = {
     {"LCR4080", "dmm.bib"}, {"TAN80", "dmm.bib"}, {"TVOLTCRAFT_", "dmm.bib"},
     {"SARTORIUS", "dmm.bib"},
     {"TP500", "HW_Andere.bib"}, {"MOTECH", "HW_Andere.bib"},
+    {"TPSVC", "dmm.bib"}, {"TPCEINTERFACE", "dmm.bib"}, {"TRUMETER", "dmm.bib"},
+    {"TIBP", "HW_Andere.bib"}, {"BK1856D", "HW_Andere.bib"},
+    // any device that sends lines of values
+    {"TUSERINTERFACE", "com.bib"},
     {"SORVEK", "Sorvek.bib"}, {"K8055", "Velleman.bib"}, {"K8061", "Velleman.bib"}, {"VELLEMAN", "Velleman.bib"},
     {"KOLTER", "kolter.bib"}, {"MODBUSTCP", "ModbusTCP.bib"}, {"MODBUSRTU", "ModbusRTU.bib"},
     {"TDAC4", "kolter.bib"}, {"PCIDIGITAL", "kolter.bib"}, {"OPTO3", "kolter.bib"}, {"COUNTER1", "kolter.bib"},

@@ -13,6 +13,11 @@
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/cards/ElvCards.h"
 #include "hardware/cards/IO_LCD.h"
+#include "hardware/cards/IO_BK1856D.h"
+#include "hardware/cards/IO_IBP.h"
+#include "hardware/cards/IO_PSVC.h"
+#include "hardware/cards/IO_UserInterface.h"
+#include "hardware/cards/MeterVariants.h"
 #include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
 #include "hardware/cards/KolterCards.h"
@@ -57,6 +62,12 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TWettersensor>();
     RegisterInterfaceClass<TDLP_IO8>();
     RegisterInterfaceClass<TLCD>();
+    RegisterInterfaceClass<TPSVC>();
+    RegisterInterfaceClass<TIBP>();
+    RegisterInterfaceClass<TUserInterface>();
+    RegisterInterfaceClass<TBK1856D>();
+    RegisterInterfaceClass<TPCEInterface>();
+    RegisterInterfaceClass<TTrumeter>();
 }
 
 } // namespace vk
