@@ -133,8 +133,8 @@ bool TMeilhausCard::Took(int32_t result, const char* call)
         Refused = true;
         const std::string board = BoardText();
         const std::string text =
-            ByLanguage("Der Treiber lehnt die Karte ", "The driver refuses board ", "Le pilote refuse la carte ") +
-            board + " (" + call + ", " + std::to_string(result) + "). " +
+            ByLanguage("Der Treiber weist Karte ", "The driver refuses board ", "Le pilote refuse la carte ") +
+            board + ByLanguage(" zur\u00FCck", "", "") + " (" + call + ", " + std::to_string(result) + "). " +
             ByLanguage("Bis zum n\u00E4chsten Start wird nichts gesendet.",
                        "Nothing is sent until the next start.",
                        "Rien n'est envoy\u00E9 jusqu'au prochain d\u00E9marrage.");
