@@ -13,6 +13,7 @@
 #include "core/Schaltung.h"
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
+#include "hardware/cards/IO_Meilhaus_8254_Counter.h"
 #include "hardware/core/BT_Hardware.h"
 #include "panel/base/FP_Designer.h"
 #include "platform/Filer.h"
@@ -78,8 +79,29 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TWasco", {"Wasco", "Wasco64"}},
         {"TK8000", {"K8D", "DLPORTIO"}},
         {"TK8000N", {"K8D", "DLPORTIO"}},
+        {"TME630", {"ME630"}},
+        {"TME94", {"ME9x_32"}},
+        {"TME95", {"ME9x_32"}},
+        {"TME96", {"ME9x_32"}},
+        {"TME1400", {"ME1400"}},
+        {"TME8100", {"ME8100"}},
+        {"TME1000", {"ME1000"}},
+        {"TME4600", {"ME4000"}},
     };
     return files;
+}
+
+// The vendor libraries of one interface: an 8254 counter's come with its card.
+std::vector<const char*> vendorFilesOf(const TIOInterface& itf)
+{
+    if (auto* counter = dynamic_cast<const TME8254*>(&itf)) {
+        static const char* const kCardLibrary[] = {"ME1400", "ME4000", "ME8100"};
+        if (counter->CardKind >= 0 && counter->CardKind < 3)
+            return {kCardLibrary[counter->CardKind]};
+        return {};
+    }
+    const auto it = vendorFiles().find(std::string(itf.ClassName()));
+    return it != vendorFiles().end() ? it->second : std::vector<const char*>{};
 }
 
 // The local web server's program file, where a program looks for it.
@@ -153,12 +175,9 @@ public:
             o->StandAloneFiles(files);
             for (const std::string& f : files)
                 CopyFileLogged(f, folder + fileNameOf(f));
-            if (auto* hw = dynamic_cast<const TBTHardware*>(o.get()); hw && hw->Interface) {
-                const auto it = vendorFiles().find(std::string(hw->Interface->ClassName()));
-                if (it != vendorFiles().end())
-                    for (const char* lib : it->second)
-                        CopyFileLogged(ProgramFolder() + lib + ".so", folder + lib + ".so");
-            }
+            if (auto* hw = dynamic_cast<const TBTHardware*>(o.get()); hw && hw->Interface)
+                for (const char* lib : vendorFilesOf(*hw->Interface))
+                    CopyFileLogged(ProgramFolder() + lib + ".so", folder + lib + ".so");
         }
     }
 

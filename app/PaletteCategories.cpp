@@ -202,6 +202,10 @@ const TClassRule kParts[] = {
 
 // Hardware interfaces by parts of their class names.
 const TClassRule kHardware[] = {
+    // the Meilhaus cards by their model numbers; the Wasco register access under other manufacturers
+    {"TME630", "meilhaus.bib"}, {"TME94", "meilhaus.bib"}, {"TME95", "meilhaus.bib"}, {"TME96", "meilhaus.bib"},
+    {"TME1400", "meilhaus.bib"}, {"TME8100", "meilhaus.bib"}, {"TME1000", "meilhaus.bib"},
+    {"TME4600", "meilhaus.bib"}, {"TME8254", "meilhaus.bib"}, {"TWASCO", "HW_Andere.bib"},
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
     // request/acknowledge serial modules: the ELV ones by their own words, CompuLAB before "COM"

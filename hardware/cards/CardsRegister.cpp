@@ -21,6 +21,11 @@
 #include "hardware/cards/ElvLptModules.h"
 #include "hardware/cards/KolterAD.h"
 #include "hardware/cards/KolterCards.h"
+#include "hardware/cards/IO_Meilhaus_8254_Counter.h"
+#include "hardware/cards/IO_Meilhaus_ME4600.h"
+#include "hardware/cards/IO_Meilhaus_ME9x.h"
+#include "hardware/cards/IO_Meilhaus_Ports.h"
+#include "hardware/cards/IO_WASCO_PCI.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -68,6 +73,16 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TBK1856D>();
     RegisterInterfaceClass<TPCEInterface>();
     RegisterInterfaceClass<TTrumeter>();
+    RegisterInterfaceClass<TWasco>();
+    RegisterInterfaceClass<TME1000>();
+    RegisterInterfaceClass<TME94>();
+    RegisterInterfaceClass<TME95>();
+    RegisterInterfaceClass<TME96>();
+    RegisterInterfaceClass<TME630>();
+    RegisterInterfaceClass<TME1400>();
+    RegisterInterfaceClass<TME8100>();
+    RegisterInterfaceClass<TME8254>();
+    RegisterInterfaceClass<TME4600>();
 }
 
 } // namespace vk

@@ -236,6 +236,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTCW100", "Teracom.bib"}, {"HardwareTCW240B", "Teracom.bib"},
         {"HardwareTK8061", "Velleman.bib"}, {"HardwareTK8056", "Velleman.bib"}, {"HardwareTK8000", "Velleman.bib"},
         {"HardwareTK8000N", "Velleman.bib"},
+        {"HardwareTME630", "meilhaus.bib"}, {"HardwareTME96", "meilhaus.bib"}, {"HardwareTME1000", "meilhaus.bib"},
+        {"HardwareTME4600", "meilhaus.bib"}, {"HardwareTME8254", "meilhaus.bib"}, {"HardwareTWasco", "HW_Andere.bib"},
         {"HardwareTLCR4080", "dmm.bib"}, {"HardwareTAN80", "dmm.bib"}, {"HardwareTP500", "HW_Andere.bib"},
         {"HardwareTMotech_LPS305", "HW_Andere.bib"}, {"HardwareTVoltcraft_MXG9810A", "dmm.bib"},
         {"HardwareTVoltcraft_Digi35CPU", "dmm.bib"},

@@ -15,6 +15,7 @@
 #include "core/ui/DialogHooks.h"
 #include "components/FileComponents.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/DriverSettings.h"
 #include "hardware/core/IO_srial.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_ports.h"
@@ -292,6 +293,59 @@ TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishe
     ASSERT_TRUE(FileExists(out + "VKWebServer"));
     EXPECT_EQ(std::filesystem::file_size(out + "VKWebServer"), std::filesystem::file_size(server));
     EXPECT_EQ(::access((out + "VKWebServer").c_str(), X_OK), 0) << "the copy can be started";
+}
+
+// The card libraries go along with a compiled program: each Meilhaus card
+// its own, an 8254 counter the library of the card it counts on, the Wasco
+// access both Wasco files.
+TEST_F(ProgramProcessTest, CompilationTakesTheCardLibrariesAlong)
+{
+    const std::string out = dir.path() + "out/";
+    for (const char* lib : {"ME630", "ME9x_32", "ME1400", "ME8100", "ME4000", "Wasco", "Wasco64"})
+        dir.write(std::string(lib) + ".so", lib);
+    std::vector<std::string> status;
+    {
+        Install("velmarok40");
+        SetProgramFolder(dir.path());
+        SetMessageBoxHandler([](const MessageRequest&) { return IDYES; });
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(CopyExample()));
+        TPlatine& root = p.Main().RootSheet();
+        auto place = [&](const char* cls) -> TIOInterface& {
+            auto hw = CreateObjectByName("TBTHardware");
+            static_cast<TBTHardware&>(*hw).SetInterface(CreateInterface(cls));
+            return *static_cast<TBTHardware&>(root.AddObject(std::move(hw))).Interface;
+        };
+        place("TME630");
+        place("TME96");
+        TIOInterface& counter = place("TME8254");
+        // Its card is an ME-8100: the counter takes that card's library.
+        counter.Settings().Find("Type")->Access.SetNumber(counter, 2);
+        place("TWasco");
+        const auto saved = DialogHooks().RunModal;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = static_cast<TCompiler&>(d);
+            dlg.CompilePath->setText(QString::fromStdString(out));
+            dlg.FileEdit->setText("karten");
+            dlg.CompileBtn->click();
+            status = dlg.Status();
+            return 2;
+        };
+        p.Main().Compilieren->trigger();
+        DialogHooks().RunModal = saved;
+        p.Main().RequestQuietClose();
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+    }
+    for (const char* copied : {"me630.so ... OK", "me9x_32.so ... OK", "me8100.so ... OK", "wasco.so ... OK",
+                               "wasco64.so ... OK"})
+        EXPECT_EQ(std::count(status.begin(), status.end(), copied), 1) << copied;
+    EXPECT_EQ(std::count(status.begin(), status.end(), "me1400.so ... OK"), 0) << "not the counter's default card";
+    EXPECT_TRUE(FileExists(out + "ME8100.so"));
+    EXPECT_EQ(status.back(), ByLanguage("Fertig.", "Completed.", "Termin\u00E9."));
 }
 
 // The compilation through its dialog: a program folder with the program
