@@ -49,6 +49,13 @@ TEST_F(ComConverters, Serai812SendsItsControlBytesAndReadsEachChannel)
     }
     EXPECT_NEAR(double(s.Ports[0]->Pins[1]->GetValue()), 0.507, 1e-9) << "1 mV a step";
     EXPECT_TRUE(Problems().empty());
+    s.MachEsJetzt();
+    s.SimStop();
+
+    // The next run starts at channel 0 again, wherever this one stopped.
+    Start(s);
+    s.MachEsJetzt();
+    EXPECT_EQ(m.words.back(), 0xFEu);
     s.SimStop();
 }
 
@@ -150,6 +157,16 @@ TEST_F(ComConverters, Serai610ProbeFindsTenOrTwelveBitsOrNone)
         EXPECT_EQ(port.BitCount, c.bits) << c.address12;
         EXPECT_EQ(port.ProbeTries, c.tries) << c.address12;
         EXPECT_EQ(port.Pins[0]->RawMax, c.bits == 10 ? 1023 : 4095);
+        if (c.bits == 0) {
+            for (auto& p : port.Pins)
+                p->Used = true, p->SetValue(1.0L);
+            for (int i = 0; i < 12; ++i) {
+                clock.AdvanceMs(3);
+                s.MachEsJetzt();
+            }
+            for (auto& p : port.Pins)
+                EXPECT_EQ(p->GetValue(), 1.0L) << "no reading without a converter found";
+        }
         s.SimStop();
     }
     EXPECT_EQ(Problems().size(), 1u) << "a module found neither way says so";
