@@ -358,7 +358,7 @@ T8KanalInterface::T8KanalInterface()
 
 std::string T8KanalInterface::BiboName()
 {
-    return std::string("CONRAD\r") + ByLanguage("8-Kanal", "8-Channel", "8 Canaux");
+    return std::string("CONRAD\r") + ByLanguage("8-Kanal", "8-Channel", "8 Canaux") + " (UART)";
 }
 
 // ---- ELV ADS12 ----

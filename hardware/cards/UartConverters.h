@@ -5,6 +5,9 @@
 // 8-channel module and the ELV ADS12. The UART must not belong to the
 // system's serial driver meanwhile.
 //
+// Their palette texts end in "(UART)": the twins on the port object's lines
+// (ComConverters.h) have the same names otherwise.
+//
 // A run starts every module at its first channel; a module that gives a
 // conversion one transfer late drops the first one of a run. Without port
 // access the registers read nothing sensible, so no pin is touched.
@@ -62,7 +65,7 @@ public:
     static constexpr const char* kClassName = "TSerai18";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "SE-"; }
-    std::string BiboName() override { return "SERAI 1-8"; }
+    std::string BiboName() override { return "SERAI 1-8 (UART)"; }
     std::string Beschriftung() override { return ""; }
 };
 
@@ -84,7 +87,7 @@ public:
     static constexpr const char* kClassName = "TSerai610";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "S610-"; }
-    std::string BiboName() override { return "SERAI 6-10"; }
+    std::string BiboName() override { return "SERAI 6-10 (UART)"; }
     std::string Beschriftung() override { return "SERAI 6-10"; }
 };
 
@@ -105,7 +108,7 @@ public:
     static constexpr const char* kClassName = "TSerai812";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "S812-"; }
-    std::string BiboName() override { return "SERAI 8-12"; }
+    std::string BiboName() override { return "SERAI 8-12 (UART)"; }
     std::string Beschriftung() override { return "SERAI 8-12"; }
 };
 
@@ -149,7 +152,7 @@ public:
     static constexpr const char* kClassName = "TADS12";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "ADS"; }
-    std::string BiboName() override { return "ELV - ADS12"; }
+    std::string BiboName() override { return "ELV - ADS12 (UART)"; }
     std::string Beschriftung() override { return "ELV - ADS12"; }
 };
 

@@ -10,6 +10,7 @@
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/IO_srial.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <algorithm>

@@ -235,7 +235,8 @@ TEST(UartConverterNames, AddressesNamesAndPins)
     EXPECT_EQ(ads.Ports[0]->Pins[0]->ShortName, "IN0");
     T8KanalInterface k;
     EXPECT_EQ(k.Ports[0]->Pins[0]->RawMax, 4096);
-    EXPECT_EQ(k.BiboName(), std::string("CONRAD\r") + ByLanguage("8-Kanal", "8-Channel", "8 Canaux"));
+    EXPECT_EQ(k.BiboName(), std::string("CONRAD\r") + ByLanguage("8-Kanal", "8-Channel", "8 Canaux") + " (UART)");
+    EXPECT_EQ(s18.BiboName(), "SERAI 1-8 (UART)") << "told apart from the twin on the port's lines";
     TSerai610 s610;
     EXPECT_EQ(s610.Ports[0]->Pins[1]->Max, 10);
     EXPECT_EQ(s610.Ports[0]->Pins[0]->ShortName, "K2");
