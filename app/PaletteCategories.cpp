@@ -234,6 +234,9 @@ const TClassRule kHardware[] = {
     {"PHIDGET", "phidgets.bib"}, {"MEILHAUS", "meilhaus.bib"}, {"BMC", "bmc.bib"}, {"ELV", "elv.bib"},
     {"CONRAD", "Conrad.bib"}, {"MODULBUS", "modulbus.bib"}, {"RELAIS", "relais.bib"}, {"RELAY", "relais.bib"},
     {"VOLTCRAFT", "dmm.bib"}, {"METEX", "dmm.bib"}, {"MULTIMETER", "dmm.bib"}, {"DMM", "dmm.bib"},
+    // converter modules clocked through the lines of a COM port
+    {"VMODUL", "kolter.bib"}, {"8KANAL", "Conrad.bib"}, {"ADS12", "elv.bib"}, {"LTC2400", "elv.bib"},
+    {"SERAI", "com.bib"},
     // the character LCD on the parallel port
     {"TLCD", "ports.bib"},
     {"LPT", "ports.bib"}, {"TVIC", "ports.bib"}, {"PORT", "ports.bib"},

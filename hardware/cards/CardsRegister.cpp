@@ -2,8 +2,10 @@
 
 #include "hardware/cards/ByteModules.h"
 #include "hardware/cards/ChromoFlex.h"
+#include "hardware/cards/ComConverters.h"
 #include "hardware/cards/FramedModules.h"
 #include "hardware/cards/IO_M232.h"
+#include "hardware/cards/IO_VMod.h"
 #include "hardware/cards/IO_Wetter.h"
 #include "hardware/cards/IR365RF.h"
 #include "hardware/cards/ModulBus.h"
@@ -26,6 +28,7 @@
 #include "hardware/cards/IO_Meilhaus_ME9x.h"
 #include "hardware/cards/IO_Meilhaus_Ports.h"
 #include "hardware/cards/IO_WASCO_PCI.h"
+#include "hardware/cards/UartConverters.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -83,6 +86,19 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TME8100>();
     RegisterInterfaceClass<TME8254>();
     RegisterInterfaceClass<TME4600>();
+    RegisterInterfaceClass<TSerai18>();
+    RegisterInterfaceClass<TSerai610>();
+    RegisterInterfaceClass<TSerai812>();
+    RegisterInterfaceClass<T8KanalInterface>();
+    RegisterInterfaceClass<TADS12>();
+    RegisterInterfaceClass<TSerai18_API>();
+    RegisterInterfaceClass<TSerai610_API>();
+    RegisterInterfaceClass<TSerai812_API>();
+    RegisterInterfaceClass<T8KanalInterface_API>();
+    RegisterInterfaceClass<TADS12_API>();
+    RegisterInterfaceClass<TLTC2400>();
+    RegisterInterfaceClass<TVModul>();
+    RegisterInterfaceClass<TVModulAD>();
 }
 
 } // namespace vk

@@ -65,7 +65,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TSNMPC", "TTeracomSNMP", "TTeracomDevice", "TModbusRTU",
                                       "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface",
                                       "TOPC_DA2_Client", "TRelayByteModule", "TByteCommandModule",
-                                      "TAckFramedModule", "TMeilhausCard", "TME9x", "TMEPortCard"};
+                                      "TAckFramedModule", "TMeilhausCard", "TME9x", "TMEPortCard",
+                                      "TLineModule", "TUartConverter"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

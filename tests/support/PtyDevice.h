@@ -98,12 +98,24 @@ struct RecordedLineState {
     TSerialLineCounts counts;
     std::vector<std::string> log;    // "DTR 1", "RTS 0", "BREAK 1"
     int failWith = 0;                // errno answered to SetLine, 0 for success
+    // The device behind the lines: after every change it gets the new levels
+    // and answers the status bits it shows (MS_CTS_ON, MS_DSR_ON, ...).
+    // Called with the lock held; it must not call back into the state.
+    std::function<uint32_t(bool dtr, bool rts, bool brk)> answer;
 
     bool Dtr() { std::lock_guard<std::mutex> g(m); return dtr; }
     bool Rts() { std::lock_guard<std::mutex> g(m); return rts; }
     bool Brk() { std::lock_guard<std::mutex> g(m); return brk; }
     void SetStatus(uint32_t bits) { std::lock_guard<std::mutex> g(m); status = bits; }
     std::vector<std::string> Log() { std::lock_guard<std::mutex> g(m); return log; }
+    // Puts a device behind the lines, which answers at once from their levels now.
+    void Answer(std::function<uint32_t(bool dtr, bool rts, bool brk)> device)
+    {
+        std::lock_guard<std::mutex> g(m);
+        answer = std::move(device);
+        if (answer)
+            status = answer(dtr, rts, brk);
+    }
     void ClearLog() { std::lock_guard<std::mutex> g(m); log.clear(); }
 };
 

@@ -6,6 +6,7 @@
 #include "LcdSim.h"
 #include "TVicPort.h"
 #include "TVicPort_sim.h"
+#include "UartSim.h"
 
 #include <algorithm>
 #include <iterator>
@@ -229,6 +230,8 @@ struct Sim {
     uint8_t read8(uint16_t port)
     {
         int off = 0;
+        if (int v = portsim::UartPortRead(port); v >= 0)
+            return uint8_t(v);
         if (K8000Cards* c = port > 0 ? cardsAt(uint16_t(port - 1)) : nullptr)
             return uint8_t((input[port] & ~0x20) | (c->line() ? 0x20 : 0));
         if (Device* d = find(port, off)) {
@@ -294,6 +297,7 @@ struct Sim {
         }
         reg[port] = v;
         portsim::LcdPortWritten(port, v, reg.data());
+        portsim::UartPortWritten(port, v);
     }
 
     uint32_t read(uint16_t port, int width)
@@ -426,6 +430,7 @@ PORTSIM_EXPORT void PortSim_Reset()
     s.devices.clear();
     s.k8000.clear();
     portsim::LcdReset();
+    portsim::UartReset();
     s.trace.clear();
     s.openCount = 0;
     s.open = false;
