@@ -27,25 +27,31 @@ constexpr Extended kThreshold = 2.5L;
 
 // v >= kThreshold. On x86 an 80-bit comparison costs several cycles of the
 // floating-point unit per read, and reading levels is most of what a step
-// does. Sign and exponent (bytes 8..9) above the upper 48 bits of the
-// mantissa form a word that, for positive numbers, orders like the number;
-// 2.5 (1.25 * 2^1) has nothing in the 16 bits left out. One subtraction and
-// one unsigned comparison then say "from 2.5 up to infinity": negative
-// numbers and NaN lie beyond that range. Only patterns no arithmetic makes
-// (unnormals, a signalling NaN whose payload lies in the lowest 16 bits)
-// can read differently from the comparison. The two reads lie inside what
-// an 80-bit store wrote, so a value written just before is forwarded
-// (a read across bytes 2..9 would wait for the store instead).
+// does; integer reads of the number's parts give the same answer. The
+// exponent word (sign and exponent, bytes 8..9) alone decides for every
+// number outside [2, 4) and besides infinity and NaN, which covers the
+// levels 0 and 5 on a path the processor predicts. The rest: the exponent
+// word above the upper 48 bits of the mantissa forms a word that, for
+// positive numbers, orders like the number (2.5 = 1.25 * 2^1 has nothing
+// in the 16 bits left out), so one subtraction and one unsigned comparison
+// say "from 2.5 up to infinity", NaN lying beyond. Only patterns no
+// arithmetic makes (unnormals, a signalling NaN whose payload lies in the
+// lowest 16 bits) can read differently from the comparison. Both reads lie
+// inside what a store wrote, so a value written just before is forwarded.
 inline bool AtLeastThreshold(const Extended& v)
 {
 #if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
     static_assert(kThreshold == 2.5L, "the word below is that of 2.5");
     constexpr uint64_t kFrom = 0x4000A00000000000ull;       // 2.5
     constexpr uint64_t kInfinity = 0x7FFF800000000000ull;   // +inf
-    uint64_t m;
     uint16_t e;
-    std::memcpy(&m, &v, sizeof m);
     std::memcpy(&e, reinterpret_cast<const char*>(&v) + 8, sizeof e);
+    // Levels are 0 and 5: their exponent alone answers, on a path the
+    // processor predicts. Only 2 <= v < 4, infinity and NaN need the rest.
+    if (__builtin_expect(e != 0x4000 && e != 0x7FFF, 1))
+        return unsigned(e) - 0x4001u < 0x7FFFu - 0x4001u;
+    uint64_t m;
+    std::memcpy(&m, &v, sizeof m);
     const uint64_t w = uint64_t(e) << 48 | m >> 16;
     return w - kFrom <= kInfinity - kFrom;
 #else
