@@ -4,6 +4,7 @@
 // and a run without a port says so once per module (the register-clocked
 // ones share the one report that port access failed) while the circuit runs.
 #include "EndToEndParts.h"
+#include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
 #include "hardware/core/BT_Hardware.h"
@@ -26,33 +27,8 @@ TEST_F(EndToEnd, ConverterModulesArePlacedTheirPagesOpenAndARunWithoutAPortSaysS
     const char* const registers[] = {"TSerai18", "TSerai610", "TSerai812", "T8KanalInterface", "TADS12"};
     std::vector<const char*> modules(std::begin(serial), std::end(serial));
     modules.insert(modules.end(), std::begin(registers), std::end(registers));
-    TPalettePanel& palette = *Main().P_Bibo;
-    const auto& captions = palette.SearchCaptionList();
-    const auto& classes = palette.SearchClassList();
-    int x = 60, y = 40;
-    for (const char* cls : modules) {
-        const auto it = std::find(classes.begin(), classes.end(), std::string("Hardware") + cls);
-        ASSERT_NE(it, classes.end()) << cls << " is not offered";
-        const std::string caption = captions[size_t(it - classes.begin())];
-        palette.SearchEdit->setText(QString::fromStdString(caption));
-        QListWidgetItem* hit = nullptr;
-        for (int i = 0; i < palette.SearchResultListbox->count(); ++i)
-            if (palette.SearchResultListbox->item(i)->text().toStdString() == caption)
-                hit = palette.SearchResultListbox->item(i);
-        ASSERT_NE(hit, nullptr) << cls;
-        palette.SearchResultListbox->setCurrentItem(hit);
-        ASSERT_TRUE(palette.SearchAddClick()) << cls;
-        Click(QPoint(x, y));
-        x += 70;
-        if (x > 700) {
-            x = 60;
-            y += 160;
-        }
-    }
-    std::vector<TBTHardware*> placed;
-    for (auto& o : Main().RootSheet().Objects)
-        if (auto* h = dynamic_cast<TBTHardware*>(o.get()))
-            placed.push_back(h);
+    const std::vector<TBTHardware*> placed = PlaceHardware(*Main().P_Bibo, Main().RootSheet(),
+                                                           [this](QPoint p) { Click(p); }, std::vector<std::string>(modules.begin(), modules.end()));
     ASSERT_EQ(placed.size(), modules.size());
 
     for (TBTHardware* hw : placed) {

@@ -4,6 +4,7 @@
 // (none ships for this system) the pages that need one stay closed, a run
 // shows the driver-missing box once per interface and goes on.
 #include "EndToEndParts.h"
+#include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
 #include "hardware/core/BT_Hardware.h"
@@ -29,29 +30,11 @@ TEST_F(EndToEnd, MeilhausAndWascoCardsArePlacedTheirPagesOpenAndARunWithoutLibra
                  {"TME1400", "meilhaus.bib", false}, {"TME8100", "meilhaus.bib", false},
                  {"TME1000", "meilhaus.bib", false}, {"TME4600", "meilhaus.bib", true},
                  {"TME8254", "meilhaus.bib", true},  {"TWasco", "HW_Andere.bib", true}};
-    TPalettePanel& palette = *Main().P_Bibo;
-    const auto& captions = palette.SearchCaptionList();
-    const auto& classes = palette.SearchClassList();
-    int x = 60;
-    for (const auto& c : cards) {
-        const auto it = std::find(classes.begin(), classes.end(), std::string("Hardware") + c.cls);
-        ASSERT_NE(it, classes.end()) << c.cls << " is not offered";
-        const std::string caption = captions[size_t(it - classes.begin())];
-        palette.SearchEdit->setText(QString::fromStdString(caption));
-        QListWidgetItem* hit = nullptr;
-        for (int i = 0; i < palette.SearchResultListbox->count(); ++i)
-            if (palette.SearchResultListbox->item(i)->text().toStdString() == caption)
-                hit = palette.SearchResultListbox->item(i);
-        ASSERT_NE(hit, nullptr) << c.cls;
-        palette.SearchResultListbox->setCurrentItem(hit);
-        ASSERT_TRUE(palette.SearchAddClick()) << c.cls;
-        Click(QPoint(x, 40));
-        x += 70;
-    }
-    std::vector<TBTHardware*> placed;
-    for (auto& o : Main().RootSheet().Objects)
-        if (auto* h = dynamic_cast<TBTHardware*>(o.get()))
-            placed.push_back(h);
+    std::vector<std::string> names;
+    for (const auto& c : cards)
+        names.push_back(c.cls);
+    const std::vector<TBTHardware*> placed =
+        PlaceHardware(*Main().P_Bibo, Main().RootSheet(), [this](QPoint p) { Click(p); }, names);
     ASSERT_EQ(placed.size(), std::size(cards));
 
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -3,6 +3,7 @@
 // and set to a COM port of its own that leads nowhere, and a run says so
 // once per module while the circuit keeps running.
 #include "EndToEndParts.h"
+#include "PlaceHardware.h"
 #include "app/PalettePanel.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
@@ -26,29 +27,8 @@ TEST_F(EndToEnd, RequestModulesArePlacedTheirPagesOpenAndARunWithoutADeviceSaysS
     Launch({});
     const char* const modules[] = {"TCompuLab", "TSios",    "THTronic_USB_Modul", "TELVInterface", "TCSI7002",
                                    "TIO88",     "TM232",    "TWettersensor",      "TDLP_IO8"};
-    TPalettePanel& palette = *Main().P_Bibo;
-    const auto& captions = palette.SearchCaptionList();
-    const auto& classes = palette.SearchClassList();
-    int x = 60;
-    for (const char* cls : modules) {
-        const auto it = std::find(classes.begin(), classes.end(), std::string("Hardware") + cls);
-        ASSERT_NE(it, classes.end()) << cls << " is not offered";
-        const std::string caption = captions[size_t(it - classes.begin())];
-        palette.SearchEdit->setText(QString::fromStdString(caption));
-        QListWidgetItem* hit = nullptr;
-        for (int i = 0; i < palette.SearchResultListbox->count(); ++i)
-            if (palette.SearchResultListbox->item(i)->text().toStdString() == caption)
-                hit = palette.SearchResultListbox->item(i);
-        ASSERT_NE(hit, nullptr) << cls;
-        palette.SearchResultListbox->setCurrentItem(hit);
-        ASSERT_TRUE(palette.SearchAddClick()) << cls;
-        Click(QPoint(x, 40));
-        x += 70;
-    }
-    std::vector<TBTHardware*> placed;
-    for (auto& o : Main().RootSheet().Objects)
-        if (auto* h = dynamic_cast<TBTHardware*>(o.get()))
-            placed.push_back(h);
+    const std::vector<TBTHardware*> placed = PlaceHardware(*Main().P_Bibo, Main().RootSheet(),
+                                                           [this](QPoint p) { Click(p); }, std::vector<std::string>(std::begin(modules), std::end(modules)));
     ASSERT_EQ(placed.size(), std::size(modules));
 
     int com = 12;
