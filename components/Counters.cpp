@@ -86,11 +86,14 @@ void TCounterBase::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, caption, Selected ? kSelectedColor : Colour);
 }
 
-void TCounterBase::WriteCount(int32_t count)
+template <class P>
+void TCounterBase::PutCount(const P& p, int32_t count) const
 {
     for (int b = 0; b < Bits; ++b)
-        SetOutputHigh(Bits - b, ((count >> b) & 1) != 0);
+        p.SetHigh(Bits - b, ((count >> b) & 1) != 0);
 }
+
+void TCounterBase::WriteCount(int32_t count) { PutCount(TObjectPins{*this}, count); }
 
 template <class P>
 void TCounterBase::StepWith(const P& p)
@@ -114,8 +117,7 @@ void TCounterBase::StepWith(const P& p)
             count = int32_t(PinBits(p, kD0, Bits));
     }
     if (count != Count) {
-        for (int b = 0; b < Bits; ++b)
-            p.SetHigh(Bits - b, ((count >> b) & 1) != 0);
+        PutCount(p, count);
         Count = count;
     }
     p.SetHigh(0, Carry);

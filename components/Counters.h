@@ -38,6 +38,8 @@ protected:
     int32_t Max = 15;       // the row's Param
     bool Loadable = false;  // with "/LD" and the data inputs
     void WriteCount(int32_t count);
+    template <class P>
+    void PutCount(const P& p, int32_t count) const;
 };
 
 extern const TComponentRow kCounter4Row, kCounter8Row, kCounter16Row, kDecadeCounterRow, kLoadableDecadeCounterRow,

@@ -27,8 +27,9 @@ TEST_F(EndToEnd, ConverterModulesArePlacedTheirPagesOpenAndARunWithoutAPortSaysS
     const char* const registers[] = {"TSerai18", "TSerai610", "TSerai812", "T8KanalInterface", "TADS12"};
     std::vector<const char*> modules(std::begin(serial), std::end(serial));
     modules.insert(modules.end(), std::begin(registers), std::end(registers));
-    const std::vector<TBTHardware*> placed = PlaceHardware(*Main().P_Bibo, Main().RootSheet(),
-                                                           [this](QPoint p) { Click(p); }, std::vector<std::string>(modules.begin(), modules.end()));
+    const std::vector<TBTHardware*> placed =
+        PlaceHardware(*Main().P_Bibo, Main().RootSheet(), [this](QPoint p) { Click(p); },
+                      std::vector<std::string>(modules.begin(), modules.end()));
     ASSERT_EQ(placed.size(), modules.size());
 
     for (TBTHardware* hw : placed) {

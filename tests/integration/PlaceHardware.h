@@ -5,7 +5,11 @@
 #include "app/PalettePanel.h"
 #include "core/Schaltung.h"
 #include "hardware/core/BT_Hardware.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/IO_srial.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -61,6 +65,35 @@ inline std::vector<TBTHardware*> PlaceHardware(TPalettePanel& palette, TPlatine&
         if (auto* h = dynamic_cast<TBTHardware*>(o.get()))
             placed.push_back(h);
     return placed;
+}
+
+// Opens each serial part's page as a double click does and sets its COM row
+// to the next number from `firstCom` on, with OK. `onDialog` is the
+// fixture's answer to dialogs; it is left empty.
+inline void ChooseComPorts(const std::vector<TBTHardware*>& placed, int firstCom,
+                           std::function<int(QDialog&)>& onDialog)
+{
+    int com = firstCom;
+    for (TBTHardware* hw : placed) {
+        const std::string cls = hw->Interface->ClassName();
+        bool seen = false;
+        onDialog = [&](QDialog& d) {
+            auto* p = qobject_cast<THwPropDialog*>(&d);
+            QComboBox* row = p ? qobject_cast<QComboBox*>(p->RowEditor(0)) : nullptr;
+            EXPECT_NE(row, nullptr) << cls;
+            if (!row)
+                return 2;
+            seen = true;
+            row->setCurrentIndex(com);
+            p->OkClick();
+            return d.result();
+        };
+        EXPECT_EQ(hw->EditProperties(), 1) << cls;
+        EXPECT_TRUE(seen) << cls;
+        EXPECT_EQ(static_cast<TSerialInterface&>(*hw->Interface).ComNumber(), com) << cls;
+        ++com;
+    }
+    onDialog = nullptr;
 }
 
 } // namespace vk::e2e

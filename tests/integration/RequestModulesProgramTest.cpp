@@ -27,31 +27,12 @@ TEST_F(EndToEnd, RequestModulesArePlacedTheirPagesOpenAndARunWithoutADeviceSaysS
     Launch({});
     const char* const modules[] = {"TCompuLab", "TSios",    "THTronic_USB_Modul", "TELVInterface", "TCSI7002",
                                    "TIO88",     "TM232",    "TWettersensor",      "TDLP_IO8"};
-    const std::vector<TBTHardware*> placed = PlaceHardware(*Main().P_Bibo, Main().RootSheet(),
-                                                           [this](QPoint p) { Click(p); }, std::vector<std::string>(std::begin(modules), std::end(modules)));
+    const std::vector<TBTHardware*> placed =
+        PlaceHardware(*Main().P_Bibo, Main().RootSheet(), [this](QPoint p) { Click(p); },
+                      std::vector<std::string>(std::begin(modules), std::end(modules)));
     ASSERT_EQ(placed.size(), std::size(modules));
 
-    int com = 12;
-    for (TBTHardware* hw : placed) {
-        const std::string cls = hw->Interface->ClassName();
-        bool seen = false;
-        onDialog = [&](QDialog& d) {
-            auto* p = qobject_cast<THwPropDialog*>(&d);
-            QComboBox* row = p ? qobject_cast<QComboBox*>(p->RowEditor(0)) : nullptr;
-            EXPECT_NE(row, nullptr) << cls;
-            if (!row)
-                return 2;
-            seen = true;
-            row->setCurrentIndex(com);
-            p->OkClick();
-            return d.result();
-        };
-        EXPECT_EQ(hw->EditProperties(), 1) << cls;
-        EXPECT_TRUE(seen) << cls;
-        EXPECT_EQ(static_cast<TSerialInterface&>(*hw->Interface).ComNumber(), com) << cls;
-        ++com;
-    }
-    onDialog = nullptr;
+    ChooseComPorts(placed, 12, onDialog);
 
     boxes.clear();
     Press(Main().SB_Start);
