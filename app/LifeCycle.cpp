@@ -503,7 +503,7 @@ bool TForm1::FormCloseQuery()
     tabs_->SetCurrentDesign(rootDesign_);
     if (Program().Running) {
         // The close is never done inside the run: the run stops, the loops
-        // return to the event loop and the close comes again 1 s later.
+        // return to the event loop and the close comes again shortly after.
         if (run_)
             return run_->CloseQuery();
         return false;

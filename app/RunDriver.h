@@ -75,7 +75,8 @@ public:
     void DisplayTick();
 
     // Closing the main window: true when it may close now; during a run the
-    // run stops and the close is repeated 1 s later through OnCloseAgain.
+    // run stops and the close is repeated through OnCloseAgain once the
+    // event loop has run (50 ms later; again while the run still stops).
     bool CloseQuery();
     bool ClosePending() const;
 

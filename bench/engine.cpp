@@ -82,6 +82,68 @@ void BM_StepMixed(benchmark::State& state)
 }
 BENCHMARK(BM_StepMixed)->Arg(300)->Arg(3000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The same blocks written out over plain arrays, each block's pins side by
+// side and its state beside them, inputs that are open taken as high: what
+// a step of that circuit cannot beat.
+struct PlainBlock {
+    long double osc = 0, cnt[9] = {}, sum[9] = {}, cmp[3] = {}, dq[2] = {}, x = 0, a = 0;
+    int32_t count = 0;
+    bool carry = false, cntClock = false, dClock = false, master = false, q = false;
+};
+
+inline long double Level(bool h) { return h ? 5.0L : 0.0L; }
+
+void BM_PlainMixed(benchmark::State& state)
+{
+    const size_t blocks = size_t(std::max<int64_t>(1, state.range(0) / 7));
+    std::vector<PlainBlock> b(blocks);
+    for (auto _ : state) {
+        for (PlainBlock& k : b) {
+            k.osc = Level(!(k.osc >= 2.5L));
+            const bool ck = k.osc >= 2.5L;
+            // 8-bit counter, counting on the falling clock, carry a step late.
+            int32_t count = k.count;
+            if (k.cntClock && !ck)
+                count = count >= 255 ? 0 : count + 1;
+            if (count != k.count) {
+                for (int i = 0; i < 8; ++i)
+                    k.cnt[8 - i] = Level((count >> i) & 1);
+                k.count = count;
+            }
+            k.cnt[0] = Level(k.carry);
+            k.carry = count == 255;
+            k.cntClock = ck;
+            // 8-bit adder: A from the clock, B and the carry in open.
+            const uint32_t sum = (ck ? 255u : 0u) + 255u + 1u;
+            for (int j = 0; j <= 8; ++j)
+                k.sum[j] = Level((sum >> (8 - j)) & 1);
+            // 8-bit comparator against open B.
+            const uint32_t a = ck ? 255u : 0u;
+            k.cmp[0] = Level(a == 255u);
+            k.cmp[1] = Level(a > 255u);
+            k.cmp[2] = Level(a < 255u);
+            // Master-slave D flip-flop, D and clock from the clock.
+            bool q = k.q;
+            if (k.dClock && !ck)
+                q = k.master;
+            else if (!k.dClock && ck)
+                k.master = ck;
+            if (q != k.q) {
+                k.q = q;
+                k.dq[0] = Level(!q);
+                k.dq[1] = Level(q);
+            }
+            k.dClock = ck;
+            k.x = Level(ck != true);
+            k.a = k.osc + k.osc;
+        }
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.counters["ns/component"] = benchmark::Counter(double(blocks * 7),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainMixed)->Arg(300)->Arg(3000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // A ripple counter of 64 JK flip-flops, J and K open (high): each one's Q
 // clocks the next, the first is clocked by an oscillator.
 void BM_StepJKRipple(benchmark::State& state)

@@ -57,7 +57,7 @@ void TAdderBase::ApplyRow(const TComponentRow& row)
 namespace {
 
 template <class P>
-void AddBits(const P& p, int bits)
+[[gnu::always_inline]] inline void AddBits(const P& p, int bits)
 {
     const uint32_t sum = PinBits(p, 0, bits) + PinBits(p, bits, bits) + (p.High(2 * bits) ? 1u : 0u);
     // Output 0 is the carry (bit n), output j the sum bit n - j.
@@ -66,7 +66,7 @@ void AddBits(const P& p, int bits)
 }
 
 template <class P>
-void CompareBits(const P& p, int bits)
+[[gnu::always_inline]] inline void CompareBits(const P& p, int bits)
 {
     const uint32_t a = PinBits(p, 0, bits), b = PinBits(p, bits, bits);
     bool eq = false, gt = false, lt = false;
@@ -85,9 +85,11 @@ void CompareBits(const P& p, int bits)
     p.SetHigh(2, lt);
 }
 
-// The width follows from the pins: 2n + 1 inputs, or 2n + 3 with the cascade.
-void AdderLogic(const TRefPins& p) { AddBits(p, (p.Inputs() - 1) / 2); }
-void ComparatorLogic(const TRefPins& p) { CompareBits(p, (p.Inputs() - 3) / 2); }
+// One kernel per width, so that the bit loops unroll.
+template <int Bits>
+void AdderLogic(const TRefPins& p) { AddBits(p, Bits); }
+template <int Bits>
+void ComparatorLogic(const TRefPins& p) { CompareBits(p, Bits); }
 
 } // namespace
 
@@ -95,7 +97,14 @@ void TAdderBase::Calculate() { AddBits(TObjectPins{*this}, Bits); }
 
 TStepKernel TAdderBase::StepKernel() const
 {
-    return InputCount == 2 * Bits + 1 ? KernelIfWhole(*this, &PlainKernel<&AdderLogic>) : nullptr;
+    if (InputCount != 2 * Bits + 1)
+        return nullptr;
+    switch (Bits) {
+    case 2: return KernelIfWhole(*this, &PlainKernel<&AdderLogic<2>>);
+    case 4: return KernelIfWhole(*this, &PlainKernel<&AdderLogic<4>>);
+    case 8: return KernelIfWhole(*this, &PlainKernel<&AdderLogic<8>>);
+    default: return nullptr;
+    }
 }
 
 void TAdderBase::SimStart()
@@ -116,7 +125,13 @@ void TComparatorBase::Calculate() { CompareBits(TObjectPins{*this}, Bits); }
 
 TStepKernel TComparatorBase::StepKernel() const
 {
-    return InputCount == 2 * Bits + 3 ? KernelIfWhole(*this, &PlainKernel<&ComparatorLogic>) : nullptr;
+    if (InputCount != 2 * Bits + 3)
+        return nullptr;
+    switch (Bits) {
+    case 4: return KernelIfWhole(*this, &PlainKernel<&ComparatorLogic<4>>);
+    case 8: return KernelIfWhole(*this, &PlainKernel<&ComparatorLogic<8>>);
+    default: return nullptr;
+    }
 }
 
 void TComparatorBase::SimStart()

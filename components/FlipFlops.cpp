@@ -142,7 +142,7 @@ void TMasterSlaveBase::Paint(TCanvas& canvas)
 // D is the concrete kind: its master handling is called directly, not
 // through the virtual functions, which Calculate alone uses.
 template <class D, class P>
-void TMasterSlaveBase::StepAs(D& d, const P& p)
+inline void TMasterSlaveBase::StepAs(D& d, const P& p)
 {
     const bool set = !p.High(0);
     const bool reset = !p.High(p.Inputs() - 1);
@@ -201,21 +201,6 @@ void TBTRSFFF::SaveExtra(TIniFile& ini, const std::string& section)
 void TBTRSFFF::LoadExtra(TIniFile& ini, const std::string& section)
 {
     Master = ini.ReadBool(section, "Qinternal", true);
-}
-
-bool TBTJKFF::Falling(bool q) const
-{
-    if (J && K)
-        return !q;
-    if (J != K)
-        return J;
-    return q;
-}
-
-void TBTJKFF::Rising(bool j, bool k)
-{
-    J = j;
-    K = k;
 }
 
 void TBTJKFF::SaveExtra(TIniFile& ini, const std::string& section)

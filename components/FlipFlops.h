@@ -84,7 +84,7 @@ protected:
     // inputs 1 and 3 on a rising one (Rising), and with "/S" or "/R" active
     // (Asynchronous, which only the RS kind follows).
     template <class D, class P>
-    static void StepAs(D& d, const P& p);
+    [[gnu::always_inline]] static inline void StepAs(D& d, const P& p);
     virtual void Step(const TObjectPins& p) = 0;
     void Asynchronous(bool) {}
 };
@@ -118,8 +118,13 @@ public:
     void StepWith(const P& p);
 protected:
     void Step(const TObjectPins& p) override;
-    bool Falling(bool q) const;
-    void Rising(bool j, bool k);
+    // Q after a falling clock: toggles with J and K, follows J when they differ.
+    bool Falling(bool q) const { return J && K ? !q : J != K ? J : q; }
+    void Rising(bool j, bool k)
+    {
+        J = j;
+        K = k;
+    }
     void SaveExtra(TIniFile& ini, const std::string& section) override;
     void LoadExtra(TIniFile& ini, const std::string& section) override;
     void StartExtra() override { J = K = false; }

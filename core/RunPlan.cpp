@@ -469,11 +469,14 @@ void TRunPlan::Step()
         while (i < n) {
             const TStepSlot& s = ss[i];
             if (s.Kernel) {
+                // Kernels that keep state read their component too.
+                if (far && i + kAhead < n)
+                    __builtin_prefetch(ss[i + kAhead].Component);
                 s.Kernel(&s, size_t(s.Run), cells);
                 i += size_t(s.Run);
                 continue;
             }
-            if (far && i + kAhead < n && !ss[i + kAhead].Kernel)
+            if (far && i + kAhead < n)
                 __builtin_prefetch(ss[i + kAhead].Component);
             s.Component->Calculate();
             ++i;

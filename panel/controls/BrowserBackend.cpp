@@ -1,9 +1,10 @@
 #include "panel/controls/BrowserBackend.h"
 
+#include "platform/Paths.h"
+
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QUrl>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 namespace vk {
 
@@ -17,34 +18,26 @@ BrowserBackendFactory& Factory()
     return f;
 }
 
-class TWebEngineBackend final : public IBrowserBackend {
-public:
-    TWebEngineBackend(QWidget* parent, const QRect& rect) : view_(new QWebEngineView(parent))
-    {
-        view_->setGeometry(rect);
-        QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] { busy_ = true; });
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { busy_ = false; });
-        view_->show();
-    }
-    ~TWebEngineBackend() override { delete view_; }
+// The WebEngine view lives in a library beside the program, loaded the first
+// time a browser is shown (see webview/).
+using CreateWebView = IBrowserBackend* (*)(QWidget*, const QRect&);
 
-    void Navigate(const std::string& url) override
-    {
-        view_->setUrl(QUrl::fromUserInput(QString::fromStdString(url)));
+// Tried again after a failure: the library may be installed meanwhile.
+CreateWebView LoadWebView()
+{
+    static CreateWebView create = nullptr;
+    if (!create) {
+        QLibrary lib(QString::fromStdString(WebViewLibraryFile()));
+        create = reinterpret_cast<CreateWebView>(lib.resolve("VkCreateWebView"));
+        if (!create)
+            qCWarning(lcBrowser, "no web browser view: %s", qPrintable(lib.errorString()));
     }
-    void Refresh() override { view_->reload(); }
-    void Forward() override { view_->forward(); }
-    void Back() override { view_->back(); }
-    bool IsBusy() const override { return busy_; }
-    std::string Url() const override { return view_->url().toString().toStdString(); }
-    std::string Title() const override { return view_->title().toStdString(); }
-
-private:
-    QWebEngineView* view_;
-    bool busy_ = false;
-};
+    return create;
+}
 
 } // namespace
+
+std::string WebViewLibraryFile() { return ProgramFolder() + "VKWebView.so"; }
 
 void SetBrowserBackendFactory(BrowserBackendFactory f)
 {
@@ -55,7 +48,9 @@ std::unique_ptr<IBrowserBackend> MakeBrowserBackend(QWidget* parent, const QRect
 {
     if (Factory())
         return Factory()(parent, view);
-    return std::make_unique<TWebEngineBackend>(parent, view);
+    if (CreateWebView create = LoadWebView())
+        return std::unique_ptr<IBrowserBackend>(create(parent, view));
+    return nullptr;
 }
 
 bool IsBrowsableAddress(const std::string& url)

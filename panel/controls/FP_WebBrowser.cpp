@@ -33,6 +33,11 @@ bool TFP_Browser::event(QEvent* e)
     return r;
 }
 
+void TFP_Browser::StandAloneFiles(std::vector<std::string>& files) const
+{
+    files.push_back(WebViewLibraryFile());
+}
+
 void TFP_Browser::CreateBrowser()
 {
     browser_.reset();

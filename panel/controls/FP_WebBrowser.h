@@ -21,6 +21,8 @@ public:
     void ReadData(TReader& r, int version) override;
     int EditProperties() override;
     void WebBody(TStringList& lines) override;
+    // A stand-alone program shows pages through the library beside it.
+    void StandAloneFiles(std::vector<std::string>& files) const override;
 
     // Frees the view and, on a panel, makes a new one inside the frame that
     // goes to the current address (the home address when there is none).

@@ -209,6 +209,47 @@ TEST_F(ProgramProcessTest, RunSwitchWritesTheBackupAndRunsUntilClosed)
     EXPECT_TRUE(FileExists(dir.path() + "FIRST-CIRCUIT_Default.set")) << "the stop saved the retained states";
 }
 
+// The browser engine is a library beside the program that only a project
+// with a web browser on its panel loads: it takes as much memory as the rest
+// of the program and slows every start.
+TEST_F(ProgramProcessTest, OnlyAPanelWithABrowserLoadsTheBrowserEngine)
+{
+    const std::string exe = Install("velmarok40");
+    std::filesystem::copy_file(std::string(VK_BINARY_DIR) + "/bin/VKWebView.so", dir.path() + "VKWebView.so");
+    const std::string plain = CopyExample();
+    const std::string browsing = dir.path() + "browsing.prj";
+    {
+        SetProgramFolder(dir.path() + "none/");   // no view in this process
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(plain));
+        auto& browser = static_cast<TIOBauteil&>(p.Main().RootSheet().AddObject(CreateObjectByName("TBTBrowser")));
+        auto& binding = p.Main().PanelWindow()->Binding();
+        binding.CreateComponentElement(browser, *binding.DesignerOf(p.Main().RootSheet()));
+        p.Main().Files()->SaveProject(browsing);
+        p.Main().RequestQuietClose();
+        SetProgramFolder("");
+        Program() = ProgramState{};
+        std::filesystem::remove(dir.path() + "Settings/VINDAR.INI");
+    }
+    auto maps = [&] {
+        return test::TempDir::read("/proc/" + std::to_string(proc.processId()) + "/maps");
+    };
+    for (const std::string& project : {plain, browsing}) {
+        SCOPED_TRACE(project);
+        std::filesystem::remove(dir.path() + "Backup.prj");
+        Start(exe, {QString::fromStdString(project), "/RUN"});
+        ASSERT_TRUE(WaitFor([&] { return FileExists(dir.path() + "Backup.prj"); }, 15000))
+            << proc.readAllStandardError().toStdString();
+        const bool engine = WaitFor([&] { return maps().find("libQt6WebEngineCore") != std::string::npos; },
+                                    project == browsing ? 15000 : 500);
+        EXPECT_EQ(engine, project == browsing) << proc.readAllStandardError().toStdString();
+        proc.terminate();
+        ASSERT_TRUE(proc.waitForFinished(30000));
+    }
+}
+
 TEST_F(ProgramProcessTest, StandAloneCopyWithoutModuleEndsAtOnceAndWritesNothing)
 {
     const std::string exe = Install("mixer");
