@@ -297,6 +297,7 @@ TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishe
     {
         Install("velmarok40");
         std::filesystem::copy_file(server, dir.path() + "VKWebServer");
+        dir.write("VKWebView.so", "view");
         SetProgramFolder(dir.path());
         SetMessageBoxHandler([](const MessageRequest&) { return IDYES; });
         TProgram p;
@@ -320,7 +321,11 @@ TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishe
         panel.Web.PublishMode = 0;
         compile(quiet);
         EXPECT_FALSE(FileExists(out + "VKWebServer")) << "a panel that never publishes needs no server";
+        EXPECT_FALSE(FileExists(out + "VKWebView.so")) << "no browser, no browser engine";
         panel.Web.PublishMode = 1;   // while running
+        // A browser on the panel takes the browser engine's library along.
+        auto& browser = static_cast<TIOBauteil&>(p.Main().RootSheet().AddObject(CreateObjectByName("TBTBrowser")));
+        panel.Binding().CreateComponentElement(browser, *panel.Binding().DesignerOf(p.Main().RootSheet()));
         compile(publishing);
         p.Main().RequestQuietClose();
         SetMessageBoxHandler({});
@@ -334,6 +339,7 @@ TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishe
     ASSERT_TRUE(FileExists(out + "VKWebServer"));
     EXPECT_EQ(std::filesystem::file_size(out + "VKWebServer"), std::filesystem::file_size(server));
     EXPECT_EQ(::access((out + "VKWebServer").c_str(), X_OK), 0) << "the copy can be started";
+    EXPECT_EQ(test::TempDir::read(out + "VKWebView.so"), "view");
 }
 
 // The card libraries go along with a compiled program: each Meilhaus card
