@@ -76,7 +76,7 @@ public:
 
     // Closing the main window: true when it may close now; during a run the
     // run stops and the close is repeated through OnCloseAgain once the
-    // event loop has run (50 ms later; again while the run still stops).
+    // event loop has run (30 ms later; again while the run still stops).
     bool CloseQuery();
     bool ClosePending() const;
 

@@ -400,11 +400,11 @@ TEST_F(MainWindowTest, CloseDuringARunStopsFirstAndAsksOnceAfterTheDelay)
     EXPECT_FALSE(Program().Running);
     EXPECT_TRUE(form->ClosePending());
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(form->close()) << "a second close within the second waits for the first";
+    EXPECT_FALSE(form->close()) << "a second close before the delay waits for the first";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(closedCount, 0);
 
-    timers.at(1000)->Fire();
+    timers.at(30)->Fire();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.size(), 1u) << "the delayed close asks whether to save";
     EXPECT_EQ(closedCount, 1);
