@@ -7,6 +7,7 @@
 #include "panel/base/ElementSetup.h"
 #include "panel/base/FP_Designer.h"
 #include "panel/base/FP_Element.h"
+#include "panel/base/PanelGlobals.h"
 #include "panel/base/Sizer.h"
 #include "platform/Filer.h"
 
@@ -186,7 +187,10 @@ void TPanelBinding::SelectPanelPart(TIOBauteil& c, bool selected)
     if (auto* m = dynamic_cast<TMakro*>(&c); m && !e)
         e = m->Design;
     TDesign* d = e ? e->Designer : nullptr;
-    if (!d || !d->isEditing)
+    // Emptying the project selects every part to delete it: framing each
+    // element only to unframe it again (each time putting every element
+    // back in order) is quadratic in the panel's elements.
+    if (!d || !d->isEditing || PanelGlobals().Clearing)
         return;
     if (selected)
         d->Select(d->IndexOfElement(e));

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace vk {
 
@@ -476,11 +477,26 @@ void TProjectFiles::ClearProject()
         ~Done() { PanelGlobals().Clearing = false; }
     } done;
     panel_.ShowDesign(root);
+    // Once for all, not per element as each goes.
+    root->Unselect(-1);
     CurrentSheet = nullptr;
     // One batch: each deletion hands the component to the panel window,
-    // which frees its element or its macro panel.
-    root_.SelectAll(true);
-    root_.DeleteSelected();
+    // which frees its element or its macro panel. The view is drawn anew
+    // once afterwards, not asked for each part's place as it is selected.
+    {
+        struct Quiet {
+            TPlatine& sheet;
+            decltype(TPlatine::OnInvalidate) saved = std::exchange(sheet.OnInvalidate, nullptr);
+            ~Quiet()
+            {
+                sheet.OnInvalidate = std::move(saved);
+                if (sheet.OnRepaint)
+                    sheet.OnRepaint(sheet);
+            }
+        } quiet{root_};
+        root_.SelectAll(true);
+        root_.DeleteSelected();
+    }
     panel_.ClearElements();
 
     const std::string title = ByLanguage("Frontplatte", "Front panel", "Panneau de contrôle");

@@ -834,6 +834,24 @@ void TDesign::SetisVisible(bool on)
 
 void TDesign::SetPopupEnabled(bool on) { popupEnabled_ = on; }
 
+namespace {
+
+// What CaptureBackground would render for the element, taken from a picture
+// of its parent drawn without it.
+void CutBackground(TFP_Element& e, const QImage& parentPicture)
+{
+    QImage& c = e.BackgroundCapture;
+    c = QImage(std::max(e.width(), 1), std::max(e.height(), 1), QImage::Format_RGB32);
+    c.fill(TColorToQColor(PanelGlobals().PanelColor));
+    const QRect source = e.geometry() & parentPicture.rect();
+    if (source.isEmpty())
+        return;
+    QPainter p(&c);
+    p.drawImage(source.topLeft() - e.geometry().topLeft(), parentPicture, source);
+}
+
+} // namespace
+
 void TDesign::RefreshTransparency()
 {
     RefreshPending = false;
@@ -857,19 +875,39 @@ void TDesign::RefreshTransparency()
                 d->RefreshTransparency();
         return;
     }
-    repaint();
+    // An element sees the transparent ones shown before it. Those that
+    // overlap none of them (a grid of lamps) cut their background from one
+    // picture of the panel; the others render the panel each, in order. The
+    // screen follows once, at the end.
+    std::vector<QRect> shown;
+    bool overlapping = false;
+    for (TFP_Element* e : transparent) {
+        const QRect r = e->geometry();
+        for (const QRect& o : shown)
+            overlapping = overlapping || o.intersects(r);
+        shown.push_back(r);
+    }
+    QImage picture;
+    if (!overlapping) {
+        picture = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
+        picture.fill(TColorToQColor(PanelGlobals().PanelColor));
+        render(&picture, QPoint(), QRegion(rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
     for (auto& e : ElementList) {
         if (e->GetBisteTransparent()) {
-            e->CaptureBackground();
+            if (picture.isNull())
+                e->CaptureBackground();
+            else
+                CutBackground(*e, picture);
             if (TSizer* s = SizerOf(e.get()))
                 s->show();
             else if (e->FrontplattenNR == AktiveFrontplatte)
                 e->show();
-            repaint();
         } else if (auto* d = dynamic_cast<TDesign*>(e.get())) {
             d->RefreshTransparency();
         }
     }
+    update();
 }
 
 TPoint TDesign::GridOffset(const QWidget* w)

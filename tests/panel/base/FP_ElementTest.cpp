@@ -1,4 +1,7 @@
 #include "panel/base/FP_Element.h"
+#include "panel/base/ElementRegistry.h"
+#include "panel/base/FP_Designer.h"
+#include "platform/Canvas.h"
 #include "panel/base/PanelGlobals.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
@@ -704,4 +707,56 @@ TEST_F(ElementTest, SnapshotAskedFromAnotherThreadIsDrawnOnTheUserInterfaceThrea
     web.join();
     EXPECT_FALSE(error);
     EXPECT_EQ(JpegSize(dir.path() + "TempFiles/MainModul.T1.jpg"), QSize(33, 22));
+}
+
+namespace vk::test {
+// A solid block, drawn over whatever it captured.
+class TSolidPatch : public TFP_Element {
+    VK_ELEMENT(TSolidPatch)
+public:
+    void Paint(TCanvas& canvas) override
+    {
+        if (Solid) {
+            canvas.Brush.Color = 0x0000FF;   // red in BGR
+            canvas.Pen.Color = 0x0000FF;
+            canvas.Rectangle(0, 0, width(), height());
+        }
+    }
+    bool Solid = false;
+};
+} // namespace vk::test
+
+// Transparent elements take what lies behind them at the moment they are
+// shown, in the panel's order: the same whether each renders the panel or
+// all cut from one picture of it (when none overlaps another).
+TEST(DesignTransparency, EachTransparentElementSeesThoseShownBeforeIt)
+{
+    RegisterElementClass<test::TSolidPatch>();
+    PanelGlobals().PanelColor = 0x00FF00;
+    struct Case {
+        const char* name;
+        QRect second;
+    };
+    for (const Case& c : {Case{"apart", QRect(120, 10, 40, 40)}, Case{"overlapping", QRect(30, 30, 40, 40)}}) {
+        SCOPED_TRACE(c.name);
+        TDesign d;
+        d.resize(300, 200);
+        auto* under = static_cast<test::TSolidPatch*>(d.CreateElement("TSolidPatch"));
+        under->Solid = true;
+        under->setGeometry(0, 0, 30, 200);
+        auto* first = static_cast<test::TSolidPatch*>(d.CreateElement("TSolidPatch"));
+        first->Solid = true;   // transparent, but with a block of its own
+        first->setGeometry(10, 10, 40, 40);
+        first->SetBisteTransparent(true);
+        auto* second = static_cast<test::TSolidPatch*>(d.CreateElement("TSolidPatch"));
+        second->setGeometry(c.second);
+        second->SetBisteTransparent(true);
+        d.RefreshTransparency();
+        EXPECT_EQ(first->BackgroundCapture.pixelColor(5, 5), QColor(255, 0, 0)) << "the opaque block under it";
+        EXPECT_EQ(first->BackgroundCapture.pixelColor(30, 30), QColor(0, 255, 0)) << "the panel";
+        const QColor expected = c.second.left() == 30 ? QColor(255, 0, 0) : QColor(0, 255, 0);
+        EXPECT_EQ(second->BackgroundCapture.pixelColor(5, 5), expected) << "what the first shows there";
+        EXPECT_FALSE(first->isHidden());
+        EXPECT_FALSE(second->isHidden());
+    }
 }
