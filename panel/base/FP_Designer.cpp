@@ -879,6 +879,8 @@ void TDesign::RefreshTransparency()
     // overlap none of them (a grid of lamps) cut their background from one
     // picture of the panel; the others render the panel each, in order. The
     // screen follows once, at the end.
+    // Only their places are drawn, as the renders one by one would: drawing
+    // lets elements that follow the panel's colour take it.
     std::vector<QRect> shown;
     bool overlapping = false;
     for (TFP_Element* e : transparent) {
@@ -889,9 +891,12 @@ void TDesign::RefreshTransparency()
     }
     QImage picture;
     if (!overlapping) {
+        QRegion places;
+        for (const QRect& r : shown)
+            places += r;
         picture = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
         picture.fill(TColorToQColor(PanelGlobals().PanelColor));
-        render(&picture, QPoint(), QRegion(rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        render(&picture, QPoint(), places, QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
     for (auto& e : ElementList) {
         if (e->GetBisteTransparent()) {
