@@ -19,12 +19,15 @@ TMemPioEntries MemPio;
 TMemAdEntries MemAdfo, MemAdda;
 TPc20Entries Pc20;
 
+// The bindings and the list of controls are kept for the program's life:
+// interfaces may be freed after the statics are.
 namespace {
 
+// Kept for the program's life: interfaces may go after the statics do.
 std::vector<TBmcControl*>& LiveControls()
 {
-    static std::vector<TBmcControl*> live;
-    return live;
+    static auto* live = new std::vector<TBmcControl*>;
+    return *live;
 }
 
 template <class E> TVendorBinding<E>& WithFreeOnUnload(TVendorBinding<E>& lib)
@@ -56,7 +59,7 @@ TVendorLibrary& MemAdLibrary(const char* dll, TMemAdEntries& entries, bool& load
 TVendorLibrary& MemPioLibrary()
 {
     using E = TMemPioEntries;
-    static TVendorBinding<E> lib("MEMPIO.dll", MemPio, MemPioLoaded,
+    static auto* lib = new TVendorBinding<E>("MEMPIO.dll", MemPio, MemPioLoaded,
                                  {
                                      {"MemPioCreate", &E::Create},
                                      {"MemPioFree", &E::Free},
@@ -70,11 +73,10 @@ TVendorLibrary& MemPioLibrary()
                                      {"MemPioPortRead", &E::PortRead},
                                      {"MemPioService", &E::Service},
                                  });
-    static TVendorLibrary& bound = WithFreeOnUnload(lib);
+    static TVendorLibrary& bound = WithFreeOnUnload(*lib);
     return bound;
 }
 
-// The bindings are kept for the program's life (the binding registry holds them).
 TVendorLibrary& MemAdfoLibrary()
 {
     static TVendorLibrary& lib = MemAdLibrary("MEMADFO.dll", MemAdfo, MemAdfoLoaded);
@@ -90,7 +92,7 @@ TVendorLibrary& MemAddaLibrary()
 TVendorLibrary& Pc20Library()
 {
     using E = TPc20Entries;
-    static TVendorBinding<E> lib("PC20.dll", Pc20, Pc20Loaded,
+    static auto* lib = new TVendorBinding<E>("PC20.dll", Pc20, Pc20Loaded,
                                  {
                                      {"Pc20Create", &E::Create},
                                      {"Pc20Free", &E::Free},
@@ -105,7 +107,7 @@ TVendorLibrary& Pc20Library()
                                      {"Pc20LineRead", &E::LineRead},
                                      {"Pc20LineWrite", &E::LineWrite},
                                  });
-    static TVendorLibrary& bound = WithFreeOnUnload(lib);
+    static TVendorLibrary& bound = WithFreeOnUnload(*lib);
     return bound;
 }
 

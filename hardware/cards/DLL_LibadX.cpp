@@ -17,8 +17,9 @@ TLibadxEntries Libadx;
 TVendorLibrary& LibadxLibrary()
 {
     using E = TLibadxEntries;
+    // Kept for the program's life, as the pool: interfaces may be freed after the statics are.
     static TVendorBinding<E>& lib = [&]() -> TVendorBinding<E>& {
-        static TVendorBinding<E> b("LIBADX.dll", Libadx, LibadxLoaded,
+        auto& b = *new TVendorBinding<E>("LIBADX.dll", Libadx, LibadxLoaded,
                                    {
                                        {"LibadxCreate", &E::Create},
                                        {"LibadxFree", &E::Free},
@@ -41,8 +42,8 @@ TVendorLibrary& LibadxLibrary()
 
 TLibadxManager& TLibadxManager::Instance()
 {
-    static TLibadxManager pool;
-    return pool;
+    static auto* pool = new TLibadxManager;
+    return *pool;
 }
 
 void* TLibadxManager::Acquire(const std::string& name, TFailure* failure)

@@ -2,16 +2,16 @@
 // What the simulated device-control libraries share (LIBADX, MEMPIO,
 // MEMADFO, MEMADDA, PC20): numbered controls, a journal of every call (one
 // line a call: the entry's name, the control's number and the arguments, a
-// value as %g), a few switches and named values the tests set and read
-// through the control entries below.
+// value in its shortest form), a few switches and named values the tests
+// set and read through the control entries below.
 //
 // Switches: "create" (0: creating a control fails), "open" (0: Open says
 // no), "fail" (1: every access of a control reports an error). Values are
 // named by the library's header, a slot each (a channel, a port, a line).
 //
 // Everything has internal linkage: each simulated library keeps its own copy.
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -108,11 +108,12 @@ struct TControlSim {
 };
 
 inline std::string N(long long v) { return std::to_string(v); }
+// The shortest text that reads back as v, with a point whatever the locale.
 inline std::string R(double v)
 {
     char b[32];
-    std::snprintf(b, sizeof b, "%g", v);
-    return b;
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
 }
 
 } // namespace

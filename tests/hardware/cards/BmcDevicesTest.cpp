@@ -276,8 +276,10 @@ TEST_F(BmcDevices, EachLibadxFunctionGivesItsPinAndMakesItsCall)
         {libadxfn::DigitalOutLine, "DOUT", false, 2.5, Line("LibadxDigitalOutLine 1 4 6 -1"), 0}, // 2.5 is high
         {libadxfn::DigitalDirection, "DIR", false, 3.5, Line("LibadxDigitalDirection 1 4 4"), 0},
     };
+    int control = 0; // each case's run acquires a control of its own
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pin + std::to_string(c.code));
+        ++control;
         TBMC_LIBADX itf;
         itf.DeviceName = "dev";
         itf.Port().SetFunction(c.code);
@@ -293,7 +295,9 @@ TEST_F(BmcDevices, EachLibadxFunctionGivesItsPinAndMakesItsCall)
         rig.Start(itf);
         sim.Clear();
         itf.MachEsJetzt();
-        EXPECT_EQ(sim.Take(), c.call);
+        std::string call = c.call;
+        call.replace(call.find(" 1 "), 3, " " + std::to_string(control) + " ");
+        EXPECT_EQ(sim.Take(), call);
         if (c.input) {
             EXPECT_DOUBLE_EQ(double(pin.GetValue()), c.read);
         }
