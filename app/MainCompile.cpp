@@ -87,6 +87,14 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TME8100", {"ME8100"}},
         {"TME1000", {"ME1000"}},
         {"TME4600", {"ME4000"}},
+        {"TBMC_LIBADX", {"LIBADX"}},
+        {"TBMC_AD25A", {"LIBADX"}},
+        {"TBMCMEMPIO", {"MEMPIO"}},
+        {"TBMCUSBPIO", {"MEMPIO"}},
+        {"TBMCMEMADFO", {"MEMADFO"}},
+        {"TBMCMEMADDA", {"MEMADDA"}},
+        {"TBMC_USB_AD12", {"MEMADDA"}},
+        {"TBMC_PC20", {"PC20"}},
     };
     return files;
 }

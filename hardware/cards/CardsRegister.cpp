@@ -28,6 +28,10 @@
 #include "hardware/cards/IO_Meilhaus_ME9x.h"
 #include "hardware/cards/IO_Meilhaus_Ports.h"
 #include "hardware/cards/IO_WASCO_PCI.h"
+#include "hardware/cards/IO_BMC_LIBADX.h"
+#include "hardware/cards/IO_BMC_PC20.h"
+#include "hardware/cards/IO_MEMPIO.h"
+#include "hardware/cards/io_BMC_memADDA.h"
 #include "hardware/cards/UartConverters.h"
 #include "hardware/core/InterfaceRegistry.h"
 
@@ -86,6 +90,14 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TME8100>();
     RegisterInterfaceClass<TME8254>();
     RegisterInterfaceClass<TME4600>();
+    RegisterInterfaceClass<TBMC_LIBADX>();
+    RegisterInterfaceClass<TBMC_AD25A>();
+    RegisterInterfaceClass<TBMCMEMPIO>();
+    RegisterInterfaceClass<TBMCUSBPIO>();
+    RegisterInterfaceClass<TBMCMEMADFO>();
+    RegisterInterfaceClass<TBMCMEMADDA>();
+    RegisterInterfaceClass<TBMC_USB_AD12>();
+    RegisterInterfaceClass<TBMC_PC20>();
     RegisterInterfaceClass<TSerai18>();
     RegisterInterfaceClass<TSerai610>();
     RegisterInterfaceClass<TSerai812>();

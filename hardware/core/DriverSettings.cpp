@@ -276,6 +276,20 @@ void TSettingsPage::Apply()
     }
 }
 
+std::string TSettingsPage::Unreadable() const
+{
+    for (const TSlot& s : slots_) {
+        if (!s.Bound)
+            continue;
+        const TSettingRow& r = *s.Row;
+        int64_t v = 0;
+        if ((r.Kind == TSettingKind::Integer || r.Kind == TSettingKind::Hex) && r.Editor == TSettingEditor::Edit &&
+            !ParseSettingNumber(r, s.Text, v))
+            return r.Label.Text(itf_);
+    }
+    return {};
+}
+
 QWidget* TSettingsPage::Editor(std::string_view id) const
 {
     for (const TSlot& s : slots_)

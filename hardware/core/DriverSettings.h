@@ -178,6 +178,10 @@ public:
     void Apply();
     // The control of row id on the page, or null.
     QWidget* Editor(std::string_view id) const;
+    // The label of the first typed number that cannot be read, empty when
+    // every one can: a driver whose settings belong together applies none
+    // of them then.
+    std::string Unreadable() const;
 
 private:
     struct TSlot {

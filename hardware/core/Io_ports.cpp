@@ -618,6 +618,11 @@ QWidget* TIOInterface::SettingsEditor(const char* id) const
     return settingsPage_ ? settingsPage_->Editor(id) : nullptr;
 }
 
+std::string TIOInterface::UnreadableSetting() const
+{
+    return settingsPage_ ? settingsPage_->Unreadable() : std::string();
+}
+
 void TIOInterface::SaveSettings(TIniFile& ini, const std::string& section)
 {
     ini.WriteString(section, "Name", Name);

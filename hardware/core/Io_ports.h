@@ -230,6 +230,9 @@ public:
     virtual const TSettingsTable& Settings() const;
     // The control of a settings row while the page is open, else null.
     QWidget* SettingsEditor(const char* id) const;
+    // While the page is taken back: the label of a typed number that cannot
+    // be read, empty when every one can (TSettingsPage::Unreadable).
+    std::string UnreadableSetting() const;
     // The input the hardware component names beyond the interface's output
     // pins (a clock input of register cards), or -1.
     virtual int ClockInputPin() const { return -1; }

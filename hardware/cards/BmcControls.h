@@ -1,0 +1,141 @@
+#pragma once
+// The control libraries of the BMC modules and cards: the meM-PIO control
+// ("MEMPIO.dll", here "MEMPIO.so"), the meM-ADfo and meM-ADDA controls
+// ("MEMADFO.dll", "MEMADDA.dll", the same members) and the PC20 control
+// ("PC20.dll"); and the control an interface holds.
+//
+// The controls exist only as Windows ActiveX objects: these devices need a
+// library with the same operations beside the program.
+#include "platform/vendor/MEMADFO/MEMAD.h"
+#include "platform/vendor/MEMPIO/MEMPIO.h"
+#include "platform/vendor/PC20/PC20.h"
+#include "hardware/core/DriverSettings.h"
+#include "hardware/core/Io_ports.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+class TVendorLibrary;
+
+struct TMemPioEntries {
+    mempio::Create_t Create = nullptr;
+    mempio::Free_t Free = nullptr;
+    mempio::SetCardId_t SetCardId = nullptr;
+    mempio::SetDirection_t SetDirPort1 = nullptr;
+    mempio::SetDirection_t SetDirPort2 = nullptr;
+    mempio::SetDirection_t SetDirPort3L = nullptr;
+    mempio::SetDirection_t SetDirPort3H = nullptr;
+    mempio::SetDisableErrors_t SetDisableErrors = nullptr;
+    mempio::PortWrite_t PortWrite = nullptr;
+    mempio::PortRead_t PortRead = nullptr;
+    mempio::Service_t Service = nullptr;
+};
+
+struct TMemAdEntries {
+    memad::Create_t Create = nullptr;
+    memad::Free_t Free = nullptr;
+    memad::SetCardId_t SetCardId = nullptr;
+    memad::SetDisableErrors_t SetDisableErrors = nullptr;
+    memad::Service_t Service = nullptr;
+    memad::AnalogIn_t AnalogIn = nullptr;
+    memad::AnalogOut_t AnalogOut = nullptr;
+    memad::DigitalOut_t DigitalOut = nullptr;
+    memad::DigitalIn_t DigitalIn = nullptr;
+};
+
+struct TPc20Entries {
+    pc20::Create_t Create = nullptr;
+    pc20::Free_t Free = nullptr;
+    pc20::SetCardId_t SetCardId = nullptr;
+    pc20::SetDirection_t SetDirPin01to08 = nullptr;
+    pc20::SetDirection_t SetDirPin09to16 = nullptr;
+    pc20::SetDirection_t SetDirPin17to24 = nullptr;
+    pc20::SetDirection_t SetDirPin25to32 = nullptr;
+    pc20::SetAnalogInRange_t SetAnalogInRange = nullptr;
+    pc20::AnalogIn_t AnalogIn = nullptr;
+    pc20::AnalogOut_t AnalogOut = nullptr;
+    pc20::LineRead_t LineRead = nullptr;
+    pc20::LineWrite_t LineWrite = nullptr;
+};
+
+extern bool MemPioLoaded, MemAdfoLoaded, MemAddaLoaded, Pc20Loaded;
+extern TMemPioEntries MemPio;
+extern TMemAdEntries MemAdfo, MemAdda;
+extern TPc20Entries Pc20;
+
+// Unloading one frees the controls made through it first.
+TVendorLibrary& MemPioLibrary();
+TVendorLibrary& MemAdfoLibrary();
+TVendorLibrary& MemAddaLibrary();
+TVendorLibrary& Pc20Library();
+
+// The control an interface creates through one of these libraries and
+// frees when it goes (or when the library is unloaded first).
+class TBmcControl {
+public:
+    using Create_t = void* (*)();
+    using Free_t = void (*)(void*);
+    // create and free: the library's entries (members of its entries struct).
+    TBmcControl(TVendorLibrary& (*library)(), const Create_t& create, const Free_t& free);
+    ~TBmcControl();
+    TBmcControl(const TBmcControl&) = delete;
+    TBmcControl& operator=(const TBmcControl&) = delete;
+
+    // Creates the control when there is none and the library loads; true
+    // when a new one was made.
+    bool Make();
+    void* Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    void Free();
+    // Frees every control made through that library.
+    static void FreeAllOf(TVendorLibrary& lib);
+
+private:
+    TVendorLibrary& (*library_)();
+    const Create_t& create_;
+    const Free_t& free_;
+    void* handle_ = nullptr;
+};
+
+// The service call of a BMC module's step: at most once every more than
+// 50 ms on the program's tick count; a count that wrapped starts over.
+bool BmcServiceDue(uint32_t& stamp);
+
+// A BMC module that holds a control of its own: made when the interface is
+// (or at a later start, once the library is there), its errors switched
+// off, its card number set at each start, its service called while a run
+// is on. Without a control the page shows the driver-missing box instead of
+// opening, a start says once why, and the run goes on without the module.
+class TBmcModule : public TIOInterface {
+public:
+    int RunConfigDialog() override;
+    void SimStart() override;
+    void MachEsJetzt() override;
+
+    TBmcControl Control;
+    uint32_t ServiceStamp = 0;
+
+protected:
+    TBmcModule(TVendorLibrary& (*library)(), const TBmcControl::Create_t& create, const TBmcControl::Free_t& free);
+    // Makes the control when there is none; a new one gets its errors
+    // switched off and card 0. False when there is none.
+    bool MakeControl();
+    // Says once for this start why there is no control.
+    void SayNoControl();
+    virtual void SetDisableErrors() = 0;
+    virtual void SetCardId(int32_t card) = 0;
+    virtual void Service() = 0;
+    // Whether the step may talk to the module (a module number, say).
+    virtual bool MayStep() const { return true; }
+
+private:
+    TVendorLibrary& (*library_)();
+};
+
+// The device-number row of the BMC modules: Translate("Gerät") + " [hex]",
+// four hex digits (width 50).
+TSettingRow BmcDeviceRow();
+
+} // namespace vk

@@ -1,0 +1,126 @@
+#pragma once
+// BMC devices reached through the LIBADX control, shared per device name
+// through the pool (TLibadxManager):
+// - TBMC_LIBADX: one pin whose meaning the user picks from seven functions
+//   (analog in or out, digital port in or out, one digital line in or out,
+//   port direction) with an index and a range or line number;
+// - TBMC_AD25A: the iM-AD25a network module (16 analog inputs, 4 digital
+//   outputs), pooled as "im:" + its IP address.
+// Each port touches the device once every 101 steps and lets the circuit
+// step on while the device works.
+//
+// A missing library shows the driver-missing box at a start; a control that
+// cannot be created or a device that does not open is said once a run. The
+// interface then stays idle and the run goes on.
+#include "hardware/cards/DLL_LibadX.h"
+#include "hardware/core/Io_ports.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+// How often the ports look at the device: once in this many steps + 1.
+constexpr uint32_t kLibadxStepCountdown = 100;
+
+namespace libadxfn {
+enum : uint8_t { AnalogIn, AnalogOut, DigitalIn, DigitalOut, DigitalInLine, DigitalOutLine, DigitalDirection, Count };
+}
+
+class TBMC_LIBADXPort : public TIOPort {
+public:
+    TBMC_LIBADXPort();
+    std::string ClassName() const override { return "TBMC_LIBADXPort"; }
+    // Gives the port the one pin of this function (a code above 6: a pin
+    // without names that the step leaves alone).
+    void SetFunction(uint8_t code);
+    void MachEsJetzt() override;
+
+    uint8_t Function = libadxfn::DigitalOut;
+    int32_t Index = 0;
+    int32_t RangeOrLine = 0;
+    void* Control = nullptr;
+    uint32_t StepCountdown = 0;
+    // What was last handed to the device.
+    Extended LastValue = 0;
+    bool LastState = false;
+};
+
+class TBMC_LIBADX : public TIOInterface {
+public:
+    TBMC_LIBADX();
+    ~TBMC_LIBADX() override;
+    static constexpr const char* kClassName = "TBMC_LIBADX";
+    std::string ClassName() const override { return kClassName; }
+    std::string Praefix() override { return "LibadX-"; }
+    std::string BiboName() override { return "BMC\rLibadX"; }
+    std::string Beschriftung() override { return Name; }
+    const TSettingsTable& Settings() const override;
+    void getKonfigData() override;
+    void ApplyConfig() override;
+    void readFromStream(TStream& s, TReader& r) override;
+    void SimStart() override;
+    void SimStop() override;
+
+    TBMC_LIBADXPort& Port() { return static_cast<TBMC_LIBADXPort&>(*Ports[0]); }
+
+    std::string DeviceName;
+    void* Control = nullptr;
+
+private:
+    // The name the control was acquired under (the page may change the name while it is held).
+    std::string held_;
+};
+
+class TBMC_AD25A_AInPort : public TIOPort {
+public:
+    TBMC_AD25A_AInPort();
+    std::string ClassName() const override { return "TBMC_AD25A_AInPort"; }
+    void MachEsJetzt() override;
+    int32_t Range = 1;
+    void* Control = nullptr;
+    uint32_t StepCountdown = 0;
+};
+
+class TBMC_AD25A_Digital1bis4 : public TIOPort {
+public:
+    TBMC_AD25A_Digital1bis4();
+    std::string ClassName() const override { return "TBMC_AD25A_Digital1bis4"; }
+    void MachEsJetzt() override;
+    // Every output goes to the module in the first look of a run.
+    void SimStart() override;
+    void* Control = nullptr;
+    uint32_t StepCountdown = 0;
+    bool LastState[4] = {};
+    bool Sent = false;
+};
+
+class TBMC_AD25A : public TIOInterface {
+public:
+    TBMC_AD25A();
+    ~TBMC_AD25A() override;
+    static constexpr const char* kClassName = "TBMC_AD25A";
+    std::string ClassName() const override { return kClassName; }
+    std::string Praefix() override { return "iM-"; }
+    std::string BiboName() override { return "BMC\riM-AD25a"; }
+    std::string Beschriftung() override { return Name; }
+    const TSettingsTable& Settings() const override;
+    void getKonfigData() override;
+    void ApplyConfig() override;
+    void SimStart() override;
+    void SimStop() override;
+
+    TBMC_AD25A_AInPort& Inputs() { return static_cast<TBMC_AD25A_AInPort&>(*Ports[0]); }
+    TBMC_AD25A_Digital1bis4& Outputs() { return static_cast<TBMC_AD25A_Digital1bis4&>(*Ports[1]); }
+    // The pool's name of the module: "im:" + Address.
+    std::string PoolName() const { return "im:" + Address; }
+
+    std::string Address = "0.0.0.0";
+    void* Control = nullptr;
+
+private:
+    // The name the control was acquired under (the address may change while held).
+    std::string held_;
+};
+
+} // namespace vk
