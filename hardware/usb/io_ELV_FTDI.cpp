@@ -234,6 +234,14 @@ TUIO88::~TUIO88()
         FtdiBackend().Close(FTHandle);
 }
 
+bool TUIO88::CheckLibrary()
+{
+    if (FtdiBackend().Available())
+        return true;
+    ShowDriverMissing(Name);
+    return false;
+}
+
 void TUIO88::ListDevices() { SerialList = ListMatching(kUio88Description).Serials; }
 
 int64_t TUIO88::ListedDeviceNumber() const
@@ -301,7 +309,7 @@ void TUIO88::SimStart()
     }
     ServeOutputs = true;
     // Device number 0: no module chosen, nothing to do in this run.
-    if (BaseAddress <= 0)
+    if (BaseAddress <= 0 || !CheckLibrary())
         return;
     ListDevices();
     TFtdiBackend& b = FtdiBackend();
@@ -440,6 +448,14 @@ TElvConverter::~TElvConverter()
         FtdiBackend().Close(FTHandle);
 }
 
+bool TElvConverter::CheckLibrary()
+{
+    if (FtdiBackend().Available())
+        return true;
+    ShowDriverMissing(Name);
+    return false;
+}
+
 int64_t TElvConverter::ListedDeviceNumber() const
 {
     return BaseAddress >= 0 && size_t(BaseAddress) < DeviceItems.size() ? BaseAddress : 0;
@@ -472,8 +488,9 @@ void TElvConverter::getKonfigData()
     if (DeviceItems.empty()) {
         DeviceItems.push_back(HwTranslate("Kein"));
         // Each item names the module's place among all FTDI chips.
-        for (int place : ListMatching(DeviceDescription).Places)
-            DeviceItems.push_back(BiboName() + " #" + std::to_string(place));
+        if (CheckLibrary())
+            for (int place : ListMatching(DeviceDescription).Places)
+                DeviceItems.push_back(BiboName() + " #" + std::to_string(place));
     }
     TIOInterface::getKonfigData();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
@@ -537,6 +554,8 @@ TUAD8::TUAD8()
 
 void TUAD8::SimStart()
 {
+    if (!CheckLibrary())
+        return;
     const bool found = OpenDevice();
     AnswerPending = false;
     rxLen_ = 0;
@@ -619,6 +638,8 @@ TUDA7::TUDA7()
 
 void TUDA7::SimStart()
 {
+    if (!CheckLibrary())
+        return;
     const bool found = OpenDevice();
     Channel = 1;
     if (!found)

@@ -124,6 +124,8 @@ public:
 
     bool Ok(const char* function, int status) { return Fault.Check(Name, function, status); }
     int64_t ListedDeviceNumber() const;
+    // The FTDI layer can be used; otherwise the driver-missing box.
+    bool CheckLibrary();
 };
 
 // ---- UAD 8 / UDA 7 ---------------------------------------------------------------
@@ -147,6 +149,8 @@ public:
 
     bool Ok(const char* function, int status) { return Fault.Check(Name, function, status); }
     int64_t ListedDeviceNumber() const;
+    // The FTDI layer can be used; otherwise the driver-missing box.
+    bool CheckLibrary();
 
 protected:
     // Opens the device; false (and reported) when a configured one is missing.

@@ -713,3 +713,21 @@ TEST_F(FtdiModules, Uda7WritesEachChangedChannelInItsTurn)
     }
     d.SimStop();
 }
+
+TEST_F(FtdiModules, WithoutTheUsbLibraryEachModuleSaysSoOnceAtItsStart)
+{
+    sim->Usable = false;
+    TSuper4Rel s;
+    TUIO88 u;
+    TUDA7 d;
+    for (TIOInterface* itf : std::initializer_list<TIOInterface*>{&s, &u, &d}) {
+        itf->BaseAddress = 1;
+        itf->SimStart();
+        Steps(*itf, 3);
+        itf->SimStop();
+        EXPECT_FALSE(itf->Running);
+    }
+    ASSERT_EQ(env.messages.size(), 3u) << "one box each, none at the stop";
+    EXPECT_EQ(env.messages[1].rfind("ELV-UIO88: ", 0), 0u) << env.messages[1];
+    EXPECT_EQ(sim->StaleCalls, 0);
+}
