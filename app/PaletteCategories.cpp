@@ -208,6 +208,9 @@ const TClassRule kHardware[] = {
     {"TME4600", "meilhaus.bib"}, {"TME8254", "meilhaus.bib"}, {"TWASCO", "HW_Andere.bib"},
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
+    // modules behind an FTDI chip
+    {"TSUPER4REL", "relais.bib"}, {"TTOP16", "HW_Andere.bib"}, {"TELV_CSI8", "elv.bib"},
+    {"TUIO88", "elv.bib"}, {"TUAD8", "elv.bib"}, {"TUDA7", "elv.bib"},
     // request/acknowledge serial modules: the ELV ones by their own words, CompuLAB before "COM"
     {"CSI7002", "elv.bib"}, {"TIO88", "elv.bib"}, {"TM232", "elv.bib"}, {"WETTER", "elv.bib"},
     {"COMPULAB", "HW_Andere.bib"}, {"TSIOS", "HW_Andere.bib"}, {"DLP_IO8", "HW_Andere.bib"},

@@ -5,6 +5,8 @@
 #include "hardware/usb/IO_Velleman_K8056_Relaiskarte.h"
 #include "hardware/usb/io_Velleman_K8061_USB.h"
 #include "hardware/usb/io_Velleman_K8000.h"
+#include "hardware/usb/io_ELV_FTDI.h"
+#include "hardware/usb/io_TCTEC.h"
 
 namespace vk {
 
@@ -16,6 +18,12 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TK8061>();
     RegisterInterfaceClass<TK8000>();
     RegisterInterfaceClass<TK8000N>();
+    RegisterInterfaceClass<TSuper4Rel>(); // FTDI modules
+    RegisterInterfaceClass<TTop16>();
+    RegisterInterfaceClass<TELV_CSI8>();
+    RegisterInterfaceClass<TUIO88>();
+    RegisterInterfaceClass<TUAD8>();
+    RegisterInterfaceClass<TUDA7>();
 }
 
 } // namespace vk
