@@ -87,6 +87,14 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TME8100", {"ME8100"}},
         {"TME1000", {"ME1000"}},
         {"TME4600", {"ME4000"}},
+        {"TPMD_31xx", {"cbw32"}},
+        {"TULInterface", {"cbw32"}},
+        {"TOpenLayer_AD", {"Oldaapi32"}},
+        {"TOpenLayer_DA", {"Oldaapi32"}},
+        {"TOpenLayer_DIN", {"Oldaapi32"}},
+        {"TOpenLayer_DOUT", {"Oldaapi32"}},
+        {"TOpenLayer_CT", {"Oldaapi32"}},
+        {"TIDSInterface", {"meIDSmain"}},
     };
     return files;
 }

@@ -29,6 +29,10 @@
 #include "hardware/cards/IO_Meilhaus_Ports.h"
 #include "hardware/cards/IO_WASCO_PCI.h"
 #include "hardware/cards/UartConverters.h"
+#include "hardware/cards/io_DT_OpenLayer.h"
+#include "hardware/cards/io_Meilhaus_IDS.h"
+#include "hardware/cards/io_PMD_31xx.h"
+#include "hardware/cards/io_UniversalLib.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -99,6 +103,14 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TLTC2400>();
     RegisterInterfaceClass<TVModul>();
     RegisterInterfaceClass<TVModulAD>();
+    RegisterInterfaceClass<TPMD_31xx>();
+    RegisterInterfaceClass<TULInterface>();
+    RegisterInterfaceClass<TOpenLayer_AD>();
+    RegisterInterfaceClass<TOpenLayer_DA>();
+    RegisterInterfaceClass<TOpenLayer_DIN>();
+    RegisterInterfaceClass<TOpenLayer_DOUT>();
+    RegisterInterfaceClass<TOpenLayer_CT>();
+    RegisterInterfaceClass<TIDSInterface>();
 }
 
 } // namespace vk

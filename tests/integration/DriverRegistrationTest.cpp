@@ -66,7 +66,7 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TDorvanNetInterface", "TDorvanSerialInterface", "TVellemanUsbInterface",
                                       "TOPC_DA2_Client", "TRelayByteModule", "TByteCommandModule",
                                       "TAckFramedModule", "TMeilhausCard", "TME9x", "TMEPortCard",
-                                      "TLineModule", "TUartConverter"};
+                                      "TLineModule", "TUartConverter", "TOpenLayerDevice"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
