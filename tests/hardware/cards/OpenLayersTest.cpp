@@ -222,6 +222,22 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     dout.DevicePort().MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(3), 0, 2, 1000})) << "pins are 0 at a start";
     dout.SimStop();
+    // Sixteen lines all high at the end of a run: the next run's zeros still go out.
+    {
+        TPage page(dout);
+        page.Editor<QSpinBox>("Channels")->setValue(16);
+        page.Ok();
+    }
+    rig.Start(dout);
+    for (auto& p : dout.DevicePort().Pins)
+        p->SetValue(5);
+    dout.DevicePort().MachEsJetzt();
+    dout.SimStop();
+    rig.Start(dout);
+    sim.Clear();
+    dout.DevicePort().MachEsJetzt();
+    EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(3), 0, 2, 1000}));
+    dout.SimStop();
 
     TOpenLayer_DIN din;
     OnBoard(din);
