@@ -95,6 +95,14 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TBMCMEMADDA", {"MEMADDA"}},
         {"TBMC_USB_AD12", {"MEMADDA"}},
         {"TBMC_PC20", {"PC20"}},
+        {"TPMD_31xx", {"cbw32"}},
+        {"TULInterface", {"cbw32"}},
+        {"TOpenLayer_AD", {"Oldaapi32"}},
+        {"TOpenLayer_DA", {"Oldaapi32"}},
+        {"TOpenLayer_DIN", {"Oldaapi32"}},
+        {"TOpenLayer_DOUT", {"Oldaapi32"}},
+        {"TOpenLayer_CT", {"Oldaapi32"}},
+        {"TIDSInterface", {"meIDSmain"}},
     };
     return files;
 }

@@ -206,6 +206,9 @@ const TClassRule kHardware[] = {
     {"TME630", "meilhaus.bib"}, {"TME94", "meilhaus.bib"}, {"TME95", "meilhaus.bib"}, {"TME96", "meilhaus.bib"},
     {"TME1400", "meilhaus.bib"}, {"TME8100", "meilhaus.bib"}, {"TME1000", "meilhaus.bib"},
     {"TME4600", "meilhaus.bib"}, {"TME8254", "meilhaus.bib"}, {"TWASCO", "HW_Andere.bib"},
+    // the Universal Library boards and the IDS cards under their maker, the Open Layers subsystems under theirs
+    {"TPMD_31XX", "meilhaus.bib"}, {"TULINTERFACE", "meilhaus.bib"}, {"TOPENLAYER", "DataTranslation.bib"},
+    {"TIDSINTERFACE", "meilhaus.bib"},
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
     // modules behind an FTDI chip

@@ -33,6 +33,10 @@
 #include "hardware/cards/IO_MEMPIO.h"
 #include "hardware/cards/io_BMC_memADDA.h"
 #include "hardware/cards/UartConverters.h"
+#include "hardware/cards/io_DT_OpenLayer.h"
+#include "hardware/cards/io_Meilhaus_IDS.h"
+#include "hardware/cards/io_PMD_31xx.h"
+#include "hardware/cards/io_UniversalLib.h"
 #include "hardware/core/InterfaceRegistry.h"
 
 namespace vk {
@@ -111,6 +115,14 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TLTC2400>();
     RegisterInterfaceClass<TVModul>();
     RegisterInterfaceClass<TVModulAD>();
+    RegisterInterfaceClass<TPMD_31xx>();
+    RegisterInterfaceClass<TULInterface>();
+    RegisterInterfaceClass<TOpenLayer_AD>();
+    RegisterInterfaceClass<TOpenLayer_DA>();
+    RegisterInterfaceClass<TOpenLayer_DIN>();
+    RegisterInterfaceClass<TOpenLayer_DOUT>();
+    RegisterInterfaceClass<TOpenLayer_CT>();
+    RegisterInterfaceClass<TIDSInterface>();
 }
 
 } // namespace vk

@@ -67,7 +67,7 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TOPC_DA2_Client", "TRelayByteModule", "TByteCommandModule",
                                       "TAckFramedModule", "TMeilhausCard", "TME9x", "TMEPortCard",
                                       "TLineModule", "TUartConverter", "TBmcModule", "TBmcAnalogModule",
-                                      "TFTDIDevice", "TElvConverter"};
+                                      "TFTDIDevice", "TElvConverter", "TOpenLayerDevice"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

@@ -1,0 +1,319 @@
+#include "hardware/cards/io_PMD_31xx.h"
+
+#include "hardware/core/DriverSettings.h"
+#include "hardware/core/DriverSupport.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/PinEdit.h"
+#include "hardware/core/UniLab.h"
+#include "core/Translation.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vk {
+
+namespace {
+constexpr double kWaitMs = 2;
+constexpr int32_t kBitPorts = 1; // the bitwise lines
+constexpr int32_t kEventCounter = 1;
+constexpr int32_t kOut = 1, kIn = 2;
+} // namespace
+
+int32_t pmd31xx::GainOf(int32_t rangeCode)
+{
+    switch (rangeCode) {
+    case 0: return 100;
+    case 1: return 1;
+    case 2: return 204;
+    default: return -1;
+    }
+}
+
+Q_LOGGING_CATEGORY(lcPmd31xx, "velmarok.driver.pmd31xx")
+
+bool TPMDPort::Active() const { return Running && Cbw32Loaded; }
+
+void TPMDPort::Note(int32_t result, const char* call)
+{
+    if (result == 0 || !Board || Board->Noted)
+        return;
+    Board->Noted = true;
+    char text[256] = {};
+    if (Cbw32.cbGetErrMsg)
+        Cbw32.cbGetErrMsg(result, text);
+    text[sizeof text - 1] = 0;
+    qCWarning(lcPmd31xx) << Board->Name.c_str() << "board" << BaseAddress << call << result << text;
+}
+
+// ---- ports --------------------------------------------------------------------------------------
+
+TPMDCounterControlPort::TPMDCounterControlPort()
+{
+    Name = ByLanguage("Steuerung", "Control", "Commande");
+    AddPin("Reset counter", "/RES", 0, 5, false);
+    SetInputPort(false);
+}
+
+void TPMDCounterControlPort::SimStart()
+{
+    TPMDPort::SimStart();
+    WasLow = true;
+}
+
+void TPMDCounterControlPort::MachEsJetzt()
+{
+    if (!Active() || Pins.empty())
+        return;
+    const bool low = Pins[0]->GetValue() < 2.5L;
+    if (low == WasLow)
+        return;
+    WasLow = low;
+    if (!low)
+        return;
+    if (Cbw32.cbCLoad32)
+        Note(Cbw32.cbCLoad32(BaseAddress, kEventCounter, 0), "cbCLoad32");
+    Wait(kWaitMs);
+}
+
+TPMDCounterPort::TPMDCounterPort()
+{
+    Name = ByLanguage("Z\u00E4hler", "Counter", "Compteur");
+    AddPin(ByLanguage("Z\u00E4hlerstand", "Count", "Compteur"), "CNT", 0, 0, false);
+    SetInputPort(true);
+}
+
+void TPMDCounterPort::MachEsJetzt()
+{
+    if (!Active() || Pins.empty())
+        return;
+    TPin& cnt = *Pins[0];
+    cnt.TimeStamp = PerformanceCounter();
+    uint32_t count = 0;
+    if (Cbw32.cbCIn32) {
+        const int32_t r = Cbw32.cbCIn32(BaseAddress, kEventCounter, &count);
+        Note(r, "cbCIn32");
+        if (r == 0)
+            cnt.SetValue(count);
+    }
+    Wait(kWaitMs);
+}
+
+TPMD_UOutPort::TPMD_UOutPort()
+{
+    Name = HwTranslate("Analog");
+    for (int i = 0; i < 16; ++i)
+        AddPin(HwTranslate("Kanal") + " " + std::to_string(i), "CH" + std::to_string(i), 0, 10, true);
+    SetInputPort(false);
+}
+
+void TPMD_UOutPort::SimStart()
+{
+    TPMDPort::SimStart();
+    // No value equals NaN: every output is written in the first step, also
+    // one the circuit holds at 0.
+    for (auto& p : Pins)
+        p->SentValue = std::numeric_limits<Extended>::quiet_NaN();
+}
+
+void TPMD_UOutPort::MachEsJetzt()
+{
+    if (!Active())
+        return;
+    for (size_t i = 0; i < Pins.size(); ++i) {
+        TPin& p = *Pins[i];
+        const Extended v = p.GetValue();
+        if (v == p.SentValue)
+            continue;
+        p.SentValue = v;
+        const int32_t g = pmd31xx::GainOf(pmd31xx::RangeCode(p));
+        if (g >= 0 && Cbw32.cbFromEngUnits && Cbw32.cbAOut) {
+            uint16_t data = 0;
+            Note(Cbw32.cbFromEngUnits(BaseAddress, g, float(v), &data), "cbFromEngUnits");
+            Note(Cbw32.cbAOut(BaseAddress, int32_t(i), g, data), "cbAOut");
+        }
+        Wait(kWaitMs);
+    }
+}
+
+TPMD_DIOPort::TPMD_DIOPort()
+{
+    Name = HwTranslate("Digital");
+    for (int i = 0; i < 8; ++i) {
+        TPin* p = AddPin("Digital IO" + std::to_string(i), "DIO" + std::to_string(i), 0, 5, true);
+        p->DirectionSelectable = 1;
+        p->IsOutput = 0;
+    }
+}
+
+void TPMD_DIOPort::ConfigureDIO()
+{
+    if (!Cbw32Loaded || !Cbw32.cbDConfigBit)
+        return;
+    for (size_t i = 0; i < Pins.size(); ++i)
+        Note(Cbw32.cbDConfigBit(BaseAddress, kBitPorts, int32_t(i), Pins[i]->IsOutput ? kOut : kIn), "cbDConfigBit");
+}
+
+void TPMD_DIOPort::SimStart()
+{
+    TPMDPort::SimStart();
+    for (auto& p : Pins)
+        p->SentLevel = kNotWritten;
+}
+
+void TPMD_DIOPort::MachEsJetzt()
+{
+    if (!Active())
+        return;
+    for (size_t i = 0; i < Pins.size(); ++i) {
+        TPin& p = *Pins[i];
+        if (!p.IsOutput) {
+            uint16_t v = 0;
+            if (Cbw32.cbDBitIn) {
+                const int32_t r = Cbw32.cbDBitIn(BaseAddress, kBitPorts, int32_t(i), &v);
+                Note(r, "cbDBitIn");
+                if (r == 0)
+                    p.SetBool(v != 0);
+            }
+            continue;
+        }
+        const uint8_t level = p.IsHigh() ? 1 : 0;
+        if (level == p.SentLevel)
+            continue;
+        p.SentLevel = level;
+        if (Cbw32.cbDBitOut)
+            Note(Cbw32.cbDBitOut(BaseAddress, kBitPorts, int32_t(i), level), "cbDBitOut");
+    }
+    Wait(kWaitMs);
+}
+
+// ---- interface ------------------------------------------------------------------------------------
+
+TPMD_31xx::TPMD_31xx()
+{
+    LoadCbw32DLL();
+    Name = "RedLab PMD 31xx";
+    Ports.push_back(std::make_unique<TPMDCounterControlPort>());
+    Ports.push_back(std::make_unique<TPMDCounterPort>());
+    Ports.push_back(std::make_unique<TPMD_UOutPort>());
+    Ports.push_back(std::make_unique<TPMD_DIOPort>());
+    for (auto& p : Ports)
+        static_cast<TPMDPort&>(*p).Board = this;
+    BaseAddress = 0;
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+const TSettingsTable& TPMD_31xx::Settings() const
+{
+    static const TSettingsTable table{{
+        // The settings file keeps the board number under "Device".
+        {.Kind = TSettingKind::Hex,
+         .Id = "Device",
+         .Access = Field(&TIOPort::BaseAddress),
+         .IniKey = "Device",
+         .Min = 0,
+         .Max = kULBoardCount - 1,
+         .DefaultText = "0000",
+         .OnPage = false},
+        {.Kind = TSettingKind::Choice,
+         .Id = "Board",
+         .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t", " (InstaCal Bd#)"),
+         .Access = Field(&TIOPort::BaseAddress),
+         .Max = kULBoardCount - 1,
+         .Width = 220,
+         .ChoiceList = [](TIOInterface&) { return ULBoardList(); }},
+    }};
+    return table;
+}
+
+bool TPMD_31xx::CheckLibrary()
+{
+    if (LoadCbw32DLL())
+        return true;
+    ShowDriverMissing(Name);
+    return false;
+}
+
+int TPMD_31xx::RunConfigDialog()
+{
+    if (!CheckLibrary()) {
+        RestoreConfig();
+        return 2;
+    }
+    return TIOInterface::RunConfigDialog();
+}
+
+void TPMD_31xx::InstallPinHook()
+{
+    PinPortDialog()->PinEdit->OnConfigurePin = [this](TPinEdit* e) { ConfigurePMDPin(e); };
+}
+
+void TPMD_31xx::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+    InstallPinHook();
+}
+
+void TPMD_31xx::ApplyConfig()
+{
+    TIOInterface::ApplyConfig();
+    // The lines' directions reach the board at the next start: the page
+    // changes nothing on a board that may be wired up.
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+void TPMD_31xx::readFromStream(TStream& s, TReader& r)
+{
+    TIOInterface::readFromStream(s, r);
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+void TPMD_31xx::SimStart()
+{
+    CopyAddressToPorts();
+    BuildPinList();
+    Noted = false;
+    CheckLibrary();
+    Digital().ConfigureDIO();
+    TIOInterface::SimStart();
+}
+
+void TPMD_31xx::ConfigurePMDPin(TPinEdit* editor)
+{
+    TPin* pin = editor ? editor->CurrentPin : nullptr;
+    if (!pin)
+        return;
+    {
+        auto d = std::make_unique<THwPropDialog>();
+        d->HelpContext = 0;
+        d->SetCaption(pin->Name);
+        d->SetPinButtonVisible(false);
+        if (!pin->DirectionSelectable) {
+            int code = std::clamp(pmd31xx::RangeCode(*pin), 0, 2);
+            d->AddCombo(HwTranslate("Bereich") + " ( InstaCal )", code, 120, {"0...10V", "+/- 10V", "0...20 mA"});
+            if (d->ShowModal() == 1)
+                pmd31xx::RangeCode(*pin) = code;
+            static constexpr Extended kRange[3][2] = {{0, 10}, {-10, 10}, {0, 20}};
+            const int c = std::clamp(pmd31xx::RangeCode(*pin), 0, 2);
+            pin->Min = kRange[c][0];
+            pin->Max = kRange[c][1];
+        } else {
+            int dir = pin->IsOutput ? 1 : 0;
+            d->AddCombo(HwTranslate("Richtung"), dir, 120, {HwTranslate("Eingang"), HwTranslate("Ausgang")});
+            if (d->ShowModal() == 1)
+                pin->IsOutput = dir == 1 ? 1 : 0;
+        }
+    }
+    // Freeing the dialog cleared the pin editor's hook.
+    InstallPinHook();
+    editor->ShowPin(pin);
+}
+
+} // namespace vk
