@@ -175,7 +175,8 @@ void TForm1::CreatePanelWindow()
     };
 
     auto timer = [this](int ms) { return TimerFactory(ms); };
-    run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50), timer(30));
+    run_ = std::make_unique<TRunDriver>(*root_, panel_.get(), files_.get(), timer(1), timer(50),
+                                          timer(TRunDriver::kCloseAgainMs));
     run_->OnStatusText = [this](const std::string& t) {
         Status->setText(QString::fromStdString(t));
         Status->repaint();

@@ -64,7 +64,8 @@ std::string StepRateText(int32_t rate)
 TRunDriver::TRunDriver(TPlatine& root, TFrontplatte* panel, TProjectFiles* files, std::unique_ptr<TRunTimer> slow,
                        std::unique_ptr<TRunTimer> display, std::unique_ptr<TRunTimer> close)
     : root_(root), panel_(panel), files_(files), slow_(slow ? std::move(slow) : MakeRunTimer(1)),
-      display_(display ? std::move(display) : MakeRunTimer(50)), close_(close ? std::move(close) : MakeRunTimer(30))
+      display_(display ? std::move(display) : MakeRunTimer(50)),
+      close_(close ? std::move(close) : MakeRunTimer(kCloseAgainMs))
 {
     slow_->SetEnabled(false);
     display_->SetEnabled(false);

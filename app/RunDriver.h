@@ -38,6 +38,8 @@ std::string StepRateText(int32_t stepsPerSecond);
 class TRunDriver {
 public:
     static constexpr int kFastPumpEvery = 17;
+    // How long after a refused close during a run the close is asked again.
+    static constexpr int kCloseAgainMs = 30;
     static constexpr int kSlowPumps = 100;
     static constexpr int kTicksPerSecond = 20;
 

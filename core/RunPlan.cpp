@@ -468,16 +468,14 @@ void TRunPlan::Step()
         size_t i = 1;
         while (i < n) {
             const TStepSlot& s = ss[i];
+            // Kernels that keep state read their component too.
+            if (far && i + kAhead < n)
+                __builtin_prefetch(ss[i + kAhead].Component);
             if (s.Kernel) {
-                // Kernels that keep state read their component too.
-                if (far && i + kAhead < n)
-                    __builtin_prefetch(ss[i + kAhead].Component);
                 s.Kernel(&s, size_t(s.Run), cells);
                 i += size_t(s.Run);
                 continue;
             }
-            if (far && i + kAhead < n)
-                __builtin_prefetch(ss[i + kAhead].Component);
             s.Component->Calculate();
             ++i;
         }

@@ -230,13 +230,7 @@ const TSettingsTable& TPMD_31xx::Settings() const
     return table;
 }
 
-bool TPMD_31xx::CheckLibrary()
-{
-    if (LoadCbw32DLL())
-        return true;
-    ShowDriverMissing(Name);
-    return false;
-}
+bool TPMD_31xx::CheckLibrary() { return LoadCbw32DLLOrSay(Name); }
 
 int TPMD_31xx::RunConfigDialog()
 {

@@ -348,13 +348,7 @@ const TSettingsTable& TULInterface::Settings() const
     return table;
 }
 
-bool TULInterface::CheckLibrary()
-{
-    if (LoadCbw32DLL())
-        return true;
-    ShowDriverMissing(Name);
-    return false;
-}
+bool TULInterface::CheckLibrary() { return LoadCbw32DLLOrSay(Name); }
 
 int TULInterface::RunConfigDialog()
 {

@@ -1,5 +1,6 @@
 #include "hardware/core/UniLab.h"
 
+#include "hardware/core/DriverSupport.h"
 #include "hardware/core/VendorLibrary.h"
 
 namespace vk {
@@ -66,6 +67,14 @@ bool LoadCbw32DLL()
     Cbw32Library().Load();
     UpdateULBoardNames();
     return Cbw32Loaded;
+}
+
+bool LoadCbw32DLLOrSay(const std::string& caption)
+{
+    if (LoadCbw32DLL())
+        return true;
+    ShowDriverMissing(caption);
+    return false;
 }
 
 void UnloadCbw32DLL()

@@ -68,6 +68,8 @@ TVendorLibrary& Cbw32Library();
 // next call), then refreshes the board list in every case. True while the
 // library is loaded.
 bool LoadCbw32DLL();
+// LoadCbw32DLL, and the driver-missing box under `caption` when it fails.
+bool LoadCbw32DLLOrSay(const std::string& caption);
 // Frees the library (at program end) and forgets the names the list showed.
 void UnloadCbw32DLL();
 
