@@ -174,8 +174,30 @@ void TMasterSlaveBase::Calculate() { Step(TObjectPins{*this}); }
 
 template <class P>
 void TBTRSFFF::StepWith(const P& p) { StepAs(*this, p); }
+// The JK kind as one expression of its inputs rather than branches: in a
+// counter the clocks change at every rate, which a branch predictor cannot
+// follow. Same rules as StepAs: reset wins over set, both block the clock,
+// J and K are taken on the rising edge and Q = J./Q + /K.Q on the falling.
 template <class P>
-void TBTJKFF::StepWith(const P& p) { StepAs(*this, p); }
+[[gnu::always_inline]] inline void TBTJKFF::StepWith(const P& p)
+{
+    const bool set = !p.High(0);
+    const bool reset = !p.High(p.Inputs() - 1);
+    const bool clock = p.High(kClock);
+    const bool j = p.High(1), k = p.High(3);
+    const bool free = !(set | reset);
+    const bool fall = free & Clock.Last & (!clock);
+    const bool rise = free & (!Clock.Last) & clock;
+    const bool q = (!reset) & (set | (fall ? (J & (!Q)) | ((!K) & Q) : Q));
+    J = rise ? j : J;
+    K = rise ? k : K;
+    Clock.Store(clock);
+    if (q != Q) {
+        Q = q;
+        PutQ(p);
+    }
+}
+
 template <class P>
 void TBTDFFF::StepWith(const P& p) { StepAs(*this, p); }
 void TBTRSFFF::Step(const TObjectPins& p) { StepWith(p); }

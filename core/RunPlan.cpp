@@ -114,7 +114,6 @@ std::string preparingCaption()
 void TRunPlan::collect(TPlatine& top)
 {
     ThrottledPump pump;
-    top_ = &top;
     Components.clear();
     TickObjects.clear();
     Macros.clear();
@@ -368,16 +367,35 @@ void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
     }
 }
 
-// A kernel sees only the plan's arrays, so a component gets one only when
-// every pin is a cell of the plan (or an open input) and no output shares
-// its net: those need the pin objects.
+// The components the step calls, in step order: this sheet's in drawing
+// order, then its macros' sheets depth first. Macros and macro pins only
+// join nets, which the preparation resolved, so they are left out.
+void TRunPlan::stepOrder(std::vector<TIOBauteil*>& out, std::vector<TPlatine*>& sheets)
+{
+    sheets.push_back(&sheet_);
+    slots_.clear();
+    for (TIOBauteil* c : Components)
+        if (!dynamic_cast<TMakro*>(c) && !dynamic_cast<TBTPin*>(c))
+            out.push_back(c);
+    for (TPlatine* s : macroSheets_)
+        s->Plan.stepOrder(out, sheets);
+}
+
+// The top sheet steps the whole circuit from one array, so that a run of
+// one kernel goes on across macro borders and a macro costs nothing in a
+// step. A kernel sees only the plan's arrays, so a component gets one only
+// when every pin is a cell of the plan (or an open input) and no output
+// shares its net: those need the pin objects.
 void TRunPlan::buildSlots()
 {
+    std::vector<TIOBauteil*> order;
+    stepSheets_.clear();
+    stepOrder(order, stepSheets_);
     // Slot 0 is a stop without a kernel, so that a run is cut from behind
     // without knowing where the array begins.
-    slots_.assign(Components.size() + 1, TStepSlot{});
-    for (size_t i = 0; i < Components.size(); ++i) {
-        TIOBauteil* c = Components[i];
+    slots_.assign(order.size() + 1, TStepSlot{});
+    for (size_t i = 0; i < order.size(); ++i) {
+        TIOBauteil* c = order[i];
         TStepSlot& s = slots_[i + 1];
         s.Component = c;
         c->StepSlot = &s;
@@ -402,8 +420,6 @@ void TRunPlan::buildSlots()
         if (s.Kernel)
             s.Run = i + 1 < slots_.size() && slots_[i + 1].Kernel == s.Kernel ? slots_[i + 1].Run + 1 : 1;
     }
-    for (TPlatine* s : macroSheets_)
-        s->Plan.buildSlots();
 }
 
 void LeaveStepKernel(TStepSlot& slot)
@@ -443,17 +459,17 @@ void TRunPlan::StartAll()
 
 void TRunPlan::Step()
 {
-    const bool top = sheet_.ParentSheet == nullptr;
-    if (top)
-        ++StepCount;
+    // Only the top sheet steps: its array holds the macro sheets' components.
+    if (sheet_.ParentSheet != nullptr)
+        return;
+    ++StepCount;
     {
         // A component's error may leave the step; the depth must follow it.
         struct Depth {
             int* d;
-            ~Depth() { if (d) --*d; }
-        } depth{top ? &stepDepth_ : nullptr};
-        if (top)
-            ++stepDepth_;
+            ~Depth() { --*d; }
+        } depth{&stepDepth_};
+        ++stepDepth_;
         // A slot with a kernel runs on the plan's arrays alone, which lie
         // side by side in step order; the others call their component. In a
         // circuit that outgrows the caches, fetching those components far
@@ -461,7 +477,7 @@ void TRunPlan::Step()
         // a small one they are all near and the fetches would only cost.
         const TStepSlot* ss = slots_.data();
         const size_t n = slots_.size();
-        Extended* const cells = top_ ? top_->Plan.cells_.data() : cells_.data();
+        Extended* const cells = cells_.data();
         constexpr size_t kAhead = 32;
         constexpr size_t kNear = 2048;
         const bool far = n > kNear;
@@ -479,18 +495,19 @@ void TRunPlan::Step()
             s.Component->Calculate();
             ++i;
         }
-        for (TPlatine* s : macroSheets_)
-            s->Plan.Step();
     }
-    if (sheet_.Visible) {
-        const int32_t rate = Program().MeasuredStepRate;
-        if (rate > 60 && top_ && top_->Plan.StepCount % (rate / 57) == 0) {
-            if (TSheetUi* ui = SheetUi()) {
-                if (top_->ShowLineStates)
-                    ui->LineStateRedraw(sheet_);
-                if (top_->ShowLiveStates)
-                    ui->LiveStateRedraw(sheet_);
-            }
+    // The sheet shown in the editor (the top or a macro's) redraws its live
+    // states at about 57 times a second.
+    const int32_t rate = Program().MeasuredStepRate;
+    if (rate > 60 && StepCount % (rate / 57) == 0) {
+        TSheetUi* ui = nullptr;
+        for (TPlatine* s : stepSheets_) {
+            if (!s->Visible || !(ui || (ui = SheetUi())))
+                continue;
+            if (sheet_.ShowLineStates)
+                ui->LineStateRedraw(*s);
+            if (sheet_.ShowLiveStates)
+                ui->LiveStateRedraw(*s);
         }
     }
 }

@@ -53,17 +53,20 @@ private:
     void flatComponents(std::vector<TIOBauteil*>& out) const;
     void bindCells(const std::vector<TIOBauteil*>& flat);
     void buildSlots();
+    void stepOrder(std::vector<TIOBauteil*>& out, std::vector<TPlatine*>& sheets);
 
     TPlatine& sheet_;
     std::vector<TPlatine*> macroSheets_;   // the sheets of Macros, for the step
-    TPlatine* top_ = nullptr;
     int stepDepth_ = 0;
     // Built by the top sheet's preparation: one value cell for every output
     // of the circuit, in step order, and every component's pins as indexes.
     std::vector<Extended> cells_;
     std::vector<TPinRef> refs_;
-    // This sheet's step: Components with the kernels they offer.
+    // The top sheet's step: the components of every sheet in step order, with
+    // the kernels they offer (empty on macro sheets), and every sheet, for
+    // the live redraw of the one shown.
     std::vector<TStepSlot> slots_;
+    std::vector<TPlatine*> stepSheets_;
 };
 
 } // namespace vk

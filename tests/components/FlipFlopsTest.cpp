@@ -8,6 +8,8 @@
 #include "support/CircuitParts.h"
 #include "support/TempDir.h"
 
+#include <random>
+
 #include <QImage>
 #include <QPainter>
 
@@ -194,6 +196,39 @@ TEST(FlipFlops, MasterSlaveKinds)
               {{1, 0, 0, 0, 0}, false},   // /R low: Q and master false
               {{1, 0, 1, 0, 1}, false}, {{1, 0, 0, 0, 1}, false}});
     EXPECT_FALSE(rs->Master);
+}
+
+// The JK kind against its rules written out step by step, on random
+// inputs that include the asynchronous ones: /R wins over /S, both block
+// the clock and an edge while they act is lost; the master takes J and K at
+// the rise, the fall toggles, sets, resets or holds.
+TEST(FlipFlops, JKFollowsItsRulesOnRandomInputs)
+{
+    auto jk = MakeObject<TBTJKFF>();
+    jk->SimStart();
+    Bench b(*jk);
+    bool q = jk->Q, j = false, k = false, lastClock = jk->Clock.Last;
+    std::mt19937 random(11);
+    for (int step = 0; step < 2000; ++step) {
+        // The asynchronous inputs act rarely, so that edges reach the master.
+        const int ns = random() % 8 != 0, nr = random() % 8 != 0;
+        const int jIn = int(random() % 2), clock = int(random() % 2), kIn = int(random() % 2);
+        if (!nr) {
+            q = false;
+        } else if (!ns) {
+            q = true;
+        } else if (lastClock && !clock) {
+            if (j && k)
+                q = !q;
+            else if (j != k)
+                q = j;
+        } else if (!lastClock && clock) {
+            j = jIn;
+            k = kIn;
+        }
+        lastClock = clock;
+        ASSERT_EQ(b.step({ns, jIn, clock, kIn, nr}), q) << "step " << step;
+    }
 }
 
 TEST(FlipFlops, UnconnectedClockRisesOnceAndNeverFalls)

@@ -4,6 +4,7 @@
 #include "core/Makro.h"
 #include "core/Segment.h"
 #include "core/SheetUi.h"
+#include "core/StepPins.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -54,6 +55,14 @@ public:
         Prefix = "C";
     }
     void Calculate() override { SetOutputValue(0, InputValue(0)); }
+};
+
+// Copies its input to its output as a step kernel does, on the plan's arrays.
+void copyLogic(const TRefPins& p) { p.SetValue(0, p.Value(0)); }
+class TKernelCopy : public TCopy {
+    VK_CLASS(TKernelCopy)
+public:
+    TStepKernel StepKernel() const override { return KernelIfWhole(*this, &PlainKernel<&copyLogic>); }
 };
 
 // Keeps a counter across runs through the state file.
@@ -194,6 +203,79 @@ TEST_F(Engine, MacroInputReachesTheInsideInTheSameStep)
     EXPECT_EQ(outerProbe.Seen.back(), 0.0L);
     sheet.SimStep();
     EXPECT_EQ(outerProbe.Seen.back(), 3.0L);
+}
+
+// Macro sheets step after the sheet that holds them, depth first, every
+// component once; kernels run on across macro borders and one that leaves
+// its kernel mid-run cuts only its own place. The macro sheet shown in the
+// editor gets the live redraw.
+TEST_F(Engine, NestedMacrosStepInOrderFromTheTopSheet)
+{
+    // src -> k0 -> [ pin -> k1 -> k2 -> [ pin -> k3 -> probe, counter ] ]
+    auto wire = [](TPlatine& s, TPoint a, TPoint b) {
+        s.AddWire(a, {b.x, a.y});
+        s.AddWire({b.x, a.y}, b);
+    };
+    auto& src = Add<TSrc>(sheet, 100, 100);
+    auto& k0 = Add<TKernelCopy>(sheet, 300, 100);
+    wire(sheet, wp(src.Out(0)), wp(k0.In(0)));
+    auto& m1 = Add<TMakro>(sheet, 700, 400);
+    TPlatine& s1 = *m1.OwnSheet();
+    auto& p1 = Add<TBTPin>(s1, 100, 100);
+    s1.UpdateOwnerMacroPins();
+    ASSERT_EQ(m1.InputCount, 1);
+    wire(sheet, wp(k0.Out(0)), wp(m1.In(0)));
+    auto& k1 = Add<TKernelCopy>(s1, 300, 100);
+    auto& k2 = Add<TKernelCopy>(s1, 500, 100);
+    wire(s1, wp(p1.In(0)), wp(k1.In(0)));
+    wire(s1, wp(k1.Out(0)), wp(k2.In(0)));
+    auto& m2 = Add<TMakro>(s1, 900, 400);
+    TPlatine& s2 = *m2.OwnSheet();
+    auto& p2 = Add<TBTPin>(s2, 100, 100);
+    s2.UpdateOwnerMacroPins();
+    ASSERT_EQ(m2.InputCount, 1);
+    wire(s1, wp(k2.Out(0)), wp(m2.In(0)));
+    auto& k3 = Add<TKernelCopy>(s2, 300, 100);
+    auto& probe = Add<TProbe>(s2, 500, 100);
+    auto& counter = Add<TCounter>(s2, 500, 300);
+    wire(s2, wp(p2.In(0)), wp(k3.In(0)));
+    wire(s2, wp(k3.Out(0)), wp(probe.In(0)));
+
+    sheet.PrepareSimulation();
+    for (TKernelCopy* k : {&k0, &k1, &k2, &k3}) {
+        ASSERT_NE(k->StepSlot, nullptr);
+        ASSERT_NE(k->StepSlot->Kernel, nullptr);
+    }
+    src.Level = 3;
+    sheet.SimStep();
+    EXPECT_EQ(probe.Seen, (std::vector<Extended>{3.0L}));   // all in one step
+    EXPECT_EQ(counter.Count, 1);
+
+    LeaveStepKernel(*k2.StepSlot);   // its pins were made anew
+    src.Level = 5;
+    sheet.SimStep();
+    EXPECT_EQ(probe.Seen.back(), 5.0L);
+    EXPECT_EQ(k2.Out(0).Number(), 5.0L);
+    EXPECT_EQ(counter.Count, 2);
+
+    struct TCountingUi : TSheetUi {
+        std::vector<TPlatine*> redrawn;
+        void ProgressBegin(const std::string&, bool) override {}
+        void ProgressStep(int) override {}
+        void ProgressEnd() override {}
+        void CopyAsMetafile(TPlatine&) override {}
+        void LineStateRedraw(TPlatine& s) override { redrawn.push_back(&s); }
+        void LiveStateRedraw(TPlatine&) override {}
+    } ui;
+    SetSheetUi(&ui);
+    sheet.ShowLineStates = true;
+    s2.Visible = true;
+    Program().MeasuredStepRate = 114;   // every second step
+    sheet.Plan.StepCount = 0;
+    for (int i = 0; i < 4; ++i)
+        sheet.SimStep();
+    EXPECT_EQ(ui.redrawn, (std::vector<TPlatine*>{&s2, &s2}));
+    EXPECT_EQ(counter.Count, 6);
 }
 
 TEST_F(Engine, RestartNumbersTheNetsFromOne)
