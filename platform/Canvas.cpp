@@ -12,10 +12,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 namespace vk {
 
@@ -134,13 +136,54 @@ double emPerCell(const QString& family)
 
 struct TCanvas::Impl {
     QTransform base;   // the painter's transform when the canvas was made
-    // The realised font and what it was made from.
-    QFont font;
-    std::string fontName;
-    int fontHeight = 0;
-    uint8_t fontStyle = 0;
-    double fontScale = -1;
-    bool fontValid = false;
+    // The last few realised fonts with what they were made from, their
+    // metrics on the painter's device and the widths of their last few
+    // texts: a sheet draws the same labels and glyphs thousands of times,
+    // switching between two or three fonts, and each font made anew or
+    // measurement taken anew shapes the text again.
+    struct Advance {
+        std::string text;
+        double width = 0;
+    };
+    struct Realised {
+        std::string name;
+        int height = 0;
+        uint8_t style = 0;
+        double scale = -1;
+        QFont font;
+        std::optional<QFontMetricsF> metrics;
+        const QPaintDevice* device = nullptr;
+        std::array<Advance, 8> advances;
+        size_t nextAdvance = 0;
+    };
+    std::array<Realised, 4> fonts;
+    size_t current = 0, nextFont = 0;
+
+    // The current font's metrics (deviceFont chose the current one).
+    const QFontMetricsF& Metrics(const QPaintDevice* device)
+    {
+        Realised& r = fonts[current];
+        if (!r.metrics || r.device != device) {
+            r.metrics.emplace(device ? QFontMetricsF(r.font, device) : QFontMetricsF(r.font));
+            r.device = device;
+            r.advances = {};
+            r.nextAdvance = 0;
+        }
+        return *r.metrics;
+    }
+    // The text's width in device pixels in the current font, rounded.
+    double Width(const QPaintDevice* device, const std::string& text, const QString& s)
+    {
+        const QFontMetricsF& fm = Metrics(device);
+        Realised& r = fonts[current];
+        for (const Advance& a : r.advances)
+            if (!text.empty() && a.text == text)
+                return a.width;
+        const double w = std::round(fm.horizontalAdvance(s));
+        r.advances[r.nextAdvance] = {text, w};
+        r.nextAdvance = (r.nextAdvance + 1) % r.advances.size();
+        return w;
+    }
 };
 
 // ---- construction ----
@@ -547,9 +590,16 @@ const QFont& TCanvas::deviceFont() const
 {
     Impl& d = *d_;
     double scale = std::fabs(ScaleY());
-    if (d.fontValid && d.fontName == Font.Name && d.fontHeight == Font.Height && d.fontStyle == Font.Style &&
-        d.fontScale == scale)
-        return d.font;
+    const auto made = [&](const Impl::Realised& r) {
+        return r.scale == scale && r.height == Font.Height && r.style == Font.Style && r.name == Font.Name;
+    };
+    if (made(d.fonts[d.current]))
+        return d.fonts[d.current].font;
+    for (size_t i = 0; i < d.fonts.size(); ++i)
+        if (made(d.fonts[i])) {
+            d.current = i;
+            return d.fonts[i].font;
+        }
 
     QString family = QString::fromStdString(MapFontName(Font.Name));
     double em;
@@ -566,21 +616,25 @@ const QFont& TCanvas::deviceFont() const
     f.setUnderline(Font.Style & fsUnderline);
     f.setStrikeOut(Font.Style & fsStrikeOut);
     f.setKerning(false);   // widths add up glyph by glyph, as on Windows
-    d.font = f;
-    d.fontName = Font.Name;
-    d.fontHeight = Font.Height;
-    d.fontStyle = Font.Style;
-    d.fontScale = scale;
-    d.fontValid = true;
-    return d.font;
+    d.current = d.nextFont;
+    d.nextFont = (d.nextFont + 1) % d.fonts.size();
+    Impl::Realised& r = d.fonts[d.current];
+    r = Impl::Realised{};
+    r.font = f;
+    r.name = Font.Name;
+    r.height = Font.Height;
+    r.style = Font.Style;
+    r.scale = scale;
+    return r.font;
 }
 
 TPoint TCanvas::TextExtent(const std::string& text) const
 {
-    const QFont& f = deviceFont();
-    QFontMetricsF fm = painter_ && painter_->device() ? QFontMetricsF(f, painter_->device()) : QFontMetricsF(f);
-    double w = std::round(fm.horizontalAdvance(QString::fromStdString(text)));
-    double h = std::round(fm.ascent()) + std::round(fm.descent());
+    deviceFont();
+    const QPaintDevice* device = painter_ ? painter_->device() : nullptr;
+    const QFontMetricsF& fm = d_->Metrics(device);
+    const double w = d_->Width(device, text, QString::fromStdString(text));
+    const double h = std::round(fm.ascent()) + std::round(fm.descent());
     return {int(roundHalfUp(w / std::fabs(ScaleX()))), int(roundHalfUp(h / std::fabs(ScaleY())))};
 }
 
@@ -590,9 +644,9 @@ int TCanvas::TextHeight(const std::string& text) const { return TextExtent(text)
 void TCanvas::drawText(int x, int y, const std::string& text, bool fill)
 {
     const QFont& f = deviceFont();
-    QFontMetricsF fm(f, painter_->device());
+    const QFontMetricsF& fm = d_->Metrics(painter_->device());
     QString s = QString::fromStdString(text);
-    double w = std::round(fm.horizontalAdvance(s));
+    double w = d_->Width(painter_->device(), text, s);
     double ascent = std::round(fm.ascent());
     double h = ascent + std::round(fm.descent());
     TPoint p = LPtoDP(TPoint{x, y});

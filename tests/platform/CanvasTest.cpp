@@ -268,6 +268,39 @@ TEST(Canvas, TextIsMeasuredInLogicalUnits)
     EXPECT_NEAR(c.TextHeight("Hello"), 36, 2);
 }
 
+// One canvas keeps what it measured per font; switching among more fonts
+// than it keeps, between mappings and between texts, every width and height
+// is what a fresh canvas measures.
+TEST(Canvas, MeasuresKeptAcrossFontsAgreeWithAFreshCanvas)
+{
+    struct Font { const char* name; int height; uint8_t style; };
+    const Font fonts[] = {{"ARIAL", -32, 0}, {"ARIAL", 48, 0}, {"Courier New", -13, 0},
+                          {"ARIAL", -32, fsBold}, {"Times New Roman", -20, fsItalic}, {"ARIAL", -12, 0}};
+    const char* texts[] = {"1", "&", "INV12", "Hello", "=1", "W", "", "INV13", "abcdefghij", "1"};
+    auto apply = [](TCanvas& c, const Font& f, int zoom) {
+        c.Font.Name = f.name;
+        c.Font.Height = f.height;
+        c.Font.Style = f.style;
+        c.SetMapMode(MM_ANISOTROPIC);
+        c.SetWindowExt(zoom, zoom);
+        c.SetViewportExt(1, 1);
+    };
+    Surface s(50, 50);
+    QPainter p(&s.img);
+    TCanvas kept(&p);
+    for (int round = 0; round < 3; ++round)
+        for (int zoom : {1, 3})
+            for (size_t f = 0; f < std::size(fonts); ++f)
+                for (size_t t = 0; t < std::size(texts); t += 1 + (f + round) % 3) {
+                    apply(kept, fonts[f], zoom);
+                    TCanvas fresh(nullptr);
+                    apply(fresh, fonts[f], zoom);
+                    fresh.SetMapMode(MM_ANISOTROPIC);
+                    EXPECT_EQ(kept.TextExtent(texts[t]), fresh.TextExtent(texts[t]))
+                        << fonts[f].name << " " << fonts[f].height << " zoom " << zoom << " \"" << texts[t] << "\"";
+                }
+}
+
 TEST(Canvas, TextOutAnchorsTopLeftAndFillsWithTheBrush)
 {
     Surface s(200, 100);
