@@ -494,8 +494,19 @@ void TProjectFiles::ClearProject()
                     sheet.OnRepaint(sheet);
             }
         } quiet{root_};
-        root_.SelectAll(true);
-        root_.DeleteSelected();
+        // Everything goes in one batch, without selecting each part first.
+        std::vector<TBauteil*> all;
+        all.reserve(root_.Objects.size());
+        for (auto& o : root_.Objects)
+            all.push_back(o.get());
+        const bool was = root_.Destroying;
+        root_.Destroying = true;
+        root_.DeleteObjects(all);
+        root_.Destroying = was;
+        root_.SetSheetName(root_.Name);
+        root_.CreateDdeItems();
+        if (root_.OnSelectionChanged)
+            root_.OnSelectionChanged(root_);
     }
     panel_.ClearElements();
 

@@ -89,7 +89,14 @@ void TWriter::WriteBoolean(bool v)
 
 void TWriter::WriteString(std::string_view utf8)
 {
-    std::string bytes = Utf8ToCp1252(utf8);
+    // Names and most texts are plain ASCII, the same in both codings.
+    bool ascii = true;
+    for (const char c : utf8)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    std::string converted;
+    if (!ascii)
+        converted = Utf8ToCp1252(utf8);
+    const std::string_view bytes = ascii ? utf8 : std::string_view(converted);
     if (bytes.size() <= 255) {
         uint8_t h[2] = {vaString, uint8_t(bytes.size())};
         s_.write(h, 2);
