@@ -5,7 +5,9 @@
 #include "hardware/cards/ComConverters.h"
 #include "hardware/cards/FramedModules.h"
 #include "hardware/cards/IO_M232.h"
+#include "hardware/cards/IO_Kolter_USB.h"
 #include "hardware/cards/IO_VMod.h"
+#include "hardware/cards/io_Vmod_USB.h"
 #include "hardware/cards/IO_Wetter.h"
 #include "hardware/cards/IR365RF.h"
 #include "hardware/cards/ModulBus.h"
@@ -123,6 +125,16 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TOpenLayer_DOUT>();
     RegisterInterfaceClass<TOpenLayer_CT>();
     RegisterInterfaceClass<TIDSInterface>();
+    RegisterInterfaceClass<TMini_Counter>(); // Kolter mini USB modules
+    RegisterInterfaceClass<TMini_DAC>();
+    RegisterInterfaceClass<TMini_IO>();
+    RegisterInterfaceClass<TMini_Proto>();
+    RegisterInterfaceClass<TOpto4Out>();
+    RegisterInterfaceClass<TOpto4In>();
+    RegisterInterfaceClass<TVModulUSB>(); // VModul USB modules
+    RegisterInterfaceClass<TxcomUSB>();
+    RegisterInterfaceClass<TVModulADUSB>();
+    RegisterInterfaceClass<TMini_AD>();
 }
 
 } // namespace vk

@@ -53,6 +53,18 @@ void TComLines::SetBreak(bool on)
 bool TComLines::Cts() { return !failed_ && Open() && port_.Comm->GetModemLine(1); }
 bool TComLines::Dsr() { return !failed_ && Open() && port_.Comm->GetModemLine(2); }
 
+void TComLines::WriteByte(uint8_t b)
+{
+    if (failed_)
+        return;
+    if (!Open()) {
+        Fail("the port closed during a transfer");
+        return;
+    }
+    if (port_.Comm->Write(&b, 1) != 1)
+        Fail("a byte could not be written to the port");
+}
+
 void TComLines::Wait(double ms)
 {
     if (!failed_)

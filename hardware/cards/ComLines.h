@@ -32,6 +32,8 @@ public:
     void SetBreakOnly(bool on);
     bool Cts() override;
     bool Dsr() override;
+    // One byte out on the transmit line (the USB modules clock with it).
+    void WriteByte(uint8_t b);
     void Wait(double ms) override;
     void Sleep(int ms) override;
     bool Ok() const override { return !failed_; }

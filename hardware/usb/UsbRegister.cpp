@@ -7,6 +7,10 @@
 #include "hardware/usb/io_Velleman_K8000.h"
 #include "hardware/usb/io_ELV_FTDI.h"
 #include "hardware/usb/io_TCTEC.h"
+#include "hardware/usb/IO_HT_Sensors.h"
+#include "hardware/usb/IO_HygroSens_USB.h"
+#include "hardware/usb/Io_hytec.h"
+#include "hardware/usb/io_Hygrotec_Relaiskarte.h"
 
 namespace vk {
 
@@ -24,6 +28,14 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TUIO88>();
     RegisterInterfaceClass<TUAD8>();
     RegisterInterfaceClass<TUDA7>();
+    RegisterInterfaceClass<THT_Temp16>(); // HYGROSENS
+    RegisterInterfaceClass<THT_Feuchte>();
+    RegisterInterfaceClass<THT_Wetter>();
+    RegisterInterfaceClass<THygrotecInterface>();
+    RegisterInterfaceClass<TWatchdogRel>();
+    RegisterInterfaceClass<THT_USB_REL>();
+    RegisterInterfaceClass<THT_USB_32In32Out>();
+    RegisterInterfaceClass<THT_USB_8841>();
 }
 
 } // namespace vk
