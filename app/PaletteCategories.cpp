@@ -217,6 +217,10 @@ const TClassRule kHardware[] = {
     // modules behind an FTDI chip
     {"TSUPER4REL", "relais.bib"}, {"TTOP16", "HW_Andere.bib"}, {"TELV_CSI8", "elv.bib"},
     {"TUIO88", "elv.bib"}, {"TUAD8", "elv.bib"}, {"TUDA7", "elv.bib"},
+    // HID devices and the devices behind control libraries; the Oak relay module before "RELAIS", the
+    // Voltcraft converters before the Voltcraft instruments
+    {"TELV_BAT", "elv.bib"}, {"TOAK_", "Toradex.bib"}, {"TVOLTCRAFT_AD_USB", "HW_Andere.bib"},
+    {"TAD16F", "bmc.bib"}, {"TLABJACK_U12", "labjack.bib"}, {"TPHIDGETS_", "phidgets.bib"},
     // request/acknowledge serial modules: the ELV ones by their own words, CompuLAB before "COM"
     {"CSI7002", "elv.bib"}, {"TIO88", "elv.bib"}, {"TM232", "elv.bib"}, {"WETTER", "elv.bib"},
     {"COMPULAB", "HW_Andere.bib"}, {"TSIOS", "HW_Andere.bib"}, {"DLP_IO8", "HW_Andere.bib"},

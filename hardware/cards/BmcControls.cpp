@@ -23,13 +23,6 @@ TPc20Entries Pc20;
 // interfaces may be freed after the statics are.
 namespace {
 
-// Kept for the program's life: interfaces may go after the statics do.
-std::vector<TBmcControl*>& LiveControls()
-{
-    static auto* live = new std::vector<TBmcControl*>;
-    return *live;
-}
-
 template <class E> TVendorBinding<E>& WithFreeOnUnload(TVendorBinding<E>& lib)
 {
     lib.OnUnload = [&lib] { TBmcControl::FreeAllOf(lib); };
@@ -109,41 +102,6 @@ TVendorLibrary& Pc20Library()
                                  });
     static TVendorLibrary& bound = WithFreeOnUnload(*lib);
     return bound;
-}
-
-TBmcControl::TBmcControl(TVendorLibrary& (*library)(), const Create_t& create, const Free_t& free)
-    : library_(library), create_(create), free_(free)
-{
-    LiveControls().push_back(this);
-}
-
-TBmcControl::~TBmcControl()
-{
-    Free();
-    auto& live = LiveControls();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
-
-bool TBmcControl::Make()
-{
-    if (handle_ || !library_().Load() || !create_)
-        return false;
-    handle_ = create_();
-    return handle_ != nullptr;
-}
-
-void TBmcControl::Free()
-{
-    if (handle_ && library_().Loaded() && free_)
-        free_(handle_);
-    handle_ = nullptr;
-}
-
-void TBmcControl::FreeAllOf(TVendorLibrary& lib)
-{
-    for (TBmcControl* c : LiveControls())
-        if (&c->library_() == &lib)
-            c->Free();
 }
 
 Q_LOGGING_CATEGORY(lcBmc, "velmarok.driver.bmc")

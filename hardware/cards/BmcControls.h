@@ -11,6 +11,7 @@
 #include "platform/vendor/PC20/PC20.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/VendorControl.h"
 
 #include <cstdint>
 #include <string>
@@ -71,33 +72,8 @@ TVendorLibrary& MemAdfoLibrary();
 TVendorLibrary& MemAddaLibrary();
 TVendorLibrary& Pc20Library();
 
-// The control an interface creates through one of these libraries and
-// frees when it goes (or when the library is unloaded first).
-class TBmcControl {
-public:
-    using Create_t = void* (*)();
-    using Free_t = void (*)(void*);
-    // create and free: the library's entries (members of its entries struct).
-    TBmcControl(TVendorLibrary& (*library)(), const Create_t& create, const Free_t& free);
-    ~TBmcControl();
-    TBmcControl(const TBmcControl&) = delete;
-    TBmcControl& operator=(const TBmcControl&) = delete;
-
-    // Creates the control when there is none and the library loads; true
-    // when a new one was made.
-    bool Make();
-    void* Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void Free();
-    // Frees every control made through that library.
-    static void FreeAllOf(TVendorLibrary& lib);
-
-private:
-    TVendorLibrary& (*library_)();
-    const Create_t& create_;
-    const Free_t& free_;
-    void* handle_ = nullptr;
-};
+// The control an interface creates through one of these libraries.
+using TBmcControl = TVendorControl;
 
 // The service call of a BMC module's step: at most once every more than
 // 50 ms on the program's tick count; a count that wrapped starts over.

@@ -32,6 +32,7 @@
 #include "hardware/cards/IO_WASCO_PCI.h"
 #include "hardware/cards/IO_BMC_LIBADX.h"
 #include "hardware/cards/IO_BMC_PC20.h"
+#include "hardware/cards/IO_BMC_USB_AD16f.h"
 #include "hardware/cards/IO_MEMPIO.h"
 #include "hardware/cards/io_BMC_memADDA.h"
 #include "hardware/cards/UartConverters.h"
@@ -104,6 +105,7 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TBMCMEMADDA>();
     RegisterInterfaceClass<TBMC_USB_AD12>();
     RegisterInterfaceClass<TBMC_PC20>();
+    RegisterInterfaceClass<TAD16f>();
     RegisterInterfaceClass<TSerai18>();
     RegisterInterfaceClass<TSerai610>();
     RegisterInterfaceClass<TSerai812>();

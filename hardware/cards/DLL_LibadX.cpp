@@ -1,6 +1,8 @@
 #include "hardware/cards/DLL_LibadX.h"
 
 #include "core/Translation.h"
+#include "hardware/core/DriverSupport.h"
+#include "hardware/core/HwServices.h"
 #include "hardware/core/VendorLibrary.h"
 
 #include <QLoggingCategory>
@@ -128,5 +130,26 @@ std::string LibadxFailureText(TLibadxManager::TFailure failure, const std::strin
         return {};
     }
 }
+
+// Acquires the control of a device for an interface's run; says once (for
+// this start) why there is none.
+void* AcquireLibadxForRun(const std::string& poolName, const std::string& deviceName, const std::string& caption)
+{
+    TLibadxManager::TFailure why{};
+    void* c = TLibadxManager::Instance().Acquire(poolName, &why);
+    if (!c) {
+        if (why == TLibadxManager::TFailure::LibraryMissing) {
+            qCInfo(lcLibadx) << caption.c_str() << LibadxLibrary().ErrorText().c_str();
+            ShowDriverMissing(caption);
+        } else {
+            HwWarning(caption, LibadxFailureText(why, deviceName) + " " +
+                                   ByLanguage("Das Ger\u00E4t bleibt in diesem Lauf unber\u00FChrt.",
+                                              "The device is left alone in this run.",
+                                              "L'appareil n'est pas utilis\u00E9 pendant cette ex\u00E9cution."));
+        }
+    }
+    return c;
+}
+
 
 } // namespace vk

@@ -70,4 +70,9 @@ private:
 // The message of a failed acquire for the interface's box, empty for none.
 std::string LibadxFailureText(TLibadxManager::TFailure failure, const std::string& deviceName);
 
+// Acquires the control of a device for an interface's run (caption: the
+// interface's name); says once for this start why there is none: the
+// driver-missing box without the library, else the failure's message.
+void* AcquireLibadxForRun(const std::string& poolName, const std::string& deviceName, const std::string& caption);
+
 } // namespace vk

@@ -46,26 +46,6 @@ int32_t NearestEven(Extended v)
     return r >= double(INT32_MAX) ? INT32_MAX : r <= double(INT32_MIN) ? INT32_MIN : int32_t(r);
 }
 
-// Acquires the control of a device for an interface's run; says once (for
-// this start) why there is none.
-void* AcquireForRun(const std::string& poolName, const std::string& deviceName, const std::string& caption)
-{
-    TLibadxManager::TFailure why{};
-    void* c = TLibadxManager::Instance().Acquire(poolName, &why);
-    if (!c) {
-        if (why == TLibadxManager::TFailure::LibraryMissing) {
-            qCInfo(lcBmcLibadx) << caption.c_str() << LibadxLibrary().ErrorText().c_str();
-            ShowDriverMissing(caption);
-        } else {
-            HwWarning(caption, LibadxFailureText(why, deviceName) + " " +
-                                   ByLanguage("Das Ger\u00E4t bleibt in diesem Lauf unber\u00FChrt.",
-                                              "The device is left alone in this run.",
-                                              "L'appareil n'est pas utilis\u00E9 pendant cette ex\u00E9cution."));
-        }
-    }
-    return c;
-}
-
 } // namespace
 
 // ---- TBMC_LIBADX -------------------------------------------------------------------------
@@ -271,7 +251,7 @@ void TBMC_LIBADX::readFromStream(TStream& s, TReader& r)
 void TBMC_LIBADX::SimStart()
 {
     held_ = DeviceName;
-    Control = AcquireForRun(held_, DeviceName, Name);
+    Control = AcquireLibadxForRun(held_, DeviceName, Name);
     if (!Control)
         return;
     TBMC_LIBADXPort& p = Port();
@@ -429,7 +409,7 @@ void TBMC_AD25A::ApplyConfig()
 void TBMC_AD25A::SimStart()
 {
     held_ = PoolName();
-    Control = AcquireForRun(held_, Address, Name);
+    Control = AcquireLibadxForRun(held_, Address, Name);
     Inputs().Control = Control;
     Outputs().Control = Control;
     if (!Control)

@@ -44,7 +44,10 @@ void THIDInterface::EnumDevices(std::vector<TDeviceInfo>& list, uint16_t vendor,
             d.Caption += "[" + std::to_string(index) + "]" + " = M-3890D USB";
         // Vendor and product both: a product id alone is shared by unrelated
         // devices, and a driver sends its reports to whatever is listed.
-        if ((vendor == 0 || d.VendorId == vendor) && (product == 0 || d.ProductId == product))
+        // The Oak inclination sensor also comes with product id 4.
+        const bool productMatches = product == 0 || d.ProductId == product ||
+                                    (vendor == kOakVendor && product == 10 && d.ProductId == 4);
+        if ((vendor == 0 || d.VendorId == vendor) && productMatches)
             list.push_back(std::move(d));
     }
 }

@@ -37,12 +37,14 @@ public:
     std::string ClassName() const override { return kClassName; }
 
     static constexpr int kInvalidHandle = -1;
+    // The vendor id of the Oak sensors, whose product id 10 also lists 4.
+    static constexpr uint16_t kOakVendor = 0x1B67;
 
     std::vector<TDeviceInfo> DeviceList;
     TDeviceInfo Configured;
 
     // Rebuilds a list: the none entry, then the present devices that pass
-    // the filters (0: any).
+    // the filters (0: any); a request for Oak product 10 keeps product 4 too.
     static void EnumDevices(std::vector<TDeviceInfo>& list, uint16_t vendor = 0, uint16_t product = 0);
     // The list index of the device's occurrence-th entry with its ids; 0 none.
     uint16_t FindDeviceIndex(const TDeviceInfo& device) const;

@@ -11,6 +11,11 @@
 #include "hardware/usb/IO_HygroSens_USB.h"
 #include "hardware/usb/Io_hytec.h"
 #include "hardware/usb/io_Hygrotec_Relaiskarte.h"
+#include "hardware/usb/IO_ELV_BAT.h"
+#include "hardware/usb/IO_LabJack_U12.h"
+#include "hardware/usb/Io_Phidgets_IFK.h"
+#include "hardware/usb/io_Voltcraft_AD_USB.h"
+#include "hardware/usb/IO_Toradex_Oak_Sensors.h"
 
 namespace vk {
 
@@ -36,6 +41,31 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<THT_USB_REL>();
     RegisterInterfaceClass<THT_USB_32In32Out>();
     RegisterInterfaceClass<THT_USB_8841>();
+    RegisterInterfaceClass<TELV_BAT>(); // HID devices
+    RegisterInterfaceClass<TOak_Feuchte>();
+    RegisterInterfaceClass<TOak_Pressure>();
+    RegisterInterfaceClass<TOak_Lux>();
+    RegisterInterfaceClass<TOak_Distance>();
+    RegisterInterfaceClass<TOak_Motion>();
+    RegisterInterfaceClass<TOak_420mA>();
+    RegisterInterfaceClass<TOak_Tilt>();
+    RegisterInterfaceClass<TOak_MagR>();
+    RegisterInterfaceClass<TOak_Relais>();
+    RegisterInterfaceClass<TOak_10V>();
+    RegisterInterfaceClass<TOak_OptoIn>();
+    RegisterInterfaceClass<TOak_DIO>();
+    RegisterInterfaceClass<TOak_Acc>();
+    RegisterInterfaceClass<TVoltcraft_AD_USB3>(); // devices behind control libraries
+    RegisterInterfaceClass<TVoltcraft_AD_USB4>();
+    RegisterInterfaceClass<TLabJack_U12>();
+    RegisterInterfaceClass<TPhidgets_IFK>();
+    RegisterInterfaceClass<TPhidgets_TEMP>();
+    RegisterInterfaceClass<TPhidgets_ACCEL>();
+    RegisterInterfaceClass<TPhidgets_Encoder>();
+    RegisterInterfaceClass<TPhidgets_Servo>();
+    RegisterInterfaceClass<TPhidgets_AdvancedServo>();
+    RegisterInterfaceClass<TPhidgets_Spatial>();
+    RegisterInterfaceClass<TPhidgets_Motor>();
 }
 
 } // namespace vk

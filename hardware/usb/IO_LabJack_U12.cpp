@@ -1,0 +1,306 @@
+#include "hardware/usb/IO_LabJack_U12.h"
+
+#include "core/Translation.h"
+#include "hardware/core/DriverSupport.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/PinEdit.h"
+#include "hardware/core/VendorLibrary.h"
+#include "platform/Clock.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace vk {
+
+Q_LOGGING_CATEGORY(lcU12, "velmarok.driver.u12")
+
+bool U12Loaded = false;
+TU12Entries U12;
+
+TVendorLibrary& U12Library()
+{
+    using E = TU12Entries;
+    // Kept for the program's life: interfaces may go after the statics do.
+    static auto* lib = new TVendorBinding<E>("LJACKUWX.dll", U12, U12Loaded,
+                                             {
+                                                 {"U12Create", &E::Create},
+                                                 {"U12Free", &E::Free},
+                                                 {"U12Sample", &E::Sample},
+                                                 {"U12Pack", &E::Pack},
+                                                 {"U12Update", &E::Update},
+                                             });
+    static bool hooked = (lib->OnUnload = [] { TVendorControl::FreeAllOf(*lib); }, true);
+    (void)hooked;
+    return *lib;
+}
+
+namespace {
+
+constexpr uint32_t kExchangeMs = 101;
+constexpr Extended kRanges[8] = {20, 10, 5, 4, 2.5L, 2, 1.25L, 1};
+const char* const kRangeItems[8] = {"+/- 20 V", "+/- 10 V", "+/- 5 V", "+/- 4 V",
+                                    "+/- 2,5 V", "+/- 2 V", "+/- 1,25 V", "+/- 1 V"};
+
+std::unique_ptr<TIOPort> MakePort(const char* cls, const std::string& name, const std::string& stem,
+                                  const char* shortStem, int count, bool input, Extended min, Extended max)
+{
+    auto p = std::make_unique<TLabJack_U12Port>(cls);
+    p->Name = name;
+    for (int i = 0; i < count; ++i)
+        p->AddPin(stem + std::to_string(i), shortStem + std::to_string(i), min, max, false);
+    p->SetInputPort(input);
+    return p;
+}
+
+uint32_t HighMask(TIOPort& port)
+{
+    uint32_t m = 0;
+    for (size_t i = 0; i < port.Pins.size(); ++i)
+        if (port.Pins[i]->GetValue() > 2.5L)
+            m |= 1u << i;
+    return m;
+}
+
+void SetLines(TIOPort& port, int32_t states, int64_t stamp)
+{
+    for (size_t i = 0; i < port.Pins.size(); ++i) {
+        port.Pins[i]->SetBool((states >> i) & 1);
+        port.Pins[i]->TimeStamp = stamp;
+    }
+}
+
+} // namespace
+
+Extended TLabJack_U12::RangeMax(int index) { return kRanges[std::clamp(index, 0, 7)]; }
+
+TLabJack_U12::TLabJack_U12() : Control(&U12Library, U12.Create, U12.Free)
+{
+    Name = "LabJack U12";
+    HelpContext = 18820;
+    Control.Make();
+    const std::string ain = ByLanguage("Analog IN", "Analogue IN", "Analogique IN");
+    const std::string aout = ByLanguage("Analog OUT", "Analogue OUT", "Analogique OUT");
+    Ports.push_back(MakePort("TLabJack_U12_AInPort", ain, ain, "AI", 8, true, -10, 10));
+    for (size_t i = 0; i < 8; i += 2)
+        Ports.back()->Pins[i]->Configurable = true;
+    Ports.push_back(MakePort("TLabJack_U12_AOutPort", aout, aout, "AO", 2, false, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_IO_IN0bis3", "Digital IN IO0..IO3", "Digital IN IO", "IO", 4, true, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_IO_OUT0bis3", "Digital OUT IO0..IO3", "Digital OUT IO", "IO", 4, false, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_DIR0bis3",
+                             ByLanguage("Richtung DIO0..DIO3 (Low=Ausgang)", "Direction DIO0..DIO3 (Low=Output)",
+                                        "Direction DIO0..DIO3 (Low=Output)"),
+                             ByLanguage("Richtung IO", "Direction IO", "Direction IO"), "DIO", 4, false, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_DIN0bis15", "Digital IN D0..D15", "Digital IN D", "DI", 16, true, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_DOUT0bis15", "Digital OUT D0..D15", "Digital OUT D", "DO", 16, false, 0, 5));
+    Ports.push_back(MakePort("TLabJack_U12_DIR0bis15",
+                             ByLanguage("Richtung DD0..DD15 (Low=Ausgang)", "Direction DD0..DD15 (Low=Output)",
+                                        "Direction DD0..DD15 (Low=Output)"),
+                             ByLanguage("Richtung D", "Direction D", "Direction D"), "DD", 16, false, 0, 5));
+    {
+        auto p = std::make_unique<TLabJack_U12Port>("TLabJack_U12_Control");
+        p->Name = ByLanguage("Steuerung", "Control", "Commande");
+        p->AddPin("Reset counter", "/RES", 0, 5, false);
+        p->AddPin("LED", "LED", 0, 5, false);
+        p->SetInputPort(false);
+        Ports.push_back(std::move(p));
+    }
+    {
+        auto p = std::make_unique<TLabJack_U12Port>("TLabJack_U12_Counter");
+        p->Name = ByLanguage("Z\u00E4hler", "Counter", "Compteur");
+        p->AddPin(ByLanguage("Z\u00E4hlerstand", "Count", "Compteur"), "CNT", 0, 0, false);
+        p->SetInputPort(true);
+        Ports.push_back(std::move(p));
+    }
+    BaseAddress = 0;
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+const TSettingsTable& TLabJack_U12::Settings() const
+{
+    static const TSettingsTable table{{{.Kind = TSettingKind::Integer,
+                                        .Id = "LocalID",
+                                        .Label = "Local ID (LJControlPanel)",
+                                        .Access = Field(&TIOPort::BaseAddress),
+                                        .Min = 0,
+                                        .Max = 9999,
+                                        .Bad = TBadValue::Keep,
+                                        .Width = 50,
+                                        .MaxLength = 4},
+                                       {.Kind = TSettingKind::Hex,
+                                        .Id = "Device",
+                                        .Access = Field(&TIOPort::BaseAddress),
+                                        .IniKey = "Device",
+                                        .Min = 0,
+                                        .Max = 0xFFFF,
+                                        .OnPage = false}},
+                                      {}};
+    return table;
+}
+
+int TLabJack_U12::RunConfigDialog()
+{
+    if (!Control && !Control.Make()) {
+        qCInfo(lcU12) << Name.c_str() << Control.Library().ErrorText().c_str();
+        ShowDriverMissing(Name);
+        return 2;
+    }
+    return TIOInterface::RunConfigDialog();
+}
+
+void TLabJack_U12::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    TPinEdit* editor = PinPortDialog()->PinEdit;
+    editor->SetPortlisteOf(Ports);
+    editor->OnConfigurePin = [this](TPinEdit* e) { ConfigurePin(e); };
+}
+
+void TLabJack_U12::ApplyConfig()
+{
+    // A local ID that is no number keeps the one before, and says so.
+    const std::string bad = UnreadableSetting();
+    if (!bad.empty()) {
+        HwWarning(Name, std::string(ByLanguage("Keine ganze Zahl bei \"", "Not a whole number in \"",
+                                               "Pas un nombre entier dans \"")) +
+                            bad +
+                            ByLanguage("\": die Einstellungen bleiben, wie sie waren.",
+                                       "\": the settings stay as they were.",
+                                       "\" : les r\u00E9glages restent inchang\u00E9s."));
+        RestoreConfig();
+        return;
+    }
+    TIOInterface::ApplyConfig();
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+void TLabJack_U12::readFromStream(TStream& s, TReader& r)
+{
+    TIOInterface::readFromStream(s, r);
+    TIOPort& ain = Port(AIn);
+    for (size_t i = 0; i < ain.Pins.size(); ++i) {
+        ain.Pins[i]->Min = -ain.Pins[i]->Max;
+        ain.Pins[i]->Configurable = i % 2 == 0;
+    }
+    CopyAddressToPorts();
+    BuildPinList();
+}
+
+void TLabJack_U12::ConfigurePin(TPinEdit* editor)
+{
+    TPin* pin = editor ? editor->CurrentPin : nullptr;
+    if (!pin || !pin->Configurable)
+        return;
+    int mode = Mode(*pin) == 1 ? 1 : 0;
+    int range = std::clamp(RangeIndex(*pin), 0, 7);
+    {
+        auto d = std::make_unique<THwPropDialog>();
+        d->HelpContext = 0;
+        d->SetCaption(pin->Name);
+        d->SetPinButtonVisible(false);
+        d->AddCombo(HwTranslate("Modus"), mode, 150, {"Single ended", "Differential"});
+        d->AddCombo(HwTranslate("Bereich"), range, 150, std::vector<std::string>(std::begin(kRangeItems), std::end(kRangeItems)));
+        if (d->ShowModal() == 1) {
+            RangeIndex(*pin) = std::clamp(range, 0, 7);
+            Mode(*pin) = uint8_t(mode);
+            pin->Max = RangeMax(RangeIndex(*pin));
+            pin->Min = -pin->Max;
+            BuildPinList();
+        }
+    }
+    editor->ShowPin(pin);
+    editor->OnConfigurePin = [this](TPinEdit* e) { ConfigurePin(e); };
+}
+
+void TLabJack_U12::SimStart()
+{
+    Errors.Reset();
+    CopyAddressToPorts();
+    LastExchange = GetClock().TickCountMs();
+    if (!Control && !Control.Make()) {
+        qCInfo(lcU12) << Name.c_str() << Control.Library().ErrorText().c_str();
+        ShowDriverMissing(Name);
+        return;
+    }
+    TIOInterface::SimStart();
+    void* c = Control.Get();
+    TIOPort& ain = Port(AIn);
+    Channels[0] = U12.Pack(c, 0, 1, 2, 3);
+    Channels[1] = U12.Pack(c, 4, 5, 6, 7);
+    Channels[2] = U12.Pack(c, 8, 9, 10, 11);
+    DiffRanges = U12.Pack(c, RangeIndex(*ain.Pins[0]), RangeIndex(*ain.Pins[2]), RangeIndex(*ain.Pins[4]),
+                          RangeIndex(*ain.Pins[6]));
+}
+
+void TLabJack_U12::MachEsJetzt()
+{
+    if (!Running || !Control || !U12Loaded)
+        return;
+    const uint32_t now = GetClock().TickCountMs();
+    if (now < LastExchange)
+        LastExchange = now;
+    if (now - LastExchange < kExchangeMs)
+        return;
+    LastExchange = now;
+    Exchange();
+}
+
+void TLabJack_U12::Exchange()
+{
+    void* c = Control.Get();
+    int32_t id = BaseAddress;
+    TIOPort& control = Port(ControlPort);
+    const int32_t reset = control.Pins[0]->GetValue() >= 2.5L ? 0 : 1;
+    const int32_t led = control.Pins[1]->GetValue() > 2.5L ? 1 : 0;
+    // "Low = output": a high direction pin makes its line an input.
+    const int32_t trisIO = int32_t(~HighMask(Port(IODir)) & 0x0F);
+    const int32_t trisD = int32_t(~HighMask(Port(DDir)) & 0xFFFF);
+    int32_t stateIO = int32_t(HighMask(Port(IOOut)));
+    int32_t stateD = int32_t(HighMask(Port(DOut)));
+    TIOPort& aout = Port(AOut);
+    const float ao0 = float(std::clamp(aout.Pins[0]->GetValue(), aout.Pins[0]->Min, aout.Pins[0]->Max));
+    const float ao1 = float(std::clamp(aout.Pins[1]->GetValue(), aout.Pins[1]->Min, aout.Pins[1]->Max));
+    double count = 0;
+    const int64_t digitalStamp = PerformanceCounter();
+    if (!Errors.Check(U12.Update(c, &id, 0, trisD, trisIO, &stateD, &stateIO, 1, reset, &count, ao0, ao1), Name,
+                      "update"))
+        return;
+    Port(CounterPort).Pins[0]->SetValue(count);
+    Port(CounterPort).Pins[0]->TimeStamp = digitalStamp;
+
+    TIOPort& ain = Port(AIn);
+    float v[4] = {};
+    for (int group = 0; group < 2; ++group) {
+        int32_t io = 0, over = 0;
+        const int64_t stamp = PerformanceCounter();
+        if (!Errors.Check(U12.Sample(c, &id, 0, &io, 0, led, 4, Channels[group], 0, 0, &over, v), Name, "sample"))
+            return;
+        for (int k = 0; k < 4; ++k) {
+            TPin& p = *ain.Pins[size_t(4 * group + k)];
+            p.SetValue(v[k]);
+            p.TimeStamp = stamp;
+        }
+    }
+    {
+        int32_t io = 0, over = 0;
+        const int64_t stamp = PerformanceCounter();
+        if (!Errors.Check(U12.Sample(c, &id, 0, &io, 0, led, 4, Channels[2], DiffRanges, 0, &over, v), Name,
+                          "sample"))
+            return;
+        for (size_t k = 0; k < 4; ++k) {
+            if (Mode(*ain.Pins[2 * k]) != 1)
+                continue;
+            for (size_t pin : {2 * k, 2 * k + 1}) {
+                ain.Pins[pin]->SetValue(v[k]);
+                ain.Pins[pin]->TimeStamp = stamp;
+            }
+        }
+    }
+    SetLines(Port(IOIn), stateIO, digitalStamp);
+    SetLines(Port(DIn), stateD, digitalStamp);
+}
+
+} // namespace vk
