@@ -67,7 +67,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TOPC_DA2_Client", "TRelayByteModule", "TByteCommandModule",
                                       "TAckFramedModule", "TMeilhausCard", "TME9x", "TMEPortCard",
                                       "TLineModule", "TUartConverter", "TBmcModule", "TBmcAnalogModule",
-                                      "TFTDIDevice", "TElvConverter", "TOpenLayerDevice"};
+                                      "TFTDIDevice", "TElvConverter", "TOpenLayerDevice", "TCbwInterface",
+                                      "TPMDUsbInterface", "TPMDModeInterface", "TLabJack"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
