@@ -694,10 +694,9 @@ TLabJack_UE9::TLabJack_UE9(bool timers) : TLabJack(kUE9, "UE9", "UE9", timers ? 
     if (timers)
         AddTimerPort();
     TLJPort& ain = AddLJPort(TLJPort::Ain, 0, "AIN 0..13");
-    for (int i = 0; i < 14; ++i) {
-        TPin* p = ain.AddPin("AIN " + std::to_string(i), "AI" + std::to_string(i), 0, 5, true);
-        labjack::Mode(*p) = labjack::AnalogIn;
-    }
+    // The UE9 keeps an input's range index where the others keep the mode.
+    for (int i = 0; i < 14; ++i)
+        ain.AddPin("AIN " + std::to_string(i), "AI" + std::to_string(i), 0, 5, true);
     ain.SetInputPort(true);
     TLJPort& dac = AddLJPort(TLJPort::Dac, 0, "DAC 0..1");
     for (int i = 0; i < 2; ++i)
@@ -726,7 +725,7 @@ void TLabJack_UE9::ConfigurePin(TPinEdit* editor)
         return;
     if (pin->DirectionSelectable == 1) {
         DigitalDialog(*pin, false);
-    } else if (labjack::Mode(*pin) == labjack::AnalogIn) {
+    } else if (pin->Configurable) {
         auto d = PinDialog(*pin);
         int polarity = pin->DriverFlag2() ? 1 : 0;
         int range = std::clamp(pin->DriverInts[2], 0, 3);
