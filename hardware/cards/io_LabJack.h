@@ -153,6 +153,8 @@ public:
     TLabJack_UE9_Timer_Counter() : TLabJack_UE9(true) {}
     static constexpr const char* kClassName = "TLabJack_UE9_Timer_Counter";
     std::string ClassName() const override { return kClassName; }
+    // The palette tells it from the plain UE9 by its caption.
+    std::string BiboName() override { return "LabJack UE9\rTimer/Counter"; }
 };
 
 class TLabJack_U3 : public TLabJack {
