@@ -212,6 +212,9 @@ const TClassRule kHardware[] = {
     // the Universal Library boards and the IDS cards under their maker, the Open Layers subsystems under theirs
     {"TPMD_31XX", "meilhaus.bib"}, {"TULINTERFACE", "meilhaus.bib"}, {"TOPENLAYER", "DataTranslation.bib"},
     {"TIDSINTERFACE", "meilhaus.bib"},
+    // the PMD USB modules and the RedLab temperature modules under their maker; the UD-library LabJacks
+    // before any rule of their timer and counter words
+    {"TPMD", "meilhaus.bib"}, {"TLABJACK", "labjack.bib"},
     {"AD210", "modulbus.bib"}, {"WR64", "modulbus.bib"}, {"RD30", "modulbus.bib"}, {"TRELINT", "modulbus.bib"},
     {"IOR4", "relais.bib"}, {"IR365", "dmm.bib"},
     // modules behind an FTDI chip

@@ -38,7 +38,10 @@
 #include "hardware/cards/UartConverters.h"
 #include "hardware/cards/io_DT_OpenLayer.h"
 #include "hardware/cards/io_Meilhaus_IDS.h"
+#include "hardware/cards/io_LabJack.h"
 #include "hardware/cards/io_PMD_31xx.h"
+#include "hardware/cards/io_PMD_RL_Temp.h"
+#include "hardware/cards/io_PMD_USB.h"
 #include "hardware/cards/io_UniversalLib.h"
 #include "hardware/core/InterfaceRegistry.h"
 
@@ -137,6 +140,20 @@ void RegisterCardInterfaceClasses()
     RegisterInterfaceClass<TxcomUSB>();
     RegisterInterfaceClass<TVModulADUSB>();
     RegisterInterfaceClass<TMini_AD>();
+    RegisterInterfaceClass<TPMD1008>();
+    RegisterInterfaceClass<TPMD1208LS>();
+    RegisterInterfaceClass<TPMD1208FS>();
+    RegisterInterfaceClass<TPMD1408FS>();
+    RegisterInterfaceClass<TPMD1608>();
+    RegisterInterfaceClass<TPMD1024>();
+    RegisterInterfaceClass<TPMD_Temp>();
+    RegisterInterfaceClass<TPMD_RL5201>();
+    RegisterInterfaceClass<TPMD_RL5203>();
+    RegisterInterfaceClass<TPMD_RLTempAI>();
+    RegisterInterfaceClass<TLabJack_UE9>();
+    RegisterInterfaceClass<TLabJack_UE9_Timer_Counter>();
+    RegisterInterfaceClass<TLabJack_U3>();
+    RegisterInterfaceClass<TLabJack_U6>();
 }
 
 } // namespace vk

@@ -8,8 +8,6 @@
 #include "hardware/core/UniLab.h"
 #include "core/Translation.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,22 +29,6 @@ int32_t pmd31xx::GainOf(int32_t rangeCode)
     case 2: return 204;
     default: return -1;
     }
-}
-
-Q_LOGGING_CATEGORY(lcPmd31xx, "velmarok.driver.pmd31xx")
-
-bool TPMDPort::Active() const { return Running && Cbw32Loaded; }
-
-void TPMDPort::Note(int32_t result, const char* call)
-{
-    if (result == 0 || !Board || Board->Noted)
-        return;
-    Board->Noted = true;
-    char text[256] = {};
-    if (Cbw32.cbGetErrMsg)
-        Cbw32.cbGetErrMsg(result, text);
-    text[sizeof text - 1] = 0;
-    qCWarning(lcPmd31xx) << Board->Name.c_str() << "board" << BaseAddress << call << result << text;
 }
 
 // ---- ports --------------------------------------------------------------------------------------
@@ -207,40 +189,6 @@ TPMD_31xx::TPMD_31xx()
     BuildPinList();
 }
 
-const TSettingsTable& TPMD_31xx::Settings() const
-{
-    static const TSettingsTable table{{
-        // The settings file keeps the board number under "Device".
-        {.Kind = TSettingKind::Hex,
-         .Id = "Device",
-         .Access = Field(&TIOPort::BaseAddress),
-         .IniKey = "Device",
-         .Min = 0,
-         .Max = kULBoardCount - 1,
-         .DefaultText = "0000",
-         .OnPage = false},
-        {.Kind = TSettingKind::Choice,
-         .Id = "Board",
-         .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t", " (InstaCal Bd#)"),
-         .Access = Field(&TIOPort::BaseAddress),
-         .Max = kULBoardCount - 1,
-         .Width = 220,
-         .ChoiceList = [](TIOInterface&) { return ULBoardList(); }},
-    }};
-    return table;
-}
-
-bool TPMD_31xx::CheckLibrary() { return LoadCbw32DLLOrSay(Name); }
-
-int TPMD_31xx::RunConfigDialog()
-{
-    if (!CheckLibrary()) {
-        RestoreConfig();
-        return 2;
-    }
-    return TIOInterface::RunConfigDialog();
-}
-
 void TPMD_31xx::InstallPinHook()
 {
     PinPortDialog()->PinEdit->OnConfigurePin = [this](TPinEdit* e) { ConfigurePMDPin(e); };
@@ -273,7 +221,7 @@ void TPMD_31xx::SimStart()
 {
     CopyAddressToPorts();
     BuildPinList();
-    Noted = false;
+    ClearFault();
     CheckLibrary();
     Digital().ConfigureDIO();
     TIOInterface::SimStart();

@@ -10,7 +10,7 @@
 // first step of a run writes every output and every output line, so the
 // board follows the circuit from the start; the lines' directions are set at
 // the start of a run, never while the page is open.
-#include "hardware/core/Io_ports.h"
+#include "hardware/cards/CbwBoard.h"
 
 #include <cstdint>
 
@@ -27,15 +27,7 @@ int32_t GainOf(int32_t rangeCode);
 
 // The ports of the board; they call only while their run is on and the
 // library is loaded.
-class TPMD_31xx;
-class TPMDPort : public TIOPort {
-public:
-    bool Active() const;
-    // A call the library answered with an error goes to the log, the
-    // first of a run only.
-    void Note(int32_t result, const char* call);
-    TPMD_31xx* Board = nullptr;
-};
+class TPMDPort : public TCbwPort {};
 
 class TPMDCounterControlPort : public TPMDPort {
 public:
@@ -75,7 +67,7 @@ public:
     static constexpr uint8_t kNotWritten = 2;
 };
 
-class TPMD_31xx : public TIOInterface {
+class TPMD_31xx : public TCbwInterface {
 public:
     TPMD_31xx();
     static constexpr const char* kClassName = "TPMD_31xx";
@@ -83,10 +75,8 @@ public:
     std::string Praefix() override { return "PMD31xx-"; }
     std::string BiboName() override { return "Meilhaus\rRedLab PMD 31xx"; }
     std::string Beschriftung() override { return "RedLab PMD 31xx"; }
-    const TSettingsTable& Settings() const override;
     void getKonfigData() override;
     void ApplyConfig() override;
-    int RunConfigDialog() override;
     void readFromStream(TStream& s, TReader& r) override;
     void SimStart() override;
 
@@ -94,9 +84,6 @@ public:
     TPMDCounterPort& Counter() const { return static_cast<TPMDCounterPort&>(*Ports[1]); }
     TPMD_UOutPort& Analog() const { return static_cast<TPMD_UOutPort&>(*Ports[2]); }
     TPMD_DIOPort& Digital() const { return static_cast<TPMD_DIOPort&>(*Ports[3]); }
-    bool CheckLibrary();
-    // A failing call was logged in this run.
-    bool Noted = false;
     // The pin editor's configure button: range of an output, direction of a line.
     void ConfigurePMDPin(TPinEdit* editor);
 

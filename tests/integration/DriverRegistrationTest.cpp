@@ -69,7 +69,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TLineModule", "TUartConverter", "TBmcModule", "TBmcAnalogModule",
                                       "TFTDIDevice", "TElvConverter", "TOpenLayerDevice", "TUsbHidDevice",
                                       "THID_OAK", "TVoltcraftAdUsb", "TPhidgets", "TBMC_Device",
-                                      "TKolterUSBInterface", "THygroUsbBoard"};
+                                      "TKolterUSBInterface", "THygroUsbBoard", "TCbwInterface",
+                                      "TPMDUsbInterface", "TPMDModeInterface", "TLabJack"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

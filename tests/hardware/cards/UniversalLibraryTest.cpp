@@ -12,7 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/vendor/cbw32/cbw32_sim.h"
 
-#include "CardSimSupport.h"
+#include "CbwSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,65 +23,11 @@
 
 using namespace vk;
 using cardtest::Call;
+using cardtest::Count;
+using cardtest::TCbwSim;
+using cardtest::TPage;
 
 namespace {
-
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
-    {
-        itf.ConfigDialog = dlg.get();
-        itf.getKonfigData();
-    }
-    ~TPage()
-    {
-        if (!applied)
-            itf.RestoreConfig();
-        itf.ConfigDialog = nullptr;
-    }
-    QComboBox* Combo(const char* id) const { return qobject_cast<QComboBox*>(itf.SettingsEditor(id)); }
-    void Ok()
-    {
-        static_cast<THwPropDialog*>(dlg.get())->OkClick();
-        itf.ApplyConfig();
-        applied = true;
-    }
-    TIOInterface& itf;
-    std::unique_ptr<QDialog> dlg;
-    bool applied = false;
-};
-
-#define UL_SIM(name) sim.fn<decltype(&name)>(#name)
-
-// The simulated library as the drivers load it from the program folder.
-struct TCbwSim : cardtest::TSim {
-    explicit TCbwSim(const char* file = "cbw32") : TSim(file) {}
-    void Name(int board, const char* name) const
-    {
-        const TSim& sim = *this;
-        UL_SIM(Sim_SetBoardName)(board, name);
-    }
-    void Fail(const char* entry, int code) const
-    {
-        const TSim& sim = *this;
-        UL_SIM(Sim_SetResult)(entry, code);
-    }
-    std::string BoardLog(int board) const
-    {
-        const TSim& sim = *this;
-        auto get = UL_SIM(Sim_BoardLog);
-        std::string s(size_t(get(board, nullptr, 0)), '\0');
-        get(board, s.data(), int32_t(s.size() + 1));
-        return s;
-    }
-};
-
-size_t Count(const std::string& log, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 class UniversalLibrary : public ::testing::Test {
 protected:
