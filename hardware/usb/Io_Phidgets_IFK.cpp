@@ -362,11 +362,10 @@ void TPhidgets::SimStart()
     opened_ = Ok(Phidget.Open(c, SerialNumber()), "open");
     if (!opened_)
         return;
-    if (Type == AdvancedServo) {
-        Sleep(800);
-        for (int i = 0; i < 8; ++i)
-            Ok(Phidget.SetBool(c, 38, i, -1), "engaged");
-    }
+    // The advanced servo board engages its motors 800 ms after opening: in
+    // the first step, through the port's wait, so that neither the start nor
+    // the user-interface thread sleeps.
+    engagePending_ = Type == AdvancedServo;
     TIOInterface::SimStart();
 }
 
@@ -386,6 +385,12 @@ void TPhidgets::MachEsJetzt()
     if (!opened_ || !Running || AnyWaiting() || !Control)
         return;
     void* c = Control.Get();
+    if (engagePending_) {
+        engagePending_ = false;
+        Wait(800);
+        for (int i = 0; i < 8; ++i)
+            Ok(Phidget.SetBool(c, 38, i, -1), "engaged");
+    }
     double wait = 10;
     auto doubles = [&](TIOPort* port, int32_t slot, int from, int n) {
         for (int i = 0; port && i < n && from + i < int(port->Pins.size()); ++i) {

@@ -119,6 +119,7 @@ protected:
 private:
     bool Ok(int32_t status, const char* member) { return Errors.Check(status, Name, member); }
     bool opened_ = false;
+    bool engagePending_ = false;   // advanced servo: engage in the first step
 };
 
 class TPhidgets_IFK : public TPhidgets {

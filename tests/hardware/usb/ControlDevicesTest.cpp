@@ -467,16 +467,22 @@ TEST_F(ControlDevices, PhidgetsAdvancedServoClampsToItsSpanAndErrorsAreSaidOnce)
     TPhidgets_AdvancedServo servo;
     servo.SerialNumber() = 5;
     Start(servo);
-    sim.Take();
+    // The motors are engaged in the first step, 800 ms after opening, while
+    // the circuit steps on; the start itself does not wait.
+    EXPECT_EQ(sim.Take().find("SetBool"), std::string::npos);
+    EXPECT_EQ(nestedSteps, 0);
     ASSERT_EQ(servo.DOut->Pins.size(), 4u);
     servo.DOut->Pins[0]->SetValue(200);
     servo.DOut->Pins[1]->SetValue(-5);
     servo.DOut->Pins[2]->SetValue(90.5);
     servo.MachEsJetzt();
+    const std::string first = sim.Take();
+    EXPECT_NE(first.find("SetBool 1 38 7 -1"), std::string::npos) << first;
+    EXPECT_LT(first.find("SetBool 1 38 7 -1"), first.find("SetDouble")) << "engaged before the positions";
     EXPECT_EQ(sim.Get("set", 3200), 180.0);
     EXPECT_EQ(sim.Get("set", 3201), 0.0);
     EXPECT_EQ(sim.Get("set", 3202), 90.5);
-    EXPECT_GE(nestedSteps, 200) << "200 ms for the circuit";
+    EXPECT_GE(nestedSteps, 1000) << "800 ms to engage and 200 ms for the circuit";
     sim.Switch("fail", true);
     Steps(servo, 3, 300);
     EXPECT_TRUE(servo.Running);
