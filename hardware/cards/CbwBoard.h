@@ -40,6 +40,9 @@ public:
 class TCbwPort : public TIOPort {
 public:
     bool Active() const;
+    // One pass over bit-addressed lines: inputs read, outputs sent when they
+    // changed since the last pass.
+    void ExchangeBitLines(int32_t portType);
     void Note(int32_t result, const char* call)
     {
         if (result != 0 && Board)

@@ -130,26 +130,7 @@ void TPMD_Temp_PortA::MachEsJetzt()
 {
     if (!Active())
         return;
-    for (size_t i = 0; i < Pins.size(); ++i) {
-        TPin& p = *Pins[i];
-        if (!p.IsOutput) {
-            uint16_t v = 0;
-            if (Cbw32.cbDBitIn) {
-                const int32_t r = Cbw32.cbDBitIn(BaseAddress, kBitLines, int32_t(i), &v);
-                Note(r, "cbDBitIn");
-                if (r == 0)
-                    p.SetBool(v != 0);
-            }
-            continue;
-        }
-        const uint8_t level = p.IsHigh() ? 1 : 0;
-        if (level == p.SentLevel)
-            continue;
-        p.SentLevel = level;
-        p.LastState = level != 0;
-        if (Cbw32.cbDBitOut)
-            Note(Cbw32.cbDBitOut(BaseAddress, kBitLines, int32_t(i), level), "cbDBitOut");
-    }
+    ExchangeBitLines(kBitLines);
     Wait(kWaitMs);
 }
 
