@@ -27,10 +27,24 @@ const TComponentRow kExorRow = gate("TBTExor", "EXOR", 18255);
 
 namespace {
 
+// A gate's output goes out through a branch, not a select: the processor
+// predicts the level and the next gate of a chain reads it at once, where
+// a select would make each gate wait for the one before it (a chain of
+// load, compare and store per gate, about twice the time of a gate).
+inline void SetRefHighPredicted(const TPinRef& r, Extended* cells, bool h)
+{
+    if (h != r.inverted) {
+        SetLevel(cells[r.cell], true);
+    } else {
+        asm("");   // keeps the two stores apart, so no select is made of them
+        SetLevel(cells[r.cell], false);
+    }
+}
+
 void InverterKernel(const TStepSlot* s, size_t count, Extended* cells)
 {
     for (const TStepSlot* end = s + count; s != end; ++s)
-        SetRefHigh(s->Refs[1], cells, !RefHigh(s->Refs[0], cells));
+        SetRefHighPredicted(s->Refs[1], cells, !RefHigh(s->Refs[0], cells));
 }
 
 template <bool (*Rule)(int high, int inputs)>
@@ -40,7 +54,7 @@ void GateKernel(const TStepSlot* s, size_t count, Extended* cells)
         int high = 0;
         for (int i = 0; i < s->Inputs; ++i)
             high += RefHigh(s->Refs[i], cells) ? 1 : 0;
-        SetRefHigh(s->Refs[s->Inputs], cells, Rule(high, s->Inputs));
+        SetRefHighPredicted(s->Refs[s->Inputs], cells, Rule(high, s->Inputs));
     }
 }
 
