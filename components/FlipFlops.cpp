@@ -89,7 +89,7 @@ void TFlipFlopBase::LoadState(TIniFile& ini, const std::string& sheetPath, int)
 // ---------------------------------------------------------------- RS, RS clocked, D latch
 
 template <class P>
-void TFlipFlopBase::PutQ(const P& p) const
+inline void TFlipFlopBase::PutQ(const P& p) const
 {
     p.SetHigh(0, !Q);
     p.SetHigh(1, Q);
@@ -184,13 +184,14 @@ template <class P>
     const bool set = !p.High(0);
     const bool reset = !p.High(p.Inputs() - 1);
     const bool clock = p.High(kClock);
-    const bool j = p.High(1), k = p.High(3);
     const bool free = !(set | reset);
     const bool fall = free & Clock.Last & (!clock);
     const bool rise = free & (!Clock.Last) & clock;
     const bool q = (!reset) & (set | (fall ? (J & (!Q)) | ((!K) & Q) : Q));
-    J = rise ? j : J;
-    K = rise ? k : K;
+    if (rise) {
+        J = p.High(1);
+        K = p.High(3);
+    }
     Clock.Store(clock);
     if (q != Q) {
         Q = q;

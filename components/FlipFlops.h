@@ -26,7 +26,7 @@ protected:
     // Writes "Q" and "/Q" from Q.
     void WriteQ();
     template <class P>
-    void PutQ(const P& p) const;
+    [[gnu::always_inline]] inline void PutQ(const P& p) const;
     // Extra state bytes of a class beyond Q, by key.
     virtual void SaveExtra(TIniFile&, const std::string&) {}
     virtual void LoadExtra(TIniFile&, const std::string&) {}
