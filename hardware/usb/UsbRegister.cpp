@@ -16,6 +16,8 @@
 #include "hardware/usb/Io_Phidgets_IFK.h"
 #include "hardware/usb/io_Voltcraft_AD_USB.h"
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
+#include "hardware/usb/IO_USB_CompuLab.h"
+#include "hardware/usb/IO_USB_Serai812.h"
 
 namespace vk {
 
@@ -66,6 +68,8 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TPhidgets_AdvancedServo>();
     RegisterInterfaceClass<TPhidgets_Spatial>();
     RegisterInterfaceClass<TPhidgets_Motor>();
+    RegisterInterfaceClass<TCompulab_USB>(); // boards behind their own device driver
+    RegisterInterfaceClass<TSerai812_USB>();
 }
 
 } // namespace vk
