@@ -1,6 +1,7 @@
 #include "components/Decoders.h"
 
 #include "core/ClassRegistry.h"
+#include "core/StepPins.h"
 
 namespace vk {
 
@@ -17,11 +18,25 @@ const TComponentRow kSeg7DecoderRow{
 
 // ---- BCD ----
 
-void TBTBCDDekoder::Calculate()
+namespace {
+
+template <class P>
+[[gnu::always_inline]] inline void BcdDigits(const P& p)
 {
-    const uint32_t v = InputBits(0, 4);
+    const uint32_t v = PinBits(p, 0, 4);
     for (uint32_t d = 0; d < 10; ++d)
-        SetOutputHigh(int(9 - d), d == v);
+        p.SetHigh(int(9 - d), d == v);
+}
+
+void BcdLogic(const TRefPins& p) { BcdDigits(p); }
+
+} // namespace
+
+void TBTBCDDekoder::Calculate() { BcdDigits(TObjectPins{*this}); }
+
+TStepKernel TBTBCDDekoder::StepKernel() const
+{
+    return InputCount == 4 && OutputCount == 10 ? KernelIfWhole(*this, &PlainKernel<&BcdLogic>) : nullptr;
 }
 
 void TBTBCDDekoder::SimStart()
@@ -39,16 +54,24 @@ uint8_t TBTSeg7Decoder::Segments(int32_t value)
     return value >= 0 && value < 10 ? kDigits[value] : 0;
 }
 
-void TBTSeg7Decoder::Calculate()
+template <class P>
+void TBTSeg7Decoder::StepWith(const P& p)
 {
-    const int32_t value = int32_t(InputBits(0, 4));
+    const int32_t value = int32_t(PinBits(p, 0, 4));
     if (value == LastValue)
         return;
     const uint8_t s = Segments(value);
     // a is output 6, g output 0
     for (int seg = 0; seg < 7; ++seg)
-        SetOutputHigh(6 - seg, ((s >> seg) & 1) != 0);
+        p.SetHigh(6 - seg, ((s >> seg) & 1) != 0);
     LastValue = value;
+}
+
+void TBTSeg7Decoder::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TBTSeg7Decoder::StepKernel() const
+{
+    return InputCount == 4 && OutputCount == 7 ? KernelIfWhole(*this, &StateKernel<TBTSeg7Decoder>) : nullptr;
 }
 
 void TBTSeg7Decoder::SimStart()

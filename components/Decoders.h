@@ -16,6 +16,7 @@ class TBTBCDDekoder : public TStamped<TBoxedBlock, kBCDDecoderRow> {
     VK_CLASS(TBTBCDDekoder)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 };
 
@@ -25,8 +26,11 @@ class TBTSeg7Decoder : public TStamped<TBoxedBlock, kSeg7DecoderRow> {
     VK_CLASS(TBTSeg7Decoder)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 
+    template <class P>
+    void StepWith(const P& p);
     // The segments a..g of a value as bits 0..6.
     static uint8_t Segments(int32_t value);
 

@@ -1,6 +1,7 @@
 #include "components/Mux.h"
 
 #include "core/ClassRegistry.h"
+#include "core/StepPins.h"
 
 namespace vk {
 
@@ -61,13 +62,37 @@ void TMuxBase::ApplyRow(const TComponentRow& row)
     TBoxedBlock::ApplyRow(row);
 }
 
-void TMuxBase::Calculate()
+namespace {
+
+template <class P>
+[[gnu::always_inline]] inline void MuxBits(const P& p, int selects)
 {
     bool q = false;
-    if (InputHigh(0))
-        q = InputHigh(1 + Selects + int(InputBits(1, Selects)));
-    SetOutputHigh(0, !q);
-    SetOutputHigh(1, q);
+    if (p.High(0))
+        q = p.High(1 + selects + int(PinBits(p, 1, selects)));
+    p.SetHigh(0, !q);
+    p.SetHigh(1, q);
+}
+
+// One kernel per width, so that the select loop unrolls.
+template <int Selects>
+void MuxLogic(const TRefPins& p) { MuxBits(p, Selects); }
+
+} // namespace
+
+void TMuxBase::Calculate() { MuxBits(TObjectPins{*this}, Selects); }
+
+TStepKernel TMuxBase::StepKernel() const
+{
+    if (InputCount != 1 + Selects + (1 << Selects) || OutputCount != 2)
+        return nullptr;
+    switch (Selects) {
+    case 1: return KernelIfWhole(*this, &PlainKernel<&MuxLogic<1>>);
+    case 2: return KernelIfWhole(*this, &PlainKernel<&MuxLogic<2>>);
+    case 3: return KernelIfWhole(*this, &PlainKernel<&MuxLogic<3>>);
+    case 4: return KernelIfWhole(*this, &PlainKernel<&MuxLogic<4>>);
+    default: return nullptr;
+    }
 }
 
 void TMuxBase::SimStart()
@@ -84,26 +109,34 @@ void TDemuxBase::ApplyRow(const TComponentRow& row)
     TBoxedBlock::ApplyRow(row);
 }
 
-void TDemuxBase::WriteCode(int32_t code)
+template <class P>
+void TDemuxBase::PutCode(const P& p, int32_t code)
 {
     // Output pin i is "Q<n-1-i>": the selected one counts from the bottom.
     const int n = OutputCount;
     for (int i = 0; i < n; ++i)
-        SetOutputHigh(i, n - 1 - i == code);
+        p.SetHigh(i, n - 1 - i == code);
     Code = code;
 }
 
-void TDemuxBase::Calculate()
+template <class P>
+void TDemuxBase::StepWith(const P& p)
 {
-    const int32_t code = InputHigh(0) ? int32_t(InputBits(1, Selects)) : -1;
+    const int32_t code = p.High(0) ? int32_t(PinBits(p, 1, Selects)) : -1;
     if (code != Code)
-        WriteCode(code);
+        PutCode(p, code);
 }
 
-void TDemuxBase::SimStart()
+void TDemuxBase::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TDemuxBase::StepKernel() const
 {
-    WriteCode(-1);
+    return InputCount == 1 + Selects && OutputCount == (1 << Selects)
+               ? KernelIfWhole(*this, &StateKernel<TDemuxBase>)
+               : nullptr;
 }
+
+void TDemuxBase::SimStart() { PutCode(TObjectPins{*this}, -1); }
 
 void RegisterMuxClasses()
 {

@@ -13,6 +13,7 @@ class TMuxBase : public TBoxedBlock {
 public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 
 protected:
@@ -25,13 +26,17 @@ class TDemuxBase : public TBoxedBlock {
 public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 
+    template <class P>
+    void StepWith(const P& p);
     // Last written selection; -1 nothing selected (all outputs low).
     int32_t Code = -1;
 
 protected:
-    void WriteCode(int32_t code);
+    template <class P>
+    void PutCode(const P& p, int32_t code);
     int Selects = 1;
 };
 

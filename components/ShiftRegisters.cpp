@@ -1,6 +1,7 @@
 #include "components/ShiftRegisters.h"
 
 #include "core/ClassRegistry.h"
+#include "core/StepPins.h"
 #include "platform/IniFile.h"
 
 namespace vk {
@@ -69,38 +70,51 @@ void TShiftRegisterBase::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, text, Colour);
 }
 
-void TShiftRegisterBase::ShowWord(int32_t word)
+template <class P>
+void TShiftRegisterBase::PutWord(const P& p, int32_t word) const
 {
     for (int k = 0; k < Bits; ++k)
-        SetOutputHigh(Bits - 1 - k, ((word >> k) & 1) != 0);
+        p.SetHigh(Bits - 1 - k, ((word >> k) & 1) != 0);
 }
 
-void TShiftRegisterBase::Calculate()
+void TShiftRegisterBase::ShowWord(int32_t word) { PutWord(TObjectPins{*this}, word); }
+
+template <class P>
+void TShiftRegisterBase::StepWith(const P& p)
 {
-    const bool ck = InputHigh(kCK);
-    const bool left = InputHigh(kLR);
-    const bool dl = InputHigh(kDL);
-    const bool dr = InputHigh(kDR);
+    const bool ck = p.High(kCK);
+    const bool left = p.High(kLR);
+    const bool dl = p.High(kDL);
+    const bool dr = p.High(kDR);
     int32_t next = State;
-    if (!InputHigh(kRST)) {
+    if (!p.High(kRST)) {
         next = 0;
     } else if (!Clock.Falling(ck)) {
         SampledLeft = dl;
         SampledRight = dr;
         if (Loadable)
-            LoadWord = int32_t(InputBits(kD0, Bits));
+            LoadWord = int32_t(PinBits(p, kD0, Bits));
     } else if (left) {
         next = ((State << 1) & Mask()) | (SampledLeft ? 1 : 0);
     } else {
         next = (State >> 1) | (SampledRight ? int32_t(1) << (Bits - 1) : 0);
     }
-    if (Loadable && !InputHigh(kLD))
+    if (Loadable && !p.High(kLD))
         next = LoadWord;
     if (next != State) {
-        ShowWord(next);
+        PutWord(p, next);
         State = next;
     }
     Clock.Store(ck);
+}
+
+void TShiftRegisterBase::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TShiftRegisterBase::StepKernel() const
+{
+    return InputCount == (Loadable ? kD0 + Bits : kLD) && OutputCount == Bits
+               ? KernelIfWhole(*this, &StateKernel<TShiftRegisterBase>)
+               : nullptr;
 }
 
 void TShiftRegisterBase::SimStart()

@@ -18,6 +18,9 @@ public:
     void ApplyRow(const TComponentRow& row) override;
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
@@ -38,6 +41,8 @@ protected:
     bool Loadable = false;
     int32_t Mask() const { return int32_t((uint32_t(1) << Bits) - 1); }
     void ShowWord(int32_t word);
+    template <class P>
+    void PutWord(const P& p, int32_t word) const;
 };
 
 extern const TComponentRow kShift4Row, kShift8Row, kShift16Row, kShiftLoad4Row, kShiftLoad8Row, kShiftLoad16Row;
