@@ -1,6 +1,7 @@
 #include "components/Registers.h"
 
 #include "core/ClassRegistry.h"
+#include "core/StepPins.h"
 #include "platform/IniFile.h"
 
 namespace vk {
@@ -68,11 +69,14 @@ void TWordStoreBase::ApplyRow(const TComponentRow& row)
     TBoxedBlock::ApplyRow(row);
 }
 
-void TWordStoreBase::ShowWord(int32_t word)
+template <class P>
+void TWordStoreBase::PutWord(const P& p, int32_t word) const
 {
     for (int k = 0; k < Bits; ++k)
-        SetOutputHigh(Bits - 1 - k, ((word >> k) & 1) != 0);
+        p.SetHigh(Bits - 1 - k, ((word >> k) & 1) != 0);
 }
+
+void TWordStoreBase::ShowWord(int32_t word) { PutWord(TObjectPins{*this}, word); }
 
 void TWordStoreBase::SimStart()
 {
@@ -105,23 +109,31 @@ void TRegisterBase::Paint(TCanvas& canvas)
         DrawVerticalCaption(canvas, text, Colour);
 }
 
-void TRegisterBase::Calculate()
+template <class P>
+void TRegisterBase::StepWith(const P& p)
 {
-    const bool reset = !InputHigh(kRST);
-    const bool ck = InputHigh(kCK);
+    const bool reset = !p.High(kRST);
+    const bool ck = p.High(kCK);
     int32_t next = State;
     if (reset) {
         next = 0;
     } else if (Clock.Rising(ck)) {
-        Internal = int32_t(InputBits(kD0, Bits));
+        Internal = int32_t(PinBits(p, kD0, Bits));
     } else if (Clock.Falling(ck)) {
         next = Internal;
     }
     if (next != State) {
-        ShowWord(next);
+        PutWord(p, next);
         State = next;
     }
     Clock.Store(ck);
+}
+
+void TRegisterBase::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TRegisterBase::StepKernel() const
+{
+    return WholeWord() ? KernelIfWhole(*this, &StateKernel<TRegisterBase>) : nullptr;
 }
 
 void TRegisterBase::SimStart()
@@ -144,17 +156,25 @@ void TRegisterBase::LoadState(TIniFile& ini, const std::string& sheetPath, int m
 
 // ---- latches ----
 
-void TLatchBase::Calculate()
+template <class P>
+void TLatchBase::StepWith(const P& p)
 {
     int32_t next = State;
-    if (!InputHigh(kRST))
+    if (!p.High(kRST))
         next = 0;
-    else if (InputHigh(kCK))
-        next = int32_t(InputBits(kD0, Bits));
+    else if (p.High(kCK))
+        next = int32_t(PinBits(p, kD0, Bits));
     if (next != State) {
-        ShowWord(next);
+        PutWord(p, next);
         State = next;
     }
+}
+
+void TLatchBase::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TLatchBase::StepKernel() const
+{
+    return WholeWord() ? KernelIfWhole(*this, &StateKernel<TLatchBase>) : nullptr;
 }
 
 void RegisterRegisterClasses()

@@ -29,12 +29,19 @@ protected:
     int32_t Mask() const { return int32_t((uint32_t(1) << Bits) - 1); }
     // Writes bit k of the word to Qk.
     void ShowWord(int32_t word);
+    template <class P>
+    void PutWord(const P& p, int32_t word) const;
+    // The outputs are Q0..Q<n-1>, the inputs /RST, the clock and n data inputs.
+    bool WholeWord() const { return InputCount == kD0 + Bits && OutputCount == Bits; }
 };
 
 class TRegisterBase : public TWordStoreBase {
 public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
@@ -47,6 +54,9 @@ public:
 class TLatchBase : public TWordStoreBase {
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
 };
 
 extern const TComponentRow kRegister2Row, kRegister4Row, kRegister8Row, kRegister16Row;

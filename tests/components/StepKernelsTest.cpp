@@ -116,6 +116,11 @@ TEST(StepKernels, KernelsAndCalculateGiveTheSameOutputs)
         {"TBTSREGL", 0, false, -1, {5}, {}},
         {"TBTSREGL8", 0, false, 7, {}, {0}},
         {"TBTSREGL16", 0, false, -1, {0, 9}, {}},
+        {"TBTREG2", 0, false, -1, {}, {}},
+        {"TBTREG8", 0, false, 4, {1}, {2}},
+        {"TBTREG16", 0, false, -1, {0}, {}},
+        {"TBTREG4_T", 0, false, -1, {}, {3}},
+        {"TBTREG16_T", 0, false, 5, {1}, {}},
     };
     // Levels around the threshold and beyond; numbers of every size and sign,
     // and 0 for the divider.
