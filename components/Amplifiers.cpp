@@ -3,6 +3,7 @@
 #include "components/MathFunctions.h"
 #include "core/ClassRegistry.h"
 #include "core/Publics.h"
+#include "core/StepPins.h"
 #include "core/Translation.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/OptionRows.h"
@@ -60,12 +61,26 @@ void closedLine(TCanvas& canvas, std::initializer_list<TPoint> points)
 
 // ---- amplifier ----
 
-void TBTVerstaerker::Calculate()
+namespace {
+
+template <class P>
+[[gnu::always_inline]] inline void Amplify(const P& p)
 {
-    const Extended i = Bound(InputValue(0), kValueLimit);
-    const Extended a = Bound(InputValue(1), kGainLimit);
-    const Extended o = Bound(InputValue(2), kValueLimit);
-    SetOutputValue(0, Bound(o + i * a, kValueLimit));
+    using A = TBTVerstaerker;
+    const Extended i = Bound(p.Value(0), A::kValueLimit);
+    const Extended a = Bound(p.Value(1), A::kGainLimit);
+    const Extended o = Bound(p.Value(2), A::kValueLimit);
+    p.SetValue(0, Bound(o + i * a, A::kValueLimit));
+}
+void AmplifyLogic(const TRefPins& p) { Amplify(p); }
+
+} // namespace
+
+void TBTVerstaerker::Calculate() { Amplify(TObjectPins{*this}); }
+
+TStepKernel TBTVerstaerker::StepKernel() const
+{
+    return InputCount == 3 && OutputCount == 1 ? KernelIfWhole(*this, &PlainKernel<&AmplifyLogic>) : nullptr;
 }
 
 void TBTVerstaerker::Paint(TCanvas& canvas)

@@ -23,6 +23,7 @@ public:
 
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override { SetOutputValue(0, 0); }
 };
 

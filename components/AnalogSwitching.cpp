@@ -5,6 +5,7 @@
 #include "core/ui/OptionRows.h"
 #include "core/ui/Props.h"
 #include "core/Publics.h"
+#include "core/StepPins.h"
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
@@ -155,14 +156,47 @@ void TBT_AnalogDelay::LoadFromStream(TReader& r, int version)
 
 // ---------------------------------------------------------------- comparator
 
-void TBTAnalogVgl::Calculate()
+namespace {
+
+template <class P>
+[[gnu::always_inline]] inline void CompareValues(const P& p)
 {
-    const Extended a = InputValue(0);
-    const Extended b = InputValue(1);
-    SetOutputHigh(0, a < b);
-    SetOutputHigh(1, a == b);
-    SetOutputHigh(2, a > b);
+    const Extended a = p.Value(0);
+    const Extended b = p.Value(1);
+    p.SetHigh(0, a < b);
+    p.SetHigh(1, a == b);
+    p.SetHigh(2, a > b);
 }
+void CompareLogic(const TRefPins& p) { CompareValues(p); }
+
+template <class P>
+[[gnu::always_inline]] inline void SwitchOver(const P& p)
+{
+    p.SetValue(0, p.High(2) ? p.Value(1) : p.Value(0));
+}
+void SwitchOverLogic(const TRefPins& p) { SwitchOver(p); }
+
+template <class P>
+[[gnu::always_inline]] inline void SwitchBetween(const P& p)
+{
+    const Extended e = p.Value(0);
+    const bool sel = p.High(1);
+    p.SetValue(0, sel ? e : 0.0L);
+    p.SetValue(1, sel ? 0.0L : e);
+}
+void SwitchBetweenLogic(const TRefPins& p) { SwitchBetween(p); }
+
+// Only with the pins of the class's row: the kernels are written for them.
+TStepKernel Fixed(const TIOBauteil& c, int inputs, int outputs, TStepKernel k)
+{
+    return c.InputCount == inputs && c.OutputCount == outputs ? KernelIfWhole(c, k) : nullptr;
+}
+
+} // namespace
+
+void TBTAnalogVgl::Calculate() { CompareValues(TObjectPins{*this}); }
+
+TStepKernel TBTAnalogVgl::StepKernel() const { return Fixed(*this, 2, 3, &PlainKernel<&CompareLogic>); }
 
 void TBTAnalogVgl::SimStart()
 {
@@ -172,12 +206,17 @@ void TBTAnalogVgl::SimStart()
 
 // ---------------------------------------------------------------- sample and hold
 
-void TBTSample::Calculate()
+template <class P>
+void TBTSample::StepWith(const P& p)
 {
-    if (InputHigh(1))
-        Held = InputValue(0);
-    SetOutputValue(0, Held);
+    if (p.High(1))
+        Held = p.Value(0);
+    p.SetValue(0, Held);
 }
+
+void TBTSample::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TBTSample::StepKernel() const { return Fixed(*this, 2, 1, &StateKernel<TBTSample>); }
 
 void TBTSample::SimStart()
 {
@@ -219,25 +258,25 @@ void TRelaisBase::PaintGlyph(TCanvas& canvas, int32_t cx, int32_t cy)
     canvas.LineTo(cx + 20, cy - 12);
 }
 
-void TBTRelais::Calculate()
-{
-    SetOutputValue(0, InputHigh(2) ? InputValue(1) : InputValue(0));
-}
+void TBTRelais::Calculate() { SwitchOver(TObjectPins{*this}); }
 
-void TBTRelais_2::Calculate()
-{
-    const Extended e = InputValue(0);
-    const bool sel = InputHigh(1);
-    SetOutputValue(0, sel ? e : 0.0L);
-    SetOutputValue(1, sel ? 0.0L : e);
-}
+TStepKernel TBTRelais::StepKernel() const { return Fixed(*this, 3, 1, &PlainKernel<&SwitchOverLogic>); }
+
+void TBTRelais_2::Calculate() { SwitchBetween(TObjectPins{*this}); }
+
+TStepKernel TBTRelais_2::StepKernel() const { return Fixed(*this, 2, 2, &PlainKernel<&SwitchBetweenLogic>); }
 
 // ---------------------------------------------------------------- trigger
 
-void TBTTrigger::Calculate()
+template <class P>
+void TBTTrigger::StepWith(const P& p)
 {
-    SetOutputHigh(0, InputValue(0) > Threshold);
+    p.SetHigh(0, p.Value(0) > Threshold);
 }
+
+void TBTTrigger::Calculate() { StepWith(TObjectPins{*this}); }
+
+TStepKernel TBTTrigger::StepKernel() const { return Fixed(*this, 1, 1, &StateKernel<TBTTrigger>); }
 
 void TBTTrigger::SimStart()
 {

@@ -68,6 +68,7 @@ class TBTAnalogVgl : public TStamped<TAnalogSmallBase, kAnalogCompareRow> {
     VK_CLASS(TBTAnalogVgl)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
     void SimStart() override;
 };
 
@@ -76,6 +77,9 @@ class TBTSample : public TStamped<TAnalogSmallBase, kSampleHoldRow> {
     VK_CLASS(TBTSample)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
@@ -97,6 +101,7 @@ class TBTRelais : public TStamped<TRelaisBase, kRelayRow> {
     VK_CLASS(TBTRelais)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 };
 
 // "E" goes to "A1" (output 0) when "SEL" is high, else to "A0" (output 1);
@@ -105,6 +110,7 @@ class TBTRelais_2 : public TStamped<TRelaisBase, kRelay2Row> {
     VK_CLASS(TBTRelais_2)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
 };
 
 // "A" high while "E" is above the threshold.
@@ -112,6 +118,9 @@ class TBTTrigger : public TStamped<TAnalogSmallBase, kTriggerRow> {
     VK_CLASS(TBTTrigger)
 public:
     void Calculate() override;
+    TStepKernel StepKernel() const override;
+    template <class P>
+    void StepWith(const P& p);
     void SimStart() override;
     int EditProperties() override;
     void SaveToStream(TWriter& w) const override;

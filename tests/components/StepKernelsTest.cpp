@@ -121,6 +121,13 @@ TEST(StepKernels, KernelsAndCalculateGiveTheSameOutputs)
         {"TBTREG16", 0, false, -1, {0}, {}},
         {"TBTREG4_T", 0, false, -1, {}, {3}},
         {"TBTREG16_T", 0, false, 5, {1}, {}},
+        {"TBTVerstaerker", 0, true, -1, {}, {}},
+        {"TBTVerstaerker", 0, true, 2, {0}, {}},
+        {"TBTAnalogVgl", 0, true, -1, {1}, {0}},
+        {"TBTSample", 0, true, -1, {}, {}},
+        {"TBTRelais", 0, true, -1, {0}, {}},
+        {"TBTRelais_2", 0, true, 0, {}, {1}},
+        {"TBTTrigger", 0, true, -1, {}, {0}},
     };
     // Levels around the threshold and beyond; numbers of every size and sign,
     // and 0 for the divider.
