@@ -1,5 +1,7 @@
 #include "hardware/usb/DeviceChannel.h"
 
+#include "core/Translation.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -133,7 +135,10 @@ public:
         static constexpr std::string_view kEzUsb = "\\\\.\\ezusb-";
         static constexpr std::string_view kCompuLab = "\\\\.\\CompuLABusb_";
         if (name.rfind(kCompuLab, 0) == 0) {
-            why = "the board's USB driver exists only for Windows; this system cannot reach it";
+            why = ByLanguage("der USB-Treiber der Karte existiert nur f\u00FCr Windows; dieses System erreicht sie nicht",
+                             "the board's USB driver exists only for Windows; this system cannot reach it",
+                             "le pilote USB de la carte n'existe que pour Windows ; ce syst\u00E8me ne peut pas "
+                             "l'atteindre");
             return nullptr;
         }
         if (name.rfind(kEzUsb, 0) != 0) {
@@ -150,7 +155,9 @@ public:
         uint32_t ids[8];
         size_t idCount = 0;
         if (!ParseUsbIds(usbIds, ids, std::size(ids), idCount)) {
-            why = "the USB ids \"" + usbIds + "\" are not of the form vvvv:pppp";
+            why = ByLanguage("die USB-Kennungen \"", "the USB ids \"", "les identifiants USB \"") + usbIds +
+                  ByLanguage("\" haben nicht die Form vvvv:pppp", "\" are not of the form vvvv:pppp",
+                             "\" ne sont pas de la forme vvvv:pppp");
             return nullptr;
         }
         libusb_context* ctx = Context(why);
@@ -159,7 +166,9 @@ public:
         libusb_device** list = nullptr;
         const ssize_t n = libusb_get_device_list(ctx, &list);
         if (n < 0) {
-            why = std::string("the USB devices cannot be listed: ") + libusb_strerror(int(n));
+            why = std::string(ByLanguage("die USB-Ger\u00E4te lassen sich nicht auflisten: ", "the USB devices cannot be listed: ",
+                             "les p\u00E9riph\u00E9riques USB ne peuvent pas \u00EAtre list\u00E9s : ")) +
+                  libusb_strerror(int(n));
             return nullptr;
         }
         libusb_device* found = nullptr;
@@ -178,10 +187,19 @@ public:
             rc = libusb_open(found, &h);
         libusb_free_device_list(list, 1);
         if (rc != 0) {
-            why = found ? std::string("the board cannot be opened: ") + libusb_strerror(rc) +
-                              (rc == LIBUSB_ERROR_ACCESS ? " (a udev rule must give this user access)" : "")
-                        : "no board number " + std::to_string(index + 1) + " with the USB ids " + usbIds +
-                              " is connected";
+            why = found ? std::string(ByLanguage("die Karte l\u00E4sst sich nicht \u00F6ffnen: ",
+                                                 "the board cannot be opened: ",
+                                                 "la carte ne peut pas \u00EAtre ouverte : ")) +
+                              libusb_strerror(rc) +
+                              (rc == LIBUSB_ERROR_ACCESS
+                                   ? ByLanguage(" (eine udev-Regel muss den Zugriff erlauben)",
+                                                " (a udev rule must give this user access)",
+                                                " (une r\u00E8gle udev doit donner l'acc\u00E8s)")
+                                   : "")
+                        : std::string(ByLanguage("keine Karte Nummer ", "no board number ", "aucune carte num\u00E9ro ")) +
+                              std::to_string(index + 1) +
+                              ByLanguage(" mit den USB-Kennungen ", " with the USB ids ", " avec les identifiants USB ") +
+                              usbIds + ByLanguage(" angeschlossen", " is connected", " n'est connect\u00E9e");
             return nullptr;
         }
         return std::make_unique<TEzUsbChannel>(h);
@@ -199,7 +217,8 @@ private:
         if (rc == 1)
             rc = libusb_init(&ctx);
         if (rc != 0) {
-            why = std::string("USB is not accessible: ") + libusb_strerror(rc);
+            why = ByLanguage("kein Zugriff auf USB: ", "USB is not accessible: ", "USB n'est pas accessible : ") +
+                  std::string(libusb_strerror(rc));
             return nullptr;
         }
         return ctx;

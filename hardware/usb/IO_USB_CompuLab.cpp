@@ -98,7 +98,7 @@ const TSettingsTable& TCompulab_USB::Settings() const
           .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
           .Access = Field(&TIOPort::BaseAddress),
           .Max = 9,
-          .Width = 130,
+          .Width = 170,
           .ChoiceList = [](TIOInterface&) { return DeviceItems(); }},
          {.Kind = TSettingKind::Caption, .Id = "Mode", .Label = TDriverText::Word(HwTranslate, "Modus")},
          ModeRow("Low", "DI0 .. DI3", &TCompulab_USB::AnalogLow),

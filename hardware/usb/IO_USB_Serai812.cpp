@@ -213,7 +213,7 @@ const TSettingsTable& TSerai812_USB::Settings() const
           .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
           .Access = Field(&TIOPort::BaseAddress),
           .Max = 9,
-          .Width = 130,
+          .Width = 170,
           .ChoiceList = [](TIOInterface&) { return DeviceItems(); }},
          {.Kind = TSettingKind::Choice,
           .Id = "PortC",
