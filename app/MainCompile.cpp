@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -65,16 +66,21 @@ std::string fileNameOf(const std::string& path)
 const std::map<std::string, std::vector<const char*>>& vendorFiles()
 {
     static const std::map<std::string, std::vector<const char*>> files = {
-        {"TRoboInterface", {"FTLIB"}},
+        {"TRoboInterface", {"FTLib"}},
         {"TK8055", {"K8055D"}},
+        {"TDEDITEC_ReadDI", {"delib"}}, {"TDEDITEC_WriteDO", {"delib"}}, {"TDEDITEC_WriteDA", {"delib"}},
+        {"TDEDITEC_ReadAD", {"delib"}}, {"TDEDITEC_Timeout", {"delib"}}, {"TDEDITEC_SpecialCmd", {"delib"}},
+        {"TDEDITEC_GetCounter", {"delib"}}, {"TQuancom_USBREL8", {"QLIB32"}}, {"TQuancom_ReadDI", {"QLIB32"}},
+        {"TQuancom_WriteDO", {"QLIB32"}}, {"TQuancom_WriteDA", {"QLIB32"}}, {"TQuancom_ReadAD", {"QLIB32"}},
+        {"TQuancom_SpecialFunc", {"QLIB32"}},
         {"TK8061", {"K8061", "MPUSBAPI"}},
         {"TUIO88", {"UIO88"}},
-        {"TEasyBus", {"B32E"}},
-        {"TETDLInterface", {"ETDL"}},
+        {"TEasyBus", {"B32E.drv"}},
+        {"TETDL_ReadDI", {"ETDL"}}, {"TETDL_WriteDO", {"ETDL"}}, {"TETDL_ReadAI", {"ETDL"}},
         {"THT_USB_32In32Out", {"USB32IO"}},
         {"THT_USB_8841", {"USB8IOADD"}},
-        {"TWarrior", {"IOWKIT"}},
-        {"TWarrior56", {"IOWKIT"}},
+        {"TWarrior", {"iowkit"}},
+        {"TWarrior56", {"iowkit"}},
         {"THT_USB_REL", {"USB8IO"}},
         {"TWasco", {"Wasco", "Wasco64"}},
         {"TK8000", {"K8D", "DLPORTIO"}},
@@ -218,8 +224,11 @@ public:
             for (const std::string& f : files)
                 CopyFileLogged(f, folder + fileNameOf(f));
             if (auto* hw = dynamic_cast<const TBTHardware*>(o.get()); hw && hw->Interface)
-                for (const char* lib : vendorFilesOf(*hw->Interface))
-                    CopyFileLogged(ProgramFolder() + lib + ".so", folder + lib + ".so");
+                for (const char* lib : vendorFilesOf(*hw->Interface)) {
+                    // A name with its own extension ("B32E.drv") is the file's name.
+                    const std::string file = std::string(lib) + (std::strchr(lib, '.') ? "" : ".so");
+                    CopyFileLogged(ProgramFolder() + file, folder + file);
+                }
         }
     }
 

@@ -226,6 +226,9 @@ const TClassRule kHardware[] = {
     {"TAD16F", "bmc.bib"}, {"TLABJACK_U12", "labjack.bib"}, {"TPHIDGETS_", "phidgets.bib"},
     // the boards behind their own device driver: the USB SERAI before the serial SERAI converters
     {"TSERAI812_USB", "HW_Andere.bib"},
+    // I/O boards and chips, the fischertechnik interfaces, bus and network modules behind libraries
+    {"TRAVAR_", "HW_Andere.bib"}, {"TWARRIOR", "CodeMercs.bib"}, {"TROBOINTERFACE", "fischertechnik.bib"},
+    {"TEASYBUS", "HW_Andere.bib"}, {"TETDL_", "HW_Andere.bib"},
     // request/acknowledge serial modules: the ELV ones by their own words, CompuLAB before "COM"
     {"CSI7002", "elv.bib"}, {"TIO88", "elv.bib"}, {"TM232", "elv.bib"}, {"WETTER", "elv.bib"},
     {"COMPULAB", "HW_Andere.bib"}, {"TSIOS", "HW_Andere.bib"}, {"DLP_IO8", "HW_Andere.bib"},

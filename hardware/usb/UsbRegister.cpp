@@ -18,6 +18,14 @@
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
 #include "hardware/usb/IO_USB_CompuLab.h"
 #include "hardware/usb/IO_USB_Serai812.h"
+#include "hardware/usb/IO_Ravar_USB_IO24_II.h"
+#include "hardware/usb/io_Fischertechnik_Intelligent_Interface.h"
+#include "hardware/usb/Io_Fischertechnik_RoboInterface.h"
+#include "hardware/usb/io_Deditec.h"
+#include "hardware/usb/io_Quancom.h"
+#include "hardware/usb/Io_USB_Warrior.h"
+#include "hardware/usb/IO_EasyBus.h"
+#include "hardware/usb/io_ETDL.h"
 
 namespace vk {
 
@@ -70,6 +78,29 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TPhidgets_Motor>();
     RegisterInterfaceClass<TCompulab_USB>(); // boards behind their own device driver
     RegisterInterfaceClass<TSerai812_USB>();
+    RegisterInterfaceClass<TRavar_USB_IO24>(); // I/O boards, fischertechnik, DEDITEC, Quancom
+    RegisterInterfaceClass<TFT_Intelligent>();
+    RegisterInterfaceClass<TFT_IntelligentExtension>();
+    RegisterInterfaceClass<TRoboInterface>();
+    RegisterInterfaceClass<TDEDITEC_ReadDI>();
+    RegisterInterfaceClass<TDEDITEC_WriteDO>();
+    RegisterInterfaceClass<TDEDITEC_WriteDA>();
+    RegisterInterfaceClass<TDEDITEC_ReadAD>();
+    RegisterInterfaceClass<TDEDITEC_Timeout>();
+    RegisterInterfaceClass<TDEDITEC_SpecialCmd>();
+    RegisterInterfaceClass<TDEDITEC_GetCounter>();
+    RegisterInterfaceClass<TQuancom_USBREL8>();
+    RegisterInterfaceClass<TQuancom_ReadDI>();
+    RegisterInterfaceClass<TQuancom_WriteDO>();
+    RegisterInterfaceClass<TQuancom_WriteDA>();
+    RegisterInterfaceClass<TQuancom_ReadAD>();
+    RegisterInterfaceClass<TQuancom_SpecialFunc>();
+    RegisterInterfaceClass<TWarrior>();
+    RegisterInterfaceClass<TWarrior56>();
+    RegisterInterfaceClass<TEasyBus>();
+    RegisterInterfaceClass<TETDL_ReadDI>();
+    RegisterInterfaceClass<TETDL_WriteDO>();
+    RegisterInterfaceClass<TETDL_ReadAI>();
 }
 
 } // namespace vk

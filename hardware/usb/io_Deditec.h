@@ -1,0 +1,219 @@
+#pragma once
+// DEDITEC modules through the DELIB library (DLL_DEDITEC_DELIB.h). Each
+// component wraps one library function on one channel of one module (the
+// module type and number): digital in and out, analog in and out, the
+// module's output time-out, a free special command and a counter read.
+//
+// All DEDITEC components of a run take turns: every step call of any of
+// them serves the next one in a rotation, and nothing is served while the
+// component served last is inside its request delay (a wait through the
+// port, so the circuit steps on). Library calls therefore never overlap, and
+// each step serves each component once. A module opened by several
+// components is closed once at the stop.
+#include "hardware/core/Io_ports.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+// The request delay lives in this driver Integer of the port's first pin, so
+// the pin record keeps it.
+constexpr int kDelibDelaySlot = 7;
+constexpr int kDelibDefaultDelay = 5;
+// A new time-out component's seconds (its row offers 1..30000).
+constexpr int kDelibDefaultTimeout = 10;
+
+class TDEDITECPort : public TIOPort {
+public:
+    std::string ClassName() const override { return "TDEDITECPort"; }
+    // The pins of a function code; none for an unknown one.
+    virtual void BuildPins(int code) { (void)code; }
+    int RequestDelay() const;
+    void SetRequestDelay(int ms);
+    // The request delay, through the port's wait.
+    void WaitDelay() { Wait(RequestDelay()); }
+
+    uint32_t Handle = 0;
+    uint8_t Function = 1;
+    int32_t Channel = 0;
+    int32_t Range = 0;
+
+private:
+    int delayWithoutPins_ = kDelibDefaultDelay;
+};
+
+class TDEDITECInterface : public TIOInterface {
+public:
+    TDEDITECInterface();
+    ~TDEDITECInterface() override;
+    static constexpr const char* kClassName = "TDEDITECInterface";
+    std::string ClassName() const override { return kClassName; }
+    std::string Praefix() override { return "DELIB"; }
+    std::string Beschriftung() override { return "DELIB"; }
+
+    // Serves the next component of the rotation.
+    void MachEsJetzt() override;
+    void SimStart() override;
+    void SimStop() override;
+    void getKonfigData() override;
+    int RunConfigDialog() override;
+
+    // Loads the library; says once with the caption "DELIB" when it is missing.
+    static bool CheckLibrary();
+    // The components of the running circuit, in their turn order.
+    static const std::vector<TDEDITECInterface*>& Rotation();
+
+    // Frees the pins, gives the port those of the code and keeps the delay.
+    void SetFunction(int code);
+
+    TDEDITECPort& Port() { return static_cast<TDEDITECPort&>(*Ports[0]); }
+    int32_t ModuleType = 0;   // 0..32, the module id; 0 none
+    int32_t ModuleNumber = 0; // 0..255
+    uint32_t Handle = 0;
+};
+
+// The module-type list (index = module id) and the range list.
+const std::vector<std::string>& DelibModuleTypes();
+const std::vector<std::string>& DelibRanges();
+// Library mode code of a range index (0 for an unknown one) and the clamp of
+// volts or milliamperes written in it (false: none).
+uint32_t DelibModeCode(int range);
+bool DelibRangeClamp(int range, double& lo, double& hi);
+
+// ---- digital ----
+
+class TDEDITEC_DINPort : public TDEDITECPort {
+public:
+    TDEDITEC_DINPort();
+    std::string ClassName() const override { return "TDEDITEC_DINPort"; }
+    void BuildPins(int code) override;
+    void MachEsJetzt() override;
+};
+
+class TDEDITEC_DOUTPort : public TDEDITECPort {
+public:
+    TDEDITEC_DOUTPort();
+    std::string ClassName() const override { return "TDEDITEC_DOUTPort"; }
+    void BuildPins(int code) override;
+    void MachEsJetzt() override;
+    uint64_t Last = 0;
+};
+
+class TDEDITEC_ReadDI : public TDEDITECInterface {
+public:
+    TDEDITEC_ReadDI();
+    static constexpr const char* kClassName = "TDEDITEC_ReadDI";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rDigital In"; }
+    const TSettingsTable& Settings() const override;
+};
+
+class TDEDITEC_WriteDO : public TDEDITECInterface {
+public:
+    TDEDITEC_WriteDO();
+    static constexpr const char* kClassName = "TDEDITEC_WriteDO";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rDigital Out"; }
+    void SimStart() override;
+    const TSettingsTable& Settings() const override;
+};
+
+// ---- analog ----
+
+class TDEDITEC_DAPort : public TDEDITECPort {
+public:
+    TDEDITEC_DAPort();
+    std::string ClassName() const override { return "TDEDITEC_DAPort"; }
+    void BuildPins(int code) override;
+    void MachEsJetzt() override;
+    int32_t LastInt = 0;
+    // The first step of a run writes whatever the value.
+    bool First = true;
+};
+
+class TDEDITEC_ADPort : public TDEDITECPort {
+public:
+    TDEDITEC_ADPort();
+    std::string ClassName() const override { return "TDEDITEC_ADPort"; }
+    void BuildPins(int code) override;
+    void MachEsJetzt() override;
+};
+
+class TDEDITEC_WriteDA : public TDEDITECInterface {
+public:
+    TDEDITEC_WriteDA();
+    static constexpr const char* kClassName = "TDEDITEC_WriteDA";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rAnalog Out"; }
+    void SimStart() override;
+    const TSettingsTable& Settings() const override;
+};
+
+class TDEDITEC_ReadAD : public TDEDITECInterface {
+public:
+    TDEDITEC_ReadAD();
+    static constexpr const char* kClassName = "TDEDITEC_ReadAD";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rAnalog In"; }
+    void SimStart() override;
+    const TSettingsTable& Settings() const override;
+};
+
+// ---- time-out, special command, counter ----
+
+class TDEDITEC_TimeoutPort : public TDEDITECPort {
+public:
+    TDEDITEC_TimeoutPort();
+    std::string ClassName() const override { return "TDEDITEC_TimeoutPort"; }
+    void MachEsJetzt() override;
+    int32_t Seconds = kDelibDefaultTimeout;
+    uint32_t LastTick = 0;
+};
+
+class TDEDITEC_Timeout : public TDEDITECInterface {
+public:
+    TDEDITEC_Timeout();
+    static constexpr const char* kClassName = "TDEDITEC_Timeout";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rTimeout"; }
+    void SimStart() override;
+    const TSettingsTable& Settings() const override;
+    TDEDITEC_TimeoutPort& TimeoutPort() { return static_cast<TDEDITEC_TimeoutPort&>(Port()); }
+};
+
+class TDEDITEC_SpecialCmdPort : public TDEDITECPort {
+public:
+    TDEDITEC_SpecialCmdPort();
+    std::string ClassName() const override { return "TDEDITEC_SpecialCmdPort"; }
+    void MachEsJetzt() override;
+};
+
+class TDEDITEC_SpecialCmd : public TDEDITECInterface {
+public:
+    TDEDITEC_SpecialCmd();
+    static constexpr const char* kClassName = "TDEDITEC_SpecialCmd";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rSpecial Command"; }
+    const TSettingsTable& Settings() const override;
+};
+
+class TDEDITEC_GetCounterPort : public TDEDITECPort {
+public:
+    TDEDITEC_GetCounterPort();
+    std::string ClassName() const override { return "TDEDITEC_GetCounterPort"; }
+    void MachEsJetzt() override;
+    int32_t Mode = 0;
+};
+
+class TDEDITEC_GetCounter : public TDEDITECInterface {
+public:
+    TDEDITEC_GetCounter();
+    static constexpr const char* kClassName = "TDEDITEC_GetCounter";
+    std::string ClassName() const override { return kClassName; }
+    std::string BiboName() override { return "DELIB\rGet Counter"; }
+    const TSettingsTable& Settings() const override;
+};
+
+} // namespace vk
