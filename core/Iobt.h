@@ -27,32 +27,23 @@ constexpr Extended kThreshold = 2.5L;
 
 // v >= kThreshold. On x86 an 80-bit comparison costs several cycles of the
 // floating-point unit per read, and reading levels is most of what a step
-// does; integer reads of the number's parts give the same answer. The
-// exponent word (sign and exponent, bytes 8..9) alone decides for every
-// number outside [2, 4) and besides infinity and NaN, which covers the
-// levels 0 and 5 on a path the processor predicts. The rest: the exponent
-// word above the upper 48 bits of the mantissa forms a word that, for
-// positive numbers, orders like the number (2.5 = 1.25 * 2^1 has nothing
-// in the 16 bits left out), so one subtraction and one unsigned comparison
-// say "from 2.5 up to infinity", NaN lying beyond. Only patterns no
+// does; one integer read of the number's top gives the same answer. Bytes
+// 6..9 hold the upper 16 bits of the mantissa below the sign and exponent:
+// for positive numbers that word orders like the number, and 2.5 (1.25 *
+// 2^1) has nothing in the bits left out, so the word of any number from
+// 2.5 on is at least 2.5's word and that of any number below it is less.
+// One subtraction and one unsigned comparison then say "from 2.5 up to
+// infinity": negative numbers and NaN lie beyond. Only patterns no
 // arithmetic makes (unnormals, a signalling NaN whose payload lies in the
-// lowest 16 bits) can read differently from the comparison. Both reads lie
-// inside what a store wrote, so a value written just before is forwarded.
+// lower 48 bits) can read differently from the comparison.
 inline bool AtLeastThreshold(const Extended& v)
 {
 #if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
     static_assert(kThreshold == 2.5L, "the word below is that of 2.5");
-    constexpr uint64_t kFrom = 0x4000A00000000000ull;       // 2.5
-    constexpr uint64_t kInfinity = 0x7FFF800000000000ull;   // +inf
-    uint16_t e;
-    std::memcpy(&e, reinterpret_cast<const char*>(&v) + 8, sizeof e);
-    // Levels are 0 and 5: their exponent alone answers, on a path the
-    // processor predicts. Only 2 <= v < 4, infinity and NaN need the rest.
-    if (__builtin_expect(e != 0x4000 && e != 0x7FFF, 1))
-        return unsigned(e) - 0x4001u < 0x7FFFu - 0x4001u;
-    uint64_t m;
-    std::memcpy(&m, &v, sizeof m);
-    const uint64_t w = uint64_t(e) << 48 | m >> 16;
+    constexpr uint32_t kFrom = 0x4000A000u;     // 2.5
+    constexpr uint32_t kInfinity = 0x7FFF8000u; // +inf
+    uint32_t w;
+    std::memcpy(&w, reinterpret_cast<const char*>(&v) + 6, sizeof w);
     return w - kFrom <= kInfinity - kFrom;
 #else
     return v >= kThreshold;
@@ -60,17 +51,17 @@ inline bool AtLeastThreshold(const Extended& v)
 }
 
 // v = h ? kHigh : kLow. An 80-bit store takes the floating-point unit
-// several cycles; the two numbers' mantissa and exponent go out as two
-// integer stores instead (5.0 is 1.25 * 2^2), which the reads above take
-// straight from the store buffer.
+// several cycles; bytes 2..9 go out as one integer store and bytes 0..1 as
+// another (5.0 is 1.25 * 2^2), so the read above, which lies inside the
+// first, takes the value straight from the store buffer.
 inline void SetLevel(Extended& v, bool h)
 {
 #if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
     static_assert(kHigh == 5.0L && kLow == 0.0L, "the words below are those of 5 and 0");
-    const uint64_t m = h ? 0xA000000000000000ull : 0;
-    const uint16_t e = h ? 0x4001 : 0;
-    std::memcpy(&v, &m, sizeof m);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &e, sizeof e);
+    const uint64_t top = h ? 0x4001A00000000000ull : 0;
+    const uint16_t low = 0;
+    std::memcpy(reinterpret_cast<char*>(&v) + 2, &top, sizeof top);
+    std::memcpy(&v, &low, sizeof low);
 #else
     v = h ? kHigh : kLow;
 #endif
