@@ -16,6 +16,12 @@
 #include "hardware/usb/Io_Phidgets_IFK.h"
 #include "hardware/usb/io_Voltcraft_AD_USB.h"
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
+#include "hardware/usb/io_CH341A.h"
+#include "hardware/usb/IO_SORVEK_USBKAP9.h"
+#include "hardware/usb/io_SORVEK_DAC.h"
+#include "hardware/usb/io_SORVEK_ADC_PT100.h"
+#include "hardware/usb/io_SORVEK_TQB.h"
+#include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
 
 namespace vk {
 
@@ -66,6 +72,13 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TPhidgets_AdvancedServo>();
     RegisterInterfaceClass<TPhidgets_Spatial>();
     RegisterInterfaceClass<TPhidgets_Motor>();
+    RegisterInterfaceClass<TCH341A>(); // CH341 bridge family
+    RegisterInterfaceClass<TUSBKAP9>();
+    RegisterInterfaceClass<TSORVEK_DAC>();
+    RegisterInterfaceClass<TSORVEK_ADC>();
+    RegisterInterfaceClass<TSORVEK_ADC_PT100>();
+    RegisterInterfaceClass<TSORVEK_TQB>();
+    RegisterInterfaceClass<TSorvekRelais>();
 }
 
 } // namespace vk

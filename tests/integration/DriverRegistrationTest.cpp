@@ -70,7 +70,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "TFTDIDevice", "TElvConverter", "TOpenLayerDevice", "TUsbHidDevice",
                                       "THID_OAK", "TVoltcraftAdUsb", "TPhidgets", "TBMC_Device",
                                       "TKolterUSBInterface", "THygroUsbBoard", "TCbwInterface",
-                                      "TPMDUsbInterface", "TPMDModeInterface", "TLabJack"};
+                                      "TPMDUsbInterface", "TPMDModeInterface", "TLabJack",
+                                      "TCH341Board"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)
