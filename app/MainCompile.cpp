@@ -135,6 +135,12 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TOpenLayer_DOUT", {"Oldaapi32"}},
         {"TOpenLayer_CT", {"Oldaapi32"}},
         {"TIDSInterface", {"meIDSmain"}},
+        {"TCH341A", {"CH341DLL"}},
+        {"TUSBKAP9", {"UKAP9DLL"}},
+        {"TSORVEK_DAC", {"CH341DLL"}},
+        {"TSORVEK_ADC", {"CH341DLL"}},
+        {"TSORVEK_ADC_PT100", {"CH341DLL"}},
+        {"TSORVEK_TQB", {"CH341DLL"}},
     };
     return files;
 }

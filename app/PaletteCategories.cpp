@@ -205,6 +205,8 @@ const TClassRule kHardware[] = {
     // the Kolter mini USB modules and the USB twins of the VModul family; the HYGROSENS devices
     {"TMINI_", "kolter.bib"}, {"TOPTO4", "kolter.bib"}, {"TXCOMUSB", "kolter.bib"}, {"TVMODUL", "kolter.bib"},
     {"THT_", "Hygrosens.bib"}, {"HYGROTEC", "Hygrosens.bib"}, {"WATCHDOGREL", "Hygrosens.bib"},
+    // the CH341 chip and the maker's modules on it
+    {"TCH341A", "Sorvek.bib"}, {"TUSBKAP9", "Sorvek.bib"},
     // the Meilhaus cards by their model numbers; the Wasco register access under other manufacturers
     {"TME630", "meilhaus.bib"}, {"TME94", "meilhaus.bib"}, {"TME95", "meilhaus.bib"}, {"TME96", "meilhaus.bib"},
     {"TME1400", "meilhaus.bib"}, {"TME8100", "meilhaus.bib"}, {"TME1000", "meilhaus.bib"},

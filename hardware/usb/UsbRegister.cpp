@@ -26,6 +26,12 @@
 #include "hardware/usb/Io_USB_Warrior.h"
 #include "hardware/usb/IO_EasyBus.h"
 #include "hardware/usb/io_ETDL.h"
+#include "hardware/usb/io_CH341A.h"
+#include "hardware/usb/IO_SORVEK_USBKAP9.h"
+#include "hardware/usb/io_SORVEK_DAC.h"
+#include "hardware/usb/io_SORVEK_ADC_PT100.h"
+#include "hardware/usb/io_SORVEK_TQB.h"
+#include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
 
 namespace vk {
 
@@ -101,6 +107,13 @@ void RegisterUsbInterfaceClasses()
     RegisterInterfaceClass<TETDL_ReadDI>();
     RegisterInterfaceClass<TETDL_WriteDO>();
     RegisterInterfaceClass<TETDL_ReadAI>();
+    RegisterInterfaceClass<TCH341A>(); // CH341 bridge family
+    RegisterInterfaceClass<TUSBKAP9>();
+    RegisterInterfaceClass<TSORVEK_DAC>();
+    RegisterInterfaceClass<TSORVEK_ADC>();
+    RegisterInterfaceClass<TSORVEK_ADC_PT100>();
+    RegisterInterfaceClass<TSORVEK_TQB>();
+    RegisterInterfaceClass<TSorvekRelais>();
 }
 
 } // namespace vk

@@ -71,7 +71,8 @@ TEST(DriverRegistration, EveryDriverClassInTheSourcesIsRegistered)
                                       "THID_OAK", "TVoltcraftAdUsb", "TPhidgets", "TBMC_Device",
                                       "TKolterUSBInterface", "THygroUsbBoard", "TCbwInterface",
                                       "TPMDUsbInterface", "TPMDModeInterface", "TLabJack",
-                                      "TDEDITECInterface", "TQuancomInterface", "TETDLInterface"};
+                                      "TDEDITECInterface", "TQuancomInterface", "TETDLInterface",
+                                      "TCH341Board"};
     const auto classes = DriverClassBases();
     std::vector<std::string> drivers, missing;
     for (const auto& [c, base] : classes)

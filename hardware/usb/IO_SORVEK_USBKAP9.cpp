@@ -1,0 +1,135 @@
+#include "hardware/usb/IO_SORVEK_USBKAP9.h"
+
+#include "hardware/core/DriverSettings.h"
+#include "hardware/core/DriverSupport.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/PinEdit.h"
+#include "hardware/core/VendorLibrary.h"
+#include "hardware/usb/DLL_USBKAP9.h"
+
+#include <QLoggingCategory>
+
+namespace vk {
+
+Q_LOGGING_CATEGORY(lcUsbKap9, "velmarok.driver.usbkap9")
+
+namespace {
+// The CH341 data bit each output is wired to (bit 12 stays unused).
+constexpr int kDataBit[9] = {10, 13, 9, 11, 14, 8, 16, 15, 17};
+// Milliseconds waited after every step.
+constexpr double kKap9Wait = 1;
+} // namespace
+
+TUSBKAP9Port::TUSBKAP9Port()
+{
+    Name = "DIGITAL OUT";
+    for (int i = 0; i < 9; ++i)
+        AddPin("OUT " + std::to_string(i) + "  - Pin " + std::to_string(i < 8 ? 10 + i : 1),
+               "OUT" + std::to_string(i), 0, 5, false);
+    SetInputPort(false);
+}
+
+uint32_t TUSBKAP9Port::DataWord(uint16_t mask)
+{
+    uint32_t data = 0;
+    for (int i = 0; i < 9; ++i)
+        if (mask & (1u << i))
+            data |= 1u << kDataBit[i];
+    return data;
+}
+
+void TUSBKAP9Port::MachEsJetzt()
+{
+    if (!UKAP9Loaded || !Running)
+        return;
+    const uint16_t mask = GetBits16();
+    if (int32_t(mask) != LastMask) {
+        const bool sent =
+            UKAP9.SetOutput(uint32_t(BaseAddress), 0xFFFFFFFFu, 0xFFFFFFFFu, DataWord(mask)) != 0;
+        // A refused write is not taken as sent: the next step tries again.
+        LastMask = sent ? int32_t(mask) : -1;
+    }
+    Wait(kKap9Wait);
+}
+
+TUSBKAP9::TUSBKAP9()
+{
+    Name = "USB-KAP9";
+    Legacy = true;
+    Ports.push_back(std::make_unique<TUSBKAP9Port>());
+    BaseAddress = 0;
+    CopyAddressToPorts();
+    BuildPinList();
+    LoadUKAP9DLL();
+}
+
+const TSettingsTable& TUSBKAP9::Settings() const
+{
+    const auto set = [](TIOInterface& i, int64_t v) {
+        i.BaseAddress = int32_t(v);
+        i.CopyAddressToPorts();
+    };
+    static const TSettingsTable table{
+        {{.Kind = TSettingKind::Hex,
+          .Id = "DeviceIni",
+          .Access = {.GetNumber = [](TIOInterface& i) { return int64_t(i.BaseAddress); }, .SetNumber = set},
+          .IniKey = "Device",
+          .Min = 0,
+          .Max = 32,
+          .DefaultText = "0000",
+          .OnPage = false},
+         {.Kind = TSettingKind::Integer,
+          .Id = "Device",
+          .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
+          .Access = {.GetNumber = [](TIOInterface& i) { return int64_t(i.BaseAddress); }, .SetNumber = set},
+          .Min = 0,
+          .Max = 32,
+          .Editor = TSettingEditor::Spin,
+          .Width = 60}}};
+    return table;
+}
+
+bool TUSBKAP9::CheckLibrary()
+{
+    if (LoadUKAP9DLL())
+        return true;
+    qCWarning(lcUsbKap9) << "library missing:" << UKAP9Library().ErrorText().c_str();
+    ShowDriverMissing(Name);
+    return false;
+}
+
+void TUSBKAP9::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    CheckLibrary();
+    PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
+}
+
+void TUSBKAP9::ApplyConfig()
+{
+    TIOInterface::ApplyConfig();
+    BuildPinList();
+    CopyAddressToPorts();
+}
+
+void TUSBKAP9::SimStart()
+{
+    opened_ = false;
+    if (!CheckLibrary())
+        return;
+    Outputs().LastMask = -1;
+    UKAP9.OpenDevice(uint32_t(BaseAddress));
+    opened_ = true;
+    CopyAddressToPorts();
+    TIOInterface::SimStart();
+}
+
+void TUSBKAP9::SimStop()
+{
+    TIOInterface::SimStop();
+    if (opened_ && UKAP9Loaded)
+        UKAP9.CloseDevice(uint32_t(BaseAddress));
+    opened_ = false;
+}
+
+} // namespace vk

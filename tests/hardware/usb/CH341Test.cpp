@@ -1,0 +1,633 @@
+// The CH341 family against the simulated bridge library (built as
+// "CH341DLL.so" and as the nine-output module's "UKAP9DLL.so"): the generic
+// chip component, the nine-output module, and the DAC, ADC, PT100 and relay
+// boards. What each step sends is read from the simulation's journal and its
+// device models (the SPI DAC, the I2C converter, the relay shift register).
+#include "hardware/core/VendorLibrary.h"
+#include "hardware/usb/DLL_CH341A.h"
+#include "hardware/usb/DLL_USBKAP9.h"
+#include "hardware/usb/IO_SORVEK_USBKAP9.h"
+#include "hardware/usb/io_CH341A.h"
+#include "hardware/usb/io_SORVEK_ADC.h"
+#include "hardware/usb/io_SORVEK_ADC_PT100.h"
+#include "hardware/usb/io_SORVEK_DAC.h"
+#include "hardware/usb/io_SORVEK_TQB.h"
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+#include "platform/IniFile.h"
+#include "platform/vendor/SimControl.h"
+
+#include "hardware/core/HwTestEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+using namespace vk;
+using vk::test::TempDir;
+
+namespace {
+
+std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/CH341"; }
+
+// One loaded copy of a simulated library with its control entries: the
+// same object the drivers load from the program folder.
+struct TSim {
+    explicit TSim(const char* lib) : h(dlopen((SimFolder() + "/" + lib + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (h)
+            fn<decltype(&Sim_Reset)>("Sim_Reset")();
+    }
+    ~TSim()
+    {
+        if (h)
+            dlclose(h);
+    }
+    TSim(const TSim&) = delete;
+    TSim& operator=(const TSim&) = delete;
+    template <class F> F fn(const char* name) const { return reinterpret_cast<F>(dlsym(h, name)); }
+    void Set(const char* reg, int slot, uint32_t v, int chip = 0) const
+    {
+        fn<decltype(&Sim_Set)>("Sim_Set")(chip, reg, slot, v);
+    }
+    uint32_t Get(const char* reg, int slot = 0, int chip = 0) const
+    {
+        return fn<decltype(&Sim_Get)>("Sim_Get")(chip, reg, slot);
+    }
+    std::string Take() const
+    {
+        auto get = fn<decltype(&Sim_CallLog)>("Sim_CallLog");
+        std::string s(size_t(get(nullptr, 0)), '\0');
+        get(s.data(), int32_t(s.size() + 1));
+        fn<decltype(&Sim_ClearCalls)>("Sim_ClearCalls")();
+        return s;
+    }
+    void* h;
+};
+
+size_t Count(const std::string& log, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The program around a driver: the simulations' folder as the program
+// folder, collected message boxes, a program clock that a wait moves on by
+// 1 ms per nested step.
+struct CH341Rig : ::testing::Test {
+    HwTestEnv env;
+    FakeClock clock;
+    ScopedClock scoped{clock};
+    TSim sim{"CH341DLL"};
+    int nestedSteps = 0;
+
+    void SetUp() override
+    {
+        ASSERT_NE(sim.h, nullptr) << dlerror();
+        SetProgramFolder(SimFolder());
+        env.CollectMessages();
+        SetEventPump([] {});
+        Program().FastMode = true;
+        UnloadCH341DLL();
+        UnloadUKAP9DLL();
+    }
+    void TearDown() override
+    {
+        UnloadCH341DLL();
+        UnloadUKAP9DLL();
+    }
+    void Start(TIOInterface& itf)
+    {
+        auto nested = [this] {
+            ++nestedSteps;
+            clock.AdvanceMs(1);
+        };
+        itf.OnWait = nested;
+        for (auto& p : itf.Ports)
+            p->OnWait = nested;
+        itf.SimStart();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The chip component
+
+struct CH341Chip : CH341Rig {
+    std::unique_ptr<TCH341A> chip;
+    void SetUp() override
+    {
+        CH341Rig::SetUp();
+        chip = std::make_unique<TCH341A>();
+    }
+    void TearDown() override
+    {
+        chip->SimStop();
+        CH341Rig::TearDown();
+    }
+    TPin& Pin(int i) { return *chip->Port().Pins[size_t(i)]; }
+    // Function f with the pins wa.. set, started and clocked once (high, low).
+    void Run(int f, const std::vector<Extended>& w, const std::string& text = {})
+    {
+        chip->Function = f;
+        int i = TCH341APort::WA;
+        for (Extended v : w)
+            Pin(i++).SetValue(v);
+        Pin(TCH341APort::W1).Text = text;
+        if (!chip->Running)
+            Start(*chip);
+        sim.Take();
+        Clock();
+    }
+    void Clock()
+    {
+        Pin(TCH341APort::Clock).SetValue(5);
+        chip->MachEsJetzt();
+        Pin(TCH341APort::Clock).SetValue(0);
+        chip->MachEsJetzt();
+    }
+    bool Error() { return Pin(TCH341APort::Error).GetValue() > 2.5L; }
+    std::string R1() { return Pin(TCH341APort::R1).Text; }
+};
+
+} // namespace
+
+TEST(CH341APins, TwelvePinsWithTheChipsDirections)
+{
+    HwTestEnv env;
+    TCH341A c;
+    EXPECT_EQ(c.Praefix(), "CH341A-");
+    EXPECT_EQ(c.BiboName(), "CH341A");
+    ASSERT_EQ(c.Port().Pins.size(), 12u);
+    std::string names;
+    for (auto& p : c.Pins)
+        names += p->ShortName + " ";
+    EXPECT_EQ(names, "wa wb wc wd $w |CLK ra rb rc rd $r ERR ");
+    EXPECT_EQ(c.OutputPinCount, 6);
+    EXPECT_EQ(TCH341A::FunctionNames().size(), 22u);
+    EXPECT_EQ(TCH341A::FunctionNames()[19], "BitStreamSPI");
+}
+
+TEST_F(CH341Chip, OneCallPerFallingClockEdge)
+{
+    chip->Function = 9;
+    Start(*chip);
+    sim.Take();
+    for (Extended level : {5, 0, 0, 5, 0}) {
+        Pin(TCH341APort::Clock).SetValue(level);
+        chip->MachEsJetzt();
+    }
+    EXPECT_EQ(sim.Take(), "CH341GetStatus 0\nCH341GetStatus 0\n");
+}
+
+TEST_F(CH341Chip, StatusWordGivesItsBytesAndItsHexDigits)
+{
+    sim.Set("status", 0, 0x12345678);
+    sim.Set("input", 0, 0x000000FF);
+    Run(9, {});
+    EXPECT_EQ(Pin(TCH341APort::RA).GetValue(), 120);
+    EXPECT_EQ(Pin(TCH341APort::RB).GetValue(), 86);
+    EXPECT_EQ(Pin(TCH341APort::RC).GetValue(), 52);
+    EXPECT_EQ(Pin(TCH341APort::RD).GetValue(), 18);
+    EXPECT_EQ(R1(), "12345678");
+    EXPECT_FALSE(Error());
+    Run(10, {});
+    EXPECT_EQ(R1(), "000000FF");
+    EXPECT_EQ(Pin(TCH341APort::RA).GetValue(), 255);
+}
+
+TEST_F(CH341Chip, BytesPassAsTextOneCharacterEach)
+{
+    // ReadI2C: the byte on ra and as one character.
+    sim.Set("i2c", 7, 65);
+    Run(14, {0xA0, 7});
+    EXPECT_EQ(sim.Take(), "CH341ReadI2C 0 160 7\n");
+    EXPECT_EQ(Pin(TCH341APort::RA).GetValue(), 65);
+    EXPECT_EQ(R1(), "A");
+
+    // BitStreamSPI: the text, then zero bytes up to the length; the buffer
+    // after the call comes back.
+    Run(19, {4}, "AB");
+    EXPECT_EQ(sim.Take(), "CH341BitStreamSPI 0 4 41420000\n");
+    EXPECT_EQ(R1(), std::string("AB\0\0", 4));
+
+    // Characters above 127 are their Windows-1252 bytes both ways.
+    Run(0, {3}, "\u00E9\u20AC!");
+    EXPECT_EQ(sim.Take(), "CH341MemWriteAddr0 0 3 E98021\n");
+    sim.Set("mem", 0, 0xE9);
+    sim.Set("mem", 1, 0x80);
+    Run(2, {2});
+    EXPECT_EQ(R1(), "\u00E9\u20AC");
+
+    // StreamSPI4 clocks out zero bytes and gives what came back.
+    sim.Set("spi", 0, 'O');
+    sim.Set("spi", 1, 'K');
+    Run(20, {0x80, 2}, "ignored");
+    EXPECT_EQ(sim.Take(), "CH341StreamSPI4 0 128 2 0000\n");
+    EXPECT_EQ(R1(), "OK");
+
+    // StreamI2C: wa bytes of the text out, wb bytes back.
+    sim.Set("i2c", 0x21, 'x');
+    Run(13, {2, 1}, std::string("\x50\x21", 2));
+    EXPECT_EQ(sim.Take(), "CH341StreamI2C 0 2 1 5021\n");
+    EXPECT_EQ(R1(), "x");
+
+    // Masks use all 32 bits; byte arguments their low 8 bits.
+    Run(11, {4294967295.0L, 0x3F, 0x20});
+    EXPECT_EQ(sim.Take(), "CH341SetOutput 0 4294967295 63 32\n");
+    Run(15, {0x1A0, 0x105, 66});
+    EXPECT_EQ(sim.Take(), "CH341WriteI2C 0 160 5 66\n");
+    EXPECT_EQ(sim.Get("i2c", 5), 66u);
+}
+
+TEST_F(CH341Chip, LengthsBeyondTheBufferAreRefusedWithoutACall)
+{
+    struct Case {
+        int function;
+        std::vector<Extended> pins;
+        const char* entry;
+    } const cases[] = {
+        {0, {5000}, "CH341MemWriteAddr0"},      {2, {1001}, "CH341MemReadAddr0"},
+        {7, {1e30L}, "CH341EppReadAddr"},       {13, {2, 5000}, "CH341StreamI2C"},
+        {13, {5000, 2}, "CH341StreamI2C"},      {16, {0, 0, 5000}, "CH341ReadEEPROM"},
+        {17, {0, 0, 5000}, "CH341WriteEEPROM"}, {19, {5000}, "CH341BitStreamSPI"},
+        {21, {0, 5000}, "CH341StreamSPI3"},
+    };
+    for (const Case& c : cases) {
+        Run(c.function, {0});
+        Pin(TCH341APort::Error).SetValue(0);
+        Run(c.function, c.pins);
+        EXPECT_EQ(sim.Take(), "") << c.entry;
+        EXPECT_TRUE(Error()) << c.entry;
+    }
+    // The full buffer is allowed; a negative length counts as none.
+    Run(19, {1000}, std::string(1200, 'z'));
+    const std::string log = sim.Take();
+    EXPECT_EQ(log.rfind("CH341BitStreamSPI 0 1000 ", 0), 0u);
+    EXPECT_EQ(log.size(), std::string("CH341BitStreamSPI 0 1000 \n").size() + 2000);
+    EXPECT_EQ(R1().size(), 1000u);
+    EXPECT_FALSE(Error());
+    Run(2, {-7});
+    EXPECT_EQ(sim.Take(), "CH341MemReadAddr0 0 0\n");
+    EXPECT_FALSE(Error());
+    // A value that is no number passes as 0.
+    Run(8, {Extended(NAN)});
+    EXPECT_EQ(sim.Take(), "CH341EppSetAddr 0 0\n");
+}
+
+TEST_F(CH341Chip, FailedCallSetsErrorAndTheDeviceIsOpenedForTheRunOnly)
+{
+    chip->BaseAddress = 1;
+    chip->CopyAddressToPorts();
+    sim.Set("status", 0, 0x44, 1);
+    Run(9, {});
+    EXPECT_EQ(Pin(TCH341APort::RA).GetValue(), 0x44);
+    EXPECT_EQ(sim.Get("open", 0, 1), 1u);
+    sim.Set("fail", 0, 1, 1);
+    Clock();
+    EXPECT_TRUE(Error());
+    EXPECT_EQ(R1(), "00000000") << "a failed call's results are the empty buffer's";
+    sim.Set("fail", 0, 0, 1);
+    Clock();
+    EXPECT_FALSE(Error());
+    chip->SimStop();
+    EXPECT_EQ(sim.Get("open", 0, 1), 0u);
+    EXPECT_EQ(sim.Take(), "CH341GetStatus 1\nCH341GetStatus 1\nCH341GetStatus 1\nCH341CloseDevice 1\n");
+}
+
+TEST_F(CH341Chip, WithoutTheLibraryTheRunGoesOnAndNothingIsCalled)
+{
+    TempDir empty;
+    UnloadCH341DLL();
+    SetProgramFolder(empty.path());
+    TCH341A c;
+    c.Function = 9;
+    Start(c);
+    EXPECT_FALSE(c.Running);
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_NE(env.messages[0].find("CH341A"), std::string::npos);
+    c.Port().Pins[TCH341APort::Clock]->SetValue(5);
+    c.MachEsJetzt();
+    c.Port().Pins[TCH341APort::Clock]->SetValue(0);
+    c.MachEsJetzt();
+    c.SimStop();
+    EXPECT_EQ(sim.Take(), "");
+}
+
+TEST_F(CH341Chip, TheStreamKeepsDeviceAndFunction)
+{
+    chip->BaseAddress = 7;
+    chip->Function = 17;
+    TStream s;
+    TWriter w(s);
+    chip->writeToStream(s, w);
+    TCH341A back;
+    s.seek(0);
+    TReader r(s);
+    back.readFromStream(s, r);
+    EXPECT_EQ(back.BaseAddress, 7);
+    EXPECT_EQ(back.Function, 17);
+}
+
+// ---------------------------------------------------------------------------
+// The nine-output module
+
+struct Kap9 : CH341Rig {
+    TSim lib{"UKAP9DLL"};
+};
+
+TEST(USBKAP9Word, PinsMoveToTheirDataBits)
+{
+    EXPECT_EQ(TUSBKAP9Port::DataWord(0x001), 0x400u);
+    EXPECT_EQ(TUSBKAP9Port::DataWord(0x100), 0x20000u);
+    EXPECT_EQ(TUSBKAP9Port::DataWord(0x1FF), 0x3EF00u);
+    EXPECT_EQ(TUSBKAP9Port::DataWord(0x002), 0x2000u);
+    HwTestEnv env;
+    TUSBKAP9 k;
+    EXPECT_EQ(k.Outputs().Pins[0]->Name, "OUT 0  - Pin 10");
+    EXPECT_EQ(k.Outputs().Pins[8]->Name, "OUT 8  - Pin 1");
+    EXPECT_EQ(k.BiboName(), "SORVEK\rUSB-KAP9");
+    EXPECT_TRUE(k.Legacy);
+}
+
+TEST_F(Kap9, WritesOnChangeAndAtEveryStartAndWaitsEachStep)
+{
+    ASSERT_NE(lib.h, nullptr);
+    TUSBKAP9 k;
+    k.Outputs().Pins[0]->SetValue(5);
+    Start(k);
+    k.MachEsJetzt();
+    EXPECT_EQ(lib.Take(), "CH341OpenDevice 0\nCH341SetOutput 0 4294967295 4294967295 1024\n");
+    const int before = nestedSteps;
+    k.MachEsJetzt();
+    EXPECT_EQ(lib.Take(), "") << "unchanged pins make no call";
+    EXPECT_GE(nestedSteps - before, 1) << "but the step still waits";
+    k.Outputs().Pins[8]->SetValue(5);
+    k.MachEsJetzt();
+    EXPECT_EQ(lib.Take(), "CH341SetOutput 0 4294967295 4294967295 132096\n");
+    k.SimStop();
+    EXPECT_EQ(lib.Take(), "CH341CloseDevice 0\n");
+
+    // The next run writes once though the pins are what was sent last.
+    Start(k);
+    k.MachEsJetzt();
+    k.MachEsJetzt();
+    EXPECT_EQ(lib.Take(), "CH341OpenDevice 0\nCH341SetOutput 0 4294967295 4294967295 132096\n");
+    k.SimStop();
+}
+
+TEST_F(Kap9, ARefusedWriteIsSentAgain)
+{
+    TUSBKAP9 k;
+    Start(k);
+    lib.Set("fail", 0, 1);
+    k.Outputs().Pins[3]->SetValue(5);
+    k.MachEsJetzt();
+    k.MachEsJetzt();
+    EXPECT_EQ(Count(lib.Take(), "CH341SetOutput"), 2u);
+    lib.Set("fail", 0, 0);
+    k.MachEsJetzt();
+    k.MachEsJetzt();
+    EXPECT_EQ(lib.Take(), "CH341SetOutput 0 4294967295 4294967295 2048\n");
+    EXPECT_EQ(lib.Get("output"), 0x800u);
+    k.SimStop();
+}
+
+TEST_F(Kap9, DeviceIndexInTheSettingsFileAsFourHexDigits)
+{
+    TempDir dir;
+    TUSBKAP9 k;
+    k.BaseAddress = 26;
+    {
+        TIniFile ini(dir.file("hw.ini"));
+        k.SaveSettings(ini, "HW");
+        EXPECT_EQ(ini.ReadString("HW", "Device", ""), "001A");
+        EXPECT_EQ(ini.ReadString("HW", "Name", ""), "USB-KAP9");
+        TUSBKAP9 back;
+        back.LoadSettings(ini, "HW");
+        EXPECT_EQ(back.BaseAddress, 26);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The boards
+
+TEST_F(CH341Rig, DacSendsBothWordsAsOneStreamWhenAValueChanges)
+{
+    TSORVEK_DAC d;
+    d.Outputs().Pins[0]->SetValue(1.000L);
+    d.Outputs().Pins[1]->SetValue(2.5L);
+    Start(d);
+    d.MachEsJetzt();
+    const std::string log = sim.Take();
+    EXPECT_EQ(log.rfind("CH341OpenDevice 0\nCH341Set_D5_D0 0 63 1\nCH341BitStreamSPI 0 100 ", 0), 0u) << log;
+    ASSERT_EQ(sim.Get("dacwords"), 2u);
+    EXPECT_EQ(sim.Get("dac", 0), 0x003E80u);
+    EXPECT_EQ(sim.Get("dac", 1), 0x219C40u);
+    std::array<uint8_t, TSORVEK_DAC::kStreamSize> s{};
+    TSORVEK_DAC::BuildStream(1000, 2500, s);
+    EXPECT_EQ(s[0], 0x00);
+    EXPECT_EQ(s[49], 0x01);
+    EXPECT_EQ(s[99], 0x01);
+    d.MachEsJetzt();
+    EXPECT_EQ(sim.Take(), "");
+    d.Outputs().Pins[1]->SetValue(0);
+    d.MachEsJetzt();
+    EXPECT_EQ(Count(sim.Take(), "CH341BitStreamSPI 0 100"), 1u);
+    EXPECT_EQ(sim.Get("dac", 3), 0x210000u);
+    d.SimStop();
+}
+
+namespace {
+// Only channel ch of the ADC is converted.
+void OnlyChannel(TSORVEK_ADC& a, int ch)
+{
+    for (int i = 0; i < TSORVEK_ADC_Port::kChannels; ++i)
+        a.Inputs().Pins[size_t(i)]->DriverByte1 = i == ch ? 0 : 1;
+}
+} // namespace
+
+TEST_F(CH341Rig, AdcRangesFollowTheReadings)
+{
+    struct Case {
+        int ch;
+        uint8_t command;
+        uint32_t reading;
+        int32_t mv;
+        uint8_t range, polarity;
+    } const cases[] = {
+        // single-ended stays bipolar: switching needs more than +1500
+        {0, 0x80, 0x900, -1791, 0, 0},
+        {3, 0xD0, 1600, 1600, 8, 0},
+        // a pair switches with reversed polarity
+        {8, 0x00, 0x900, -1791, 8, 0x40},
+        {11, 0x30, 0xFFF, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sim.Set("adc", c.command, c.reading);
+        TSORVEK_ADC a;
+        OnlyChannel(a, c.ch);
+        Start(a);
+        // One channel alone is addressed every other step; its answer comes
+        // with the next command.
+        for (int i = 0; i < 3; ++i)
+            a.MachEsJetzt();
+        EXPECT_EQ(a.Inputs().Value[c.ch], c.mv) << c.ch;
+        EXPECT_EQ(a.Inputs().Range[c.ch], c.range) << c.ch;
+        EXPECT_EQ(a.Inputs().Polarity[c.ch], c.polarity) << c.ch;
+        if (c.mv) {
+            EXPECT_NEAR(double(a.Inputs().Pins[size_t(c.ch)]->GetValue()), c.mv / 1000.0, 1e-9) << c.ch;
+        }
+        a.SimStop();
+    }
+    // In the unipolar range 499 is stored, then the channel goes back to bipolar.
+    sim.Set("adc", 0x80, 1600);
+    sim.Set("adc", 0x88, 499);
+    TSORVEK_ADC a;
+    OnlyChannel(a, 0);
+    Start(a);
+    for (int i = 0; i < 3; ++i)
+        a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Range[0], 8);
+    EXPECT_EQ(a.Inputs().Value[0], 1600);
+    a.MachEsJetzt();
+    a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[0], 499);
+    EXPECT_EQ(a.Inputs().Range[0], 0);
+    const std::string log = sim.Take();
+    EXPECT_NE(log.find("CH341SetStream 0 2\n"), std::string::npos);
+    EXPECT_NE(log.find("CH341StreamI2C 0 2 2 1088\n"), std::string::npos);
+    EXPECT_EQ(log.find("CH341StreamI2C 0 2 2 10C0"), std::string::npos) << "disabled channels are not converted";
+    a.SimStop();
+}
+
+TEST(Pt100, ResistanceAndTemperature)
+{
+    const Extended r = TSORVEK_ADC_PT100::Resistance(1400, 1000, 220);
+    EXPECT_NEAR(double(r), 88.0, 1e-9);
+    EXPECT_NEAR(double(TSORVEK_ADC_PT100::Temperature(r)), -30.567, 0.001);
+    EXPECT_NEAR(double(TSORVEK_ADC_PT100::Temperature(138.5L)), 100.0, 0.01);
+    EXPECT_NEAR(double(TSORVEK_ADC_PT100::Temperature(100)), 0.0, 1e-9);
+    EXPECT_EQ(TSORVEK_ADC_PT100::Temperature(1e9L), TSORVEK_ADC_PT100::kFailed);
+    EXPECT_TRUE(std::isnan(double(TSORVEK_ADC_PT100::Resistance(1400, 0, 220))));
+}
+
+TEST_F(CH341Rig, Pt100ConvertsOnlyEnabledSensorsAndReadsTheirTemperature)
+{
+    sim.Set("adc", 0x80, 1400);
+    sim.Set("adc", 0xC0, 1000);
+    TSORVEK_ADC_PT100 t;
+    for (int k = 1; k < 4; ++k)
+        t.Sensors().Pins[size_t(k)]->DriverByte1 = 1;
+    Start(t);
+    t.MachEsJetzt();
+    t.MachEsJetzt();
+    EXPECT_NEAR(double(t.Sensors().Pins[0]->GetValue()), -30.567, 0.001);
+    EXPECT_EQ(t.Sensors().Pins[0]->FilterLength, 99);
+    const std::string log = sim.Take();
+    EXPECT_GT(Count(log, "CH341StreamI2C 0 2 2 1080\n"), 4u);
+    EXPECT_GT(Count(log, "CH341StreamI2C 0 2 2 10C0\n"), 4u);
+    for (const char* other : {" 1090\n", " 10D0\n", " 10A0\n", " 10E0\n", " 10B0\n", " 10F0\n"})
+        EXPECT_EQ(log.find(other), std::string::npos) << "a disabled sensor's channel was converted:" << other;
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(t.Sensors().Pins[size_t(k)]->GetValue(), 0) << k;
+    t.SimStop();
+
+    // With its shunt channel at 0 a sensor reads the failure value.
+    sim.Set("adc", 0xC0, 0);
+    TSORVEK_ADC_PT100 u;
+    for (int k = 1; k < 4; ++k)
+        u.Sensors().Pins[size_t(k)]->DriverByte1 = 1;
+    Start(u);
+    u.MachEsJetzt();
+    u.MachEsJetzt();
+    EXPECT_EQ(u.Sensors().Pins[0]->GetValue(), TSORVEK_ADC_PT100::kFailed);
+    u.SimStop();
+}
+
+TEST_F(CH341Rig, TqbShiftsTheRelayByteOutAndSendsItAtEveryStart)
+{
+    TSORVEK_TQB q;
+    q.Relays().Pins[0]->SetValue(5);
+    q.Relays().Pins[7]->SetValue(5);
+    Start(q);
+    q.MachEsJetzt();
+    ASSERT_EQ(sim.Get("shifts"), 8u);
+    std::string bits;
+    for (int i = 0; i < 8; ++i)
+        bits += char('0' + sim.Get("shiftbits", i));
+    EXPECT_EQ(bits, "10000001");
+    EXPECT_EQ(sim.Get("relays"), 0x81u);
+    EXPECT_GE(nestedSteps, 45) << "the pauses go through the port's wait";
+    const std::string log = sim.Take();
+    EXPECT_EQ(Count(log, "CH341SetOutput 0 63 63 "), 29u);
+    EXPECT_NE(log.find("CH341SetOutput 0 63 63 40\nCH341SetOutput 0 63 63 32\n"), std::string::npos);
+    q.MachEsJetzt();
+    EXPECT_EQ(sim.Take(), "");
+    q.SimStop();
+
+    // Relays switched by hand between the runs are set again by the next run.
+    sim.Set("relays", 0, 0);
+    Start(q);
+    q.MachEsJetzt();
+    EXPECT_EQ(sim.Get("relays"), 0x81u);
+    q.SimStop();
+}
+
+TEST_F(CH341Rig, BoardsWithoutTheLibrarySayItAndStayIdle)
+{
+    TempDir empty;
+    SetProgramFolder(empty.path());
+    TSORVEK_DAC d;
+    TSORVEK_ADC a;
+    TSORVEK_ADC_PT100 t;
+    TSORVEK_TQB q;
+    for (TCH341Board* b : std::initializer_list<TCH341Board*>{&d, &a, &t, &q}) {
+        Start(*b);
+        b->MachEsJetzt();
+        EXPECT_FALSE(b->Active());
+        b->SimStop();
+    }
+    ASSERT_EQ(env.messages.size(), 4u);
+    EXPECT_NE(env.messages[2].find("USB ADC(PT100)"), std::string::npos) << env.messages[2];
+    EXPECT_EQ(sim.Take(), "");
+}
+
+TEST(CH341Boards, StreamsKeepTheirSettings)
+{
+    HwTestEnv env;
+    TSORVEK_ADC a;
+    a.RefCmp = 2048;
+    a.RequestDelay = 250;
+    a.Inputs().Pins[4]->DriverByte1 = 1;
+    TStream s;
+    TWriter w(s);
+    a.writeToStream(s, w);
+    TSORVEK_ADC back;
+    s.seek(0);
+    TReader r(s);
+    back.readFromStream(s, r);
+    EXPECT_EQ(back.RefCmp, 2048);
+    EXPECT_EQ(back.RequestDelay, 250);
+    EXPECT_EQ(back.Inputs().Pins[4]->DriverByte1, 1);
+
+    TSORVEK_ADC_PT100 t;
+    t.Sensors().Pins[2]->DriverInts[0] = 470;
+    t.RequestDelay = 9;
+    TStream s2;
+    TWriter w2(s2);
+    t.writeToStream(s2, w2);
+    TSORVEK_ADC_PT100 tb;
+    s2.seek(0);
+    TReader r2(s2);
+    tb.readFromStream(s2, r2);
+    EXPECT_EQ(tb.Sensors().Shunt(2), 470);
+    EXPECT_EQ(tb.Reserved, 700);
+    EXPECT_EQ(tb.RequestDelay, 9);
+    EXPECT_EQ(tb.Sensors().Pins[0]->Name, "T1 [\u00B0C] (CH0,CH1)");
+}
