@@ -42,7 +42,12 @@ struct TDURIX18 {
     static std::string ModeText(int channel, int mode, bool full, int language);
     static std::string ValueText(int mode, int value);
     static std::string TriggerText(int mode, int source, int language);
-    static bool TimedMode(int mode) { return mode >= 7 && mode <= 22; }
+    // A mode whose output a changed write pin starts anew: the blinks,
+    // pulses and one-shot ramps. The continuous sweeps run on their own.
+    static bool TimedMode(int mode)
+    {
+        return mode >= 7 && mode <= 22 && !(mode >= 12 && mode % 2 == 0);
+    }
 
     // The request frames (zeroed where a command leaves bytes).
     static TDurix18Frame Request(char letter, uint8_t param);

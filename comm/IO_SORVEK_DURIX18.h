@@ -2,8 +2,8 @@
 // The DURIX18 module in a circuit, on its USB virtual COM port (the shared
 // port object) or on the network. Each due request carries the 18 write pins
 // (0..255; values outside go out as the nearest end) and names in byte 1 one
-// channel in a timed mode (7..22) whose write pin changed, which the module
-// starts anew; "T" while writing is prohibited (the module only reports),
+// channel in a started mode (blink, pulse, one-shot ramp) whose write pin
+// changed, which the module starts anew; "T" while writing is prohibited (the module only reports),
 // else "S". The answer fills the 18 read pins. The modes are read once at the
 // start of a run. A missing answer pauses the requests for 20000 ms.
 //
@@ -54,6 +54,8 @@ public:
     TUdpClient& Client() { return *client_; }
     const TDURIX18& Table() const { return table_; }
     bool Awaiting() const { return awaiting_; }
+    // A frame is queued or out (the modes at the start, a request).
+    bool Busy() const { return link_.Busy(); }
     int32_t ExtraPause() const { return extraPause_; }
     // The request from the write pins (takes the changed flag it names).
     TDurix18Frame BuildRequest();

@@ -331,7 +331,7 @@ std::vector<TKalo12Record> BuildKalo12Upload(TKalo12Config& config, bool permane
     // Records of one buffer keep the bytes an earlier record of it left.
     TKalo12Record bI{}, bA{}, bN{}, bC{}, bQ{}, bU{}, bY{}, bNm{};
     std::vector<TKalo12Record> out;
-    auto emit = [&out](TKalo12Record& b, char letter) {
+    auto put = [&out](TKalo12Record& b, char letter) {
         b[0] = uint8_t(letter);
         out.push_back(b);
     };
@@ -343,29 +343,29 @@ std::vector<TKalo12Record> BuildKalo12Upload(TKalo12Config& config, bool permane
     bI[4] = uint8_t(t.day);
     bI[5] = uint8_t(t.month);
     bI[6] = uint8_t((t.year - 2000) & 0xFF);
-    emit(bI, 'I');
+    put(bI, 'I');
 
     for (int i = 0; i < 16; ++i)
         bA[size_t(1 + i)] = ch[size_t(i)].Mode;
     bA[17] = uint8_t(language);
-    emit(bA, 'A');
+    put(bA, 'A');
 
     for (int i = 0; i < 6; ++i) {
         Put16(bN, 1 + 2 * i, ch[size_t(6 + i)].Vref);
         bN[size_t(13 + i)] = ch[size_t(6 + i)].VrefSource;
     }
-    emit(bN, 'N');
+    put(bN, 'N');
 
     for (int i = 0; i < 12; ++i)
         bA[size_t(1 + i)] = ch[size_t(i)].AlarmCondition;
-    emit(bA, 'O');
+    put(bA, 'O');
 
     auto limits = [&](bool high, int first, int count, char letter) {
         for (int i = 0; i < count; ++i) {
             const TChannelData& c = ch[size_t(first + i)];
             Put16(bC, 1 + 2 * i, c.RawLimit(high ? c.HighLimit : c.LowLimit));
         }
-        emit(bC, letter);
+        put(bC, letter);
     };
     limits(true, 0, 6, 'C');
     limits(true, 6, 6, 'D');
@@ -376,17 +376,17 @@ std::vector<TKalo12Record> BuildKalo12Upload(TKalo12Config& config, bool permane
 
     for (int i = 0; i < 12; ++i)
         bA[size_t(1 + i)] = ch[size_t(i)].AlarmMode;
-    emit(bA, 'P');
+    put(bA, 'P');
 
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i < 4; ++i)
             PutFloat(bQ, 1 + 4 * i, ch[size_t(4 * k + i)].Factor);
-        emit(bQ, char('Q' + k));
+        put(bQ, char('Q' + k));
     }
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i < 4; ++i)
             PutFloat(bU, 1 + 4 * i, ch[size_t(4 * k + i)].Offset);
-        emit(bU, char('U' + k));
+        put(bU, char('U' + k));
     }
 
     for (int k = 0; k < 2; ++k) {
@@ -397,7 +397,7 @@ std::vector<TKalo12Record> BuildKalo12Upload(TKalo12Config& config, bool permane
                 bY[at++] = uint8_t(c);
             bY[at] = 0;
         }
-        emit(bY, char('Y' + k));
+        put(bY, char('Y' + k));
     }
 
     for (int k = 0; k < 4; ++k) {
@@ -410,11 +410,11 @@ std::vector<TKalo12Record> BuildKalo12Upload(TKalo12Config& config, bool permane
             if (at < size_t(kKalo12RecordSize))
                 bNm[at] = 0;
         }
-        emit(bNm, char('[' + k));
+        put(bNm, char('[' + k));
     }
 
     if (permanent)
-        emit(bI, '_');
+        put(bI, '_');
     return out;
 }
 

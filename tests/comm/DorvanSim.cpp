@@ -168,6 +168,9 @@ std::string Kalo12Model::Handle(const std::string& frame, bool serial)
     if (frame[0] == 'B') {
         Requests.push_back(frame);
         for (int i = 0; i < 12; ++i) {
+            // Only the digital outputs switch.
+            if (Values[i].find("ON") == std::string::npos && Values[i].find("OFF") == std::string::npos)
+                continue;
             if (frame[size_t(1 + i)] == '1')
                 Values[i] = "    ON";
             else if (frame[size_t(1 + i)] == '0')

@@ -30,7 +30,8 @@ struct Breno18Model {
 // The KALO12: takes the upload records (each answered by a line on the
 // serial line, by a 226-byte block over the network) and answers a data
 // request ("B" + 12 states + 8 "-") with its 226-character block of labels
-// and value texts; a '1' or '0' switches a channel's value to ON or OFF.
+// and value texts; a '1' or '0' switches a digital output (a channel whose
+// value reads ON or OFF).
 struct Kalo12Model {
     std::vector<std::string> Records; // upload records, in order
     std::vector<std::string> Requests; // data requests, in order

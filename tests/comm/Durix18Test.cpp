@@ -9,6 +9,7 @@
 #include "comm/UdpClient.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Clock.h"
+#include "core/NumberFormat.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,15 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
+
+// A number text with the system's decimal separator.
+std::string sep(const std::string& text)
+{
+    std::string s = text;
+    if (size_t p = s.find('.'); p != std::string::npos)
+        s.replace(p, 1, DecimalSeparator());
+    return s;
+}
 
 std::string hex(const TDurix18Frame& f) { return Hex(std::string(f.begin(), f.end())); }
 
@@ -42,9 +52,9 @@ TEST(Durix18Table, Texts)
     EXPECT_EQ(TDURIX18::ModeText(13, 6, false, 1), "SERVO OUTPUT");
     EXPECT_EQ(TDURIX18::ModeText(1, 23, true, 1), "");
     EXPECT_EQ(TDURIX18::ModeText(0, 6, true, 1), "SERVO OUTPUT (PWM 50Hz; 1...2ms)") << "channel 0 allows every mode";
-    EXPECT_EQ(TDURIX18::ValueText(8, 5), "T=10.0 s");
-    EXPECT_EQ(TDURIX18::ValueText(11, 0), "D=1.0 s");
-    EXPECT_EQ(TDURIX18::ValueText(7, 3), "T=0.6 s");
+    EXPECT_EQ(TDURIX18::ValueText(8, 5), sep("T=10.0 s"));
+    EXPECT_EQ(TDURIX18::ValueText(11, 0), sep("D=1.0 s"));
+    EXPECT_EQ(TDURIX18::ValueText(7, 3), sep("T=0.6 s"));
     EXPECT_EQ(TDURIX18::ValueText(7, 0), "---");
     EXPECT_EQ(TDURIX18::ValueText(4, 0), "LOW");
     EXPECT_EQ(TDURIX18::ValueText(1, 200), "MSB=200");
@@ -137,7 +147,7 @@ struct NetDurix : ::testing::Test {
     }
     void Settle()
     {
-        StepUntil([&] { d.MachEsJetzt(); clock.AdvanceMs(10); }, [&] { return !d.Awaiting() && d.Table().Modes[7] != 0; });
+        StepUntil([&] { d.MachEsJetzt(); clock.AdvanceMs(10); }, [&] { return !d.Busy(); });
     }
     std::vector<std::string> Frames()
     {
@@ -299,10 +309,10 @@ TEST_F(NetDurix, FormModelWritesEachChangeAndOkOrCancel)
     run();
     f.ChooseMode(12);
     run();
-    EXPECT_EQ(f.Suggestions(12), (std::vector<std::string>{"B3", "PWM RAMP", "B3: PWM RAMP"}));
+    EXPECT_EQ(f.Suggestions(12), (std::vector<std::string>{"B3", "PWM UP SWEEP", "B3: PWM UP SWEEP"}));
     const auto values = f.ValueEntries(12);
     ASSERT_EQ(values.size(), 256u);
-    EXPECT_EQ(values[0], "D=1.0 s");
+    EXPECT_EQ(values[0], sep("D=1.0 s"));
     EXPECT_TRUE(f.TriggerEntries(12).empty());
     EXPECT_EQ(f.TriggerEntries(9), (std::vector<std::string>{"Software", "B0 falling", "B1 falling", "B2 falling",
                                                              "B3 falling", "B4 falling", "B5 falling"}));

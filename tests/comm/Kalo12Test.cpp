@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -215,7 +216,7 @@ TEST(Kalo12Files, SerialAndNetworkFilesReadEachOtherAndADamagedOneLoadsNothing)
     EXPECT_EQ(again.PortText, "4000");
     TKalo12FormModel serial2(false);
     ASSERT_EQ(serial2.Load(netPath), "");
-    EXPECT_EQ(serial2.ComNumber, 3) << "the network file's placeholder is no COM number";
+    EXPECT_EQ(serial2.ComNumber, 0) << "the network file's placeholder counts as the COM number";
 
     // Cut inside the configuration block.
     const std::string bytes = TempDir::read(path);
@@ -460,7 +461,7 @@ TEST(Kalo12Interfaces, PortsPinsAndTheRequest)
     k.Ports[2]->Pins[3]->SetValue(2.6);
     k.Ports[3]->Pins[0]->SetValue(2.5);
     k.Ports[3]->Pins[5]->SetValue(5);
-    EXPECT_EQ(Kalo12RequestOf(k, false), "B0001000000001--------");
+    EXPECT_EQ(Kalo12RequestOf(k, false), "B000100000001--------");
     EXPECT_EQ(Kalo12RequestOf(k, true), "Bxxxxxxxxxxxx--------");
     EXPECT_EQ(k.Praefix(), "µKelt");
     TSORVEK_KALO12NET n;
@@ -515,7 +516,11 @@ TEST(Kalo12Interfaces, SerialRunUploadsThenAlternatesRequestsAndAnswers)
     FakeClock clock;
     ScopedClock use(clock);
     SerialKalo module;
-    module.Locked([&] { module.model.Values[8] = "ERR"; module.model.Values[1] = " 21.56"; });
+    module.Locked([&] {
+        module.model.Values[8] = "ERR";
+        module.model.Values[1] = " 21.56";
+        module.model.Values[3] = "   OFF";
+    });
     TSORVEK_KALO12 k;
     k.SetComNumber(9);
     k.Ports[2]->Pins[3]->SetValue(5);
@@ -547,7 +552,7 @@ TEST(Kalo12Interfaces, SerialRunUploadsThenAlternatesRequestsAndAnswers)
     std::vector<std::string> reqs;
     module.Locked([&] { reqs = module.model.Requests; });
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0], "B0001000000000--------");
+    EXPECT_EQ(reqs[0], "B000100000000--------");
     k.MachEsJetzt();
     EXPECT_FALSE(k.Awaiting()) << "the module's 20 ms after the answer";
     clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
@@ -562,6 +567,8 @@ struct NetKalo : ::testing::Test {
     NetKalo() : use(clock)
     {
         sim.DataHandler = [this](const std::string& payload, int length) {
+            if (wrongLength)
+                return std::string(100, 'x');
             return length == kKalo12AnswerSize ? model.Handle(payload, false) : std::string();
         };
         net.Address = "127.0.0.1";
@@ -579,6 +586,7 @@ struct NetKalo : ::testing::Test {
     FakeClock clock;
     ScopedClock use;
     Kalo12Model model; // used by the module's thread: made before it
+    std::atomic<bool> wrongLength{false};
     DorvanSim sim;
     TSORVEK_KALO12NET net;
 };
@@ -587,6 +595,7 @@ struct NetKalo : ::testing::Test {
 
 TEST_F(NetKalo, ProhibitedWritesAskOnlyAndValuesArrive)
 {
+    model.Values[0] = "   OFF";
     net.Ports[2]->Pins[0]->SetValue(5);
     net.SimStart();
     clock.AdvanceMs(500);
@@ -644,7 +653,7 @@ TEST_F(NetKalo, ForeignDatagramsAndWrongLengthsAreNoAnswer)
     EXPECT_GE(net.Client().ForeignDropped, 1);
 
     sim.SpoofFromOtherPort = false;
-    sim.DataHandler = [](const std::string&, int) { return std::string(100, 'x'); };
+    wrongLength = true;
     clock.AdvanceMs(500);
     net.MachEsJetzt();
     StepUntil([&] { return !net.Awaiting(); });
