@@ -451,8 +451,9 @@ void TDurix18ConfigDlg::Disconnect()
 void TDurix18ConfigDlg::Step()
 {
     if (Model.Link.Busy()) {
+        const uint8_t before = Model.Table.NoResponse;
         Model.Link.Step();
-        if (!Model.Link.Busy())
+        if (!Model.Link.Busy() || Model.Table.NoResponse != before)
             Refresh();
     }
     if (closing_ != 0 && !Model.Link.Busy()) {

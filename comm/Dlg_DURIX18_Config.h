@@ -64,7 +64,12 @@ public:
     // Every 2 s: the values, or a new connection after a missing answer.
     void Tick();
     void Ok() { Link.Queue(TDURIX18::Request('Y', 0), 2000); }
-    void Cancel() { Link.Queue(TDURIX18::Request('X', 0), 500); }
+    // Reads still queued are dropped: the module is to forget, not to report.
+    void Cancel()
+    {
+        Link.Clear();
+        Link.Queue(TDURIX18::Request('X', 0), 500);
+    }
     // "DE" / "UK": the language the button switches to.
     std::string LanguageButtonText() const { return Language == 0 ? "UK" : "DE"; }
     void ToggleLanguage() { Language = Language == 0 ? 1 : 0; }

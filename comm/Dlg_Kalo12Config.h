@@ -63,6 +63,10 @@ public:
     QLineEdit* FactorEdit;
     QLineEdit* OffsetEdit;
     QLabel* HighRangeLabel;
+    QLabel* HiLimLabel;
+    QLabel* LowLimLabel;
+    QLabel* UnitLabel;
+    QLabel* FactorLabel;
     QLabel* LowRangeLabel;
     QComboBox* VrefCombo;
     QSpinBox* VrefSpin;

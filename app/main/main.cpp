@@ -61,6 +61,9 @@ int main(int argc, char** argv)
     // resolves links) or with a switch.
     if (const auto tool = vk::ModuleToolOf(argc > 0 ? argv[0] : "", params); tool != vk::TModuleTool::None) {
         std::setlocale(LC_NUMERIC, "C");
+        // No main window takes the close request: a signal ends the tool.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
         return vk::RunModuleConfigTool(tool);
     }
 

@@ -5,17 +5,25 @@
 #include "SerialModuleSim.h"
 #include "support/HexText.h"
 #include "support/TempDir.h"
+#include "comm/Dlg_Kalo12Config.h"
 #include "comm/Kalo12Config.h"
 #include "comm/Kalo12Form.h"
 #include "comm/Kalo12Upload.h"
+#include "comm/ModuleConfigTool.h"
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_KALO12.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
+#include "core/Translation.h"
 #include "core/ui/Props.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -689,4 +697,44 @@ TEST(Kalo12Interfaces, SettingsPageRows)
     n.RestoreConfig();
     delete n.ConfigDialog;
     n.ConfigDialog = nullptr;
+}
+
+TEST(Kalo12Dialog, TheFormsLanguageIsItsOwnAndTheControlsFollowTheModel)
+{
+    const uint8_t program = UiLanguage();
+    TKalo12ConfigDlg dlg(false);
+    dlg.Model = TKalo12FormModel(false);
+    dlg.Prepare();
+    dlg.LanguageCombo->setCurrentIndex(1);
+    emit dlg.LanguageCombo->activated(1);
+    EXPECT_EQ(dlg.Model.Language, 1);
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "µKelt /KALO12 - Configuration");
+    EXPECT_EQ(UiLanguage(), program) << "the program keeps its language";
+    auto recs = BuildKalo12Upload(dlg.Model.Config, false, dlg.Model.Language, GetClock().Now());
+    EXPECT_EQ(recs[1][17], 1) << "the module shows the form's language";
+
+    dlg.ChannelCombo->setCurrentIndex(13); // DIFF C0-C2
+    EXPECT_FALSE(dlg.ModeCombo->isEnabled());
+    EXPECT_FALSE(dlg.NameEdit->isEnabled());
+    EXPECT_FALSE(dlg.GroupSensor->isEnabled());
+    EXPECT_EQ(dlg.ChannelList->currentRow(), -1);
+    dlg.ChannelCombo->setCurrentIndex(3);
+    emit dlg.ModeCombo->activated(1);
+    EXPECT_EQ(dlg.NameEdit->text().toStdString(), "B3-TMP");
+    EXPECT_EQ(dlg.HighLimitLabel->text().toStdString(), "90.00 °");
+    EXPECT_EQ(dlg.ChannelList->currentRow(), 8);
+
+    TKalo12ConfigDlg net(true);
+    EXPECT_GT(net.ModeCombo->count(), 0);
+}
+
+TEST(Kalo12Tool, ChosenByProgramNameOrSwitch)
+{
+    EXPECT_EQ(ModuleToolOf("/opt/vk/Kalo12_Config", {}), TModuleTool::Kalo12);
+    EXPECT_EQ(ModuleToolOf("C:\\vk\\Kalo12_Config.exe", {}), TModuleTool::Kalo12);
+    EXPECT_EQ(ModuleToolOf("kalo12_config", {}), TModuleTool::None) << "exact case";
+    EXPECT_EQ(ModuleToolOf("./Dorvan_Kalo12_Config", {}), TModuleTool::DorvanKalo12);
+    EXPECT_EQ(ModuleToolOf("/x/durix18_config_tool.EXE", {}), TModuleTool::Durix18);
+    EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj", "--durix18-config"}), TModuleTool::Durix18);
+    EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj"}), TModuleTool::None);
 }
