@@ -434,7 +434,7 @@ void TDurix18ConfigDlg::Connect()
     PortEdit->setEnabled(!Model.Serial);
     SelectBtn->setEnabled(!Model.Serial);
     updating_ = false;
-    closing_ = 0;
+    closing_ = false;
     Model.Connect();
     StepTimer->start();
     PollTimer->start();
@@ -456,9 +456,9 @@ void TDurix18ConfigDlg::Step()
         if (!Model.Link.Busy() || Model.Table.NoResponse != before)
             Refresh();
     }
-    if (closing_ != 0 && !Model.Link.Busy()) {
-        const int result = closing_;
-        closing_ = 0;
+    if (closing_ && !Model.Link.Busy()) {
+        const int result = closeResult_;
+        closing_ = false;
         Disconnect();
         done(result);
     }
@@ -530,7 +530,8 @@ void TDurix18ConfigDlg::SaveExit()
     if (ConfigTool)
         Model.SaveRecent(RecentFile());
     Model.Ok();
-    closing_ = QDialog::Accepted;
+    closing_ = true;
+    closeResult_ = QDialog::Accepted;
     StepTimer->start();
 }
 
@@ -538,7 +539,8 @@ void TDurix18ConfigDlg::Exit()
 {
     PollTimer->stop();
     Model.Cancel();
-    closing_ = QDialog::Rejected;
+    closing_ = true;
+    closeResult_ = QDialog::Rejected; // 0: kept apart from the flag
     StepTimer->start();
 }
 

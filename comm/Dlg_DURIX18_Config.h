@@ -129,7 +129,9 @@ protected:
 private:
     void Step();
     bool updating_ = false;
-    int closing_ = 0; // the result to close with once the module answered
+    // The form closes with closeResult_ once the module answered.
+    bool closing_ = false;
+    int closeResult_ = 0;
 };
 
 } // namespace vk

@@ -12,6 +12,7 @@
 #include "core/NumberFormat.h"
 #include "platform/Filer.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -339,4 +340,13 @@ TEST_F(NetDurix, FormModelWritesEachChangeAndOkOrCancel)
     f.ToggleLanguage();
     EXPECT_EQ(f.LanguageButtonText(), "UK");
     EXPECT_EQ(f.GridCell(0, 2), "MODUS");
+}
+
+TEST(Durix18Dialog, CancelClosesOnceTheModuleWasTold)
+{
+    TDurix18ConfigDlg dlg;
+    dlg.show();
+    dlg.Exit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000)) << "Cancel's result is 0, the form still closes";
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
