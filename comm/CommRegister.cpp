@@ -8,10 +8,12 @@
 #include "comm/IO_MODBUS_LIST.h"
 #include "comm/IO_SORVEK_AUX_NET.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
+#include "comm/IO_SORVEK_DURIX18.h"
 #include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
 #include "comm/io_sorvek_FreqCounter.h"
 #include "comm/io_SORVEK_INCR.h"
+#include "comm/io_SORVEK_KALO12.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "comm/io_OPC_DA2_Client.h"
 #include "comm/io_Pollin_AVR_NET_IO.h"
@@ -64,6 +66,9 @@ void RegisterCommInterfaceClasses()
     RegisterInterfaceClass<TModbusList>();
     RegisterInterfaceClass<TOPC_DA2_ReadClient>();
     RegisterInterfaceClass<TOPC_DA2_WriteClient>();
+    RegisterInterfaceClass<TSORVEK_KALO12>();
+    RegisterInterfaceClass<TSORVEK_KALO12NET>();
+    RegisterInterfaceClass<TSORVEK_DURIX18>();
 }
 
 void RegisterCommComponentClasses()

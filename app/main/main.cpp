@@ -1,10 +1,12 @@
 // Program entry of "velmarok40".
 #include "app/Main.h"
 #include "app/main/Program.h"
+#include "comm/ModuleConfigTool.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -53,6 +55,17 @@ int main(int argc, char** argv)
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i)
         params.emplace_back(argv[i]);
+
+    // The module configuration tools are this program under another name (a
+    // link named after the tool: argv[0], since the program file's own path
+    // resolves links) or with a switch.
+    if (const auto tool = vk::ModuleToolOf(argc > 0 ? argv[0] : "", params); tool != vk::TModuleTool::None) {
+        std::setlocale(LC_NUMERIC, "C");
+        // No main window takes the close request: a signal ends the tool.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        return vk::RunModuleConfigTool(tool);
+    }
 
     // Create puts LC_NUMERIC back to "C" after QApplication set it from the
     // environment.

@@ -144,4 +144,68 @@ void DorvanSim::Run()
     }
 }
 
+Kalo12Model::Kalo12Model()
+{
+    for (int i = 0; i < 16; ++i)
+        Values[i] = "  0.00";
+}
+
+std::string Kalo12Model::Block() const
+{
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        std::string label = "CH" + std::to_string(i) + "    ";
+        std::string value = (Values[i] + "      ").substr(0, 6);
+        out += label.substr(0, 6) + ";" + value + ";";
+    }
+    return out + "\r\n";
+}
+
+std::string Kalo12Model::Handle(const std::string& frame, bool serial)
+{
+    if (frame.size() != 21)
+        return {};
+    if (frame[0] == 'B') {
+        Requests.push_back(frame);
+        for (int i = 0; i < 12; ++i) {
+            // Only the digital outputs switch.
+            if (Values[i].find("ON") == std::string::npos && Values[i].find("OFF") == std::string::npos)
+                continue;
+            if (frame[size_t(1 + i)] == '1')
+                Values[i] = "    ON";
+            else if (frame[size_t(1 + i)] == '0')
+                Values[i] = "   OFF";
+        }
+        return Block();
+    }
+    Records.push_back(frame);
+    if (AnswerFirst >= 0 && int(Records.size()) > AnswerFirst)
+        return {};
+    return serial ? std::string("OK ") + frame[0] + "\r\n" : Block();
+}
+
+std::string Durix18Model::Handle(const std::string& f)
+{
+    if (f.size() != 20)
+        return {};
+    Frames.push_back(f);
+    std::string a(20, '\0');
+    const uint8_t ch = uint8_t(f[1]);
+    auto table = [&](uint8_t* t) { std::memcpy(&a[2], t, 18); };
+    switch (f[0]) {
+    case 'O': if (ch >= 1 && ch <= 18) std::memcpy(&a[2], Names[ch - 1], 18); break;
+    case 'N': if (ch >= 1 && ch <= 18) { std::memcpy(Names[ch - 1], &f[2], 18); std::memcpy(&a[2], Names[ch - 1], 18); } break;
+    case 'E': table(Modes); break;
+    case 'D': std::memcpy(Modes, &f[2], 18); table(Modes); break;
+    case 'G': table(Triggers); break;
+    case 'F': std::memcpy(Triggers, &f[2], 18); table(Triggers); break;
+    case 'W': a[1] = char(Vref); break;
+    case 'V': Vref = uint8_t(f[1]); break;
+    case 'S': std::memcpy(Values, &f[2], 18); table(Inputs); break;
+    case 'T': table(Inputs); break;
+    default: break;
+    }
+    return a;
+}
+
 } // namespace vk::test

@@ -27,6 +27,35 @@ struct Breno18Model {
     std::string Handle(const uint8_t* request, int length);
 };
 
+// The KALO12: takes the upload records (each answered by a line on the
+// serial line, by a 226-byte block over the network) and answers a data
+// request ("B" + 12 states + 8 "-") with its 226-character block of labels
+// and value texts; a '1' or '0' switches a digital output (a channel whose
+// value reads ON or OFF).
+struct Kalo12Model {
+    std::vector<std::string> Records; // upload records, in order
+    std::vector<std::string> Requests; // data requests, in order
+    int AnswerFirst = -1;             // answer only this many upload records (-1: all)
+    std::string Values[16];
+    Kalo12Model();
+    // The 226-character block.
+    std::string Block() const;
+    // One 21-byte frame; serial: the line answering an upload record.
+    std::string Handle(const std::string& frame, bool serial);
+};
+
+// The DURIX18: its channel table behind the 20-byte frames.
+struct Durix18Model {
+    uint8_t Modes[18] = {};
+    uint8_t Values[18] = {};
+    uint8_t Triggers[18] = {};
+    uint8_t Inputs[18] = {}; // what the module reports
+    char Names[18][18] = {};
+    uint8_t Vref = 0;
+    std::vector<std::string> Frames;
+    std::string Handle(const std::string& frame);
+};
+
 class DorvanSim {
 public:
     // Binds a UDP socket (port 0: any free port) and starts answering.

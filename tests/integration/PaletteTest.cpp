@@ -282,6 +282,8 @@ TEST(PaletteLibraries, EveryRegisteredClassIsInOneLibrary)
         {"HardwareTHTronic_USB_Modul", "Htronic.bib"}, {"HardwareTELVInterface", "elv.bib"},
         {"HardwareTCSI7002", "elv.bib"}, {"HardwareTIO88", "elv.bib"}, {"HardwareTM232", "elv.bib"},
         {"HardwareTWettersensor", "elv.bib"}, {"HardwareTDLP_IO8", "HW_Andere.bib"},
+        {"HardwareTSORVEK_KALO12", "Sorvek.bib"}, {"HardwareTSORVEK_KALO12NET", "Sorvek.bib"},
+        {"HardwareTSORVEK_DURIX18", "Sorvek.bib"},
         {"HardwareTMIDIInterface", "MIDI.bib"}, {"HardwareTMIDIReceiveInterface", "MIDI.bib"},
         {"HardwareTMIDIThruInterface", "MIDI.bib"},
         {"HardwareTOPC_DA2_ReadClient", "OPC.bib"}, {"HardwareTOPC_DA2_WriteClient", "OPC.bib"},

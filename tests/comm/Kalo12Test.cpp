@@ -1,0 +1,740 @@
+// The KALO12 configuration, its files and records, the form's model, and the
+// serial and network interfaces against scripted modules on a pseudo-terminal
+// and on 127.0.0.1.
+#include "DorvanSim.h"
+#include "SerialModuleSim.h"
+#include "support/HexText.h"
+#include "support/TempDir.h"
+#include "comm/Dlg_Kalo12Config.h"
+#include "comm/Kalo12Config.h"
+#include "comm/Kalo12Form.h"
+#include "comm/Kalo12Upload.h"
+#include "comm/ModuleConfigTool.h"
+#include "comm/UdpClient.h"
+#include "comm/io_SORVEK_KALO12.h"
+#include "hardware/core/DRV_Com.h"
+#include "hardware/core/HwPropDialog.h"
+#include "core/Translation.h"
+#include "core/ui/Props.h"
+#include "platform/Clock.h"
+#include "platform/Filer.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace vk;
+using namespace vk::test;
+
+namespace {
+
+std::string hex(const TKalo12Record& r) { return Hex(std::string(r.begin(), r.end())); }
+
+TKalo12Config roundTrip(const TKalo12Config& c)
+{
+    TStream s;
+    TWriter w(s);
+    c.WriteConfig(w);
+    s.seek(0);
+    TReader r(s);
+    TKalo12Config out;
+    out.ReadConfig(r);
+    EXPECT_EQ(s.remaining(), 0u);
+    return out;
+}
+
+} // namespace
+
+TEST(Kalo12Config, NewConfigurationDefaults)
+{
+    TKalo12Config c;
+    const char* names[16] = {"B0-DIS", "B1-DIS", "B2-DIS", "B3-DIS", "B4-DIS", "B5-DIS", "C0-DIS", "C1-DIS",
+                             "C2-DIS", "C3-DIS", "C4-DIS", "C5-DIS", "C0-C1 ", "C0-C2 ", "C0-C3 ", "C4-C5 "};
+    for (int i = 0; i < 16; ++i) {
+        const TChannelData& ch = c.Channels[size_t(i)];
+        EXPECT_EQ(ch.Name, names[i]);
+        EXPECT_EQ(ch.Index, i);
+        EXPECT_EQ(ch.Mode, 0);
+        EXPECT_EQ(ch.HighLimit, 22.0);
+        EXPECT_EQ(ch.LowLimit, 0.0);
+        EXPECT_EQ(ch.Factor, 1.0f);
+        EXPECT_EQ(ch.Offset, 0.0f);
+        EXPECT_EQ(ch.VrefSource, 2);
+        EXPECT_EQ(ch.Vref, 5000);
+        EXPECT_EQ(ch.Unit, "");
+    }
+}
+
+TEST(Kalo12Config, RawValuesScalingAndAZeroFactor)
+{
+    TChannelData adc(6);
+    adc.Mode = kmAdc;
+    EXPECT_EQ(adc.RawValue(4.0), 818);
+    TChannelData ds(0);
+    ds.Mode = kmDs18b20;
+    EXPECT_EQ(ds.RawValue(22.5), 360);
+    EXPECT_EQ(ds.RawLimit(3000), 32767);
+    EXPECT_EQ(ds.RawLimit(-3000), -32768);
+    ds.Factor = 2;
+    ds.Offset = 1;
+    EXPECT_DOUBLE_EQ(ds.ToSensorValue(45), 22);
+    EXPECT_DOUBLE_EQ(ds.FromSensorValue(22), 45);
+    // A factor of 0 (from a file) has no inverse: it counts as 1, no division by zero.
+    ds.Factor = 0;
+    EXPECT_DOUBLE_EQ(ds.ToSensorValue(23.5), 22.5);
+    EXPECT_EQ(ds.RawValue(23.5), 360);
+    TChannelData other(3);
+    other.Mode = kmOutput;
+    EXPECT_EQ(other.RawValue(4.0), 0);
+}
+
+TEST(Kalo12Config, DifferenceChannelsFollowEqualPairs)
+{
+    TKalo12Config c;
+    auto set = [&](int i, int mode) {
+        c.Channels[size_t(i)].Mode = uint8_t(mode);
+        c.Channels[size_t(i)].ResetToModeDefaults();
+    };
+    for (int i = 6; i < 10; ++i)
+        set(i, kmDs18b20);
+    c.DeriveDiffChannels();
+    EXPECT_EQ(c.Channels[12].Mode, kmDs18b20);
+    EXPECT_EQ(c.Channels[12].Unit, "°");
+    EXPECT_EQ(c.Channels[13].Mode, kmDs18b20);
+    c.Channels[7].Offset = 0.5f;
+    c.DeriveDiffChannels();
+    EXPECT_EQ(c.Channels[12].Mode, 0) << "C1's offset differs";
+    EXPECT_EQ(c.Channels[13].Mode, kmDs18b20);
+    EXPECT_EQ(c.Channels[12].Name, "C0-C1 ") << "a derived channel keeps its own name";
+
+    set(10, kmAdc);
+    set(11, kmAdc);
+    c.Channels[11].Vref = 1100;
+    c.DeriveDiffChannels();
+    EXPECT_EQ(c.Channels[15].Mode, 0) << "another VREF";
+    c.Channels[11].Vref = 5000;
+    c.DeriveDiffChannels();
+    EXPECT_EQ(c.Channels[15].Mode, kmAdc);
+
+    TKalo12Config off;
+    off.DeriveDiffChannels();
+    EXPECT_EQ(off.Channels[12].Mode, 0) << "two disabled inputs compare nothing";
+}
+
+TEST(Kalo12Config, DeviceTexts)
+{
+    EXPECT_EQ(TKalo12Config::ToDeviceText("°C"), "\x03");
+    EXPECT_EQ(TKalo12Config::ToDeviceText("°"), "\x02");
+    EXPECT_EQ(TKalo12Config::ToDeviceText("µA€"), std::string("\x01" "A" "\x06"));
+    EXPECT_EQ(TKalo12Config::FromDeviceText("\x03"), "°");
+    EXPECT_EQ(TKalo12Config::FromDeviceText(" 21.5\x04"), " 21.5F");
+}
+
+TEST(Kalo12Config, BlocksRoundTripAndTheOldLayoutReads)
+{
+    TKalo12Config c;
+    TChannelData& b3 = c.Channels[3];
+    b3.Mode = kmDs18b20;
+    b3.Name = "Kessel";
+    b3.HighLimit = 71.25;
+    b3.LowLimit = -3.5;
+    b3.AlarmCondition = 35;
+    b3.AlarmMode = 1;
+    b3.Factor = 1.8f;
+    b3.Offset = 32;
+    b3.Unit = "°F";
+    c.Channels[13].HighLimit = 7;
+    c.Channels[8].VrefSource = 1;
+    c.Channels[8].Vref = 1100;
+    c.Channels[8].ValueText = "12.0";
+    const TKalo12Config back = roundTrip(c);
+    for (int i = 0; i < 16; ++i) {
+        const TChannelData& a = c.Channels[size_t(i)];
+        const TChannelData& b = back.Channels[size_t(i)];
+        EXPECT_EQ(b.Index, i);
+        EXPECT_EQ(b.Mode, a.Mode);
+        EXPECT_EQ(b.Name, a.Name);
+        EXPECT_EQ(b.HighLimit, a.HighLimit);
+        EXPECT_EQ(b.LowLimit, a.LowLimit);
+        EXPECT_EQ(b.AlarmCondition, a.AlarmCondition);
+        EXPECT_EQ(b.AlarmMode, a.AlarmMode);
+        EXPECT_EQ(b.Factor, a.Factor);
+        EXPECT_EQ(b.Offset, a.Offset);
+        EXPECT_EQ(b.Unit, a.Unit);
+        EXPECT_EQ(b.VrefSource, a.VrefSource);
+        EXPECT_EQ(b.Vref, a.Vref);
+    }
+    EXPECT_EQ(back.Channels[8].ValueText, "") << "value texts are not stored";
+
+    // Twelve records, first index 0: default difference channels, then derived.
+    TStream s;
+    TWriter w(s);
+    for (int i = 0; i < 12; ++i) {
+        TChannelData ch(i);
+        if (i == 6 || i == 7) {
+            ch.Mode = kmDs18b20;
+            ch.ResetToModeDefaults();
+        }
+        ch.WriteChannel(w, i);
+    }
+    s.seek(0);
+    TReader r(s);
+    TKalo12Config old;
+    old.Channels[14].Name = "XX";
+    old.ReadConfig(r);
+    EXPECT_EQ(old.Channels[14].Name, "C0-C3 ");
+    EXPECT_EQ(old.Channels[12].Mode, kmDs18b20);
+    EXPECT_EQ(old.Channels[7].Name, "C1-TMP");
+}
+
+TEST(Kalo12Files, SerialAndNetworkFilesReadEachOtherAndADamagedOneLoadsNothing)
+{
+    TempDir dir;
+    TKalo12FormModel serial(false);
+    serial.ChooseMode(0);
+    serial.SelectChannel(2);
+    serial.ChooseMode(kmAlarm);
+    serial.ComNumber = 7;
+    serial.Language = 1;
+    serial.MemorySel = 1;
+    const std::string path = dir.file("a.KALO12");
+    ASSERT_EQ(serial.Save(path), "");
+
+    TKalo12FormModel net(true);
+    net.Address = "10.0.0.9";
+    ASSERT_EQ(net.Load(path), "");
+    EXPECT_EQ(net.Config.Channels[2].Name, "B2-ALM");
+    EXPECT_EQ(net.Language, 1);
+    EXPECT_EQ(net.MemorySel, 1);
+    EXPECT_EQ(net.Address, "10.0.0.9") << "no address in a serial file: the form keeps its own";
+    net.PortText = "4000";
+    const std::string netPath = dir.file("b.KALO12");
+    ASSERT_EQ(net.Save(netPath), "");
+    TKalo12FormModel again(true);
+    ASSERT_EQ(again.Load(netPath), "");
+    EXPECT_EQ(again.Address, "10.0.0.9");
+    EXPECT_EQ(again.PortText, "4000");
+    TKalo12FormModel serial2(false);
+    ASSERT_EQ(serial2.Load(netPath), "");
+    EXPECT_EQ(serial2.ComNumber, 0) << "the network file's placeholder counts as the COM number";
+
+    // Cut inside the configuration block.
+    const std::string bytes = TempDir::read(path);
+    dir.write("cut.KALO12", bytes.substr(0, bytes.size() / 2));
+    TKalo12FormModel keep(false);
+    keep.SelectChannel(0);
+    keep.ChooseMode(kmOutput);
+    const std::string err = keep.Load(dir.file("cut.KALO12"));
+    EXPECT_NE(err.find("cut.KALO12"), std::string::npos) << err;
+    EXPECT_EQ(keep.Config.Channels[0].Name, "B0-OUT") << "nothing loaded";
+    EXPECT_EQ(keep.Config.Channels[2].Name, "B2-DIS");
+}
+
+TEST(Kalo12Records, UploadImage)
+{
+    TKalo12Config c;
+    for (int i = 6; i < 12; ++i) {
+        c.Channels[size_t(i)].Mode = kmDs18b20;
+        c.Channels[size_t(i)].ResetToModeDefaults();
+    }
+    c.Channels[1].Unit = "°C";
+    c.Channels[0].Unit = "mV";
+    c.Channels[6].Name = "Vorlau"; // a six-character third... first name
+    c.Channels[11].Name = "Rücklauf";
+    const TDateTime t = EncodeDateTime(2049, 12, 31, 23, 59, 58);
+    auto recs = BuildKalo12Upload(c, false, 1, t);
+    ASSERT_EQ(recs.size(), 25u);
+    EXPECT_EQ(hex(recs[0]), "49 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    std::string letters;
+    for (auto& r : recs)
+        letters += char(r[0]);
+    EXPECT_EQ(letters, "IANOCDEFGHPQRSTUVWXYZ[\\]^");
+    // O keeps A's modes of the derived channels and the language.
+    EXPECT_EQ(hex(recs[3]).substr(13 * 3 - 1), " 01 01 01 01 01 00 00 00");
+    // Y: "mV" fills its field, "°C" is 03 00 and the field's third byte keeps
+    // what the buffer held (zero here).
+    EXPECT_EQ(hex(recs[19]).substr(0, 20), "59 6D 56 00 03 00 00");
+    // ^: C3..C5 names, the third cut to six characters without its zero.
+    EXPECT_EQ(recs[24][15], uint8_t('R'));
+    EXPECT_EQ(recs[24][20], uint8_t('a'));
+    // D: the high limit 90 of C0..C5 in sixteenths.
+    EXPECT_EQ(recs[5][1] | recs[5][2] << 8, 1440);
+
+    auto perm = BuildKalo12Upload(c, true, 0, t);
+    ASSERT_EQ(perm.size(), 26u);
+    EXPECT_EQ(hex(perm[25]), "5F 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+TEST(Kalo12Records, ValueTextsAndAnswers)
+{
+    struct { const char* text; double value; } rows[] = {
+        {"EIN", 5}, {"AUS", 0}, {"    ON", 5}, {"   OFF", 0}, {" ERR  ", 1e12}, {"", 0}, {" 21.56", 21.56},
+        {"   23.50", 23.5},
+    };
+    for (auto r : rows)
+        EXPECT_DOUBLE_EQ(double(DecodeKalo12Value(r.text)), r.value) << r.text;
+    Kalo12Model m;
+    m.Values[0] = " 21.56";
+    m.Values[8] = "ERR";
+    const std::string a = m.Block();
+    ASSERT_TRUE(Kalo12AnswerAccepted(a));
+    EXPECT_FALSE(Kalo12AnswerAccepted(a.substr(1)));
+    TKalo12Config c;
+    c.ParseValues(a);
+    EXPECT_EQ(c.Channels[0].ValueText, " 21.56");
+    EXPECT_EQ(c.Channels[8].ValueText, "ERR   ");
+    EXPECT_DOUBLE_EQ(double(DecodeKalo12Value(c.Channels[0].ValueText)), 21.56);
+}
+
+// ---- the form's model ------------------------------------------------------------------
+
+TEST(Kalo12FormModel, ModeDefaultsLabelsAndGroups)
+{
+    TKalo12FormModel m;
+    m.SelectChannel(3);
+    m.ChooseMode(kmDs18b20);
+    EXPECT_EQ(m.Selected().Name, "B3-TMP");
+    EXPECT_EQ(m.Selected().Unit, "°");
+    EXPECT_EQ(m.HighLimitLabel(), "90.00 °");
+    EXPECT_EQ(m.LowLimitLabel(), "2.00 °");
+    m.SetFactorText("2");
+    EXPECT_EQ(m.HighLimitLabel(), "45.00 °");
+    // A factor of 0 is no factor: the scaling divides by it.
+    m.SetFactorText("0");
+    EXPECT_EQ(m.Selected().Factor, 1.0f);
+    EXPECT_EQ(m.HighLimitLabel(), "90.00 °");
+    EXPECT_EQ(m.ModeEntries().size(), 5u) << "no ADC on a B channel";
+    TKalo12Groups g = m.Groups();
+    EXPECT_TRUE(g.Limits && g.Sensor && g.LimitInfo && !g.Alarm && !g.Vref);
+
+    m.SelectChannel(8);
+    ASSERT_EQ(m.ModeEntries().size(), 6u);
+    EXPECT_EQ(m.ModeEntries()[5], "ADC Sensoreingang");
+    m.ChooseMode(kmAdc);
+    m.SetHighText("abc");
+    EXPECT_EQ(m.Selected().HighLimit, 4.0);
+    EXPECT_EQ(m.HighLimitLabel(), "4.00 V = 0332h");
+    EXPECT_TRUE(m.Groups().Vref);
+
+    m.SelectChannel(13); // DIFF C0-C2
+    g = m.Groups();
+    EXPECT_FALSE(g.ModeEnabled);
+    EXPECT_FALSE(g.NameEnabled);
+    EXPECT_TRUE(g.Limits && g.Sensor && !g.SensorEnabled);
+    EXPECT_EQ(m.ListIndex(), -1);
+    EXPECT_EQ(m.ChannelListLines()[0], "Kanal C5 - Deaktiviert");
+}
+
+TEST(Kalo12FormModel, LanguageMessagesSaveNameAndToggle)
+{
+    TKalo12FormModel m(true);
+    m.Language = 1;
+    EXPECT_EQ(m.UploadFailedMessage(), std::make_pair(std::string("Upload to device failed"), std::string("Upload!")));
+    m.Language = 0;
+    EXPECT_EQ(m.UploadFailedMessage().second, "Upload");
+    EXPECT_EQ(m.AlarmEntries()[16], "B0 ist tief");
+    EXPECT_EQ(m.ChannelListLines()[0], "C5-Deaktiviert");
+
+    m.Address = "../../etc/x";
+    m.PortText = "37155";
+    EXPECT_EQ(m.ProposedSaveName(), ".._.._etc_x-37155.KALO12");
+    m.Address = "..";
+    m.PortText = "";
+    EXPECT_EQ(m.ProposedSaveName().find('/'), std::string::npos);
+    int port = 0;
+    m.PortText = "12a";
+    EXPECT_FALSE(m.PortNumber(port));
+    m.PortText = "4000";
+    EXPECT_TRUE(m.PortNumber(port));
+    EXPECT_EQ(port, 4000);
+
+    Kalo12Model module;
+    module.Values[2] = "   OFF";
+    ASSERT_TRUE(m.TakeLiveAnswer(module.Block()));
+    m.SelectChannel(2);
+    EXPECT_EQ(m.ToggleRequest(), "Bxx1xxxxxxxxx--------");
+    module.Values[2] = "EIN";
+    m.TakeLiveAnswer(module.Block());
+    EXPECT_EQ(m.ToggleRequest(), "Bxx0xxxxxxxxx--------");
+}
+
+// ---- uploads ---------------------------------------------------------------------------
+
+namespace {
+
+struct SerialKaloState {
+    Kalo12Model model;
+};
+
+// The module on COM 9.
+struct SerialKalo : SerialKaloState, SerialModuleSim {
+    SerialKalo()
+        : SerialModuleSim(9, 21, [this](const std::string& r) { return model.Handle(r, true); })
+    {
+    }
+};
+
+// Steps an upload on the stopped program clock until it needs the clock.
+void StepFor(TKalo12Upload& u, int ms = 500)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (u.Running() && std::chrono::steady_clock::now() < end) {
+        u.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+TEST(Kalo12Upload, SerialUploadAndAModuleThatStopsAnswering)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    clock.SetNow(EncodeDateTime(2049, 12, 31, 23, 59, 58));
+    SerialKalo module;
+    TCate port;
+    SetModuleLine(port);
+    port.SetPort(9);
+    ASSERT_TRUE(port.IsOpen()) << port.LastError();
+
+    TKalo12Config c;
+    TKalo12Upload u;
+    int progress = 0;
+    u.OnProgress = [&](int n) { progress = n; };
+    u.StartSerial(c, &port, false, 0);
+    u.Step();
+    EXPECT_TRUE(module.Requests().empty()) << "300 ms first";
+    clock.AdvanceMs(300);
+    u.Step(); // purge
+    clock.AdvanceMs(300);
+    StepFor(u, 3000);
+    EXPECT_TRUE(u.Succeeded());
+    EXPECT_EQ(progress, 25);
+    ASSERT_EQ(module.Requests().size(), 25u);
+    EXPECT_EQ(Hex(module.Requests()[0]).substr(0, 20), "49 17 3B 3A 1F 0C 31");
+
+    // Now it answers only three records: O goes out, 2000 ms pass, nothing more.
+    module.Locked([&] {
+        module.model.Records.clear();
+        module.model.AnswerFirst = 3;
+    });
+    u.StartSerial(c, &port, false, 0);
+    clock.AdvanceMs(300);
+    u.Step();
+    clock.AdvanceMs(300);
+    StepFor(u, 300);
+    EXPECT_TRUE(u.Running()) << "waiting for O's answer";
+    EXPECT_EQ(u.Answered(), 3);
+    clock.AdvanceMs(2000);
+    u.Step();
+    EXPECT_TRUE(u.Running());
+    clock.AdvanceMs(1);
+    u.Step();
+    EXPECT_EQ(u.State(), TKalo12Upload::TState::Failed);
+    EXPECT_EQ(c.ErrorFlag, 1);
+    module.dev.WaitReceived(4 * 21, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> got;
+    module.Locked([&] { got = module.model.Records; });
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[3][0], 'O');
+
+    TCate closed;
+    u.StartSerial(c, &closed, false, 0);
+    EXPECT_EQ(u.State(), TKalo12Upload::TState::Failed) << "a closed port fails at once";
+}
+
+// ---- the interfaces ----------------------------------------------------------------------
+
+TEST(Kalo12Interfaces, PortsPinsAndTheRequest)
+{
+    TSORVEK_KALO12 k;
+    ASSERT_EQ(k.Ports.size(), 4u);
+    EXPECT_EQ(k.Ports[0]->Name, "Read B");
+    EXPECT_EQ(k.Ports[0]->Pins[0]->Name, "Read B0");
+    EXPECT_EQ(k.Ports[1]->Pins[5]->ShortName, "C5");
+    EXPECT_EQ(k.Ports[3]->Name, "Digital Out C");
+    EXPECT_EQ(k.Ports[2]->Pins[3]->ShortName, "DB3");
+    EXPECT_EQ(k.PinCount(), 24);
+    EXPECT_EQ(k.OutputPinShortName(0), "DB0");
+    EXPECT_EQ(k.InputPinShortName(6), "C0");
+    k.Ports[2]->Pins[3]->SetValue(2.6);
+    k.Ports[3]->Pins[0]->SetValue(2.5);
+    k.Ports[3]->Pins[5]->SetValue(5);
+    EXPECT_EQ(Kalo12RequestOf(k, false), "B000100000001--------");
+    EXPECT_EQ(Kalo12RequestOf(k, true), "Bxxxxxxxxxxxx--------");
+    EXPECT_EQ(k.Praefix(), "µKelt");
+    TSORVEK_KALO12NET n;
+    EXPECT_EQ(n.BiboName(), "Dorvan / KALO12");
+    EXPECT_EQ(n.RequestDelay, 500);
+    EXPECT_TRUE(n.ProhibitWrite);
+}
+
+TEST(Kalo12Interfaces, StreamsKeepTheirFields)
+{
+    TSerialPortTable table;
+    TSORVEK_KALO12 a;
+    a.SetComNumber(12);
+    a.RequestDelay = 250;
+    a.AutoUpload = false;
+    a.Config.Channels[4].Mode = kmOutput;
+    a.Config.Channels[4].Name = "Pumpe";
+    TStream s;
+    TWriter w(s);
+    a.writeToStream(s, w);
+    s.seek(0);
+    TReader r(s);
+    TSORVEK_KALO12 b;
+    b.readFromStream(s, r);
+    EXPECT_EQ(s.remaining(), 0u);
+    EXPECT_EQ(b.ComNumber(), 12);
+    EXPECT_EQ(b.RequestDelay, 250);
+    EXPECT_FALSE(b.AutoUpload);
+    EXPECT_EQ(b.Config.Channels[4].Name, "Pumpe");
+
+    TSORVEK_KALO12NET n;
+    n.Address = "10.1.2.3";
+    n.UdpPort = 4000;
+    n.ProhibitWrite = false;
+    n.Config.Channels[1].Unit = "°C";
+    TStream s2;
+    TWriter w2(s2);
+    n.writeToStream(s2, w2);
+    s2.seek(0);
+    TReader r2(s2);
+    TSORVEK_KALO12NET m;
+    m.readFromStream(s2, r2);
+    EXPECT_EQ(s2.remaining(), 0u);
+    EXPECT_EQ(m.Address, "10.1.2.3");
+    EXPECT_EQ(m.UdpPort, 4000);
+    EXPECT_FALSE(m.ProhibitWrite);
+    EXPECT_EQ(m.Config.Channels[1].Unit, "°C");
+}
+
+TEST(Kalo12Interfaces, SerialRunUploadsThenAlternatesRequestsAndAnswers)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    SerialKalo module;
+    module.Locked([&] {
+        module.model.Values[8] = "ERR";
+        module.model.Values[1] = " 21.56";
+        module.model.Values[3] = "   OFF";
+    });
+    TSORVEK_KALO12 k;
+    k.SetComNumber(9);
+    k.Ports[2]->Pins[3]->SetValue(5);
+    k.SimStart();
+    ASSERT_TRUE(k.GetComm()->IsOpen());
+    EXPECT_EQ(k.GetComm()->BaudRate(), TBaudRate::__57600);
+    // The upload runs in the steps.
+    clock.AdvanceMs(300);
+    k.MachEsJetzt();
+    clock.AdvanceMs(300);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (k.Upload().Running() && std::chrono::steady_clock::now() < end) {
+        k.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(k.Upload().Succeeded());
+    k.MachEsJetzt(); // the request
+    ASSERT_TRUE(k.Awaiting());
+    clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (k.Awaiting() && std::chrono::steady_clock::now() < end2) {
+        k.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(k.Awaiting());
+    EXPECT_DOUBLE_EQ(double(k.Ports[0]->Pins[1]->Value), 21.56);
+    EXPECT_DOUBLE_EQ(double(k.Ports[1]->Pins[2]->Value), 1e12) << "ERR on C2";
+    EXPECT_DOUBLE_EQ(double(k.Ports[0]->Pins[3]->Value), 5) << "DB3 switched B3 on";
+    std::vector<std::string> reqs;
+    module.Locked([&] { reqs = module.model.Requests; });
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0], "B000100000000--------");
+    k.MachEsJetzt();
+    EXPECT_FALSE(k.Awaiting()) << "the module's 20 ms after the answer";
+    clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+    k.MachEsJetzt();
+    EXPECT_TRUE(k.Awaiting());
+    k.SimStop();
+}
+
+namespace {
+
+struct NetKalo : ::testing::Test {
+    NetKalo() : use(clock)
+    {
+        sim.DataHandler = [this](const std::string& payload, int length) {
+            if (wrongLength)
+                return std::string(100, 'x');
+            return length == kKalo12AnswerSize ? model.Handle(payload, false) : std::string();
+        };
+        net.Address = "127.0.0.1";
+        net.UdpPort = sim.Port();
+        net.AutoUpload = false;
+    }
+    void StepUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            net.MachEsJetzt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    FakeClock clock;
+    ScopedClock use;
+    Kalo12Model model; // used by the module's thread: made before it
+    std::atomic<bool> wrongLength{false};
+    DorvanSim sim;
+    TSORVEK_KALO12NET net;
+};
+
+} // namespace
+
+TEST_F(NetKalo, ProhibitedWritesAskOnlyAndValuesArrive)
+{
+    model.Values[0] = "   OFF";
+    net.Ports[2]->Pins[0]->SetValue(5);
+    net.SimStart();
+    clock.AdvanceMs(500);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    StepUntil([&] { return !net.Awaiting(); });
+    EXPECT_EQ(net.ExtraPause(), 0);
+    ASSERT_EQ(model.Requests.size(), 1u);
+    EXPECT_EQ(model.Requests[0], "Bxxxxxxxxxxxx--------");
+    EXPECT_DOUBLE_EQ(double(net.Ports[0]->Pins[0]->Value), 0);
+    net.ProhibitWrite = false;
+    clock.AdvanceMs(500);
+    net.MachEsJetzt();
+    StepUntil([&] { return !net.Awaiting(); });
+    EXPECT_EQ(model.Requests.back(), "B100000000000--------");
+    EXPECT_DOUBLE_EQ(double(net.Ports[0]->Pins[0]->Value), 5);
+}
+
+TEST_F(NetKalo, AModuleSwitchedOffPausesTheRequestsAndTheRunGoesOn)
+{
+    sim.Silent = true;
+    net.SimStart();
+    clock.AdvanceMs(500);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    clock.AdvanceMs(2999);
+    net.MachEsJetzt();
+    EXPECT_TRUE(net.Awaiting());
+    clock.AdvanceMs(1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    EXPECT_EQ(net.Config.ErrorFlag, 1);
+    EXPECT_EQ(net.ExtraPause(), 20000);
+    clock.AdvanceMs(500 + 20000 - 1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting());
+    clock.AdvanceMs(1);
+    sim.Silent = false;
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    StepUntil([&] { return !net.Awaiting(); });
+    EXPECT_EQ(net.ExtraPause(), 0);
+    EXPECT_EQ(net.Config.ErrorFlag, 0);
+}
+
+TEST_F(NetKalo, ForeignDatagramsAndWrongLengthsAreNoAnswer)
+{
+    sim.SpoofFromOtherPort = true;
+    model.Values[0] = "  7.00";
+    net.SimStart();
+    clock.AdvanceMs(500);
+    net.MachEsJetzt();
+    StepUntil([&] { return !net.Awaiting(); });
+    EXPECT_DOUBLE_EQ(double(net.Ports[0]->Pins[0]->Value), 7) << "the forgery was dropped";
+    EXPECT_GE(net.Client().ForeignDropped, 1);
+
+    sim.SpoofFromOtherPort = false;
+    wrongLength = true;
+    clock.AdvanceMs(500);
+    net.MachEsJetzt();
+    StepUntil([&] { return !net.Awaiting(); });
+    EXPECT_EQ(net.ExtraPause(), 20000);
+    EXPECT_DOUBLE_EQ(double(net.Ports[0]->Pins[0]->Value), 7);
+}
+
+TEST_F(NetKalo, UploadAtTheStartOverTheNetwork)
+{
+    net.AutoUpload = true;
+    net.SimStart();
+    clock.AdvanceMs(100);
+    StepUntil([&] { return !net.Upload().Running(); });
+    EXPECT_TRUE(net.Upload().Succeeded());
+    EXPECT_EQ(model.Records.size(), 25u);
+    EXPECT_TRUE(model.Requests.empty());
+}
+
+TEST(Kalo12Interfaces, SettingsPageRows)
+{
+    TSerialPortTable table;
+    TSORVEK_KALO12NET n;
+    n.ConfigDialog = n.CreateConfigDialog();
+    n.getKonfigData();
+    auto* d = qobject_cast<THwPropDialog*>(n.ConfigDialog);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> labels;
+    for (int i = 0; i < d->RowCount(); ++i)
+        labels.push_back(d->PropScrollbox->Row(size_t(i))->Label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Konfiguration", "Auto-Upload", "Optionen", "Request Delay [ms] ",
+                                                 "Schreibzugriff verbieten"}));
+    d->CancelClick();
+    n.RestoreConfig();
+    delete n.ConfigDialog;
+    n.ConfigDialog = nullptr;
+}
+
+TEST(Kalo12Dialog, TheFormsLanguageIsItsOwnAndTheControlsFollowTheModel)
+{
+    const uint8_t program = UiLanguage();
+    TKalo12ConfigDlg dlg(false);
+    dlg.Model = TKalo12FormModel(false);
+    dlg.Prepare();
+    dlg.LanguageCombo->setCurrentIndex(1);
+    emit dlg.LanguageCombo->activated(1);
+    EXPECT_EQ(dlg.Model.Language, 1);
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "µKelt /KALO12 - Configuration");
+    EXPECT_EQ(UiLanguage(), program) << "the program keeps its language";
+    auto recs = BuildKalo12Upload(dlg.Model.Config, false, dlg.Model.Language, GetClock().Now());
+    EXPECT_EQ(recs[1][17], 1) << "the module shows the form's language";
+
+    dlg.ChannelCombo->setCurrentIndex(13); // DIFF C0-C2
+    EXPECT_FALSE(dlg.ModeCombo->isEnabled());
+    EXPECT_FALSE(dlg.NameEdit->isEnabled());
+    EXPECT_FALSE(dlg.GroupSensor->isEnabled());
+    EXPECT_EQ(dlg.ChannelList->currentRow(), -1);
+    dlg.ChannelCombo->setCurrentIndex(3);
+    emit dlg.ModeCombo->activated(1);
+    EXPECT_EQ(dlg.NameEdit->text().toStdString(), "B3-TMP");
+    EXPECT_EQ(dlg.HighLimitLabel->text().toStdString(), "90.00 °");
+    EXPECT_EQ(dlg.ChannelList->currentRow(), 8);
+
+    TKalo12ConfigDlg net(true);
+    EXPECT_GT(net.ModeCombo->count(), 0);
+}
+
+TEST(Kalo12Tool, ChosenByProgramNameOrSwitch)
+{
+    EXPECT_EQ(ModuleToolOf("/opt/vk/Kalo12_Config", {}), TModuleTool::Kalo12);
+    EXPECT_EQ(ModuleToolOf("C:\\vk\\Kalo12_Config.exe", {}), TModuleTool::Kalo12);
+    EXPECT_EQ(ModuleToolOf("kalo12_config", {}), TModuleTool::None) << "exact case";
+    EXPECT_EQ(ModuleToolOf("./Dorvan_Kalo12_Config", {}), TModuleTool::DorvanKalo12);
+    EXPECT_EQ(ModuleToolOf("/x/durix18_config_tool.EXE", {}), TModuleTool::Durix18);
+    EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj", "--durix18-config"}), TModuleTool::Durix18);
+    EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj"}), TModuleTool::None);
+}
