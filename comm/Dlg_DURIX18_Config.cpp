@@ -1,5 +1,6 @@
 #include "comm/Dlg_DURIX18_Config.h"
 
+
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_Multi.h"
@@ -7,9 +8,9 @@
 #include "hardware/core/IO_srial.h"
 #include "platform/Filer.h"
 #include "platform/NumberText.h"
+#include "platform/Paths.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -517,10 +518,9 @@ void TDurix18ConfigDlg::Refresh()
 
 std::string TDurix18ConfigDlg::RecentFile()
 {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        docs = QDir::homePath();
-    const QString folder = docs + "/DURIX18_CONFIG/";
+    // Beside the program's other files of its own (settings, run backup),
+    // not in the user's documents.
+    const QString folder = QString::fromStdString(vk::DataFolder()) + "DURIX18_CONFIG/";
     QDir().mkpath(folder);
     return (folder + "Recent_Config.DURIX18").toStdString();
 }

@@ -1,5 +1,6 @@
 #include "comm/Dlg_Kalo12Config.h"
 
+
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_Multi.h"
@@ -7,6 +8,7 @@
 #include "hardware/core/IO_srial.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -326,10 +327,9 @@ TKalo12ConfigDlg::~TKalo12ConfigDlg() = default;
 
 std::string TKalo12ConfigDlg::DataFolder()
 {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        docs = QDir::homePath();
-    const QString folder = docs + "/KALO12_CONFIG/";
+    // Beside the program's other files of its own (settings, run backup),
+    // not in the user's documents.
+    const QString folder = QString::fromStdString(vk::DataFolder()) + "KALO12_CONFIG/";
     QDir().mkpath(folder);
     return S(folder);
 }
