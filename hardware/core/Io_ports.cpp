@@ -49,7 +49,9 @@ Extended TPin::GetValue() const
     if (n <= 2)
         return Value;
     // The median of a sorted copy; for an even count the upper middle value.
-    constexpr size_t kLocal = 64;
+    // The copy stays on the stack for every filter the drivers set (a PT100
+    // sensor's 99 values), so reading a pin in a step allocates nothing.
+    constexpr size_t kLocal = 128;
     if (n <= kLocal) {
         Extended tmp[kLocal];
         std::copy(History.begin(), History.end(), tmp);

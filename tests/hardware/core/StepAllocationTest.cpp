@@ -19,6 +19,9 @@ TEST(StepAllocation, HardwareStepAndFilteredPinsDoNotAllocate)
     TPin filtered;
     filtered.FilterLength = 9;
     filtered.SetValue(0); // the history fills once
+    TPin long99;          // a PT100 sensor's median
+    long99.FilterLength = 99;
+    long99.SetValue(0);
     lpt->Calculate();     // the port driver object is made on first use
 
     VK_REQUIRE_ALLOC_COUNTING();
@@ -27,7 +30,8 @@ TEST(StepAllocation, HardwareStepAndFilteredPinsDoNotAllocate)
     for (int k = 0; k < 1000; ++k) {
         lpt->Calculate(); // no port access: the reads give their idle value
         filtered.SetValue(k % 7);
-        sum += filtered.GetValue() + lpt->Out(0).Value;
+        long99.SetValue(k % 5);
+        sum += filtered.GetValue() + long99.GetValue() + lpt->Out(0).Value;
     }
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_GT(sum, 0);
