@@ -90,7 +90,13 @@ for kind in "${kinds[@]}"; do
       run_tests "$root/build-asan" || status=1
       ;;
     tsan)
-      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+      # Memory calls (memmove, memcpy) that Qt's own code makes count only
+      # where our instrumented code makes them: Qt's pooled threads hand
+      # buffers to each other through atomics the sanitizer cannot see, and
+      # their stacks hold nothing but the call and an unnamed Qt Core frame.
+      # Synchronisation calls from Qt are still followed, and a race planted
+      # in our own threaded classes is still reported.
+      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
       extra=()
       if command -v clang++ >/dev/null && [ -z "${VK_SANITIZE_GCC:-}" ]; then
         extra=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
