@@ -1,6 +1,9 @@
 #include "hardware/usb/DeviceChannel.h"
 
 #include "core/Translation.h"
+#include "hardware/core/DriverSettings.h"
+#include "hardware/core/HwServices.h"
+#include "hardware/core/Io_ports.h"
 
 #include <libusb.h>
 
@@ -10,6 +13,34 @@
 #include <string_view>
 
 namespace vk {
+
+TSettingRow BoardNumberIniRow()
+{
+    return {.Kind = TSettingKind::Hex,
+            .Id = "Device",
+            .Access = Field(&TIOPort::BaseAddress),
+            .IniKey = "Device",
+            .Min = 0,
+            .Max = 9,
+            .DefaultText = "0000",
+            .OnPage = false};
+}
+
+TSettingRow BoardNumberPageRow(const char* stem)
+{
+    return {.Kind = TSettingKind::Choice,
+            .Id = "Board",
+            .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
+            .Access = Field(&TIOPort::BaseAddress),
+            .Max = 9,
+            .Width = 170,
+            .ChoiceList = [stem](TIOInterface&) {
+                std::vector<std::string> items{HwTranslate("Kein")};
+                for (int i = 1; i <= 9; ++i)
+                    items.push_back(std::string(stem) + " #" + std::to_string(i));
+                return items;
+            }};
+}
 
 namespace ezusb {
 

@@ -12,6 +12,14 @@
 
 namespace vk {
 
+struct TSettingRow;
+
+// Boards behind a device channel are chosen by number, 1..9 (0 none): the
+// settings file keeps it under "Device" as 4 hex digits, the page offers
+// "Kein" and the stem followed by "#1".."#9".
+TSettingRow BoardNumberIniRow();
+TSettingRow BoardNumberPageRow(const char* stem);
+
 class TDeviceChannel {
 public:
     virtual ~TDeviceChannel() = default;

@@ -31,14 +31,6 @@ Extended Volts(uint8_t upper, uint8_t nibble)
     return Extended(v) / 1023.0L * 5.0L;
 }
 
-std::vector<std::string> DeviceItems()
-{
-    std::vector<std::string> items{HwTranslate("Kein")};
-    for (int i = 1; i <= 9; ++i)
-        items.push_back("CompuLAB USB #" + std::to_string(i));
-    return items;
-}
-
 TSettingRow ModeRow(const char* id, const char* label, bool TCompulab_USB::*member)
 {
     return {.Kind = TSettingKind::Choice,
@@ -84,22 +76,8 @@ TCompulab_USB::~TCompulab_USB() = default;
 const TSettingsTable& TCompulab_USB::Settings() const
 {
     static const TSettingsTable table{
-        {// The settings file keeps the device number under "Device".
-         {.Kind = TSettingKind::Hex,
-          .Id = "Device",
-          .Access = Field(&TIOPort::BaseAddress),
-          .IniKey = "Device",
-          .Min = 0,
-          .Max = 9,
-          .DefaultText = "0000",
-          .OnPage = false},
-         {.Kind = TSettingKind::Choice,
-          .Id = "Board",
-          .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
-          .Access = Field(&TIOPort::BaseAddress),
-          .Max = 9,
-          .Width = 170,
-          .ChoiceList = [](TIOInterface&) { return DeviceItems(); }},
+        {BoardNumberIniRow(),
+         BoardNumberPageRow("CompuLAB USB"),
          {.Kind = TSettingKind::Caption, .Id = "Mode", .Label = TDriverText::Word(HwTranslate, "Modus")},
          ModeRow("Low", "DI0 .. DI3", &TCompulab_USB::AnalogLow),
          ModeRow("High", "DI4 .. DI7", &TCompulab_USB::AnalogHigh),

@@ -159,14 +159,6 @@ TSerai812USBPortC::TSerai812USBPortC()
 
 namespace {
 
-std::vector<std::string> DeviceItems()
-{
-    std::vector<std::string> items{HwTranslate("Kein")};
-    for (int i = 1; i <= 9; ++i)
-        items.push_back("SERAI USB #" + std::to_string(i));
-    return items;
-}
-
 TSettingAccess PortCAccess()
 {
     return Number<TSerai812_USB>([](TSerai812_USB& s) { return int64_t(s.PortCOutput()); },
@@ -193,28 +185,14 @@ TSerai812_USB::~TSerai812_USB() { worker_.Stop(); }
 const TSettingsTable& TSerai812_USB::Settings() const
 {
     static const TSettingsTable table{
-        {// The settings file keeps the board number under "Device".
-         {.Kind = TSettingKind::Hex,
-          .Id = "Device",
-          .Access = Field(&TIOPort::BaseAddress),
-          .IniKey = "Device",
-          .Min = 0,
-          .Max = 9,
-          .DefaultText = "0000",
-          .OnPage = false},
+        {BoardNumberIniRow(),
          {.Kind = TSettingKind::Text,
           .Id = "UsbIds",
           .Access = Field(&TSerai812_USB::UsbIds),
           .IniKey = "USB-ID",
           .DefaultText = "0547:2131",
           .OnPage = false},
-         {.Kind = TSettingKind::Choice,
-          .Id = "Board",
-          .Label = TDriverText::Word(HwTranslate, "Ger\u00E4t"),
-          .Access = Field(&TIOPort::BaseAddress),
-          .Max = 9,
-          .Width = 170,
-          .ChoiceList = [](TIOInterface&) { return DeviceItems(); }},
+         BoardNumberPageRow("SERAI USB"),
          {.Kind = TSettingKind::Choice,
           .Id = "PortC",
           .Label = "Port C",
