@@ -1,6 +1,7 @@
 // The BRENO18 network form against a scripted module on 127.0.0.1.
 #include "DorvanSim.h"
 #include "support/HexText.h"
+#include "support/NetPeers.h"
 #include "comm/Dlg_SelectDorvan.h"
 #include "comm/IO_SORVEK_BRENO18_NET.h"
 #include "comm/NetConfig.h"
@@ -166,6 +167,8 @@ TEST_F(NetFixture, SilentModulePausesTwentySecondsAndALostWriteGoesAgain)
     SetOut(0, 0x01); // B0 high (its direction pin low: an output)
     clock.AdvanceMs(200);
     net.MachEsJetzt();
+    // The module's thread takes the request while it is still silent.
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == 1; }));
     clock.AdvanceMs(99);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting()) << "within the receive time-out";
@@ -203,6 +206,7 @@ TEST_F(NetFixture, NoStepWaitsForASilentModule)
     clock.AdvanceMs(200);
     net.MachEsJetzt();
     ASSERT_TRUE(net.Awaiting());
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == 1; }));
     const uint16_t target = net.Client().LocalPort();
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};

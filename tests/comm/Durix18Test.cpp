@@ -3,6 +3,7 @@
 #include "DorvanSim.h"
 #include "SerialModuleSim.h"
 #include "support/HexText.h"
+#include "support/NetPeers.h"
 #include "comm/Dlg_DURIX18_Config.h"
 #include "comm/Durix18.h"
 #include "comm/IO_SORVEK_DURIX18.h"
@@ -202,9 +203,12 @@ TEST_F(NetDurix, SilencePausesTheRequests)
     d.SimStart();
     Settle();
     sim.Silent = true;
+    const size_t before = sim.Received().size();
     clock.AdvanceMs(250);
     d.MachEsJetzt();
     ASSERT_TRUE(d.Awaiting());
+    // The module's thread takes the request while it is still silent.
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() > before; }));
     StepUntil([&] { d.MachEsJetzt(); clock.AdvanceMs(50); }, [&] { return !d.Awaiting(); });
     EXPECT_EQ(d.ExtraPause(), 20000);
     const size_t sent = sim.Received().size();

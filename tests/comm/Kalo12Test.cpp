@@ -4,6 +4,7 @@
 #include "DorvanSim.h"
 #include "SerialModuleSim.h"
 #include "support/HexText.h"
+#include "support/NetPeers.h"
 #include "support/TempDir.h"
 #include "comm/Dlg_Kalo12Config.h"
 #include "comm/Kalo12Config.h"
@@ -626,9 +627,12 @@ TEST_F(NetKalo, AModuleSwitchedOffPausesTheRequestsAndTheRunGoesOn)
 {
     sim.Silent = true;
     net.SimStart();
+    const size_t before = sim.Received().size();
     clock.AdvanceMs(500);
     net.MachEsJetzt();
     ASSERT_TRUE(net.Awaiting());
+    // The module's thread takes the request while it is still silent.
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() > before; }));
     clock.AdvanceMs(2999);
     net.MachEsJetzt();
     EXPECT_TRUE(net.Awaiting());
