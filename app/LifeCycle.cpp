@@ -499,6 +499,13 @@ bool TForm1::FormCloseQuery()
     // stopped; a second request must not skip that question.
     if (ClosePending())
         return false;
+    // The close-again timer can fire in an event pumped by the run's own
+    // loops; those loops still use the driver, so the close comes again
+    // once they have returned to the event loop.
+    if (run_ && run_->InLoop() && !Program().Running) {
+        run_->CloseTimer().SetEnabled(true);
+        return false;
+    }
     if (!Program().Running && !quietClose_ && files_ && !files_->QuerySave())
         return false;
     tabs_->SetCurrentDesign(rootDesign_);

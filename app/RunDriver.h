@@ -81,6 +81,9 @@ public:
     // event loop has run (30 ms later; again while the run still stops).
     bool CloseQuery();
     bool ClosePending() const;
+    // A step loop (fast run, slow tick) is on the stack below a pumped
+    // event: the driver must outlive it, so a close waits until it returned.
+    bool InLoop() const { return fastDepth_ > 0 || SlowTickBusy; }
 
     // The retained-state file of a project (UNSAVED_Default.set in the
     // data folder for a project without a name).

@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -407,6 +408,32 @@ TEST_F(MainWindowTest, CloseDuringARunStopsFirstAndAsksOnceAfterTheDelay)
     timers.at(30)->Fire();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.size(), 1u) << "the delayed close asks whether to save";
+    EXPECT_EQ(closedCount, 1);
+}
+
+// The delayed close can fire in an event the run's slow tick pumps: the
+// window waits until the tick has returned before it lets the driver go.
+TEST_F(MainWindowTest, DelayedCloseInsideASlowTickWaitsForTheTickToReturn)
+{
+    Program().FastMode = false;
+    dir.write("Settings/SPEED.INI", "[Speed]\r\nFast=0\r\n");
+    Create();
+    form->FormShow({});
+    form->Run()->StartRun();
+    ASSERT_TRUE(Program().Running);
+    form->PanelWindow()->Opt.AutoSave = false;
+    int inTick = -1;
+    QTimer::singleShot(0, form.get(), [&] {
+        EXPECT_FALSE(form->close());
+        timers.at(30)->Fire();
+        inTick = closedCount;
+    });
+    timers.at(1)->Fire();
+    EXPECT_EQ(inTick, 0) << "not closed under the tick";
+    EXPECT_EQ(closedCount, 0);
+    EXPECT_TRUE(form->ClosePending());
+    timers.at(30)->Fire();
+    QCoreApplication::processEvents();
     EXPECT_EQ(closedCount, 1);
 }
 

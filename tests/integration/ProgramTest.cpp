@@ -202,7 +202,7 @@ TEST_F(ProgramProcessTest, RunSwitchWritesTheBackupAndRunsUntilClosed)
     proc.terminate();
     ASSERT_TRUE(proc.waitForFinished(30000)) << "a terminate request stops the run and closes";
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
     TIniFile s(dir.path() + "Settings/VINDAR.INI");
     EXPECT_EQ(s.ReadString("HAUPTFENSTER", "MAX", "?"), "1");
     EXPECT_EQ(s.ReadString("History", "D1", "?"), project);
@@ -255,7 +255,7 @@ TEST_F(ProgramProcessTest, StandAloneCopyWithoutModuleEndsAtOnceAndWritesNothing
     const std::string exe = Install("mixer");
     Start(exe, {});
     ASSERT_TRUE(proc.waitForFinished(30000));
-    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
     EXPECT_FALSE(FileExists(dir.path() + "comp.mod"));
     EXPECT_FALSE(FileExists(dir.path() + "Settings/HARDWARE.INI"));
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI"));
@@ -281,7 +281,7 @@ TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
     EXPECT_FALSE(proc.waitForFinished(1500)) << "a stand-alone program runs at once and stays";
     proc.terminate();
     ASSERT_TRUE(proc.waitForFinished(30000));
-    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
     EXPECT_TRUE(FileExists(dir.path() + "Settings/HARDWARE.INI")) << "rewritten at the close";
     EXPECT_FALSE(FileExists(dir.path() + "Settings/VINDAR.INI")) << "never written by a stand-alone program";
 }
@@ -478,7 +478,7 @@ TEST_F(ProgramProcessTest, CompilationBuildsAProgramFolderThatRuns)
     EXPECT_FALSE(proc.waitForFinished(1500)) << proc.readAllStandardError().toStdString();
     proc.terminate();
     ASSERT_TRUE(proc.waitForFinished(30000));
-    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
     EXPECT_TRUE(FileExists(out + "Settings/HARDWARE.INI"));
     EXPECT_FALSE(FileExists(out + "Settings/VINDAR.INI"));
 }
