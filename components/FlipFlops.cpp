@@ -199,13 +199,52 @@ template <class P>
     }
 }
 
+// With "/S" and "/R" open, as in most counters, only the clock acts: the
+// same rules as StepWith without the asynchronous inputs, which the kernel
+// then does not read.
+template <class P>
+[[gnu::always_inline]] inline void TBTJKFF::StepClocked(const P& p)
+{
+    const bool clock = p.High(kClock);
+    const bool fall = Clock.Last & (!clock);
+    const bool rise = (!Clock.Last) & clock;
+    const bool q = fall ? (J & (!Q)) | ((!K) & Q) : Q;
+    if (rise) {
+        J = p.High(1);
+        K = p.High(3);
+    }
+    Clock.Store(clock);
+    if (q != Q) {
+        Q = q;
+        PutQ(p);
+    }
+}
+
+namespace {
+
+void JKClockedKernel(const TStepSlot* s, size_t count, Extended* cells)
+{
+    for (const TStepSlot* end = s + count; s != end; ++s)
+        static_cast<TBTJKFF*>(s->Component)->StepClocked(TRefPins(*s, cells));
+}
+
+// An input nothing drives and that is not inverted reads high for the run.
+bool OpenHigh(const TPinRef& r) { return r.cell == TPinRef::kOpen && !r.inverted; }
+
+} // namespace
+
 template <class P>
 void TBTDFFF::StepWith(const P& p) { StepAs(*this, p); }
 void TBTRSFFF::Step(const TObjectPins& p) { StepWith(p); }
 void TBTJKFF::Step(const TObjectPins& p) { StepWith(p); }
 void TBTDFFF::Step(const TObjectPins& p) { StepWith(p); }
 TStepKernel TBTRSFFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTRSFFF>); }
-TStepKernel TBTJKFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTJKFF>); }
+TStepKernel TBTJKFF::StepKernel() const
+{
+    if (InRefs && InputCount == 5 && OpenHigh(InRefs[0]) && OpenHigh(InRefs[4]))
+        return KernelIfWhole(*this, &JKClockedKernel);
+    return KernelIfWhole(*this, &StateKernel<TBTJKFF>);
+}
 TStepKernel TBTDFFF::StepKernel() const { return KernelIfWhole(*this, &StateKernel<TBTDFFF>); }
 
 void TBTRSFFF::Rising(bool s, bool r)

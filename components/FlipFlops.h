@@ -116,6 +116,8 @@ public:
     TStepKernel StepKernel() const override;
     template <class P>
     void StepWith(const P& p);
+    template <class P>
+    void StepClocked(const P& p);
 protected:
     void Step(const TObjectPins& p) override;
     // Q after a falling clock: toggles with J and K, follows J when they differ.

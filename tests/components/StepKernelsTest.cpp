@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -24,9 +25,9 @@ namespace {
 struct TCopy {
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
-    std::vector<TTestSource*> sources;   // by input; null for the open one
+    std::vector<TTestSource*> sources;   // by input; null for the open ones
 
-    TCopy(const std::string& cls, int inputs, int openInput, const std::vector<int>& invertedIns,
+    TCopy(const std::string& cls, int inputs, std::vector<int> open, const std::vector<int>& invertedIns,
           const std::vector<int>& invertedOuts)
     {
         auto o = CreateObjectByName(cls);
@@ -40,7 +41,7 @@ struct TCopy {
             c->Out(j).Inverted = true;
         std::vector<std::pair<TPoint, TPoint>> wires;
         for (int i = 0; i < c->InputCount; ++i) {
-            if (i == openInput) {
+            if (std::find(open.begin(), open.end(), i) != open.end()) {
                 sources.push_back(nullptr);
                 continue;
             }
@@ -62,6 +63,7 @@ struct TCase {
     bool analog;         // inputs take numbers, not levels
     int openInput;       // -1: none
     std::vector<int> invertedIns, invertedOuts;
+    int alsoOpen = -1;   // a second open input
 };
 
 bool Same(Extended a, Extended b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -97,6 +99,11 @@ TEST(StepKernels, KernelsAndCalculateGiveTheSameOutputs)
         {"TBTRSFFF", 0, false, -1, {}, {}},
         {"TBTJKFF", 0, false, 1, {2}, {}},
         {"TBTJKFF", 0, false, -1, {}, {0}},
+        // "/S" and "/R" open, as in counters: the kernel reads only the clock
+        // and J, K; an inverted open "/R" holds the reset instead.
+        {"TBTJKFF", 0, false, 0, {}, {}, 4},
+        {"TBTJKFF", 0, false, 0, {2, 3}, {1}, 4},
+        {"TBTJKFF", 0, false, 0, {4}, {0}, 4},
         {"TBTDFFF", 0, false, -1, {3}, {}},
         {"TBTMUX2", 0, false, -1, {}, {}},
         {"TBTMUX4", 0, false, 4, {1}, {0}},
@@ -135,8 +142,8 @@ TEST(StepKernels, KernelsAndCalculateGiveTheSameOutputs)
     const Extended numbers[] = {0, 1, -2.5L, 3.75L, 1E-30L, -1E30L, 7, 0.5L, 1E4000L, -3};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.cls);
-        TCopy kernel(c.cls, c.inputs, c.openInput, c.invertedIns, c.invertedOuts);
-        TCopy calc(c.cls, c.inputs, c.openInput, c.invertedIns, c.invertedOuts);
+        TCopy kernel(c.cls, c.inputs, {c.openInput, c.alsoOpen}, c.invertedIns, c.invertedOuts);
+        TCopy calc(c.cls, c.inputs, {c.openInput, c.alsoOpen}, c.invertedIns, c.invertedOuts);
         ASSERT_NE(kernel.comp->StepSlot, nullptr);
         ASSERT_NE(kernel.comp->StepSlot->Kernel, nullptr) << "no kernel";
         LeaveStepKernel(*calc.comp->StepSlot);
