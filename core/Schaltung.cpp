@@ -350,7 +350,13 @@ void TPlatine::SaveObjects(TWriter& w, bool selectedOnly)
             list.push_back(o.get());
     }
     w.WriteInteger(int32_t(list.size()));
-    for (TBauteil* o : list) {
+    // The objects lie wherever they were made: fetching a few ahead keeps
+    // a large sheet's writing from waiting on each one in turn.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < list.size(); ++i) {
+        TBauteil* o = list[i];
+        if (i + kAhead < list.size())
+            __builtin_prefetch(list[i + kAhead]);
         w.WriteString(o->ClassName());
         o->SaveToStream(w);
         if (auto* c = asComponent(o)) {
