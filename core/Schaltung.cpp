@@ -198,7 +198,14 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
             ++doomedCount;
         }
     };
-    for (TBauteil* o : list) {
+    // Objects lie wherever they were made; each loop below over many of
+    // them fetches a few ahead, so a large sheet's deletion does not wait
+    // on each one in turn.
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < list.size(); ++k) {
+        TBauteil* o = list[k];
+        if (k + kAhead < list.size())
+            __builtin_prefetch(list[k + kAhead]);
         const int64_t at = placeOf(o);
         if (at < 0 || doomed[size_t(at)])
             continue;
@@ -220,12 +227,15 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
     }
     // A component's stubs go with it; nothing may keep pointing at it.
     if (!owners.empty())
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(Objects[i + kAhead].get());
             if (auto* s = AsWire(Objects[i].get());
                 s && s->OwnerComponent && owners.find(AddressKey(s->OwnerComponent))) {
                 Wiring.Forget(s);
                 doom(i);
             }
+        }
     if (doomedCount == 0)
         return;
     std::vector<std::unique_ptr<TBauteil>> gone;
@@ -239,8 +249,11 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
     }
     Objects.resize(kept);
     // Freed last first, as the sheet's own end does: stubs before their component.
-    while (!gone.empty())
+    while (!gone.empty()) {
+        if (gone.size() > kAhead)
+            __builtin_prefetch(gone[gone.size() - 1 - kAhead].get());
         gone.pop_back();
+    }
 }
 
 void TPlatine::DeleteSelected()
