@@ -162,10 +162,7 @@ inline void TMasterSlaveBase::StepAs(D& d, const P& p)
         else if (d.Clock.Rising(clock))
             d.D::Rising(p.High(1), p.High(3));
     }
-    if (q != d.Q) {
-        d.Q = q;
-        d.PutQ(p);
-    }
+    d.PutIfChanged(q, p);
     // An edge while an asynchronous input acts is lost.
     d.Clock.Store(clock);
 }
@@ -174,34 +171,25 @@ void TMasterSlaveBase::Calculate() { Step(TObjectPins{*this}); }
 
 template <class P>
 void TBTRSFFF::StepWith(const P& p) { StepAs(*this, p); }
-// The JK kind as one expression of its inputs rather than branches: in a
-// counter the clocks change at every rate, which a branch predictor cannot
-// follow. Same rules as StepAs: reset wins over set, both block the clock,
-// J and K are taken on the rising edge and Q = J./Q + /K.Q on the falling.
+// The JK kind. Same rules as StepAs: reset wins over set and both block the
+// clock; J and K are taken on the rising edge and Q = J./Q + /K.Q on the
+// falling one, as one expression rather than branches (in a counter the
+// clocks change at every rate, which a branch predictor cannot follow).
 template <class P>
 [[gnu::always_inline]] inline void TBTJKFF::StepWith(const P& p)
 {
     const bool set = !p.High(0);
     const bool reset = !p.High(p.Inputs() - 1);
-    const bool clock = p.High(kClock);
-    const bool free = !(set | reset);
-    const bool fall = free & Clock.Last & (!clock);
-    const bool rise = free & (!Clock.Last) & clock;
-    const bool q = (!reset) & (set | (fall ? (J & (!Q)) | ((!K) & Q) : Q));
-    if (rise) {
-        J = p.High(1);
-        K = p.High(3);
+    if (set | reset) {
+        Clock.Store(p.High(kClock));
+        PutIfChanged(!reset, p);
+        return;
     }
-    Clock.Store(clock);
-    if (q != Q) {
-        Q = q;
-        PutQ(p);
-    }
+    StepClocked(p);
 }
 
-// With "/S" and "/R" open, as in most counters, only the clock acts: the
-// same rules as StepWith without the asynchronous inputs, which the kernel
-// then does not read.
+// Without "/S" and "/R" acting: with both open, as in most counters, the
+// kernel reads neither.
 template <class P>
 [[gnu::always_inline]] inline void TBTJKFF::StepClocked(const P& p)
 {
@@ -214,10 +202,7 @@ template <class P>
         K = p.High(3);
     }
     Clock.Store(clock);
-    if (q != Q) {
-        Q = q;
-        PutQ(p);
-    }
+    PutIfChanged(q, p);
 }
 
 namespace {

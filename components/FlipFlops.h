@@ -27,6 +27,15 @@ protected:
     void WriteQ();
     template <class P>
     [[gnu::always_inline]] inline void PutQ(const P& p) const;
+    // Q becomes q; the outputs are written only when it changed.
+    template <class P>
+    [[gnu::always_inline]] void PutIfChanged(bool q, const P& p)
+    {
+        if (q != Q) {
+            Q = q;
+            PutQ(p);
+        }
+    }
     // Extra state bytes of a class beyond Q, by key.
     virtual void SaveExtra(TIniFile&, const std::string&) {}
     virtual void LoadExtra(TIniFile&, const std::string&) {}
