@@ -4,6 +4,7 @@
 #include "app/InternetUpdater.h"
 #include "core/Translation.h"
 #include "platform/MessageBox.h"
+#include "support/EnvVar.h"
 #include "support/NetPeers.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 
 namespace vk {
@@ -73,9 +75,7 @@ protected:
     void SetUp() override
     {
         // Downloads go below the test's own folder.
-        const char* tmp = std::getenv("TMPDIR");
-        savedTmp = tmp ? tmp : "";
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
+        tmp.emplace("TMPDIR", dir.path().c_str());
         ::mkdir(dir.file("srv").c_str(), 0755);
         ::mkdir(dir.file("srv/UPDATE").c_str(), 0755);
         SetMessageBoxHandler([this](const MessageRequest& r) {
@@ -86,10 +86,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler({});
-        if (savedTmp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        tmp.reset();
     }
 
     void publish(const std::string& bytes, bool withSum, const std::string& sum = {})
@@ -128,7 +125,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::string savedTmp;
+    std::optional<test::EnvVar> tmp;
     test::PythonPeer server;
     std::vector<std::string> boxes, started;
     int answer = IDCANCEL;

@@ -4,6 +4,7 @@
 #include "core/NumberFormat.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 
 #include "support/ComponentKit.h"
@@ -71,25 +72,6 @@ struct FakeCpu : TCpuUsageReader {
     double Usage(int cpu) const override { return shares[size_t(cpu)]; }
 };
 
-struct EnvVar {
-    std::string name, saved;
-    bool had;
-    EnvVar(const char* n, const char* value) : name(n)
-    {
-        const char* old = std::getenv(n);
-        had = old != nullptr;
-        saved = had ? old : "";
-        ::setenv(n, value, 1);
-    }
-    ~EnvVar()
-    {
-        if (had)
-            ::setenv(name.c_str(), saved.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-
 } // namespace
 
 TEST(SystemInfo, ItemsAgreeWithWhatTheSystemReportsElsewhere)
@@ -122,7 +104,7 @@ TEST(SystemInfo, ItemsAgreeWithWhatTheSystemReportsElsewhere)
         test::TempDir dir;
         std::string folder = dir.path();
         folder.pop_back();
-        EnvVar tmp("TMPDIR", folder.c_str());
+        test::EnvVar tmp("TMPDIR", folder.c_str());
         EXPECT_EQ(valueOf("SYS - TempPath"), dir.path());
     }
     if (const char* user = std::getenv("USER"); user && *user)

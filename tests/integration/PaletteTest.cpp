@@ -16,6 +16,7 @@
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/Io_ports.h"
 #include "platform/IniFile.h"
+#include "support/EnvVar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -609,6 +610,11 @@ protected:
 
 TEST_F(MacroPalette, MacroFilesBecomePartsThatPlaceAndDelete)
 {
+    // The palette's temporary library goes to a temporary folder of this
+    // test's own, which tests running beside it do not use.
+    const std::string tmp = dir.path() + "tmp";
+    std::filesystem::create_directories(tmp);
+    const test::EnvVar tmpdir("TMPDIR", tmp.c_str());
     Launch({});
     const std::string folder = dir.path() + "Makros/";
     std::filesystem::create_directories(folder);
@@ -633,6 +639,7 @@ TEST_F(MacroPalette, MacroFilesBecomePartsThatPlaceAndDelete)
     EXPECT_EQ(Palette().MacroFiles(), (std::vector<std::string>{folder + "b.MAK", folder + "LongMacroName.mak"}));
     EXPECT_TRUE(Main().RootSheet().Objects.empty()) << "the macros were read aside";
     // No temporary library is left behind.
+    ASSERT_EQ(QDir::tempPath().toStdString(), tmp);
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"velmarok-macros-*"}).isEmpty());
 
     // Picked: the macro file is imported and hangs at the mouse until placed.
