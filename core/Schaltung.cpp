@@ -28,6 +28,10 @@ TStream& SharedClipboardStream()
 
 namespace {
 
+// Objects lie wherever they were made: loops over many of them fetch this
+// many ahead, so a large sheet's passes do not wait on each one in turn.
+constexpr size_t kAhead = 8;
+
 TIOBauteil* asComponent(TBauteil* o)
 {
     return o && o->Kind == TBauteil::TKind::Component ? static_cast<TIOBauteil*>(o) : nullptr;
@@ -198,10 +202,6 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
             ++doomedCount;
         }
     };
-    // Objects lie wherever they were made; each loop below over many of
-    // them fetches a few ahead, so a large sheet's deletion does not wait
-    // on each one in turn.
-    constexpr size_t kAhead = 8;
     for (size_t k = 0; k < list.size(); ++k) {
         TBauteil* o = list[k];
         if (k + kAhead < list.size())
@@ -363,9 +363,6 @@ void TPlatine::SaveObjects(TWriter& w, bool selectedOnly)
             list.push_back(o.get());
     }
     w.WriteInteger(int32_t(list.size()));
-    // The objects lie wherever they were made: fetching a few ahead keeps
-    // a large sheet's writing from waiting on each one in turn.
-    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < list.size(); ++i) {
         TBauteil* o = list[i];
         if (i + kAhead < list.size())
