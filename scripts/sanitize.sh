@@ -20,7 +20,8 @@ export QT_QPA_PLATFORM=offscreen
 # panel base   element changes asked for from the web server's threads
 # instruments  scope and recorder changes from other threads
 # hardware     device threads, the serial driver on a pseudo-terminal, the
-#              USB readers and workers (HID devices, the EZ-USB board, EasyBus)
+#              USB readers and workers (HID devices, the EZ-USB board, EasyBus),
+#              the ROBO Interface's transfer area beside its library's writer
 # comm         network peers and their servers, serial protocols, link circuits
 # app          the run driver
 # integration  runs through the main window, the program in its own process
@@ -34,7 +35,7 @@ tsan_suites=(
   ElementTest
   ScopeWindow YtElement
   DeviceThread LatestValue SerialInterfaceTest 'SerialLine[A-Za-z]*' 'SerialPort[A-Za-z]*'
-  HidFixture HidDevices DriverChannelBoards EasyBus
+  HidFixture HidDevices DriverChannelBoards EasyBus RoboInterface
   CircuitTest 'Breno18[A-Za-z]*' NetFixture NetRotan3 NetFreq AuxFixture Rotan3Serial FreqSerial 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
   'ModbusTCP[A-Za-z]*' NetLimits 'PureTCP[A-Za-z]*' 'TCPLink[A-Za-z]*'
   RunDriverTest

@@ -239,6 +239,11 @@ void TRoboInterface::SimStart()
     }
     FTLib.InitFtLib();
     FTLib.InitFtUsbDeviceList();
+    // A number beyond the interfaces found is not asked for either.
+    if (uint32_t(DeviceNumber()) > FTLib.DeviceCount()()) {
+        qCWarning(lcRobo) << "interface" << DeviceNumber() << "not found, interface idle";
+        return;
+    }
     Handle = FTLib.GetFtUsbDeviceHandle(uint8_t(DeviceNumber() - 1));
     Opened = Handle && FTLib.OpenFtUsbDevice(Handle) == 0;
     if (!Opened) {

@@ -11,7 +11,7 @@
 // read whole, so a word the library is writing is never seen half new.
 //
 // The device number (the base address) picks the n-th interface the library
-// finds; 0 is none, and nothing is opened then.
+// finds; 0 is none, and nothing is opened then, nor for a number beyond those found.
 #include "hardware/core/Io_ports.h"
 
 #include <cstdint>

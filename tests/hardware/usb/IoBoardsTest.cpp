@@ -366,8 +366,8 @@ TEST_F(RoboInterface, PortsCopyTheirBytesOfTheTransferArea)
     ASSERT_EQ(r.PinCount(), 64 + 59);
     r.BaseAddress = 1;
     r.SimStart();
-    EXPECT_EQ(sim.Take(), "InitFtLib\nInitFtUsbDeviceList\nGetFtUsbDeviceHandle 0\nOpenFtUsbDevice 1\n"
-                          "SetDistanceSensorMode 1 1 20 20 500 500 2 2\nStartFtTransferArea 1\n"
+    EXPECT_EQ(sim.Take(), "InitFtLib\nInitFtUsbDeviceList\nGetAnzFtUsbDevice\nGetFtUsbDeviceHandle 0\n"
+                          "OpenFtUsbDevice 1\nSetDistanceSensorMode 1 1 20 20 500 500 2 2\nStartFtTransferArea 1\n"
                           "GetFtTransferAreaAddress 1\n");
     auto& dout = *r.Ports[4];
     auto& pwm = *r.Ports[10];
@@ -398,21 +398,58 @@ TEST_F(RoboInterface, PortsCopyTheirBytesOfTheTransferArea)
     EXPECT_TRUE(env.messages.empty());
 }
 
+// The library's writer stores each word whole, in turn 0x00FF and 0x0100; a
+// step that read the two bytes apart would now and then see 0x0000 or 0x01FF.
+// The thread sanitizer run also reports such a read as a race.
 TEST_F(RoboInterface, AWordTheLibraryIsWritingIsNeverReadHalfNew)
 {
     TRoboInterface r;
     r.BaseAddress = 1;
     r.SimStart();
-    sim.fn<decltype(&FtSim_StartWriter)>("FtSim_StartWriter")(16, 0x00FF, 0x0100);
-    while (RoboWord(area, 16) == 0) {
+    ASSERT_TRUE(r.Opened);
+    struct Case {
+        const char* what;
+        size_t port, pin;
+        int offset;
+    } const cases[] = {{"AX", 8, 0, 16}, {"Res3", 8, 15, 46}, {"10 ms timer", 11, 1, 50}};
+    for (const Case& c : cases) {
+        TIOPort& port = *r.Ports[c.port];
+        TPin& pin = *port.Pins[c.pin];
+        sim.fn<decltype(&FtSim_StartWriter)>("FtSim_StartWriter")(c.offset, 0x00FF, 0x0100);
+        do
+            port.MachEsJetzt();
+        while (pin.GetValue() == 0);
+        int torn = 0;
+        for (int i = 0; i < 100000; ++i) {
+            port.MachEsJetzt();
+            const Extended v = pin.GetValue();
+            torn += v != 0x00FF && v != 0x0100;
+        }
+        sim.fn<decltype(&FtSim_StopWriter)>("FtSim_StopWriter")();
+        EXPECT_EQ(torn, 0) << c.what;
     }
-    int torn = 0;
-    for (int i = 0; i < 200000; ++i) {
-        const uint16_t w = RoboWord(area, 16);
-        torn += w != 0x00FF && w != 0x0100;
-    }
-    sim.fn<decltype(&FtSim_StopWriter)>("FtSim_StopWriter")();
-    EXPECT_EQ(torn, 0);
+    r.SimStop();
+}
+
+// A number beyond the interfaces the library found is not asked for: the
+// interface stays idle like one that does not open, without a message.
+TEST_F(RoboInterface, ADeviceNumberBeyondThoseFoundIsNotAskedFor)
+{
+    TRoboInterface r;
+    r.BaseAddress = 3;
+    r.SimStart();
+    EXPECT_FALSE(r.Opened);
+    EXPECT_EQ(sim.Take(), "InitFtLib\nInitFtUsbDeviceList\nGetAnzFtUsbDevice\n");
+    r.MachEsJetzt();
+    r.SimStop();
+    EXPECT_EQ(sim.Take(), "");
+    EXPECT_TRUE(env.messages.empty());
+
+    // The last one found is still taken.
+    sim.Set("devices", 0, 3);
+    r.SimStart();
+    EXPECT_TRUE(r.Opened);
+    EXPECT_NE(sim.Take().find("GetFtUsbDeviceHandle 2\nOpenFtUsbDevice 3\n"), std::string::npos);
     r.SimStop();
 }
 
