@@ -602,6 +602,10 @@ void TDEDITEC_Timeout::SimStart()
         Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutSet, uint32_t(TimeoutPort().Seconds),
                                  0);
         Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutDeactivate, 0, 0);
+        // EN's state is what the module now holds, not what the last run left:
+        // an EN still high activates in the first step, however soon the restart.
+        if (TPin* en = TimeoutPort().Pin(0))
+            en->DriverFlag() = 0;
     }
 }
 

@@ -233,6 +233,27 @@ TEST_F(Deditec, TimeOutIsRepeatedEveryHalfAndANewComponentHoldsAValidTime)
     EXPECT_EQ(back->TimeoutPort().Seconds, kDelibDefaultTimeout);
 }
 
+// The start deactivates the time-out; a circuit that holds EN high through a
+// quick stop and start gets it activated in the first step again, not only
+// after half the time-out.
+TEST_F(Deditec, TimeOutHeldOnThroughAQuickRestartIsActivatedAtOnce)
+{
+    TDEDITEC_Timeout t;
+    Module(t);
+    Start(t);
+    t.SetValue(0, 5);
+    t.MachEsJetzt();
+    t.SimStop();
+    sim.Take();
+    run.clock.AdvanceMs(50);
+    Start(t);
+    EXPECT_EQ(sim.Take(), "DapiOpenModule 1 0\nDapiSpecialCommand 4352 2 1 10 0\nDapiSpecialCommand 4352 2 3 0 0\n");
+    t.SetValue(0, 5);
+    t.MachEsJetzt();
+    EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 2 2 0 0\n");
+    t.SimStop();
+}
+
 TEST_F(Deditec, SpecialCommandAndCounterRunOnceOnAFallingClock)
 {
     TDEDITEC_SpecialCmd s;
