@@ -196,6 +196,9 @@ void TETDLInterface::SimStart()
             qCWarning(lcETDL) << "no connection to" << IPToText(Port().Address).c_str();
     }
     Port().Connected = Connected;
+    // No pause after connecting: the start tick holds the first exchange back
+    // by the request delay anyway, through the step gap, and a sleep here would
+    // only freeze the user interface.
     Port().LastTick = GetClock().TickCountMs();
     TIOInterface::SimStart();
 }
@@ -203,6 +206,8 @@ void TETDLInterface::SimStart()
 void TETDLInterface::SimStop()
 {
     TIOInterface::SimStop();
+    // No pause per port before the disconnect: an exchange runs whole inside
+    // a step on this thread, so none is under way when the run stops.
     if (ETDLLoaded && Connected) {
         Connected = false;
         Port().Connected = false;
