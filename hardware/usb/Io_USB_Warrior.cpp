@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace vk {
 
 Q_LOGGING_CATEGORY(lcWarrior, "velmarok.driver.iowarrior")
@@ -112,7 +114,11 @@ bool TWarrior::CheckLibrary()
     if (LoadIowKitDLL())
         return true;
     qCWarning(lcWarrior) << "library missing:" << IowKitLibrary().ErrorText().c_str();
-    ShowDriverMissing(NameText);
+    // The name's line break is for the palette; a caption has one line.
+    std::string caption = NameText;
+    std::replace(caption.begin(), caption.end(), '\r', ' ');
+    std::replace(caption.begin(), caption.end(), '\n', ' ');
+    ShowDriverMissing(caption);
     return false;
 }
 

@@ -613,4 +613,27 @@ TEST_F(IoWarrior, NoChipChosenOrFoundAsksTheLibraryForNoHandle)
     EXPECT_TRUE(env.messages.empty());
 }
 
+// Without the library each start says so under the name on one line; the
+// steps do nothing and do not wait.
+TEST_F(IoWarrior, AMissingLibraryIsSaidAndTheRunGoesOn)
+{
+    UnloadIowKitDLL();
+    TempDir dir;
+    SetProgramFolder(dir.path());
+    TWarrior w;
+    TWarrior56 w56;
+    for (TWarrior* c : {&w, static_cast<TWarrior*>(&w56)}) {
+        c->BaseAddress = 1;
+        run.Start(*c);
+        c->SetValue(0, 5);
+        c->MachEsJetzt();
+        c->SimStop();
+    }
+    ASSERT_EQ(env.messages.size(), 2u);
+    EXPECT_EQ(env.messages[0].rfind("CodeMercs IO-Warrior 24/40: ", 0), 0u) << env.messages[0];
+    EXPECT_EQ(env.messages[1].rfind("CodeMercs IO-Warrior 56: ", 0), 0u) << env.messages[1];
+    EXPECT_EQ(run.nestedSteps, 0);
+    EXPECT_FALSE(IowKitLoaded);
+}
+
 } // namespace
