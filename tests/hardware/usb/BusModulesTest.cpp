@@ -4,6 +4,7 @@
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/IO_EasyBus.h"
 #include "hardware/usb/io_ETDL.h"
+#include "platform/IniFile.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
@@ -135,6 +136,15 @@ TEST_F(EasyBus, ThePageOffersTheNamedFunctionsAndTheRecordKeepsTheChoices)
     EXPECT_EQ(back->ComChoice, 3);
     EXPECT_EQ(back->Converter, 8);
     EXPECT_EQ(back->BaseAddress, 17);
+
+    // The hardware settings keep the bus address as four hexadecimal digits.
+    TempDir dir;
+    TIniFile ini(dir.file("hw.ini"));
+    a.SaveSettings(ini, "EB");
+    EXPECT_EQ(ini.ReadString("EB", "Device", ""), "0011");
+    TEasyBus loaded;
+    loaded.LoadSettings(ini, "EB");
+    EXPECT_EQ(loaded.BaseAddress, 17);
 }
 
 // ---- ETDL -------------------------------------------------------------------------

@@ -340,6 +340,42 @@ TEST_F(FtBoard, TheExtensionSendsBothMotorBytesAndReadsSixteenInputs)
     ft.SimStop();
 }
 
+// The record: the base stream, then the COM number as one byte; the extension's
+// ports come back in their order, each with its own pins.
+TEST_F(FtBoard, TheRecordKeepsTheLineAndTheExtensionsPortOrder)
+{
+    TFT_Intelligent ft;
+    ft.SetComNumber(12);
+    TStream s;
+    TWriter w(s);
+    ft.writeToStream(s, w);
+    ASSERT_FALSE(s.bytes().empty());
+    EXPECT_EQ(s.bytes().back(), 12);
+    ft.SetComNumber(3);
+    TStream s3;
+    TWriter w3(s3);
+    ft.writeToStream(s3, w3);
+    EXPECT_EQ(s3.size(), s.size()) << "one byte whatever the number";
+    EXPECT_EQ(s3.bytes().back(), 3);
+    ft.SetComNumber(12);
+    EXPECT_EQ(RoundTrip(ft)->ComNumber(), 12);
+
+    TFT_IntelligentExtension ext;
+    ext.SetComNumber(12);
+    auto back = RoundTrip(ext);
+    EXPECT_EQ(back->ComNumber(), 12);
+    ASSERT_EQ(back->Ports.size(), 5u);
+    for (size_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(back->Ports[p]->Name, ext.Ports[p]->Name) << p;
+        EXPECT_EQ(back->Ports[p]->IsInputPort, ext.Ports[p]->IsInputPort) << p;
+        ASSERT_EQ(back->Ports[p]->Pins.size(), ext.Ports[p]->Pins.size()) << p;
+        EXPECT_EQ(back->Ports[p]->Pins[0]->ShortName, ext.Ports[p]->Pins[0]->ShortName) << p;
+    }
+    EXPECT_EQ(back->Ports[3]->Pins[0]->ShortName, "M5L") << "the extension's motors";
+    EXPECT_EQ(back->Pins[24]->ShortName, "E9");
+    EXPECT_EQ(back->Pins[32]->ShortName, "EX");
+}
+
 // ---- ROBO Interface ---------------------------------------------------------------
 
 class RoboInterface : public ::testing::Test {
