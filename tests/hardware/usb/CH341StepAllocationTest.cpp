@@ -68,8 +68,10 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
     ASSERT_TRUE(ch341.h && ukap9.h) << dlerror();
 
     TCH341A chip;
-    chip.Function = 19; // BitStreamSPI: "$w1" out, "$r1" back
-    chip.Port().Pins[TCH341APort::WA]->SetValue(4);
+    chip.Function = 19; // BitStreamSPI: "$w1" out, "$r1" back, longer than a string keeps inline
+    chip.Port().Pins[TCH341APort::WA]->SetValue(40);
+    std::string& w1 = chip.Port().Pins[TCH341APort::W1]->Text;
+    w1.assign(30, 'a');
     TSORVEK_DAC dac;
     TSORVEK_ADC adc;
     TSORVEK_ADC_PT100 pt100;
@@ -98,7 +100,7 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
     for (int k = 0; k < 120; ++k) {
         const bool odd = k % 2;
         TPin& clk = *chip.Port().Pins[TCH341APort::Clock];
-        chip.Port().Pins[TCH341APort::W1]->Text = odd ? "AB" : "xyz";
+        w1[0] = odd ? 'A' : 'B';
         clk.SetValue(5);
         chip.MachEsJetzt();
         clk.SetValue(0);
@@ -116,7 +118,7 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
     }
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_GT(nested, 0);
-    EXPECT_EQ(chip.Port().Pins[TCH341APort::R1]->Text, std::string("AB\0\0", 4));
+    EXPECT_EQ(chip.Port().Pins[TCH341APort::R1]->Text, "A" + std::string(29, 'a') + std::string(10, '\0'));
     EXPECT_GT(ch341.Get("dacwords"), 200u);
     EXPECT_NE(pt100.Sensors().Pins[0]->GetValue(), 0);
     EXPECT_NE(adc.Inputs().Value[0], 0);
