@@ -20,7 +20,9 @@ public:
 
     // The text of the driver-missing box.
     virtual std::string CheckText() const = 0;
-    // Loads the library; the driver-missing box when it cannot be.
+    // Loads the library; the driver-missing box when it cannot be. Opening
+    // the page checks once, when it is filled: the same box again before the
+    // dialog shows would tell the user nothing new.
     bool CheckLibrary();
     uint32_t Index() const { return uint32_t(BaseAddress & 0xFF); }
     // The board does its I/O: the library is there and this run opened it.

@@ -108,6 +108,11 @@ bool ParseUsbIds(const std::string& text, uint32_t* ids, size_t max, size_t& cou
 namespace {
 
 constexpr unsigned kTimeoutMs = 1000;
+
+std::string NoSuchDevice()
+{
+    return ByLanguage("kein solches Ger\u00E4t", "no such device", "aucun p\u00E9riph\u00E9rique de ce nom");
+}
 // What one control transfer carries at most; the controller takes its
 // memory in pieces of this size.
 constexpr size_t kChunk = 64;
@@ -115,8 +120,7 @@ constexpr size_t kChunk = 64;
 // An EZ-USB controller on the USB; its memory through request 0xA0.
 class TEzUsbChannel : public TDeviceChannel {
 public:
-    explicit TEzUsbChannel(libusb_device_handle* h) : h_(h) {}
-    ~TEzUsbChannel() override { libusb_close(h_); }
+    explicit TEzUsbChannel(std::unique_ptr<TUsbControl> usb) : usb_(std::move(usb)) {}
 
     bool Control(uint32_t code, const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) override
     {
@@ -149,12 +153,26 @@ public:
 private:
     bool Transfer(uint8_t direction, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, size_t n)
     {
-        const int got = libusb_control_transfer(h_, uint8_t(direction | LIBUSB_REQUEST_TYPE_VENDOR |
-                                                            LIBUSB_RECIPIENT_DEVICE),
-                                                request, value, index, data, uint16_t(n), kTimeoutMs);
+        const int got = usb_->Transfer(uint8_t(direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE),
+                                       request, value, index, data, uint16_t(n));
         return got == int(n);
     }
 
+    std::unique_ptr<TUsbControl> usb_;
+};
+
+// An opened device through libusb.
+class TLibUsbControl : public TUsbControl {
+public:
+    explicit TLibUsbControl(libusb_device_handle* h) : h_(h) {}
+    ~TLibUsbControl() override { libusb_close(h_); }
+    int Transfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                 uint16_t length) override
+    {
+        return libusb_control_transfer(h_, requestType, request, value, index, data, length, kTimeoutMs);
+    }
+
+private:
     libusb_device_handle* h_;
 };
 
@@ -173,14 +191,14 @@ public:
             return nullptr;
         }
         if (name.rfind(kEzUsb, 0) != 0) {
-            why = "no such device";
+            why = NoSuchDevice();
             return nullptr;
         }
         const std::string number = name.substr(kEzUsb.size());
         char* end = nullptr;
         const long index = std::strtol(number.c_str(), &end, 10);
         if (number.empty() || *end || index < 0) {
-            why = "no such device";
+            why = NoSuchDevice();
             return nullptr;
         }
         uint32_t ids[8];
@@ -233,7 +251,7 @@ public:
                               usbIds + ByLanguage(" angeschlossen", " is connected", " n'est connect\u00E9e");
             return nullptr;
         }
-        return std::make_unique<TEzUsbChannel>(h);
+        return MakeEzUsbChannel(std::make_unique<TLibUsbControl>(h));
     }
 
 private:
@@ -260,6 +278,11 @@ std::mutex g_channelsMutex;
 std::unique_ptr<TDeviceChannels> g_installed;
 
 } // namespace
+
+std::unique_ptr<TDeviceChannel> MakeEzUsbChannel(std::unique_ptr<TUsbControl> usb)
+{
+    return std::make_unique<TEzUsbChannel>(std::move(usb));
+}
 
 TDeviceChannels& DeviceChannels()
 {

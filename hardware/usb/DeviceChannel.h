@@ -66,6 +66,20 @@ void Pack(const TVendorRequest& r, uint8_t out[kPackedSize]);
 TVendorRequest Unpack(const uint8_t in[kPackedSize]);
 } // namespace ezusb
 
+// Control transfers to one opened USB device (libusb's for the system's
+// channels): the bytes moved, or a negative libusb error.
+class TUsbControl {
+public:
+    virtual ~TUsbControl() = default;
+    virtual int Transfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                         uint16_t length) = 0;
+};
+
+// The EZ-USB driver's requests carried as the controller's own vendor
+// requests: an anchor download in transfers of up to 64 bytes, a memory read
+// of at most the reply's size, a memory write of the packed request's byte.
+std::unique_ptr<TDeviceChannel> MakeEzUsbChannel(std::unique_ptr<TUsbControl> usb);
+
 // The pairs of "vvvv:pppp[,vvvv:pppp...]"; false for text that is not such a
 // list (nothing is taken then).
 bool ParseUsbIds(const std::string& text, uint32_t* ids, size_t max, size_t& count);

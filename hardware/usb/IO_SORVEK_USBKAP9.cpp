@@ -74,8 +74,9 @@ const TSettingsTable& TUSBKAP9::Settings() const
           .Id = "DeviceIni",
           .Access = {.GetNumber = [](TIOInterface& i) { return int64_t(i.BaseAddress); }, .SetNumber = set},
           .IniKey = "Device",
+          // The file takes any 16-bit index, as it always has; only the page's spin stops at 32.
           .Min = 0,
-          .Max = 32,
+          .Max = 0xFFFF,
           .DefaultText = "0000",
           .OnPage = false},
          {.Kind = TSettingKind::Integer,

@@ -34,6 +34,22 @@ struct TRecord {
 
 std::string LineText(int line) { return ByLanguage("Zeile ", "line ", "ligne ") + std::to_string(line) + ": "; }
 
+// The board's firmware: ten data records of 24 bytes from 0x0000 on, one of
+// 10 bytes at 0x00F0, then the end record.
+constexpr size_t kRecords = 11;
+uint16_t RecordAddress(size_t k) { return uint16_t(k < 10 ? k * 24 : 0xF0); }
+uint8_t RecordLength(size_t k) { return k < 10 ? 24 : 10; }
+
+std::string NotTheBoardsLayout()
+{
+    return ByLanguage("nicht die S\u00E4tze der Karte (zehn zu 24 Bytes ab 0000, einer zu 10 Bytes ab 00F0, "
+                      "dann der Endesatz)",
+                      "not the board's records (ten of 24 bytes from 0000, one of 10 bytes at 00F0, then the "
+                      "end record)",
+                      "pas les enregistrements de la carte (dix de 24 octets depuis 0000, un de 10 octets \u00E0 "
+                      "00F0, puis l'enregistrement de fin)");
+}
+
 } // namespace
 
 bool ParseSeraiFirmware(const std::string& text, bool portCOutput, TSeraiFirmware& out, std::string& error)
@@ -76,11 +92,22 @@ bool ParseSeraiFirmware(const std::string& text, bool portCOutput, TSeraiFirmwar
         const uint16_t address = uint16_t(b[1] << 8 | b[2]);
         if (type == 1) {
             ended = true;
+            if (records.size() != kRecords) {
+                error = LineText(number) + NotTheBoardsLayout();
+                return false;
+            }
         } else if (type == 0) {
             if (size_t(address) + b[0] > TSeraiFirmware::kImageSize) {
                 error = LineText(number) + ByLanguage("Daten au\u00DFerhalb des Speichers 0..400",
                                                       "data outside the controller's memory 0..400",
                                                       "donn\u00E9es hors de la m\u00E9moire 0..400");
+                return false;
+            }
+            // Records 0 and 10 are patched by position: any other cut would
+            // put Port C's bytes somewhere else in the program.
+            const size_t k = records.size();
+            if (k == kRecords || address != RecordAddress(k) || b[0] != RecordLength(k)) {
+                error = LineText(number) + NotTheBoardsLayout();
                 return false;
             }
             records.push_back({number, address, std::vector<uint8_t>(b.begin() + 4, b.end() - 1)});
@@ -96,14 +123,6 @@ bool ParseSeraiFirmware(const std::string& text, bool portCOutput, TSeraiFirmwar
         return false;
     }
     // The two records that depend on Port C's direction.
-    if (records.size() < 11 || records[0].Data.size() < 16 || records[10].Data.size() < 3) {
-        const int at = records.empty() ? 1 : records.size() < 11 ? records.back().Line
-                                          : records[0].Data.size() < 16 ? records[0].Line : records[10].Line;
-        error = LineText(at) + ByLanguage("die S\u00E4tze 0 und 10 fehlen oder sind zu kurz",
-                                          "records 0 and 10 are missing or too short",
-                                          "les enregistrements 0 et 10 manquent ou sont trop courts");
-        return false;
-    }
     records[0].Data[15] = portCOutput ? 0xFF : 0x00;
     records[10].Data[1] = portCOutput ? 0x7F : 0x02;
     records[10].Data[2] = portCOutput ? 0x98 : 0x10;
@@ -314,7 +333,8 @@ void TSerai812_USB::SimStart()
         }
         if (!worker_.Start([this](TDeviceThread& t) { Work(t); })) {
             channel_.reset();
-            HwWarning(Name, "SERAI USB #" + std::to_string(Device()) + ": no worker thread");
+            HwWarning(Name, "SERAI USB #" + std::to_string(Device()) + ": " +
+                            ByLanguage("kein Arbeits-Thread", "no worker thread", "pas de thread de travail"));
         }
         return;
     }
@@ -354,6 +374,8 @@ void TSerai812_USB::MachEsJetzt()
     if (!latest_.Take(reading_))
         return;
     TIOPort& an = *Ports[0];
+    // The second byte carries the lowest 4 bits; whatever stands above them
+    // would read past the converter's 4095.
     for (int n = 0; n < 8; ++n)
         an.Pins[size_t(n)]->SetRaw(uint16_t(reading_.Channels[2 * n] * 16 + (reading_.Channels[2 * n + 1] & 0x0F)));
     Ports[1]->Pins[0]->SetBool(reading_.Pins[0] & 0x10);

@@ -37,8 +37,9 @@ struct TSeraiFirmware {
 // address of its Port C store) set for the direction. False, with the
 // reason naming the line, for text that is not the board's records: a line
 // that is no record, a wrong checksum, a record type other than data and
-// end, data outside the image, no end record, or records 0 and 10 too short
-// for the direction's bytes.
+// end, data outside the image, no end record, or records cut otherwise than
+// the board's (ten of 24 bytes at 0x0000, 0x0018 .. 0x00D8, one of 10 bytes
+// at 0x00F0, in that order, then the end record).
 bool ParseSeraiFirmware(const std::string& text, bool portCOutput, TSeraiFirmware& out, std::string& error);
 
 // What the worker read from the controller in one exchange.

@@ -46,7 +46,9 @@ public:
     static constexpr size_t kBufferSize = 1000;
     // The function names in index order, as the page lists them.
     static const std::vector<std::string>& FunctionNames();
-    // Loads the library; the driver-missing box when it cannot be.
+    // Loads the library; the driver-missing box when it cannot be. Opening
+    // the page checks once, when it is filled: the same box again before the
+    // dialog shows would tell the user nothing new.
     bool CheckLibrary();
     // Calls the chosen function once with the pins as they are now.
     void Call();

@@ -3,6 +3,10 @@
 // chip component, the nine-output module, and the DAC, ADC, PT100 and relay
 // boards. What each step sends is read from the simulation's journal and its
 // device models (the SPI DAC, the I2C converter, the relay shift register).
+#include "core/ui/ModalRun.h"
+#include "core/ui/Props.h"
+#include "hardware/core/HwPropDialog.h"
+#include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_CH341A.h"
 #include "hardware/usb/DLL_USBKAP9.h"
@@ -25,7 +29,11 @@
 
 #include <dlfcn.h>
 
+#include <QCheckBox>
+#include <QSpinBox>
+
 #include <cmath>
+#include <set>
 
 using namespace vk;
 using vk::test::TempDir;
@@ -183,6 +191,52 @@ TEST_F(CH341Chip, OneCallPerFallingClockEdge)
         chip->MachEsJetzt();
     }
     EXPECT_EQ(sim.Take(), "CH341GetStatus 0\nCH341GetStatus 0\n");
+}
+
+TEST_F(CH341Chip, EachFunctionCallsItsEntryPointWithItsPins)
+{
+    struct Case {
+        int function;
+        std::vector<Extended> pins; // wa, wb, ...; the rest 0
+        std::string text;           // $w1
+        const char* call;           // the journal's line
+    } const cases[] = {
+        {0, {2}, "AB", "CH341MemWriteAddr0 0 2 4142"},
+        {1, {2}, "AB", "CH341MemWriteAddr1 0 2 4142"},
+        {2, {3}, "", "CH341MemReadAddr0 0 3"},
+        {3, {3}, "", "CH341MemReadAddr1 0 3"},
+        {4, {2}, "AB", "CH341EppWriteData 0 2 4142"},
+        {5, {2}, "AB", "CH341EppWriteAddr 0 2 4142"},
+        {6, {1}, "", "CH341EppReadData 0 1"},
+        {7, {1}, "", "CH341EppReadAddr 0 1"},
+        {8, {0x1A5}, "", "CH341EppSetAddr 0 165"},
+        {9, {}, "", "CH341GetStatus 0"},
+        {10, {}, "", "CH341GetInput 0"},
+        {11, {1, 2, 3}, "", "CH341SetOutput 0 1 2 3"},
+        {11, {1e12L, 0x3F, 0x20}, "", "CH341SetOutput 0 4294967295 63 32"}, // limited to 32 bits
+        {12, {0x3F, 1}, "", "CH341Set_D5_D0 0 63 1"},
+        {13, {1, 2}, "PQ", "CH341StreamI2C 0 1 2 50"},
+        {14, {0xA0, 7}, "", "CH341ReadI2C 0 160 7"},
+        {15, {0xA0, 5, 66}, "", "CH341WriteI2C 0 160 5 66"},
+        {16, {1, 16, 4}, "", "CH341ReadEEPROM 0 1 16 4"},
+        {17, {1, 16, 2}, "AB", "CH341WriteEEPROM 0 1 16 2 4142"},
+        {18, {2}, "", "CH341SetStream 0 2"},
+        {18, {2.5L}, "", "CH341SetStream 0 2"}, // ties to even
+        {18, {3.5L}, "", "CH341SetStream 0 4"},
+        {19, {3}, "AB", "CH341BitStreamSPI 0 3 414200"},
+        {20, {0x80, 2}, "AB", "CH341StreamSPI4 0 128 2 0000"},
+        {21, {0x81, 2}, "", "CH341StreamSPI3 0 129 2 0000"},
+    };
+    std::set<int> seen;
+    for (const Case& c : cases) {
+        for (int i = TCH341APort::WA; i <= TCH341APort::WD; ++i)
+            Pin(i).SetValue(0);
+        Run(c.function, c.pins, c.text);
+        EXPECT_EQ(sim.Take(), std::string(c.call) + "\n") << c.function;
+        EXPECT_FALSE(Error()) << c.function;
+        seen.insert(c.function);
+    }
+    EXPECT_EQ(seen.size(), TCH341A::FunctionNames().size());
 }
 
 TEST_F(CH341Chip, StatusWordGivesItsBytesAndItsHexDigits)
@@ -343,6 +397,10 @@ struct Kap9 : CH341Rig {
 
 TEST(USBKAP9Word, PinsMoveToTheirDataBits)
 {
+    // OUT0..OUT8 on CH341 data bits 10, 13, 9, 11, 14, 8, 16, 15, 17.
+    const uint32_t single[9] = {0x400, 0x2000, 0x200, 0x800, 0x4000, 0x100, 0x10000, 0x8000, 0x20000};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(TUSBKAP9Port::DataWord(uint16_t(1u << i)), single[i]) << "OUT" << i;
     EXPECT_EQ(TUSBKAP9Port::DataWord(0x001), 0x400u);
     EXPECT_EQ(TUSBKAP9Port::DataWord(0x100), 0x20000u);
     EXPECT_EQ(TUSBKAP9Port::DataWord(0x1FF), 0x3EF00u);
@@ -411,6 +469,12 @@ TEST_F(Kap9, DeviceIndexInTheSettingsFileAsFourHexDigits)
         TUSBKAP9 back;
         back.LoadSettings(ini, "HW");
         EXPECT_EQ(back.BaseAddress, 26);
+        // The file's index is any 16-bit value; the page's spin alone stops at 32.
+        for (const auto& [text, index] : {std::pair{"0040", 64}, std::pair{"FFFF", 65535}}) {
+            ini.WriteString("HW", "Device", text);
+            back.LoadSettings(ini, "HW");
+            EXPECT_EQ(back.BaseAddress, index) << text;
+        }
     }
 }
 
@@ -506,6 +570,192 @@ TEST_F(CH341Rig, AdcRangesFollowTheReadings)
     a.SimStop();
 }
 
+TEST_F(CH341Rig, AdcPairInReversedPolarityReadsNegativeAndGoesBackToBipolarBelow500)
+{
+    // -1791 in the bipolar range switches the pair to unipolar with the
+    // polarity reversed (command 0x48); what it reads there counts negative.
+    sim.Set("adc", 0x00, 0x900);
+    sim.Set("adc", 0x48, 1600);
+    TSORVEK_ADC a;
+    OnlyChannel(a, 8);
+    Start(a);
+    for (int i = 0; i < 5; ++i)
+        a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Range[8], 8);
+    EXPECT_EQ(a.Inputs().Polarity[8], 0x40);
+    EXPECT_EQ(a.Inputs().Value[8], -1600);
+    EXPECT_NEAR(double(a.Inputs().Pins[8]->GetValue()), -1.6, 1e-9);
+    EXPECT_NE(sim.Take().find("CH341StreamI2C 0 2 2 1048\n"), std::string::npos);
+    // Below 500: kept with its sign, back to bipolar and the normal polarity.
+    sim.Set("adc", 0x48, 300);
+    for (int i = 0; i < 4; ++i)
+        a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[8], -300);
+    EXPECT_EQ(a.Inputs().Range[8], 0);
+    EXPECT_EQ(a.Inputs().Polarity[8], 0);
+    EXPECT_NEAR(double(a.Inputs().Pins[8]->GetValue()), -0.3, 1e-9);
+    a.SimStop();
+}
+
+TEST_F(CH341Rig, AdcScalesByRefCmp)
+{
+    sim.Set("adc", 0xD0, 1600);
+    TSORVEK_ADC a;
+    a.RefCmp = 2048;
+    OnlyChannel(a, 3);
+    Start(a);
+    for (int i = 0; i < 3; ++i)
+        a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[3], 1600);
+    EXPECT_NEAR(double(a.Inputs().Pins[3]->GetValue()), 1.6 * 2048 / 4095, 1e-9);
+    a.SimStop();
+}
+
+TEST_F(CH341Rig, AdcAsksNoSoonerThanItsRequestDelay)
+{
+    TSORVEK_ADC a;
+    a.RequestDelay = 250;
+    Start(a); // every channel on: each request converts one
+    sim.Take();
+    const auto asks = [&] { return Count(sim.Take(), "CH341StreamI2C"); };
+    // The first request once the delay has passed since the start's stamp.
+    int steps = 0;
+    for (; steps < 300 && asks() == 0; ++steps) {
+        clock.AdvanceMs(1);
+        a.MachEsJetzt();
+    }
+    ASSERT_LT(steps, 300);
+    // Within 250 ms of it: none; at 250 ms: one.
+    clock.AdvanceMs(100);
+    a.MachEsJetzt();
+    clock.AdvanceMs(149);
+    a.MachEsJetzt();
+    EXPECT_EQ(asks(), 0u);
+    clock.AdvanceMs(1);
+    a.MachEsJetzt();
+    EXPECT_EQ(asks(), 1u);
+    // A counter that went back restarts the stamp: 250 ms from there.
+    clock.AdvanceMs(-1000);
+    a.MachEsJetzt();
+    clock.AdvanceMs(249);
+    a.MachEsJetzt();
+    EXPECT_EQ(asks(), 0u);
+    clock.AdvanceMs(1);
+    a.MachEsJetzt();
+    EXPECT_EQ(asks(), 1u);
+    a.SimStop();
+}
+
+TEST_F(CH341Rig, AdcDropsTheAnswerLeftPendingByTheRunBefore)
+{
+    sim.Set("adc", 0x80, 1000);
+    TSORVEK_ADC a;
+    OnlyChannel(a, 0);
+    Start(a);
+    for (int i = 0; i < 3; ++i)
+        a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[0], 1000);
+    a.SimStop(); // the converter still holds the conversion of 1000
+
+    sim.Set("adc", 0x80, 300);
+    Start(a);
+    a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[0], 0) << "the first answer of a run belongs to the run before";
+    EXPECT_EQ(a.Inputs().Pins[0]->GetValue(), 0);
+    a.MachEsJetzt();
+    a.MachEsJetzt();
+    EXPECT_EQ(a.Inputs().Value[0], 300);
+    a.SimStop();
+}
+
+namespace {
+// A board's settings page while it is open; the pin dialog's channel
+// dialog answered by a test.
+struct TBoardPage {
+    explicit TBoardPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+    {
+        itf.ConfigDialog = dlg.get();
+        itf.getKonfigData();
+    }
+    ~TBoardPage()
+    {
+        itf.RestoreConfig();
+        itf.ConfigDialog = nullptr;
+        SetModalRunner({});
+    }
+    // Opens pin's channel dialog, lets look sees its rows, then OK or Cancel.
+    void EditPin(TPin& pin, bool ok, const std::function<void(THwPropDialog&)>& look)
+    {
+        SetModalRunner([ok, look](QDialog& d) {
+            auto* p = qobject_cast<THwPropDialog*>(&d);
+            if (!p)
+                return 2;
+            look(*p);
+            if (ok)
+                p->OkClick();
+            else
+                p->CancelClick();
+            return d.result();
+        });
+        TPinEdit* edit = PinPortDialog()->PinEdit;
+        edit->ShowPin(&pin);
+        edit->ConfigureClick();
+        SetModalRunner({});
+    }
+    TIOInterface& itf;
+    std::unique_ptr<QDialog> dlg;
+};
+} // namespace
+
+TEST_F(CH341Rig, ChannelDialogDisablesAChannelAndSetsAPt100Shunt)
+{
+    TSORVEK_ADC_PT100 t;
+    {
+        TBoardPage page(t);
+        TPin& t2 = *t.Sensors().Pins[1];
+        std::vector<std::string> labels;
+        int low = 0, high = 0;
+        page.EditPin(t2, true, [&](THwPropDialog& d) {
+            for (auto& row : d.PropScrollbox->Rows)
+                labels.push_back(row->Label);
+            auto* off = qobject_cast<QCheckBox*>(d.RowEditor(0));
+            auto* shunt = qobject_cast<QSpinBox*>(d.RowEditor(1));
+            ASSERT_NE(off, nullptr);
+            ASSERT_NE(shunt, nullptr);
+            EXPECT_FALSE(off->isChecked());
+            EXPECT_EQ(shunt->value(), 220);
+            low = shunt->minimum();
+            high = shunt->maximum();
+            off->setChecked(true);
+            shunt->setValue(470);
+        });
+        EXPECT_EQ(labels, (std::vector<std::string>{"Kanal deaktivieren", "R shunt [OHM]"}));
+        EXPECT_EQ(low, 10);
+        EXPECT_EQ(high, 1000);
+        EXPECT_EQ(t2.DriverByte1, 1);
+        EXPECT_EQ(t.Sensors().Shunt(1), 470);
+        // Cancel leaves both.
+        page.EditPin(t2, false, [](THwPropDialog& d) {
+            qobject_cast<QCheckBox*>(d.RowEditor(0))->setChecked(false);
+            qobject_cast<QSpinBox*>(d.RowEditor(1))->setValue(100);
+        });
+        EXPECT_EQ(t2.DriverByte1, 1);
+        EXPECT_EQ(t.Sensors().Shunt(1), 470);
+    }
+
+    // The ADC's dialog has no shunt.
+    TSORVEK_ADC a;
+    TBoardPage page(a);
+    int rows = -1;
+    page.EditPin(*a.Inputs().Pins[9], true, [&](THwPropDialog& d) {
+        rows = d.RowCount();
+        qobject_cast<QCheckBox*>(d.RowEditor(0))->setChecked(true);
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(a.Inputs().Pins[9]->DriverByte1, 1);
+    EXPECT_TRUE(env.messages.empty());
+}
+
 TEST(Pt100, ResistanceAndTemperature)
 {
     const Extended r = TSORVEK_ADC_PT100::Resistance(1400, 1000, 220);
@@ -596,6 +846,21 @@ TEST_F(CH341Rig, BoardsWithoutTheLibrarySayItAndStayIdle)
     ASSERT_EQ(env.messages.size(), 4u);
     EXPECT_NE(env.messages[2].find("USB ADC(PT100)"), std::string::npos) << env.messages[2];
     EXPECT_EQ(sim.Take(), "");
+}
+
+TEST_F(CH341Rig, APageOpenedWithoutTheLibrarySaysItOnce)
+{
+    TempDir empty;
+    SetProgramFolder(empty.path());
+    TCH341A chip;
+    TSORVEK_ADC_PT100 t;
+    for (TIOInterface* itf : std::initializer_list<TIOInterface*>{&chip, &t}) {
+        env.messages.clear();
+        {
+            TBoardPage page(*itf);
+        }
+        EXPECT_EQ(env.messages.size(), 1u) << itf->Name;
+    }
 }
 
 TEST(CH341Boards, StreamsKeepTheirSettings)

@@ -2,6 +2,7 @@
 // channels: the requests each sends, what replies do to the pins, the
 // multiplexer cycle, the firmware download and its checks, the worker's
 // hand-over, and boards that are missing or go away mid-run.
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/usb/DeviceChannel.h"
 #include "hardware/usb/IO_USB_CompuLab.h"
 #include "hardware/usb/IO_USB_Serai812.h"
@@ -13,6 +14,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
 
 #include <array>
 #include <map>
@@ -220,17 +223,43 @@ TEST_F(DriverChannelBoards, CompuLabCyclesItsMultiplexerThroughTheAnalogGroups)
     EXPECT_NEAR(double(din.Pins[1]->GetValue()), 0.0, 1e-9);
     EXPECT_NEAR(double(din.Pins[2]->GetValue()), 512 / 1023.0 * 5, 1e-9);
     EXPECT_NEAR(double(din.Pins[3]->GetValue()), 258 / 1023.0 * 5, 1e-9);
+    // In state 0x80: A, B, C from V0, V1, V2.
     EXPECT_NEAR(double(ain.Pins[0]->GetValue()), 5.0, 1e-9);
+    EXPECT_NEAR(double(ain.Pins[1]->GetValue()), 0.0, 1e-9);
+    EXPECT_NEAR(double(ain.Pins[2]->GetValue()), 512 / 1023.0 * 5, 1e-9);
     // The high group stays digital: bits 4..7 of the input byte.
     for (int i = 4; i < 8; ++i)
         EXPECT_EQ(din.Pins[size_t(i)]->GetValue(), 5.0L) << i;
 
-    // Both groups analog: analog inputs, low group, high group, and again.
+    // Both groups analog: analog inputs, low group, high group, and again;
+    // each step's reply is read as the selection sent at the end of the one before.
     board->registers.clear();
     clab.SimStop();
     clab.AnalogHigh = true;
     Start(clab);
-    Steps(clab, 4);
+    auto volts = [](int v) { return v / 1023.0 * 5; };
+    // 0x80: V0 = 4 x 0x10 + 1, V1 = 4 x 0x20 + 2, V2 = 4 x 0x30 + 3; V3 is dropped.
+    board->reply = {0, 0xFF, 0x10, 0x20, 0x21, 0x30, 0x40, 0x03};
+    Steps(clab, 1);
+    EXPECT_NEAR(double(ain.Pins[0]->GetValue()), volts(65), 1e-9);
+    EXPECT_NEAR(double(ain.Pins[1]->GetValue()), volts(130), 1e-9);
+    EXPECT_NEAR(double(ain.Pins[2]->GetValue()), volts(195), 1e-9);
+    // 0x00: DI0..DI3 := V0..V3 = 4, 9, 13, 18.
+    board->reply = {0, 0xFF, 0x01, 0x02, 0x10, 0x03, 0x04, 0x21};
+    Steps(clab, 1);
+    const int low[4] = {4, 9, 13, 18};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(double(din.Pins[size_t(i)]->GetValue()), volts(low[i]), 1e-9) << i;
+    // 0x40: DI4..DI7 := V0..V3 = 1023, 512, 259, 6; the rest keep theirs.
+    board->reply = {0, 0xFF, 0xFF, 0x80, 0x03, 0x40, 0x01, 0x23};
+    Steps(clab, 1);
+    const int high[4] = {1023, 512, 259, 6};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(double(din.Pins[size_t(4 + i)]->GetValue()), volts(high[i]), 1e-9) << 4 + i;
+        EXPECT_NEAR(double(din.Pins[size_t(i)]->GetValue()), volts(low[i]), 1e-9) << i;
+    }
+    EXPECT_NEAR(double(ain.Pins[1]->GetValue()), volts(130), 1e-9);
+    Steps(clab, 1);
     mux.clear();
     for (auto [reg, v] : board->registers)
         mux.push_back(v);
@@ -390,22 +419,45 @@ TEST_F(DriverChannelBoards, SeraiFirmwareRefusesTextThatIsNotTheBoardsRecordsAnd
         size_t line; // replaced (1-based), or 0 to drop the end record
         std::string text;
         const char* says;
+        std::vector<std::string> whole = {}; // instead of the fixture, when given
     };
     std::vector<uint8_t> big(24, 0);
     std::string badSum = Record(24, std::vector<uint8_t>(24, 7));
     badSum[badSum.size() - 1] = badSum.back() == '0' ? '1' : '0';
+    // The same 250 bytes cut into records of 16: a valid file, not the board's.
+    TSeraiFirmware image;
+    std::string why;
+    ASSERT_TRUE(ParseSeraiFirmware(Join(FirmwareLines()), false, image, why)) << why;
+    std::vector<std::string> recut;
+    for (size_t at = 0; at < image.Length; at += 16)
+        recut.push_back(Record(unsigned(at), std::vector<uint8_t>(image.Image.begin() + at,
+                                                                  image.Image.begin() + std::min(at + 16, image.Length))));
+    recut.push_back(":00000001FF");
+    std::vector<std::string> swapped = FirmwareLines();
+    std::swap(swapped[0], swapped[1]);
+    std::vector<std::string> extra = FirmwareLines();
+    extra.insert(extra.end() - 1, Record(0xFA, {1, 2, 3}));
+    std::vector<std::string> noRecord10 = FirmwareLines();
+    noRecord10.erase(noRecord10.begin() + 10);
     const Case cases[] = {
         {"checksum", 2, badSum, "line 2: wrong checksum"},
         {"record type", 3, Record(48, std::vector<uint8_t>(24, 1), 4), "line 3: unknown record type 4"},
         {"outside the image", 4, Record(390, big), "line 4: data outside"},
         {"no record", 5, "hello", "line 5: not an Intel HEX record"},
         {"count", 6, ":18007800" + std::string(10, '0'), "line 6: the byte count"},
-        {"short record 10", 11, Record(0xF0, {0x90, 0x02}), "line 11: records 0 and 10"},
+        {"short record 10", 11, Record(0xF0, {0x90, 0x02}), "line 11: not the board's records"},
+        {"record 3 moved", 4, Record(80, std::vector<uint8_t>(24, 1)), "line 4: not the board's records"},
         {"no end", 0, "", "no end record"},
+        {"16-byte records", 0, "", "line 1: not the board's records", recut},
+        {"records 0 and 1 swapped", 0, "", "line 1: not the board's records", swapped},
+        {"a twelfth data record", 0, "", "line 12: not the board's records", extra},
+        {"no record 10", 0, "", "line 11: not the board's records", noRecord10},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = FirmwareLines();
-        if (c.line)
+        if (!c.whole.empty())
+            lines = c.whole;
+        else if (c.line)
             lines[c.line - 1] = c.text;
         else
             lines.pop_back();
@@ -424,6 +476,8 @@ TEST_F(DriverChannelBoards, SeraiDownloadsItsFirmwareInResetAndReadsItsChannelsA
     board->memory[0x0201] = 0x0F;
     board->memory[0x0202] = 0x80; // An1: 2048
     board->memory[0x0203] = 0x00;
+    board->memory[0x0204] = 0xFF; // An2: only the low 4 bits of the second byte count
+    board->memory[0x0205] = 0xFF;
     board->memory[0x7F99] = 0x10; // PA4
     board->memory[0x7F9A] = 0xA0; // PB5, PB7
     board->memory[0x7F9B] = 0x81; // PC0, PC7
@@ -440,6 +494,7 @@ TEST_F(DriverChannelBoards, SeraiDownloadsItsFirmwareInResetAndReadsItsChannelsA
     EXPECT_EQ(board->memory[15], 0x00) << "Port C as input";
     EXPECT_NEAR(double(serai.Ports[0]->Pins[0]->GetValue()), 4.095, 1e-9);
     EXPECT_NEAR(double(serai.Ports[0]->Pins[1]->GetValue()), 2.048, 1e-9);
+    EXPECT_NEAR(double(serai.Ports[0]->Pins[2]->GetValue()), 4.095, 1e-9);
     EXPECT_TRUE(serai.Ports[1]->Pins[0]->IsHigh());
     EXPECT_FALSE(serai.Ports[1]->Pins[1]->IsHigh());
     EXPECT_TRUE(serai.Ports[2]->Pins[0]->IsHigh());
@@ -533,6 +588,42 @@ TEST_F(DriverChannelBoards, SeraiUnpluggedMidRunIsSaidOnceAndAMissingBoardIsSaid
     EXPECT_NE(env.messages[0].find("SERAI USB #2: not connected"), std::string::npos) << env.messages[0];
 }
 
+TEST_F(DriverChannelBoards, SeraiPortCsDirectionChosenOnThePageMakesItsPinsOutputs)
+{
+    dir.write("serai812.hex", Join(FirmwareLines()));
+    auto board = Board("\\\\.\\ezusb-0");
+    TSerai812_USB serai;
+    // Chosen on the page and applied as OK does; then back to input.
+    for (const int choice : {1, 0}) {
+        std::unique_ptr<QDialog> dlg(serai.CreateConfigDialog());
+        serai.ConfigDialog = dlg.get();
+        serai.getKonfigData();
+        auto* portC = qobject_cast<QComboBox*>(serai.SettingsEditor("PortC"));
+        auto* device = qobject_cast<QComboBox*>(serai.SettingsEditor("Board"));
+        ASSERT_NE(portC, nullptr);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(portC->count(), 2);
+        EXPECT_EQ(portC->currentIndex(), 1 - choice);
+        portC->setCurrentIndex(choice);
+        device->setCurrentIndex(1);
+        static_cast<THwPropDialog*>(dlg.get())->OkClick();
+        serai.ApplyConfig();
+        serai.ConfigDialog = nullptr;
+        EXPECT_EQ(serai.PortCOutput(), choice == 1);
+        EXPECT_EQ(serai.OutputPinCount, choice == 1 ? 8 : 0);
+        EXPECT_EQ(serai.Ports[3]->IsInputPort, choice == 0);
+        if (choice == 1) {
+            // The run downloads the firmware set for an output.
+            Start(serai);
+            ASSERT_TRUE(StepUntil(serai, [&] { return board->Reads() > 0; }));
+            serai.SimStop();
+            EXPECT_EQ(board->memory[15], 0xFF);
+            EXPECT_EQ(board->memory[0xF1], 0x7F);
+            EXPECT_EQ(board->memory[0xF2], 0x98);
+        }
+    }
+}
+
 TEST_F(DriverChannelBoards, SeraiKeepsPortCsDirectionInTheStreamAndItsIdsInTheSettings)
 {
     TSerai812_USB serai;
@@ -587,6 +678,90 @@ TEST(DeviceChannels, UsbIdListsAndTheSystemsAnswerForBoardsItCannotReach)
     why.clear();
     EXPECT_EQ(DeviceChannels().Open("\\\\.\\ezusb-0", "nonsense", why), nullptr);
     EXPECT_NE(why.find("nonsense"), std::string::npos);
+
+    // Names no driver gives, in the user's language.
+    const uint8_t language = UiLanguage();
+    SetUiLanguage(LangGerman);
+    for (const char* name : {"\\\\.\\ezusb-x", "\\\\.\\ezusb-", "\\\\.\\other-0"}) {
+        why.clear();
+        EXPECT_EQ(DeviceChannels().Open(name, "0547:2131", why), nullptr) << name;
+        EXPECT_EQ(why, "kein solches Ger\u00E4t") << name;
+    }
+    SetUiLanguage(language);
+}
+
+// The control transfers the system's EZ-USB channel makes, as libusb would get them.
+struct UsbTransfers {
+    struct Transfer {
+        int type, request, value, index, length, first;
+        bool operator==(const Transfer&) const = default;
+    };
+    std::vector<Transfer> log;
+    int failAt = -1; // this transfer moves one byte short
+    std::array<uint8_t, 0x10000> memory{};
+};
+
+class RecordingUsb : public TUsbControl {
+public:
+    explicit RecordingUsb(std::shared_ptr<UsbTransfers> t) : t_(std::move(t)) {}
+    int Transfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                 uint16_t length) override
+    {
+        const bool in = requestType & 0x80;
+        if (in)
+            std::copy_n(t_->memory.begin() + value, length, data);
+        t_->log.push_back({requestType, request, value, index, length, length ? data[0] : -1});
+        return int(t_->log.size()) - 1 == t_->failAt ? length - 1 : length;
+    }
+
+private:
+    std::shared_ptr<UsbTransfers> t_;
+};
+
+TEST(DeviceChannels, EzUsbRequestsBecomeTheControllersVendorRequests)
+{
+    auto usb = std::make_shared<UsbTransfers>();
+    std::unique_ptr<TDeviceChannel> channel = MakeEzUsbChannel(std::make_unique<RecordingUsb>(usb));
+    using T = UsbTransfers::Transfer;
+
+    // A download of 250 bytes from 0: pieces of 64 at their addresses.
+    std::vector<uint8_t> image(250);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i + 1);
+    const uint8_t start[2] = {0, 0};
+    ASSERT_TRUE(channel->Control(ezusb::kAnchorDownload, start, 2, image.data(), image.size()));
+    EXPECT_EQ(usb->log, (std::vector<T>{{0x40, 0xA0, 0x00, 0, 64, 1},
+                                        {0x40, 0xA0, 0x40, 0, 64, 0x41},
+                                        {0x40, 0xA0, 0x80, 0, 64, 0x81},
+                                        {0x40, 0xA0, 0xC0, 0, 58, 0xC1}}));
+
+    // A piece the device takes short ends the download there.
+    usb->log.clear();
+    usb->failAt = 1;
+    EXPECT_FALSE(channel->Control(ezusb::kAnchorDownload, start, 2, image.data(), image.size()));
+    EXPECT_EQ(usb->log.size(), 2u);
+    usb->failAt = -1;
+
+    // Memory read and write through the packed request.
+    usb->log.clear();
+    usb->memory[0x0200] = 0x5A;
+    uint8_t packed[ezusb::kPackedSize];
+    uint8_t reply[41] = {};
+    ezusb::Pack({.Request = 0xA0, .Value = 0x0200, .Length = 16, .Direction = 1}, packed);
+    ASSERT_TRUE(channel->Control(ezusb::kVendorRequest, packed, sizeof packed, reply, sizeof reply));
+    EXPECT_EQ(reply[0], 0x5A);
+    ezusb::Pack({.Request = 0xA0, .Value = 0x7F92, .Length = 1, .Direction = 0, .Data = 1}, packed);
+    ASSERT_TRUE(channel->Control(ezusb::kVendorRequest, packed, sizeof packed, nullptr, 0));
+    EXPECT_EQ(usb->log, (std::vector<T>{{0xC0, 0xA0, 0x0200, 0, 16, 0x5A}, {0x40, 0xA0, 0x7F92, 0, 1, 1}}));
+
+    // Refused without a transfer: a read longer than the reply, a write of
+    // more than the one byte the packed request carries.
+    usb->log.clear();
+    ezusb::Pack({.Request = 0xA0, .Value = 0x0200, .Length = 42, .Direction = 1}, packed);
+    EXPECT_FALSE(channel->Control(ezusb::kVendorRequest, packed, sizeof packed, reply, sizeof reply));
+    ezusb::Pack({.Request = 0xA0, .Value = 0x0210, .Length = 2, .Direction = 0, .Data = 7}, packed);
+    EXPECT_FALSE(channel->Control(ezusb::kVendorRequest, packed, sizeof packed, nullptr, 0));
+    EXPECT_TRUE(usb->log.empty());
 }
 
 } // namespace

@@ -85,7 +85,11 @@ TEST_F(SorvekRelayCard, EveryRunSendsEachRelayOnceThenOnlyChanges)
 {
     Set(3, true);
     Start();
-    EXPECT_EQ(pty.Settings().BaudRate, 9600u);
+    const TSerialLineSettings line = pty.Settings();
+    EXPECT_EQ(line.BaudRate, 9600u);
+    EXPECT_EQ(line.DataBits, 8);
+    EXPECT_EQ(line.Parity, 'N');
+    EXPECT_EQ(line.StopBits, 10);
     EXPECT_EQ(Steps(8, 8), Bytes({0x01, 0x02, 0x83, 0x04, 0x05, 0x06, 0x07, 0x08}));
     EXPECT_EQ(Steps(8, 0), "");
     Set(3, false);
