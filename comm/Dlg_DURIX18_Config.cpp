@@ -194,7 +194,7 @@ void TDurix18FormModel::ChooseVref(int code)
 
 bool TDurix18FormModel::EnterName(const std::string& text)
 {
-    if (Channel == 0 || text.substr(0, 17) == Table.Name(Channel))
+    if (Channel == 0 || TDURIX18::FitName(text) == Table.Name(Channel))
         return false;
     Table.SetName(Channel, text);
     Link.Queue(Table.WriteNameFrame(Channel));

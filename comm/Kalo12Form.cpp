@@ -30,6 +30,18 @@ std::string ChannelShort(int i)
     return kDiffNames[i - 12];
 }
 
+// The first n characters of a UTF-8 text.
+std::string Utf8Chars(const std::string& s, size_t n)
+{
+    size_t i = 0;
+    for (size_t count = 0; i < s.size() && count < n; ++count) {
+        ++i;
+        while (i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return s.substr(0, i);
+}
+
 } // namespace
 
 std::string TKalo12FormModel::NumberText(double v) { return ToGeneral(v, 15); }
@@ -100,8 +112,9 @@ void TKalo12FormModel::ChooseMode(int mode)
 
 void TKalo12FormModel::SetName(const std::string& text)
 {
+    // Six characters, as the edit allows: a byte count would split "°" or "µ".
     if (Channel < 12)
-        Selected().Name = text.substr(0, 6);
+        Selected().Name = Utf8Chars(text, 6);
 }
 
 void TKalo12FormModel::SetHighText(const std::string& text)

@@ -85,6 +85,20 @@ TEST(Durix18Table, FramesAreZeroedAndTheReferenceCode)
     EXPECT_EQ(t.VrefCode, 2);
 }
 
+TEST(Durix18Table, NamesAreCutBetweenCharacters)
+{
+    TDURIX18 t;
+    std::string micro;
+    for (int i = 0; i < 9; ++i)
+        micro += "µ"; // 18 bytes
+    t.SetName(3, micro);
+    EXPECT_EQ(t.Name(3), micro.substr(0, 16)) << "the ninth does not fit whole";
+    t.SetName(3, "Temperatur Kessel1");
+    EXPECT_EQ(t.Name(3), "Temperatur Kessel");
+    t.SetName(3, "Vorlauf °C");
+    EXPECT_EQ(t.Name(3), "Vorlauf °C");
+}
+
 TEST(Durix18Link, NoTransportAndAnUnpluggedLine)
 {
     FakeClock clock;

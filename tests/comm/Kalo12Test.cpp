@@ -196,6 +196,17 @@ TEST(Kalo12Config, BlocksRoundTripAndTheOldLayoutReads)
     EXPECT_EQ(old.Channels[7].Name, "C1-TMP");
 }
 
+TEST(Kalo12Config, AZeroFactorFromABlockIsSentAsOne)
+{
+    TKalo12Config written;
+    written.Channels[0].Factor = 0; // as an older file may hold it
+    TKalo12Config c = roundTrip(written);
+    EXPECT_EQ(c.Channels[0].Factor, 1.0f);
+    auto recs = BuildKalo12Upload(c, false, 0, EncodeDateTime(2049, 12, 31, 23, 59, 58));
+    ASSERT_EQ(recs[11][0], uint8_t('Q'));
+    EXPECT_EQ(hex(recs[11]).substr(0, 14), "51 00 00 80 3F") << "B0's factor as the module gets it";
+}
+
 TEST(Kalo12Files, SerialAndNetworkFilesReadEachOtherAndADamagedOneLoadsNothing)
 {
     TempDir dir;
@@ -332,6 +343,21 @@ TEST(Kalo12FormModel, ModeDefaultsLabelsAndGroups)
     EXPECT_TRUE(g.Limits && g.Sensor && !g.SensorEnabled);
     EXPECT_EQ(m.ListIndex(), -1);
     EXPECT_EQ(m.ChannelListLines()[0], "Kanal C5 - Deaktiviert");
+}
+
+TEST(Kalo12FormModel, NamesAreCutBetweenCharacters)
+{
+    TKalo12FormModel m;
+    m.SelectChannel(1);
+    m.SetName("Tempe°");
+    EXPECT_EQ(m.Selected().Name, "Tempe°");
+    std::string micro;
+    for (int i = 0; i < 7; ++i)
+        micro += "µ";
+    m.SetName(micro);
+    EXPECT_EQ(m.Selected().Name, micro.substr(0, 12)) << "six of seven";
+    m.SetName("Kessel1");
+    EXPECT_EQ(m.Selected().Name, "Kessel");
 }
 
 TEST(Kalo12FormModel, LanguageMessagesSaveNameAndToggle)
