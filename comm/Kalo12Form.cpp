@@ -291,10 +291,36 @@ bool TKalo12FormModel::TakeLiveAnswer(const std::string& answer)
 {
     if (answer.size() != size_t(kKalo12AnswerSize))
         return false;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kKalo12Channels; ++i)
         LiveValues[i] = TKalo12Config::FromDeviceText(answer.substr(size_t(14 * i + 7), 6));
+    LiveValid = true;
     return true;
 }
+
+void TKalo12FormModel::DropLiveValues()
+{
+    for (auto& v : LiveValues)
+        v.clear();
+    LiveValid = false;
+}
+
+std::string TKalo12FormModel::AlarmValueText() const
+{
+    if (!LiveValid)
+        return {};
+    const int c = Selected().AlarmCondition % 16;
+    return ChannelEntries()[size_t(c)] + " = " + LiveValues[c];
+}
+
+std::pair<std::string, std::string> TKalo12FormModel::LimitTexts() const
+{
+    const TChannelData& c = Config.Channels[size_t(Selected().AlarmCondition % 16)];
+    return {HighWord() + " > " + NumberText(c.HighLimit) + " " + c.Unit,
+            LowWord() + " < " + NumberText(c.LowLimit) + " " + c.Unit};
+}
+
+std::string TKalo12FormModel::HighWord() const { return L(Language, "\"HOCH\"", "\"HIGH\""); }
+std::string TKalo12FormModel::LowWord() const { return L(Language, "\"TIEF\"", "\"LOW\""); }
 
 std::string TKalo12FormModel::ToggleRequest() const
 {
