@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -800,9 +801,11 @@ TEST_F(NetKalo, AnUploadNotAnsweredAtTheStartPausesTheRequests)
     sim.Silent = true;
     net.AutoUpload = true;
     net.SimStart();
-    net.MachEsJetzt(); // record I goes out
+    clock.AdvanceMs(100); // the start's settling time
+    const size_t before = sim.Received().size();
+    StepUntil([&] { return sim.Received().size() == before + 1; }); // record I goes out
+    ASSERT_EQ(sim.Received().size(), before + 1);
     ASSERT_TRUE(net.Upload().Running());
-    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == 1; }));
     clock.AdvanceMs(3000);
     net.MachEsJetzt();
     ASSERT_FALSE(net.Upload().Running());
@@ -816,7 +819,7 @@ TEST_F(NetKalo, AnUploadNotAnsweredAtTheStartPausesTheRequests)
     clock.AdvanceMs(1);
     net.MachEsJetzt();
     ASSERT_TRUE(net.Awaiting());
-    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == 2; }));
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == before + 2; }));
     StepUntil([&] { return !net.Awaiting(); });
     ASSERT_EQ(model.Requests.size(), 1u);
     EXPECT_EQ(model.Requests[0], "Bxxxxxxxxxxxx--------");
@@ -897,17 +900,15 @@ struct Kalo12NetForm : ::testing::Test {
         dlg.Model.PortText = std::to_string(sim.Port());
         dlg.Prepare();
     }
-    // One exchange, its answer taken as soon as it is there (the clock stands).
+    // One exchange: the form's own polls take the answer (the clock stands).
     void Exchange()
     {
-        const size_t before = sim.Received().size();
         dlg.LiveTick();
-        ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() > before; }));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (dlg.ValueList->count() == 0 && std::chrono::steady_clock::now() < end) {
-            dlg.LiveTick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ValueList->count() == 12; }, 3000));
+    }
+    std::vector<std::string> Requests()
+    {
+        return sim.WithModel([this](auto&) { return model.Requests; });
     }
     FakeClock clock;
     ScopedClock use;
@@ -938,8 +939,7 @@ TEST_F(Kalo12NetForm, LiveValuesArriveInTheListsAndLabels)
     EXPECT_EQ(dlg.AlarmValueLabel->text().toStdString(), "Channel C2 =  21.50");
     EXPECT_EQ(dlg.HLimitLabel->text().toStdString(), "\"HIGH\" > 90 °");
     EXPECT_EQ(dlg.LLimitLabel->text().toStdString(), "\"LOW\" < 2 °");
-    ASSERT_EQ(model.Requests.size(), 1u);
-    EXPECT_EQ(model.Requests[0], "Bxxxxxxxxxxxx--------");
+    EXPECT_EQ(Requests(), std::vector<std::string>{"Bxxxxxxxxxxxx--------"});
 }
 
 TEST_F(Kalo12NetForm, ASilentModuleTimesOutAfterThreeSeconds)
