@@ -69,11 +69,11 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
     ModeLabel = new QLabel(GroupChannel);
     NameLabel = new QLabel(GroupChannel);
     gc->addWidget(SelectLabel, 0, 0);
-    gc->addWidget(ChannelCombo, 0, 1, 1, 3);
+    gc->addWidget(ChannelCombo, 0, 1);
     gc->addWidget(ModeLabel, 1, 0);
     gc->addWidget(ModeCombo, 1, 1);
-    gc->addWidget(NameLabel, 1, 2);
-    gc->addWidget(NameEdit, 1, 3);
+    gc->addWidget(NameLabel, 2, 0);
+    gc->addWidget(NameEdit, 2, 1);
     left->addWidget(GroupChannel);
 
     GroupAlarm = new QGroupBox(this);
