@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -194,7 +196,7 @@ void TDurix18FormModel::ChooseVref(int code)
 
 bool TDurix18FormModel::EnterName(const std::string& text)
 {
-    if (Channel == 0 || text.substr(0, 17) == Table.Name(Channel))
+    if (Channel == 0 || TDURIX18::FitName(text) == Table.Name(Channel))
         return false;
     Table.SetName(Channel, text);
     Link.Queue(Table.WriteNameFrame(Channel));
@@ -246,7 +248,13 @@ void TDurix18FormModel::Tick()
     if (Link.Busy())
         return;
     if (Table.NoResponse) {
-        Connect(); // the line may be back: names and reference anew
+        // The line or the module may be back: names and reference anew. The
+        // form talks to the address it is given without a discovery of its
+        // own (the module is chosen with "..."), so there is no module
+        // record to drop every tenth tick; over the network a reconnect is
+        // only these reads, each given up after the client's time-out, so
+        // trying at every idle tick costs no more than waiting ten.
+        Connect();
         return;
     }
     QueueRead(Link, 'T');
@@ -345,8 +353,11 @@ TDurix18ConfigDlg::TDurix18ConfigDlg(QWidget* parent, bool configTool) : QDialog
     connect(PollTimer, &QTimer::timeout, this, [this] { Model.Tick(); });
 
     Model.Link.OnDone = [this](const TDurix18Frame& q, const TDurix18Frame&, bool) {
-        if (char(q[0]) == 'O')
-            Progress->setValue(int(100.0 * q[1] / 17 + 0.5) > 100 ? 100 : int(100.0 * q[1] / 17 + 0.5));
+        if (char(q[0]) != 'O')
+            return;
+        // The bar runs while the names are read and is back at 0 after the last.
+        const int n = q[1];
+        Progress->setValue(n >= kDurix18Channels ? 0 : std::min(100, int(100.0 * n / 17 + 0.5)));
     };
 
     connect(UsbRadio, &QRadioButton::toggled, this, [this](bool on) {
@@ -474,6 +485,11 @@ void TDurix18ConfigDlg::ApplyLanguage()
     LanguageBtn->setText(Q(Model.LanguageButtonText()));
     ChannelCombo->setToolTip(de ? "Kanalauswahl" : "channel select");
     ModeCombo->setToolTip(de ? "Modusauswahl" : "mode select");
+    Grid->setToolTip(ChannelCombo->toolTip());
+    SourceCombo->setToolTip(de ? "Trigger wählen" : "trigger select");
+    ParamCombo->setToolTip(de ? "Wert wählen" : "value");
+    NameCombo->setToolTip(de ? "Benutzdefinierte Kanalname" : "user-defined channel name");
+    VrefCombo->setToolTip(de ? "Vref (für alle ADC-Kanäle)" : "Vref (for all adc channels)");
     Refresh();
 }
 

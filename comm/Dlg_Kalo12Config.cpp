@@ -65,18 +65,36 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
     ModeCombo = new QComboBox(GroupChannel);
     NameEdit = new QLineEdit(GroupChannel);
     NameEdit->setMaxLength(6);
-    gc->addWidget(ChannelCombo, 0, 0, 1, 2);
-    gc->addWidget(ModeCombo, 1, 0);
-    gc->addWidget(NameEdit, 1, 1);
+    SelectLabel = new QLabel(GroupChannel);
+    ModeLabel = new QLabel(GroupChannel);
+    NameLabel = new QLabel(GroupChannel);
+    gc->addWidget(SelectLabel, 0, 0);
+    gc->addWidget(ChannelCombo, 0, 1);
+    gc->addWidget(ModeLabel, 1, 0);
+    gc->addWidget(ModeCombo, 1, 1);
+    gc->addWidget(NameLabel, 2, 0);
+    gc->addWidget(NameEdit, 2, 1);
     left->addWidget(GroupChannel);
 
     GroupAlarm = new QGroupBox(this);
-    auto* ga = new QHBoxLayout(GroupAlarm);
+    auto* ga = new QGridLayout(GroupAlarm);
     AlarmCombo = new QComboBox(GroupAlarm);
     AlarmModeCombo = new QComboBox(GroupAlarm);
     AlarmModeCombo->addItems({"Normal", "Blink"});
-    ga->addWidget(AlarmCombo);
-    ga->addWidget(AlarmModeCombo);
+    AlarmLabel = new QLabel(GroupAlarm);
+    AlarmModeLabel = new QLabel("Alarm mode:", GroupAlarm);
+    ga->addWidget(AlarmLabel, 0, 0);
+    ga->addWidget(AlarmCombo, 0, 1);
+    ga->addWidget(AlarmModeLabel, 1, 0);
+    ga->addWidget(AlarmModeCombo, 1, 1);
+    if (network) {
+        AlarmValueLabel = new QLabel(GroupAlarm);
+        HLimitLabel = Grey(GroupAlarm);
+        LLimitLabel = Grey(GroupAlarm);
+        ga->addWidget(AlarmValueLabel, 2, 0, 1, 2);
+        ga->addWidget(HLimitLabel, 3, 0, 1, 2);
+        ga->addWidget(LLimitLabel, 4, 0, 1, 2);
+    }
     left->addWidget(GroupAlarm);
 
     GroupLimits = new QGroupBox(this);
@@ -113,10 +131,13 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
     gs->addWidget(UnitEdit, 0, 1);
     gs->addWidget(FactorLabel, 1, 0);
     gs->addWidget(FactorEdit, 1, 1);
-    gs->addWidget(new QLabel("Offset:", GroupSensor), 2, 0);
+    OffsetLabel = new QLabel(GroupSensor);
+    RangeLabel = new QLabel(GroupSensor);
+    gs->addWidget(OffsetLabel, 2, 0);
     gs->addWidget(OffsetEdit, 2, 1);
-    gs->addWidget(LowRangeLabel, 3, 0);
-    gs->addWidget(HighRangeLabel, 3, 1);
+    gs->addWidget(RangeLabel, 3, 0);
+    gs->addWidget(LowRangeLabel, 4, 0);
+    gs->addWidget(HighRangeLabel, 4, 1);
     left->addWidget(GroupSensor);
 
     GroupVref = new QGroupBox("VREF", this);
@@ -175,7 +196,9 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
         ConnectLabel->setStyleSheet("background: red; color: white");
     } else {
         ComSpin = new QSpinBox(gu);
-        ComSpin->setRange(1, 100);
+        // 0 is "none", as the program's other COM choices have it: a
+        // configuration from the network form names no COM.
+        ComSpin->setRange(0, 100);
         ComSpin->setPrefix("COM ");
         gul->addWidget(ComSpin);
         ConnectLabel = new QLabel("Connect?", gu);
@@ -185,9 +208,13 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
     MemSelCombo = new QComboBox(gu);
     gul->addWidget(MemSelCombo);
     right->addWidget(gu);
+    LanguageLabel = new QLabel(this);
     LanguageCombo = new QComboBox(this);
     LanguageCombo->addItems({"Deutsch", "English"});
-    right->addWidget(LanguageCombo);
+    auto* languageRow = new QHBoxLayout;
+    languageRow->addWidget(LanguageLabel);
+    languageRow->addWidget(LanguageCombo, 1);
+    right->addLayout(languageRow);
     LoadBtn = new QPushButton(this);
     SaveBtn = new QPushButton(this);
     right->addWidget(LoadBtn);
@@ -253,7 +280,10 @@ TKalo12ConfigDlg::TKalo12ConfigDlg(bool network, QWidget* parent, bool configToo
                 LowUnitLabel->setText(t);
                 UpdateLabels();
             }));
-    connect(AlarmCombo, &QComboBox::activated, this, guard([this](int i) { Model.SetAlarm(i); }));
+    connect(AlarmCombo, &QComboBox::activated, this, guard([this](int i) {
+                Model.SetAlarm(i);
+                UpdateAlarmInfo();
+            }));
     connect(AlarmModeCombo, &QComboBox::activated, this, guard([this](int i) { Model.SetAlarmMode(i); }));
     connect(VrefCombo, &QComboBox::activated, this, guard([this](int i) {
                 Model.SetVrefSource(i);
@@ -361,12 +391,21 @@ void TKalo12ConfigDlg::ApplyLanguage()
     GroupAlarm->setTitle(T("Alarmausgang", "Alarm output"));
     GroupLimits->setTitle(T("Grenzwerte", "Limits"));
     GroupSensor->setTitle(T("Sensoranpassung", "Sensor"));
-    HiLimLabel->setText(T("\"HOCH\"", "\"HIGH\""));
-    LowLimLabel->setText(T("\"TIEF\"", "\"LOW\""));
+    SelectLabel->setText(T("Auswahl:", "Select:"));
+    ModeLabel->setText(T("Modus:", "Mode:"));
+    NameLabel->setText(T("Name:", "Name:"));
+    AlarmLabel->setText(T("Bedingung:", "Condition:"));
+    HiLimLabel->setText(Q(Model.HighWord()));
+    LowLimLabel->setText(Q(Model.LowWord()));
     UnitLabel->setText(T("Einheit:", "Unit:"));
     FactorLabel->setText(T("Faktor:", "Factor:"));
+    OffsetLabel->setText(T("Offset:", "Offset:"));
+    RangeLabel->setText(T("Bereich:", "Range:"));
+    LanguageLabel->setText(T("Sprache:", "Language:"));
     UploadBtn->setText(T("Konfiguration zum Gerät übertragen", "Upload configuration to device"));
     CancelBtn->setText(T("Abbrechen", "Cancel"));
+    if (ComSpin)
+        ComSpin->setSpecialValueText(T("Kein", "None"));
     LoadBtn->setText(T("Konfiguration aus Datei laden...", "Load configuration from file..."));
     SaveBtn->setText(T("Konfiguration in Datei speichern...", "Save configuration to file..."));
     SetItems(MemSelCombo, {l == 0 ? "Temporär in RAM übertragen" : "Upload temporary to RAM",
@@ -375,6 +414,7 @@ void TKalo12ConfigDlg::ApplyLanguage()
     SetItems(ChannelCombo, Model.ChannelEntries());
     SetItems(AlarmCombo, Model.AlarmEntries());
     updating_ = false;
+    UpdateAlarmInfo();
     ShowChannel();
 }
 
@@ -583,14 +623,27 @@ void TKalo12ConfigDlg::PollLive()
     liveAwaiting_ = false;
     const bool ok = got == TAnswerPoll::Received &&
                     Model.TakeLiveAnswer(std::string(reinterpret_cast<const char*>(a), sizeof a));
+    if (!ok)
+        Model.DropLiveValues();
     ConnectLabel->setVisible(!ok);
     UploadBtn->setEnabled(ok);
     if (ValueList) {
         ValueList->clear();
         for (int i = 11; i >= 0; --i)
-            ValueList->addItem(ok ? Q(Model.LiveValues[i]) : QString());
+            ValueList->addItem(Q(Model.LiveValues[i]));
     }
+    UpdateAlarmInfo();
     ShowChannel();
+}
+
+void TKalo12ConfigDlg::UpdateAlarmInfo()
+{
+    if (!AlarmValueLabel)
+        return;
+    AlarmValueLabel->setText(Q(Model.AlarmValueText()));
+    const auto [high, low] = Model.LimitTexts();
+    HLimitLabel->setText(Q(high));
+    LLimitLabel->setText(Q(low));
 }
 
 void TKalo12ConfigDlg::showEvent(QShowEvent* e)

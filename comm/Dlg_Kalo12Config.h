@@ -68,6 +68,18 @@ public:
     QLabel* UnitLabel;
     QLabel* FactorLabel;
     QLabel* LowRangeLabel;
+    QLabel* SelectLabel;
+    QLabel* ModeLabel;
+    QLabel* NameLabel;
+    QLabel* AlarmLabel;
+    QLabel* AlarmModeLabel;
+    QLabel* OffsetLabel;
+    QLabel* RangeLabel;
+    QLabel* LanguageLabel;
+    // Network form: the watched channel's value and limits in the alarm group.
+    QLabel* AlarmValueLabel = nullptr;
+    QLabel* HLimitLabel = nullptr;
+    QLabel* LLimitLabel = nullptr;
     QComboBox* VrefCombo;
     QSpinBox* VrefSpin;
     QListWidget* ChannelList;
@@ -106,6 +118,7 @@ private:
     void UploadStep();
     void UploadFinished();
     void PollLive();
+    void UpdateAlarmInfo();
     bool updating_ = false;
     bool closeAfterUpload_ = false;
     std::unique_ptr<TUdpClient> udp_;

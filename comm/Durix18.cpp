@@ -133,13 +133,25 @@ std::string TDURIX18::Name(int channel) const
     return std::string(p, strnlen(p, 17));
 }
 
+std::string TDURIX18::FitName(const std::string& text)
+{
+    if (text.size() <= 17)
+        return text;
+    // The field holds 17 bytes of UTF-8: cut before a character that would not fit whole.
+    size_t end = 17;
+    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 void TDURIX18::SetName(int channel, const std::string& text)
 {
     if (channel < 1 || channel > kDurix18Channels)
         return;
     char* p = Names[channel - 1];
     std::memset(p, 0, 18);
-    std::memcpy(p, text.data(), std::min<size_t>(text.size(), 17));
+    const std::string fit = FitName(text);
+    std::memcpy(p, fit.data(), fit.size());
 }
 
 TDurix18Frame TDURIX18::Request(char letter, uint8_t param)

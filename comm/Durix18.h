@@ -34,6 +34,8 @@ struct TDURIX18 {
 
     std::string Name(int channel) const; // channel 1..18
     void SetName(int channel, const std::string& text);
+    // The part of a name the 17-byte field keeps: whole characters only.
+    static std::string FitName(const std::string& text);
 
     static std::string ChannelName(int channel);
     // The mode's text in the language (0 German, else English); "-" when the

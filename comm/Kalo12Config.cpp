@@ -175,6 +175,9 @@ void TChannelData::ReadChannel(TReader& r)
     AlarmCondition = uint8_t(r.ReadInteger());
     AlarmMode = uint8_t(r.ReadInteger());
     Factor = float(r.ReadFloat());
+    // A factor of 0 has no inverse: it is 1 for the form and the module alike.
+    if (Factor == 0.0f)
+        Factor = 1.0f;
     Offset = float(r.ReadFloat());
     Unit = r.ReadString();
     VrefSource = uint8_t(r.ReadInteger());

@@ -57,7 +57,7 @@ struct TChannelData {
     double DefaultHighLimit() const;
     double DefaultLowLimit() const;
     // Between the user's unit and the sensor's (degrees Celsius, volts). A
-    // factor of 0 has no inverse: it counts as 1.
+    // factor of 0 has no inverse: it counts as 1 (and reads as 1 from a block).
     double ToSensorValue(double x) const;
     double FromSensorValue(double x) const;
     // What the module compares its readings with: sixteenths of a degree,

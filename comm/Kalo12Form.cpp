@@ -30,6 +30,18 @@ std::string ChannelShort(int i)
     return kDiffNames[i - 12];
 }
 
+// The first n characters of a UTF-8 text.
+std::string Utf8Chars(const std::string& s, size_t n)
+{
+    size_t i = 0;
+    for (size_t count = 0; i < s.size() && count < n; ++count) {
+        ++i;
+        while (i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return s.substr(0, i);
+}
+
 } // namespace
 
 std::string TKalo12FormModel::NumberText(double v) { return ToGeneral(v, 15); }
@@ -100,8 +112,9 @@ void TKalo12FormModel::ChooseMode(int mode)
 
 void TKalo12FormModel::SetName(const std::string& text)
 {
+    // Six characters, as the edit allows: a byte count would split "°" or "µ".
     if (Channel < 12)
-        Selected().Name = text.substr(0, 6);
+        Selected().Name = Utf8Chars(text, 6);
 }
 
 void TKalo12FormModel::SetHighText(const std::string& text)
@@ -278,10 +291,36 @@ bool TKalo12FormModel::TakeLiveAnswer(const std::string& answer)
 {
     if (answer.size() != size_t(kKalo12AnswerSize))
         return false;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kKalo12Channels; ++i)
         LiveValues[i] = TKalo12Config::FromDeviceText(answer.substr(size_t(14 * i + 7), 6));
+    LiveValid = true;
     return true;
 }
+
+void TKalo12FormModel::DropLiveValues()
+{
+    for (auto& v : LiveValues)
+        v.clear();
+    LiveValid = false;
+}
+
+std::string TKalo12FormModel::AlarmValueText() const
+{
+    if (!LiveValid)
+        return {};
+    const int c = Selected().AlarmCondition % 16;
+    return ChannelEntries()[size_t(c)] + " = " + LiveValues[c];
+}
+
+std::pair<std::string, std::string> TKalo12FormModel::LimitTexts() const
+{
+    const TChannelData& c = Config.Channels[size_t(Selected().AlarmCondition % 16)];
+    return {HighWord() + " > " + NumberText(c.HighLimit) + " " + c.Unit,
+            LowWord() + " < " + NumberText(c.LowLimit) + " " + c.Unit};
+}
+
+std::string TKalo12FormModel::HighWord() const { return L(Language, "\"HOCH\"", "\"HIGH\""); }
+std::string TKalo12FormModel::LowWord() const { return L(Language, "\"TIEF\"", "\"LOW\""); }
 
 std::string TKalo12FormModel::ToggleRequest() const
 {

@@ -33,8 +33,10 @@ public:
     int MemorySel = 0; // 0 RAM, 1 EEPROM
     std::string Address = "192.168.2.221";
     std::string PortText = "37155";
-    // Network form: the module's last values (after FromDeviceText).
-    std::string LiveValues[12];
+    // Network form: the module's last values of all 16 channels (after
+    // FromDeviceText); LiveValid while the last exchange was answered.
+    std::string LiveValues[kKalo12Channels];
+    bool LiveValid = false;
 
     TChannelData& Selected() { return Config.Channels[size_t(Channel)]; }
     const TChannelData& Selected() const { return Config.Channels[size_t(Channel)]; }
@@ -87,6 +89,16 @@ public:
 
     // Network form: the live values of an answer (false when it is none).
     bool TakeLiveAnswer(const std::string& answer);
+    // A failed exchange: no values to show.
+    void DropLiveValues();
+    // The channel the selected alarm condition watches (condition mod 16):
+    // its entry and live value, "" without a live answer.
+    std::string AlarmValueText() const;
+    // That channel's limits: "HIGH" > limit unit, "LOW" < limit unit.
+    std::pair<std::string, std::string> LimitTexts() const;
+    // The limit edits' captions in the form language.
+    std::string HighWord() const;
+    std::string LowWord() const;
     // The request that switches the selected output: '1' when it reads
     // OFF/AUS, '0' when ON/EIN; empty when it reads neither.
     std::string ToggleRequest() const;

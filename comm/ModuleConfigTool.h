@@ -1,9 +1,10 @@
 #pragma once
 // The module configuration forms as programs of their own: the program runs
 // as the KALO12 (serial or network) or DURIX18 configuration tool when its
-// file is named after the tool (Kalo12_Config, Dorvan_Kalo12_Config,
-// DURIX18_CONFIG_TOOL in any case, with or without ".exe") or is started
-// with --kalo12-config, --dorvan-kalo12-config or --durix18-config.
+// file is named after the tool (Kalo12_Config and Dorvan_Kalo12_Config in
+// exactly this case, DURIX18_CONFIG_TOOL in any case; each with or without
+// ".exe", in any case) or is started with --kalo12-config,
+// --dorvan-kalo12-config or --durix18-config.
 #include <string>
 #include <vector>
 

@@ -123,6 +123,7 @@ TSettingRow OptionsCaption()
 
 TSORVEK_KALO12::TSORVEK_KALO12()
 {
+    // KALO12 as everywhere else: the "KALO123" some old pages show is a typo.
     Name = "µKelt / KALO12";
     AddKalo12Ports<TSORVEK_KALO12DigitalPort>(*this);
     CopyAddressToPorts();

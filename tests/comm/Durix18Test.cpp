@@ -13,6 +13,9 @@
 #include "core/NumberFormat.h"
 #include "platform/Filer.h"
 
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,44 @@ TEST(Durix18Table, FramesAreZeroedAndTheReferenceCode)
     a[1] = 3;
     t.TakeAnswer(TDURIX18::Request('W', 0), a);
     EXPECT_EQ(t.VrefCode, 2);
+}
+
+TEST(Durix18Table, NamesAreCutBetweenCharacters)
+{
+    TDURIX18 t;
+    std::string micro;
+    for (int i = 0; i < 9; ++i)
+        micro += "µ"; // 18 bytes
+    t.SetName(3, micro);
+    EXPECT_EQ(t.Name(3), micro.substr(0, 16)) << "the ninth does not fit whole";
+    t.SetName(3, "Temperatur Kessel1");
+    EXPECT_EQ(t.Name(3), "Temperatur Kessel");
+    t.SetName(3, "Vorlauf °C");
+    EXPECT_EQ(t.Name(3), "Vorlauf °C");
+}
+
+TEST(Durix18Interface, StreamLayoutByteForByte)
+{
+    TSerialPortTable table;
+    TSORVEK_DURIX18 d;
+    d.Address = "m1";
+    d.UdpPort = 37155;
+    d.SetComNumber(5);
+    d.Serial = true;
+    d.RequestDelay = 250;
+    d.ProhibitWrite = false;
+    TStream all;
+    TWriter w(all);
+    d.writeToStream(all, w);
+    TStream base;
+    TWriter wb(base);
+    d.TIOPort::writeToStream(base, wb);
+    for (auto& p : d.Ports)
+        p->writeToStream(base, wb);
+    const std::string a(all.bytes().begin(), all.bytes().end()), b(base.bytes().begin(), base.bytes().end());
+    ASSERT_EQ(a.substr(0, b.size()), b);
+    // Address, port, COM (Integer), serial, delay, prohibit-write.
+    EXPECT_EQ(Hex(a.substr(b.size())), "06 02 6D 31 04 23 91 00 00 02 05 09 03 FA 00 08");
 }
 
 TEST(Durix18Link, NoTransportAndAnUnpluggedLine)
@@ -353,4 +394,40 @@ TEST(Durix18Dialog, CancelClosesOnceTheModuleWasTold)
     dlg.Exit();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000)) << "Cancel's result is 0, the form still closes";
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST(Durix18Dialog, HintsInTheFormsLanguageAndTheBarAfterTheNames)
+{
+    TDurix18ConfigDlg dlg;
+    struct Row {
+        int language;
+        QWidget* widget;
+        const char* hint;
+    };
+    const Row rows[] = {
+        {0, dlg.ChannelCombo, "Kanalauswahl"},
+        {1, dlg.Grid, "channel select"},
+        {0, dlg.Grid, "Kanalauswahl"},
+        {0, dlg.SourceCombo, "Trigger wählen"},
+        {1, dlg.SourceCombo, "trigger select"},
+        {0, dlg.ParamCombo, "Wert wählen"},
+        {1, dlg.ParamCombo, "value"},
+        {0, dlg.NameCombo, "Benutzdefinierte Kanalname"},
+        {1, dlg.NameCombo, "user-defined channel name"},
+        {0, dlg.VrefCombo, "Vref (für alle ADC-Kanäle)"},
+        {1, dlg.VrefCombo, "Vref (for all adc channels)"},
+    };
+    for (const Row& r : rows) {
+        dlg.Model.Language = r.language;
+        dlg.ApplyLanguage();
+        EXPECT_EQ(r.widget->toolTip().toStdString(), r.hint) << r.language;
+    }
+
+    ASSERT_TRUE(dlg.Model.Link.OnDone);
+    dlg.Model.Link.OnDone(TDURIX18::Request('O', 9), {}, true);
+    EXPECT_EQ(dlg.Progress->value(), 53);
+    dlg.Model.Link.OnDone(TDURIX18::Request('O', 17), {}, true);
+    EXPECT_EQ(dlg.Progress->value(), 100);
+    dlg.Model.Link.OnDone(TDURIX18::Request('O', 18), {}, false);
+    EXPECT_EQ(dlg.Progress->value(), 0) << "all names read";
 }

@@ -16,6 +16,7 @@
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
 #include "core/Translation.h"
+#include "core/ui/DialogHooks.h"
 #include "core/ui/Props.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
@@ -25,6 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -196,6 +200,17 @@ TEST(Kalo12Config, BlocksRoundTripAndTheOldLayoutReads)
     EXPECT_EQ(old.Channels[7].Name, "C1-TMP");
 }
 
+TEST(Kalo12Config, AZeroFactorFromABlockIsSentAsOne)
+{
+    TKalo12Config written;
+    written.Channels[0].Factor = 0; // as an older file may hold it
+    TKalo12Config c = roundTrip(written);
+    EXPECT_EQ(c.Channels[0].Factor, 1.0f);
+    auto recs = BuildKalo12Upload(c, false, 0, EncodeDateTime(2049, 12, 31, 23, 59, 58));
+    ASSERT_EQ(recs[11][0], uint8_t('Q'));
+    EXPECT_EQ(hex(recs[11]).substr(0, 14), "51 00 00 80 3F") << "B0's factor as the module gets it";
+}
+
 TEST(Kalo12Files, SerialAndNetworkFilesReadEachOtherAndADamagedOneLoadsNothing)
 {
     TempDir dir;
@@ -332,6 +347,51 @@ TEST(Kalo12FormModel, ModeDefaultsLabelsAndGroups)
     EXPECT_TRUE(g.Limits && g.Sensor && !g.SensorEnabled);
     EXPECT_EQ(m.ListIndex(), -1);
     EXPECT_EQ(m.ChannelListLines()[0], "Kanal C5 - Deaktiviert");
+}
+
+TEST(Kalo12FormModel, NamesAreCutBetweenCharacters)
+{
+    TKalo12FormModel m;
+    m.SelectChannel(1);
+    m.SetName("Tempe°");
+    EXPECT_EQ(m.Selected().Name, "Tempe°");
+    std::string micro;
+    for (int i = 0; i < 7; ++i)
+        micro += "µ";
+    m.SetName(micro);
+    EXPECT_EQ(m.Selected().Name, micro.substr(0, 12)) << "six of seven";
+    m.SetName("Kessel1");
+    EXPECT_EQ(m.Selected().Name, "Kessel");
+}
+
+TEST(Kalo12FormModel, TheWatchedChannelsValueAndLimits)
+{
+    TKalo12FormModel m(true);
+    m.Language = 1;
+    m.SelectChannel(8); // C2: a sensor with its limits
+    m.ChooseMode(kmDs18b20);
+    m.SetHighText("71.25");
+    m.SelectChannel(4); // B4 raises the alarm when C2 is high or low
+    m.ChooseMode(kmAlarm);
+    m.SetAlarm(40);
+    EXPECT_EQ(m.AlarmValueText(), "") << "no answer yet";
+    EXPECT_EQ(m.LimitTexts(), std::make_pair(std::string("\"HIGH\" > 71.25 °"), std::string("\"LOW\" < 2 °")));
+
+    Kalo12Model module;
+    module.Values[8] = " 21.50";
+    module.Values[13] = "  0.25";
+    ASSERT_TRUE(m.TakeLiveAnswer(module.Block()));
+    EXPECT_EQ(m.AlarmValueText(), "Channel C2 =  21.50");
+    m.Language = 0;
+    EXPECT_EQ(m.AlarmValueText(), "Kanal C2 =  21.50");
+    EXPECT_EQ(m.LimitTexts().first, "\"HOCH\" > 71.25 °");
+    m.SetAlarm(13); // DIFF C0-C2 is high: a channel beyond the twelve pins
+    EXPECT_EQ(m.AlarmValueText(), "DIFF C0-C2 =   0.25");
+    EXPECT_EQ(m.LimitTexts().second, "\"TIEF\" < 0 ");
+
+    m.DropLiveValues(); // a failed exchange
+    EXPECT_EQ(m.AlarmValueText(), "");
+    EXPECT_EQ(m.LiveValues[0], "");
 }
 
 TEST(Kalo12FormModel, LanguageMessagesSaveNameAndToggle)
@@ -520,6 +580,58 @@ TEST(Kalo12Interfaces, StreamsKeepTheirFields)
     EXPECT_EQ(m.Config.Channels[1].Unit, "°C");
 }
 
+namespace {
+
+// What an interface writes after its base data (the port data every
+// interface writes), as hex.
+std::string StreamAfterBase(TIOInterface& itf)
+{
+    TStream all;
+    TWriter w(all);
+    itf.writeToStream(all, w);
+    TStream base;
+    TWriter wb(base);
+    itf.TIOPort::writeToStream(base, wb);
+    for (auto& p : itf.Ports)
+        p->writeToStream(base, wb);
+    const std::string a(all.bytes().begin(), all.bytes().end()), b(base.bytes().begin(), base.bytes().end());
+    EXPECT_EQ(a.substr(0, b.size()), b);
+    return Hex(a.substr(b.size()));
+}
+
+std::string ConfigHex(const TKalo12Config& c)
+{
+    TStream s;
+    TWriter w(s);
+    c.WriteConfig(w);
+    return Hex(s.bytes());
+}
+
+} // namespace
+
+TEST(Kalo12Interfaces, StreamLayoutsByteForByte)
+{
+    TSerialPortTable table;
+    TSORVEK_KALO12 a;
+    a.SetComNumber(12);
+    a.RequestDelay = 250;
+    a.AutoUpload = false;
+    a.Config.Channels[4].Name = "Pumpe";
+    // COM as one raw byte, the delay as an Integer, the block, auto-upload.
+    const std::string serial = StreamAfterBase(a);
+    EXPECT_EQ(serial, "0C 03 FA 00 " + ConfigHex(a.Config) + " 08");
+    // The block starts with the first difference channel: index -1, mode 0, its name.
+    EXPECT_EQ(ConfigHex(a.Config).substr(0, 35), "02 FF 02 00 06 06 43 30 2D 43 31 20");
+
+    TSORVEK_KALO12NET n;
+    n.Address = "10.1.2.3";
+    n.UdpPort = 4000;
+    n.ProhibitWrite = false;
+    // Address, port, delay, the block, auto-upload, prohibit-write.
+    EXPECT_EQ(StreamAfterBase(n),
+              "06 08 31 30 2E 31 2E 32 2E 33 03 A0 0F 03 F4 01 " + ConfigHex(n.Config) + " 09 08");
+}
+
 TEST(Kalo12Interfaces, SerialRunUploadsThenAlternatesRequestsAndAnswers)
 {
     FakeClock clock;
@@ -684,6 +796,36 @@ TEST_F(NetKalo, UploadAtTheStartOverTheNetwork)
     EXPECT_TRUE(model.Requests.empty());
 }
 
+TEST_F(NetKalo, AnUploadNotAnsweredAtTheStartPausesTheRequests)
+{
+    sim.Silent = true;
+    net.AutoUpload = true;
+    net.SimStart();
+    clock.AdvanceMs(100); // the start's settling time
+    const size_t before = sim.Received().size();
+    StepUntil([&] { return sim.Received().size() == before + 1; }); // record I goes out
+    ASSERT_EQ(sim.Received().size(), before + 1);
+    ASSERT_TRUE(net.Upload().Running());
+    clock.AdvanceMs(3000);
+    net.MachEsJetzt();
+    ASSERT_FALSE(net.Upload().Running());
+    EXPECT_FALSE(net.Upload().Succeeded());
+    EXPECT_EQ(net.ExtraPause(), 20000);
+
+    sim.Silent = false;
+    clock.AdvanceMs(500 + 20000 - 1);
+    net.MachEsJetzt();
+    EXPECT_FALSE(net.Awaiting()) << "no request before the pause is over";
+    clock.AdvanceMs(1);
+    net.MachEsJetzt();
+    ASSERT_TRUE(net.Awaiting());
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() == before + 2; }));
+    StepUntil([&] { return !net.Awaiting(); });
+    ASSERT_EQ(model.Requests.size(), 1u);
+    EXPECT_EQ(model.Requests[0], "Bxxxxxxxxxxxx--------");
+    EXPECT_EQ(net.ExtraPause(), 0);
+}
+
 TEST(Kalo12Interfaces, SettingsPageRows)
 {
     TSerialPortTable table;
@@ -741,4 +883,227 @@ TEST(Kalo12Tool, ChosenByProgramNameOrSwitch)
     EXPECT_EQ(ModuleToolOf("/x/durix18_config_tool.EXE", {}), TModuleTool::Durix18);
     EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj", "--durix18-config"}), TModuleTool::Durix18);
     EXPECT_EQ(ModuleToolOf("/x/velmarok40", {"a.prj"}), TModuleTool::None);
+}
+
+namespace {
+
+// The form as an interface's settings page opens it: the fake program clock
+// and the module's address are set by each test.
+struct Kalo12NetForm : ::testing::Test {
+    Kalo12NetForm() : use(clock)
+    {
+        sim.DataHandler = [this](const std::string& payload, int length) {
+            return length == kKalo12AnswerSize ? model.Handle(payload, false) : std::string();
+        };
+        dlg.Model = TKalo12FormModel(true);
+        dlg.Model.Address = "127.0.0.1";
+        dlg.Model.PortText = std::to_string(sim.Port());
+        dlg.Prepare();
+    }
+    // One exchange: the form's own polls take the answer (the clock stands).
+    void Exchange()
+    {
+        dlg.LiveTick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ValueList->count() == 12; }, 3000));
+    }
+    std::vector<std::string> Requests()
+    {
+        return sim.WithModel([this](auto&) { return model.Requests; });
+    }
+    FakeClock clock;
+    ScopedClock use;
+    Kalo12Model model;
+    DorvanSim sim;
+    TKalo12ConfigDlg dlg{true};
+};
+
+} // namespace
+
+TEST_F(Kalo12NetForm, LiveValuesArriveInTheListsAndLabels)
+{
+    model.Values[0] = "   OFF";
+    model.Values[8] = " 21.50";
+    dlg.Model.Language = 1;
+    dlg.Model.SelectChannel(8);
+    dlg.Model.ChooseMode(kmDs18b20);
+    dlg.Model.SelectChannel(4);
+    dlg.Model.ChooseMode(kmAlarm);
+    dlg.Model.SetAlarm(8);
+    dlg.Prepare();
+    Exchange();
+    ASSERT_EQ(dlg.ValueList->count(), 12);
+    EXPECT_EQ(dlg.ValueList->item(11)->text().toStdString(), "   OFF") << "B0 at the bottom, as in the channel list";
+    EXPECT_EQ(dlg.ValueList->item(3)->text().toStdString(), " 21.50") << "C2";
+    EXPECT_TRUE(dlg.ConnectLabel->isHidden());
+    EXPECT_TRUE(dlg.UploadBtn->isEnabled());
+    EXPECT_EQ(dlg.AlarmValueLabel->text().toStdString(), "Channel C2 =  21.50");
+    EXPECT_EQ(dlg.HLimitLabel->text().toStdString(), "\"HIGH\" > 90 °");
+    EXPECT_EQ(dlg.LLimitLabel->text().toStdString(), "\"LOW\" < 2 °");
+    EXPECT_EQ(Requests(), std::vector<std::string>{"Bxxxxxxxxxxxx--------"});
+}
+
+TEST_F(Kalo12NetForm, ASilentModuleTimesOutAfterThreeSeconds)
+{
+    model.Values[8] = " 21.50";
+    dlg.Model.SetAlarm(8);
+    Exchange();
+    ASSERT_EQ(dlg.AlarmValueLabel->text().toStdString(), "Kanal C2 =  21.50");
+
+    sim.Silent = true;
+    const size_t before = sim.Received().size();
+    dlg.LiveTick();
+    ASSERT_TRUE(vk::test::WaitUntil([&] { return sim.Received().size() > before; }));
+    clock.AdvanceMs(2999);
+    dlg.LiveTick();
+    EXPECT_TRUE(dlg.ConnectLabel->isHidden());
+    EXPECT_TRUE(dlg.UploadBtn->isEnabled());
+    EXPECT_EQ(sim.Received().size(), before + 1) << "no second request while the first is out";
+    clock.AdvanceMs(1);
+    dlg.LiveTick();
+    EXPECT_FALSE(dlg.ConnectLabel->isHidden());
+    EXPECT_FALSE(dlg.UploadBtn->isEnabled());
+    ASSERT_EQ(dlg.ValueList->count(), 12);
+    EXPECT_EQ(dlg.ValueList->item(3)->text().toStdString(), "");
+    EXPECT_EQ(dlg.AlarmValueLabel->text().toStdString(), "") << "no value without an answer";
+    EXPECT_EQ(dlg.HLimitLabel->text().toStdString(), "\"HOCH\" > 22 ");
+}
+
+TEST(Kalo12Dialog, ASerialFormWithoutComShowsNone)
+{
+    TKalo12ConfigDlg dlg(false);
+    dlg.Model = TKalo12FormModel(false);
+    dlg.Model.ComNumber = 0;
+    dlg.Prepare();
+    EXPECT_EQ(dlg.ComSpin->value(), 0);
+    EXPECT_EQ(dlg.ComSpin->text().toStdString(), "Kein");
+    EXPECT_EQ(dlg.Model.ComNumber, 0);
+    dlg.ComSpin->setValue(100);
+    EXPECT_EQ(dlg.Model.ComNumber, 100);
+    EXPECT_EQ(dlg.ComSpin->text().toStdString(), "COM 100");
+    dlg.Model.Language = 1;
+    dlg.Model.ComNumber = 0;
+    dlg.Prepare();
+    EXPECT_EQ(dlg.ComSpin->text().toStdString(), "None");
+}
+
+TEST(Kalo12Dialog, LabelsInTheFormsLanguage)
+{
+    struct Row {
+        bool network;
+        int language;
+        QLabel* TKalo12ConfigDlg::*label;
+        const char* text;
+    };
+    const Row rows[] = {
+        {false, 0, &TKalo12ConfigDlg::SelectLabel, "Auswahl:"},
+        {false, 1, &TKalo12ConfigDlg::SelectLabel, "Select:"},
+        {false, 0, &TKalo12ConfigDlg::ModeLabel, "Modus:"},
+        {false, 1, &TKalo12ConfigDlg::ModeLabel, "Mode:"},
+        {false, 0, &TKalo12ConfigDlg::NameLabel, "Name:"},
+        {false, 1, &TKalo12ConfigDlg::NameLabel, "Name:"},
+        {false, 0, &TKalo12ConfigDlg::AlarmLabel, "Bedingung:"},
+        {false, 1, &TKalo12ConfigDlg::AlarmLabel, "Condition:"},
+        {false, 0, &TKalo12ConfigDlg::AlarmModeLabel, "Alarm mode:"},
+        {false, 1, &TKalo12ConfigDlg::AlarmModeLabel, "Alarm mode:"},
+        {false, 0, &TKalo12ConfigDlg::OffsetLabel, "Offset:"},
+        {false, 0, &TKalo12ConfigDlg::RangeLabel, "Bereich:"},
+        {false, 1, &TKalo12ConfigDlg::RangeLabel, "Range:"},
+        {false, 0, &TKalo12ConfigDlg::LanguageLabel, "Sprache:"},
+        {false, 1, &TKalo12ConfigDlg::LanguageLabel, "Language:"},
+        {false, 0, &TKalo12ConfigDlg::HiLimLabel, "\"HOCH\""},
+        {false, 1, &TKalo12ConfigDlg::LowLimLabel, "\"LOW\""},
+        {true, 0, &TKalo12ConfigDlg::ModeLabel, "Modus:"},
+        {true, 1, &TKalo12ConfigDlg::AlarmLabel, "Condition:"},
+        {true, 1, &TKalo12ConfigDlg::RangeLabel, "Range:"},
+    };
+    TKalo12ConfigDlg serial(false), net(true);
+    for (const Row& r : rows) {
+        TKalo12ConfigDlg& d = r.network ? net : serial;
+        d.Model.Language = r.language;
+        d.ApplyLanguage();
+        EXPECT_EQ((d.*r.label)->text().toStdString(), r.text) << r.network << " " << r.language;
+    }
+}
+
+TEST(Kalo12Interfaces, TheFormChangesTheInterfaceOnlyWithOk)
+{
+    TSerialPortTable table;
+    TSORVEK_KALO12 k;
+    k.SetComNumber(4);
+    k.Config.Channels[2].Name = "Alt";
+    k.ConfigDialog = k.CreateConfigDialog();
+    k.getKonfigData();
+    auto* d = qobject_cast<THwPropDialog*>(k.ConfigDialog);
+    ASSERT_NE(d, nullptr);
+    TDialogProp* row = nullptr;
+    for (int i = 0; i < d->RowCount(); ++i)
+        if (auto* p = dynamic_cast<TDialogProp*>(d->PropScrollbox->Row(size_t(i))))
+            row = p;
+    ASSERT_NE(row, nullptr);
+    auto* com = qobject_cast<QComboBox*>(k.SettingsEditor("COM"));
+    ASSERT_NE(com, nullptr);
+
+    for (int result : {2, 1}) {
+        DialogHooks().RunModal = [result](QDialog& dlg) {
+            auto& f = static_cast<TKalo12ConfigDlg&>(dlg);
+            EXPECT_EQ(f.Model.Config.Channels[2].Name, "Alt");
+            EXPECT_EQ(f.ComSpin->value(), 4);
+            f.Model.SelectChannel(2);
+            f.Model.SetName("Neu");
+            f.ComSpin->setValue(7);
+            return result;
+        };
+        row->Edit();
+        DialogHooks().RunModal = nullptr;
+        if (result == 2) {
+            EXPECT_EQ(k.Config.Channels[2].Name, "Alt") << "Cancel";
+            EXPECT_EQ(com->currentIndex(), 4);
+            k.Config.Channels[2].Name = "Alt";
+        }
+    }
+    EXPECT_EQ(k.Config.Channels[2].Name, "Neu") << "OK";
+    EXPECT_EQ(com->currentIndex(), 7);
+    d->OkClick();
+    k.ApplyConfig();
+    EXPECT_EQ(k.ComNumber(), 7);
+    delete k.ConfigDialog;
+    k.ConfigDialog = nullptr;
+
+    TSORVEK_KALO12NET n;
+    n.Address = "10.0.0.1";
+    n.UdpPort = 4000;
+    n.ConfigDialog = n.CreateConfigDialog();
+    n.getKonfigData();
+    auto* nd = qobject_cast<THwPropDialog*>(n.ConfigDialog);
+    ASSERT_NE(nd, nullptr);
+    TDialogProp* nrow = nullptr;
+    for (int i = 0; i < nd->RowCount(); ++i)
+        if (auto* p = dynamic_cast<TDialogProp*>(nd->PropScrollbox->Row(size_t(i))))
+            nrow = p;
+    ASSERT_NE(nrow, nullptr);
+    for (int result : {2, 1}) {
+        DialogHooks().RunModal = [result](QDialog& dlg) {
+            auto& f = static_cast<TKalo12ConfigDlg&>(dlg);
+            EXPECT_EQ(f.IpEdit->text().toStdString(), "10.0.0.1");
+            EXPECT_EQ(f.PortEdit->text().toStdString(), "4000");
+            f.Model.Address = "127.0.0.5";
+            f.Model.PortText = "4001";
+            f.Model.Config.Channels[9].Unit = "V";
+            return result;
+        };
+        nrow->Edit();
+        DialogHooks().RunModal = nullptr;
+        if (result == 2) {
+            EXPECT_EQ(n.Address, "10.0.0.1") << "Cancel";
+            EXPECT_EQ(n.UdpPort, 4000);
+            EXPECT_EQ(n.Config.Channels[9].Unit, "");
+        }
+    }
+    EXPECT_EQ(n.Address, "127.0.0.5") << "OK";
+    EXPECT_EQ(n.UdpPort, 4001);
+    EXPECT_EQ(n.Config.Channels[9].Unit, "V");
+    nd->CancelClick();
+    n.RestoreConfig();
+    delete n.ConfigDialog;
+    n.ConfigDialog = nullptr;
 }
