@@ -16,6 +16,7 @@
 #include "platform/vendor/SimControl.h"
 
 #include "support/AllocCounter.h"
+#include "hardware/usb/CH341Sim.h"
 
 #include <gtest/gtest.h>
 
@@ -25,34 +26,9 @@
 #include <vector>
 
 using namespace vk;
+using TSim = vk::test::TCH341Sim;
+using vk::test::SimFolder;
 
-namespace {
-
-std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/CH341"; }
-std::string Path(const std::string& lib) { return SimFolder() + '/' + lib + ".so"; }
-
-// The copy of a simulated library the drivers load.
-struct TSim {
-    explicit TSim(const std::string& lib) : h(dlopen(Path(lib).c_str(), RTLD_NOW | RTLD_LOCAL))
-    {
-        if (h)
-            fn<decltype(&Sim_Reset)>("Sim_Reset")();
-    }
-    ~TSim()
-    {
-        if (h)
-            dlclose(h);
-    }
-    TSim(const TSim&) = delete;
-    TSim& operator=(const TSim&) = delete;
-    template <class F> F fn(const char* name) const { return reinterpret_cast<F>(dlsym(h, name)); }
-    void Set(const char* reg, int slot, uint32_t v) const { fn<decltype(&Sim_Set)>("Sim_Set")(0, reg, slot, v); }
-    uint32_t Get(const char* reg, int slot = 0) const { return fn<decltype(&Sim_Get)>("Sim_Get")(0, reg, slot); }
-    void Clear() const { fn<decltype(&Sim_ClearCalls)>("Sim_ClearCalls")(); }
-    void* h;
-};
-
-} // namespace
 
 TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
 {

@@ -24,6 +24,7 @@
 
 #include "hardware/core/HwTestEnv.h"
 #include "support/TempDir.h"
+#include "hardware/usb/CH341Sim.h"
 
 #include <gtest/gtest.h>
 
@@ -37,45 +38,11 @@
 
 using namespace vk;
 using vk::test::TempDir;
+using TSim = vk::test::TCH341Sim;
+using vk::test::SimFolder;
 
 namespace {
 
-std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/CH341"; }
-
-// One loaded copy of a simulated library with its control entries: the
-// same object the drivers load from the program folder.
-struct TSim {
-    explicit TSim(const char* lib) : h(dlopen((SimFolder() + "/" + lib + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
-    {
-        if (h)
-            fn<decltype(&Sim_Reset)>("Sim_Reset")();
-    }
-    ~TSim()
-    {
-        if (h)
-            dlclose(h);
-    }
-    TSim(const TSim&) = delete;
-    TSim& operator=(const TSim&) = delete;
-    template <class F> F fn(const char* name) const { return reinterpret_cast<F>(dlsym(h, name)); }
-    void Set(const char* reg, int slot, uint32_t v, int chip = 0) const
-    {
-        fn<decltype(&Sim_Set)>("Sim_Set")(chip, reg, slot, v);
-    }
-    uint32_t Get(const char* reg, int slot = 0, int chip = 0) const
-    {
-        return fn<decltype(&Sim_Get)>("Sim_Get")(chip, reg, slot);
-    }
-    std::string Take() const
-    {
-        auto get = fn<decltype(&Sim_CallLog)>("Sim_CallLog");
-        std::string s(size_t(get(nullptr, 0)), '\0');
-        get(s.data(), int32_t(s.size() + 1));
-        fn<decltype(&Sim_ClearCalls)>("Sim_ClearCalls")();
-        return s;
-    }
-    void* h;
-};
 
 size_t Count(const std::string& log, const std::string& what)
 {
