@@ -40,13 +40,17 @@ private:
 
 // A pin of a prepared run as the step sees it: a cell of the plan's value
 // array, or how else it is read.
+// Four bytes, since a large circuit's step is bound by what it reads from
+// memory and every component reads all of its references.
 struct TPinRef {
     static constexpr int32_t kOpen = -1;     // inputs: nothing drives it
     static constexpr int32_t kViaPin = -2;   // read or written through the pin
-    int32_t cell = kViaPin;
-    bool inverted = false;
-    bool shared = false;                     // outputs: other outputs drive the net too
+    static constexpr int32_t kMaxCell = (int32_t(1) << 29) - 1;
+    bool inverted : 1 = false;
+    bool shared : 1 = false;                 // outputs: other outputs drive the net too
+    int32_t cell : 30 = kViaPin;             // a cell index up to kMaxCell, or one of the above
 };
+static_assert(sizeof(TPinRef) == 4);
 
 class TIOBauteil;
 struct TStepSlot;
@@ -61,14 +65,15 @@ using TStepKernel = void (*)(const TStepSlot* slots, size_t count, Extended* cel
 // One entry of a sheet's step, in step order.
 struct TStepSlot {
     TStepKernel Kernel = nullptr;   // null: the component's Calculate
-    TIOBauteil* Component = nullptr;
+    TIOBauteil* Component = nullptr;   // null for a kernel that never reads it
     const TPinRef* Refs = nullptr;  // the inputs, then the outputs
-    int32_t Inputs = 0;
+    int16_t Inputs = 0;
+    uint16_t StateAt = 0;           // where in the component its kernel's state lies
     int32_t Run = 0;                // slots from this one on that share its kernel
 };
 
-// The component of the slot reads its pins one by one from now on (they
-// were made anew): the step calls its Calculate again.
-void LeaveStepKernel(TStepSlot& slot);
+// The slot's component reads its pins one by one from now on (they were
+// made anew): the step calls its Calculate again.
+void LeaveStepKernel(TStepSlot& slot, TIOBauteil& component);
 
 } // namespace vk
