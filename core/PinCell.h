@@ -40,17 +40,13 @@ private:
 
 // A pin of a prepared run as the step sees it: a cell of the plan's value
 // array, or how else it is read.
-// Four bytes, since a large circuit's step is bound by what it reads from
-// memory and every component reads all of its references.
 struct TPinRef {
     static constexpr int32_t kOpen = -1;     // inputs: nothing drives it
     static constexpr int32_t kViaPin = -2;   // read or written through the pin
-    static constexpr int32_t kMaxCell = (int32_t(1) << 29) - 1;
-    bool inverted : 1 = false;
-    bool shared : 1 = false;                 // outputs: other outputs drive the net too
-    int32_t cell : 30 = kViaPin;             // a cell index up to kMaxCell, or one of the above
+    int32_t cell = kViaPin;
+    bool inverted = false;
+    bool shared = false;                     // outputs: other outputs drive the net too
 };
-static_assert(sizeof(TPinRef) == 4);
 
 class TIOBauteil;
 struct TStepSlot;

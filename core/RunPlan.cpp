@@ -324,9 +324,7 @@ void TRunPlan::bindCells(const std::vector<TIOBauteil*>& flat)
     for (TIOBauteil* c : flat) {
         nRefs += c->Inputs.size() + c->Outputs.size();
         for (auto& o : c->Outputs)
-            // Beyond what a reference can number, outputs keep their values
-            // in the pins, as string outputs do.
-            if (!o->IsStringPin() && cellOf.size() <= size_t(TPinRef::kMaxCell))
+            if (!o->IsStringPin())
                 cellOf.emplace(o.get(), int32_t(cellOf.size()));
     }
     auto cellOfPin = [&](const TBauteilPin* p) {
@@ -481,12 +479,14 @@ void TRunPlan::Step()
         } depth{&stepDepth_};
         ++stepDepth_;
         // A slot with a kernel runs on the plan's arrays, which lie side by
-        // side in step order; the others call their component, as do the
-        // kernels that keep state in it. In a circuit that outgrows the
-        // caches, fetching those components far enough ahead keeps their
-        // loads in flight while earlier ones run (slots without one have
-        // none to fetch: a wasted fetch costs as much as a needed one); in a
-        // small circuit they are all near and the fetches would only cost.
+        // side in step order; the others call their component, and kernels
+        // that keep state read it in theirs. In a circuit that outgrows the
+        // caches, fetching what will be read of those components far enough
+        // ahead keeps the loads in flight while earlier slots run: the start
+        // of the object for Calculate, the state for a kernel (at the
+        // object's end, a line the start would not bring). Slots without a
+        // component have nothing to fetch. In a small circuit everything is
+        // near and the fetches would only cost.
         const TStepSlot* ss = slots_.data();
         const size_t n = slots_.size();
         Extended* const cells = cells_.data();
