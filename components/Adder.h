@@ -13,6 +13,7 @@ public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override;
 
 protected:
@@ -26,6 +27,7 @@ public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override;
 
 protected:

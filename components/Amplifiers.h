@@ -24,6 +24,7 @@ public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override { SetOutputValue(0, 0); }
 };
 

@@ -69,6 +69,7 @@ class TBTAnalogVgl : public TStamped<TAnalogSmallBase, kAnalogCompareRow> {
 public:
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override;
 };
 
@@ -102,6 +103,7 @@ class TBTRelais : public TStamped<TRelaisBase, kRelayRow> {
 public:
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
 };
 
 // "E" goes to "A1" (output 0) when "SEL" is high, else to "A0" (output 1);
@@ -111,6 +113,7 @@ class TBTRelais_2 : public TStamped<TRelaisBase, kRelay2Row> {
 public:
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
 };
 
 // "A" high while "E" is above the threshold.

@@ -15,6 +15,7 @@ public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return &Count; }
     void SimStart() override;
     void ApplyRow(const TComponentRow& row) override;
     // One step on pins seen either way (see core/StepPins.h).

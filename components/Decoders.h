@@ -17,6 +17,7 @@ class TBTBCDDekoder : public TStamped<TBoxedBlock, kBCDDecoderRow> {
 public:
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override;
 };
 
@@ -27,6 +28,7 @@ class TBTSeg7Decoder : public TStamped<TBoxedBlock, kSeg7DecoderRow> {
 public:
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return &LastValue; }
     void SimStart() override;
 
     template <class P>

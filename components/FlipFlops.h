@@ -15,6 +15,8 @@ struct TObjectPins;
 class TFlipFlopBase : public TGrundBT {
 public:
     void ApplyRow(const TComponentRow& row) override;
+    // Q, then the state of the kind.
+    const void* StepKernelState() const override { return &Q; }
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;
     void SimStart() override;

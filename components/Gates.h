@@ -10,6 +10,8 @@ class TGateBase : public TGrundBT {
 public:
     void Paint(TCanvas& canvas) override;
     int EditProperties() override;
+    // Gates and the arithmetic blocks keep no state between steps.
+    const void* StepKernelState() const override { return nullptr; }
     // The shared dialog row: input count 2..16 as a list index.
     static constexpr int kMinInputs = 2;
     static constexpr int kMaxInputs = 16;

@@ -14,6 +14,7 @@ public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return nullptr; }
     void SimStart() override;
 
 protected:
@@ -27,6 +28,7 @@ public:
     void ApplyRow(const TComponentRow& row) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return &Code; }
     void SimStart() override;
 
     template <class P>

@@ -15,6 +15,8 @@ namespace vk {
 class TWordStoreBase : public TBoxedBlock {
 public:
     void ApplyRow(const TComponentRow& row) override;
+    // The word, then the state of the kind.
+    const void* StepKernelState() const override { return &State; }
     void SimStart() override;
     void SaveState(TIniFile& ini, const std::string& sheetPath) override;
     void LoadState(TIniFile& ini, const std::string& sheetPath, int mode) override;

@@ -19,6 +19,7 @@ public:
     void Paint(TCanvas& canvas) override;
     void Calculate() override;
     TStepKernel StepKernel() const override;
+    const void* StepKernelState() const override { return &Clock; }
     template <class P>
     void StepWith(const P& p);
     void SimStart() override;

@@ -182,7 +182,7 @@ void TIOBauteil::SetInputCount(int32_t n)
     InputCount = n;
     InRefs = OutRefs = nullptr;   // the run plan's view of the pins is void
     if (StepSlot)
-        LeaveStepKernel(*StepSlot);
+        LeaveStepKernel(*StepSlot, *this);
     Inputs.clear();
     Inputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
@@ -215,7 +215,7 @@ void TIOBauteil::SetOutputCount(int32_t n)
     OutputCount = n;
     InRefs = OutRefs = nullptr;
     if (StepSlot)
-        LeaveStepKernel(*StepSlot);
+        LeaveStepKernel(*StepSlot, *this);
     Outputs.clear();
     Outputs.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {

@@ -128,6 +128,11 @@ public:
     // plan uses it only while every pin is a cell of its own (an open input
     // counts) and no output shares its net with another.
     virtual TStepKernel StepKernel() const { return nullptr; }
+    // What of this object that kernel reads besides the plan's arrays (the
+    // state it keeps between steps): where those members begin, within 32
+    // bytes from there, for the step to fetch ahead; null for a kernel that
+    // reads none of it, which is then given no object at all.
+    virtual const void* StepKernelState() const { return this; }
     virtual void SimStart() {}
     virtual void SimStop() { SimStart(); }
     virtual void PrepareStart() {}

@@ -61,14 +61,15 @@ using TStepKernel = void (*)(const TStepSlot* slots, size_t count, Extended* cel
 // One entry of a sheet's step, in step order.
 struct TStepSlot {
     TStepKernel Kernel = nullptr;   // null: the component's Calculate
-    TIOBauteil* Component = nullptr;
+    TIOBauteil* Component = nullptr;   // null for a kernel that never reads it
     const TPinRef* Refs = nullptr;  // the inputs, then the outputs
-    int32_t Inputs = 0;
+    int16_t Inputs = 0;
+    uint16_t StateAt = 0;           // where in the component its kernel's state lies
     int32_t Run = 0;                // slots from this one on that share its kernel
 };
 
-// The component of the slot reads its pins one by one from now on (they
-// were made anew): the step calls its Calculate again.
-void LeaveStepKernel(TStepSlot& slot);
+// The slot's component reads its pins one by one from now on (they were
+// made anew): the step calls its Calculate again.
+void LeaveStepKernel(TStepSlot& slot, TIOBauteil& component);
 
 } // namespace vk

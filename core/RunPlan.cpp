@@ -409,11 +409,17 @@ void TRunPlan::buildSlots()
             plain = plain && (c->InRefs[j].cell >= 0 || c->InRefs[j].cell == TPinRef::kOpen);
         for (size_t j = 0; j < c->Outputs.size(); ++j)
             plain = plain && c->OutRefs[j].cell >= 0 && !c->OutRefs[j].shared;
-        if (!plain)
+        if (!plain || c->Inputs.size() > size_t(INT16_MAX))
             continue;
         s.Kernel = k;
+        if (const void* state = c->StepKernelState()) {
+            const ptrdiff_t at = static_cast<const char*>(state) - reinterpret_cast<const char*>(c);
+            s.StateAt = at > 0 && at < 0xFFE0 ? uint16_t(at) : 0;
+        } else {
+            s.Component = nullptr;
+        }
         s.Refs = c->InRefs;
-        s.Inputs = int32_t(c->Inputs.size());
+        s.Inputs = int16_t(c->Inputs.size());
     }
     for (size_t i = slots_.size(); i-- > 1;) {
         TStepSlot& s = slots_[i];
@@ -422,12 +428,14 @@ void TRunPlan::buildSlots()
     }
 }
 
-void LeaveStepKernel(TStepSlot& slot)
+void LeaveStepKernel(TStepSlot& slot, TIOBauteil& component)
 {
     const TStepKernel k = slot.Kernel;
     if (!k)
         return;
     slot.Kernel = nullptr;
+    slot.Component = &component;
+    slot.StateAt = 0;
     slot.Run = 0;
     // The runs before it end where it stood.
     TStepSlot* p = &slot;
@@ -470,11 +478,15 @@ void TRunPlan::Step()
             ~Depth() { --*d; }
         } depth{&stepDepth_};
         ++stepDepth_;
-        // A slot with a kernel runs on the plan's arrays alone, which lie
-        // side by side in step order; the others call their component. In a
-        // circuit that outgrows the caches, fetching those components far
-        // enough ahead keeps their loads in flight while earlier ones run; in
-        // a small one they are all near and the fetches would only cost.
+        // A slot with a kernel runs on the plan's arrays, which lie side by
+        // side in step order; the others call their component, and kernels
+        // that keep state read it in theirs. In a circuit that outgrows the
+        // caches, fetching what will be read of those components far enough
+        // ahead keeps the loads in flight while earlier slots run: the start
+        // of the object for Calculate, the state for a kernel (at the
+        // object's end, a line the start would not bring). Slots without a
+        // component have nothing to fetch. In a small circuit everything is
+        // near and the fetches would only cost.
         const TStepSlot* ss = slots_.data();
         const size_t n = slots_.size();
         Extended* const cells = cells_.data();
@@ -484,9 +496,14 @@ void TRunPlan::Step()
         size_t i = 1;
         while (i < n) {
             const TStepSlot& s = ss[i];
-            // Kernels that keep state read their component too.
-            if (far && i + kAhead < n)
-                __builtin_prefetch(ss[i + kAhead].Component);
+            if (far && i + kAhead < n) {
+                const TStepSlot& a = ss[i + kAhead];
+                if (a.Component) {
+                    const char* at = reinterpret_cast<const char*>(a.Component) + a.StateAt;
+                    __builtin_prefetch(at);
+                    __builtin_prefetch(at + 31);
+                }
+            }
             if (s.Kernel) {
                 s.Kernel(&s, size_t(s.Run), cells);
                 i += size_t(s.Run);

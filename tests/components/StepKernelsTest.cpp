@@ -146,7 +146,7 @@ TEST(StepKernels, KernelsAndCalculateGiveTheSameOutputs)
         TCopy calc(c.cls, c.inputs, {c.openInput, c.alsoOpen}, c.invertedIns, c.invertedOuts);
         ASSERT_NE(kernel.comp->StepSlot, nullptr);
         ASSERT_NE(kernel.comp->StepSlot->Kernel, nullptr) << "no kernel";
-        LeaveStepKernel(*calc.comp->StepSlot);
+        LeaveStepKernel(*calc.comp->StepSlot, *calc.comp);
         ASSERT_EQ(calc.comp->StepSlot->Kernel, nullptr);
         std::mt19937 random(7);
         for (int step = 0; step < 400; ++step) {

@@ -63,6 +63,9 @@ class TKernelCopy : public TCopy {
     VK_CLASS(TKernelCopy)
 public:
     TStepKernel StepKernel() const override { return KernelIfWhole(*this, &PlainKernel<&copyLogic>); }
+    // The kernel keeps no state: its slot gets no component, which a step
+    // after it leaves the kernel must find again.
+    const void* StepKernelState() const override { return nullptr; }
 };
 
 // Keeps a counter across runs through the state file.
@@ -251,7 +254,8 @@ TEST_F(Engine, NestedMacrosStepInOrderFromTheTopSheet)
     EXPECT_EQ(probe.Seen, (std::vector<Extended>{3.0L}));   // all in one step
     EXPECT_EQ(counter.Count, 1);
 
-    LeaveStepKernel(*k2.StepSlot);   // its pins were made anew
+    EXPECT_EQ(k2.StepSlot->Component, nullptr);
+    LeaveStepKernel(*k2.StepSlot, k2);   // its pins were made anew
     src.Level = 5;
     sheet.SimStep();
     EXPECT_EQ(probe.Seen.back(), 5.0L);
