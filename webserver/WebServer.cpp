@@ -1,5 +1,7 @@
 #include "webserver/WebServer.h"
 
+#include "webserver/HttpGate.h"
+
 #include "platform/WebLinkProtocol.h"
 
 #include <QCoreApplication>
@@ -311,7 +313,7 @@ int SubmittedPanel(const std::string& data)
 
 struct THttpFront::Impl {
     TLinkServer& link;
-    httplib::Server http;
+    TGatedServer http;
     // Page and action pairs reach the program one at a time.
     std::mutex order;
     explicit Impl(TLinkServer& l) : link(l) {}
@@ -426,91 +428,23 @@ struct THttpFront::Impl {
     }
 };
 
-namespace {
-
-constexpr size_t kHttpWorkers = 64;
-constexpr size_t kHttpQueued = 256;
-
-// Connections wait here for a worker. When the queue is full the accepting
-// thread waits too, so further clients stay in the kernel's backlog instead
-// of in memory.
-class TBoundedPool final : public httplib::TaskQueue {
-public:
-    TBoundedPool(size_t workers, size_t queued) : queued_(queued)
-    {
-        for (size_t i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { work(); });
-    }
-    void enqueue(std::function<void()> fn) override
-    {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return jobs_.size() < queued_ || shutdown_; });
-        if (shutdown_)
-            return; // the server is stopping: the connection is dropped with it
-        jobs_.push_back(std::move(fn));
-        work_.notify_one();
-    }
-    void shutdown() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            shutdown_ = true;
-        }
-        work_.notify_all();
-        room_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
-                if (jobs_.empty())
-                    return;
-                fn = std::move(jobs_.front());
-                jobs_.pop_front();
-                room_.notify_one();
-            }
-            fn();
-        }
-    }
-
-    const size_t queued_;
-    std::mutex mutex_;
-    std::condition_variable work_, room_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    bool shutdown_ = false;
-};
-
-} // namespace
-
 THttpFront::THttpFront(TLinkServer& link) : d_(std::make_unique<Impl>(link))
 {
     d_->routes();
     httplib::Server& http = d_->http;
-    // A client that is slow, idle or sends too much holds a worker only
-    // briefly; enough workers that a few such clients leave pages served.
-    http.set_read_timeout(3);
-    http.set_write_timeout(3);
-    http.set_keep_alive_timeout(1);
-    http.set_keep_alive_max_count(100);
+    // Slow and idle clients wait in the gate (HttpGate.h), not in a worker.
     http.set_payload_max_length(4u << 20);
-    http.new_task_queue = [] { return new TBoundedPool(kHttpWorkers, kHttpQueued); };
 }
 
 THttpFront::~THttpFront() = default;
 
 int THttpFront::Bind(int port)
 {
-    if (port == 0)
-        return d_->http.bind_to_any_port("127.0.0.1");
-    return d_->http.bind_to_port("127.0.0.1", port) ? port : -1;
+    const int bound = port == 0 ? d_->http.bind_to_any_port("127.0.0.1")
+                                : d_->http.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (bound > 0)
+        d_->http.WidenBacklog();
+    return bound;
 }
 
 void THttpFront::Run()
@@ -521,6 +455,7 @@ void THttpFront::Run()
 void THttpFront::Stop()
 {
     d_->http.stop();
+    d_->http.Close();
 }
 
 } // namespace vkweb

@@ -841,7 +841,7 @@ namespace {
 void CutBackground(TFP_Element& e, const QImage& parentPicture)
 {
     QImage& c = e.BackgroundCapture;
-    c = QImage(std::max(e.width(), 1), std::max(e.height(), 1), QImage::Format_RGB32);
+    c = QImage(e.ShownSize(), QImage::Format_RGB32);
     c.fill(TColorToQColor(PanelGlobals().PanelColor));
     const QRect source = e.geometry() & parentPicture.rect();
     if (source.isEmpty())

@@ -395,12 +395,23 @@ void TFP_Element::BoundSize()
         resize(w, h);
 }
 
+QSize TFP_Element::ShownSize() const
+{
+    // Beyond its parent's right and bottom edges nothing of an element is
+    // ever seen: a damaged size need not be drawn there.
+    QSize s(std::max(width(), 1), std::max(height(), 1));
+    if (const QWidget* parent = parentWidget())
+        s = s.boundedTo(QSize(std::max(parent->width() - x(), 1), std::max(parent->height() - y(), 1)));
+    return s;
+}
+
 void TFP_Element::CaptureBackground()
 {
     // What lies behind the element: its parent drawn without it (and so
     // without its children), at the element's place.
     QWidget* parent = parentWidget();
-    BackgroundCapture = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
+    const QSize shown = ShownSize();
+    BackgroundCapture = QImage(shown, QImage::Format_RGB32);
     BackgroundCapture.fill(TColorToQColor(PanelGlobals().PanelColor));
     if (!parent)
         return;

@@ -58,6 +58,8 @@ public:
     virtual int ShowPropertyDialog();
     virtual void EditFrame();
     virtual void CaptureBackground();
+    // The part of the element inside its parent's area (from its top left).
+    QSize ShownSize() const;
     virtual void SetBisteTransparent(bool on);
     virtual bool GetBisteTransparent() const { return transparent_; }
     virtual void ApplyDefaultState() {}

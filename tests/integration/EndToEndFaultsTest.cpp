@@ -105,8 +105,13 @@ TEST_F(EndToEnd, DamagedElementSizesStayWithinTheLargestPanel)
     EXPECT_TRUE(led->GetBisteTransparent());
     EXPECT_LE(led->width(), most.width());
     EXPECT_LE(led->height(), most.height());
-    EXPECT_LE(led->BackgroundCapture.width(), most.width());
-    EXPECT_LE(led->BackgroundCapture.height(), most.height());
+    // Only what the panel shows of it is captured behind it.
+    ASSERT_NE(led->parentWidget(), nullptr);
+    const QSize panel = led->parentWidget()->size();
+    ASSERT_LT(panel.width(), led->width()) << "the element reaches beyond its panel";
+    EXPECT_FALSE(led->BackgroundCapture.isNull());
+    EXPECT_LE(led->BackgroundCapture.width(), panel.width() - led->x());
+    EXPECT_LE(led->BackgroundCapture.height(), panel.height() - led->y());
 
     boxes.clear();
     EXPECT_FALSE(Main().Files()->LoadProject(dir.path() + "work/cut.prj", false));

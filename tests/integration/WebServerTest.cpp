@@ -9,6 +9,7 @@
 #include "platform/WebLinkProtocol.h"
 #include "support/NetPeers.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -286,6 +287,49 @@ TEST_F(WebServerTest, SlowAndIdleClientsLeavePagesServed)
         return std::all_of(idle.begin(), idle.end(),
                            [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
     }, 15000)) << "idle connections are closed";
+    drip.stop();
+}
+
+// Hundreds of clients that each send a byte every two seconds: they are
+// bounded per peer and dropped for their slowness, and a page is served at
+// once meanwhile.
+TEST_F(WebServerTest, HundredsOfTricklingClientsDoNotDelayAPage)
+{
+    ASSERT_TRUE(Link("shared secret"));
+    ASSERT_TRUE(test::WaitUntil([] { return PanelGlobals().WebClientNo == 1; }, 5000)) << "the name exchange";
+
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 300; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost("127.0.0.1", server.HttpPort);
+        ASSERT_TRUE(s->waitForConnected(3000)) << "client " << i;
+        s->write("G");
+        slow.push_back(std::move(s));
+    }
+    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    int sent = 1;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (auto& s : slow)
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(request.mid(sent % request.size(), 1));
+        ++sent;
+    });
+    drip.start(2000);
+
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(Get(net, server.Url("/Front?ClientNo=1&FPLNo=0"), 1000).status, 200);
+    EXPECT_LT(took.elapsed(), 1000);
+
+    auto connected = [&] {
+        return std::count_if(slow.begin(), slow.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    EXPECT_TRUE(test::WaitUntil([&] { return connected() <= 64; }, 2000))
+        << "one peer keeps a bounded number of connections waiting; still connected: " << connected();
+    EXPECT_TRUE(test::WaitUntil([&] { return connected() == 0; }, 15000))
+        << "a request that takes longer than a few seconds to arrive is dropped; still connected: " << connected();
     drip.stop();
 }
 
