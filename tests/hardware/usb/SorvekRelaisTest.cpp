@@ -158,6 +158,11 @@ TEST_F(SorvekRelayCard, APortThatDidNotOpenIsReportedOncePerRun)
     map.Map(kCom + 1, "/nonexistent/vk-tty");
     card.SetComNumber(kCom + 1);
     for (int run = 1; run <= 2; ++run) {
+        // The waits of a run step the clock on (the end of a run detaches them).
+        auto nested = [this] { clock.AdvanceMs(1); };
+        card.OnWait = nested;
+        for (auto& p : card.Ports)
+            p->OnWait = nested;
         card.SimStart();
         ASSERT_FALSE(card.GetComm()->IsOpen());
         for (int i = 0; i < 24; ++i)
