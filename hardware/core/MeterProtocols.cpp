@@ -467,8 +467,7 @@ TMeterReading DecodeVC870(std::string_view b)
     case '2':
         base = alt ? "" : "Ohm";
         prefix = range == 0 ? "" : range >= 1 && range <= 3 ? "k" : "M";
-        // The VC 870's own resistance ranges (range 2 shows 047.00 kOhm),
-        // not the UT803's.
+        // The VC 870's resistance ranges: range 2 shows 047.00 kOhm.
         c = alt ? 3 : pick({3, 1, 3, 4, 2, 3});
         break;
     case '3':
