@@ -3,26 +3,34 @@
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "hardware/core/DRV_Com.h"
+#include "hardware/core/SerialReads.h"
 #include "platform/Clock.h"
 
 namespace vk {
+
+TKalo12LineReader::TKalo12LineReader() { text_.reserve(kMaxLine); }
 
 bool TKalo12LineReader::Poll(TCustomComm& port)
 {
     if (!text_.empty() && text_.back() == '\n')
         return true;
-    // One byte at a time: what follows the line feed stays for the next answer.
-    while (port.InQueCount() > 0) {
-        char c;
-        if (port.Read(&c, 1) != 1)
-            break;
-        text_.push_back(c);
-        if (c == '\n')
-            return true;
-        if (text_.size() > 4096)
-            text_.erase(0, 2048); // a module that never ends its line cannot fill the memory
-    }
-    return false;
+    // One byte at a time, so that what follows the line feed stays for the
+    // next answer; at most a step's bound, so that a line that keeps sending
+    // cannot hold the step.
+    bool done = false;
+    TakeLineBytes<1>(port, kLineBytesPerStep, [&](uint8_t b) {
+        const char c = char(b);
+        if (c == '\n') {
+            text_.push_back(c);
+            return done = true;
+        }
+        // A line longer than any answer is no answer: what overflows is
+        // dropped (the text cannot fill the memory either).
+        if (text_.size() < kMaxLine - 1)
+            text_.push_back(c);
+        return false;
+    });
+    return done;
 }
 
 bool TKalo12LineReader::TimedOut(uint32_t now, uint32_t timeoutMs)

@@ -22,9 +22,14 @@ class TCustomComm;
 class TUdpClient;
 
 // Collects a serial answer line without waiting: what has arrived is taken,
-// up to and including the line feed. Done once the line feed came.
+// up to and including the line feed, at most kLineBytesPerStep bytes a
+// call. Done once the line feed came. A line longer than kMaxLine keeps its
+// start and its line feed only.
 class TKalo12LineReader {
 public:
+    static constexpr size_t kMaxLine = 512;
+
+    TKalo12LineReader();
     void Start(uint32_t now)
     {
         text_.clear();

@@ -196,10 +196,24 @@ void TSios::ResetExchange()
     Channel = 0;
 }
 
+void TSios::SimStart()
+{
+    TByteCommandModule::SimStart();
+    ResetModule();
+}
+
 void TSios::Reset()
 {
     ResetExchange();
     TSerialInterface::Reset();
+    ResetModule();
+}
+
+void TSios::ResetModule()
+{
+    for (size_t p : {size_t(2), size_t(3)})
+        for (auto& pin : Ports[p]->Pins)
+            pin->SetValue(0);
     TCate* c = GetComm();
     if (PortOpen(c)) {
         static const uint8_t zero[] = {0x10, 0x00, 0x40, 0x00, 0x41, 0x00};

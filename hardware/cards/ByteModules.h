@@ -100,7 +100,10 @@ public:
     std::string BiboName() override { return "SIOS"; }
     std::string Beschriftung() override { return "SIOS"; }
     void SetComDefaults() override;
-    // Besides the base reset, the outputs of an open module go to 0.
+    // Every run starts with the module's outputs at 0 (10 00, 40 00, 41 00)
+    // and the input pins at 0 until the module answers.
+    void SimStart() override;
+    // Besides the base reset, the same as at the start of a run.
     void Reset() override;
 
     // Which output port writes before the next request: false digital, true analog.
@@ -116,6 +119,9 @@ protected:
     uint8_t RequestByte() const override;
     void TakeAnswer(const uint8_t* answer) override;
     const QLoggingCategory& Log() const override;
+
+private:
+    void ResetModule();
 };
 
 // The H-TRONIC USB module asks like the Bluetooth module's analog port, with

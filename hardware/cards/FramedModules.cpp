@@ -5,6 +5,7 @@
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>
@@ -29,18 +30,24 @@ constexpr uint8_t kAck = 0x04;
 const TDriverText kDigitalOutputs{"Digitalausgänge", "Digital outputs", "Sorties digitales"};
 const TDriverText kDigitalInputs{"Digitaleingänge", "Digital inputs", "Entrées digitales"};
 
-// Reads what the port holds, a little at a time, into the answer until
-// end arrives; true when it did (bytes after it are left for the purge
-// before the next request).
-bool CollectUntil(TCate& c, TFrameBuffer& reply, uint8_t end)
+// Takes what has arrived, at most a step's bound, into the answer until end
+// arrives; true when it did (what follows it goes with the purge before the
+// next request). The start byte is always escaped inside a frame, so one
+// on the line begins a new answer: what came before it (noise, the rest of
+// a lost answer) is dropped, and a flood that overflowed the buffer does
+// not spoil the answer after it.
+bool CollectUntil(TCate& c, TFrameBuffer& reply, uint8_t start, uint8_t end)
 {
-    uint8_t b;
-    while (c.InQueCount() > 0 && c.Read(&b, 1) == 1) {
+    bool ended = false;
+    TakeLineBytes(c, kLineBytesPerStep, [&](uint8_t b) {
         if (b == end)
-            return true;
+            return ended = true;
+        if (b == start)
+            reply.Clear();
         reply.Add(b);
-    }
-    return false;
+        return false;
+    });
+    return ended;
 }
 
 bool Send(TCate& c, const uint8_t* bytes, int n) { return c.Write(bytes, n) == n; }
@@ -117,7 +124,7 @@ void TAckFramedModule::OutputStep(TCate& c)
 {
     if (OutputAck.Pending) {
         Reply.Clear();
-        if (CollectUntil(c, Reply, kAck)) {
+        if (CollectUntil(c, Reply, 0x01, kAck)) {
             OutputAck.Done();
             Phase = 1;
         } else if (OutputAck.Expired()) {
@@ -182,7 +189,7 @@ void TAckFramedModule::InputStep(TCate& c)
         InputReply.Start();
         return;
     }
-    if (CollectUntil(c, Reply, kAck)) {
+    if (CollectUntil(c, Reply, 0x01, kAck)) {
         const char* why = "overlong";
         if (Reply.Overlong || !TakeReply(Reply.Bytes, Reply.Count, why))
             qCWarning(Log()) << Name.c_str() << "input reply dropped:" << why;
@@ -417,7 +424,7 @@ void TIO88::MachEsJetzt()
     if (!Running || AnyWaiting() || !PortOpen(c))
         return;
     if (InputReply.Pending) {
-        if (CollectUntil(*c, Reply, 0x03)) {
+        if (CollectUntil(*c, Reply, 0x02, 0x03)) {
             uint8_t value = 0;
             const char* why = "overlong";
             if (!Reply.Overlong && ParseReply(Reply.Bytes, Reply.Count, value, why))

@@ -7,6 +7,9 @@
 // lost and the next exchange goes out, so the outputs keep following the
 // circuit. A reply with a wrong check byte, a foreign start, a broken escape
 // or the wrong length is dropped and logged; the pins keep their values.
+// A step takes at most kLineBytesPerStep bytes off the line, and a start
+// byte begins a new reply, so a line that floods neither holds a step nor
+// spoils the reply after the flood.
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/IO_srial.h"
 

@@ -177,11 +177,11 @@ void TPSVCGetPort::SimStart()
 
 bool TPSVCGetPort::Plausible(const uint8_t* f) const
 {
-    const TPspModel& m = PspModel(Model);
-    const unsigned value = unsigned(f[1]) << 8 | f[2];
     switch (f[0]) {
-    case kQueryU: return Extended(value) / m.UFactor <= m.ULimit;
-    case kQueryI: return Extended(value) / m.IReadFactor <= m.ILimit;
+    // A read-back may lie above the model's nominal limit (a 20 V model
+    // reads 20.05 V): any value the field holds is a reading.
+    case kQueryU:
+    case kQueryI: return true;
     case kQueryTemp: return f[1] <= 1;
     case kQueryModel: return f[1] >= 1 && f[1] <= 3;
     default: return false;

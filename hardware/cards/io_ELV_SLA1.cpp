@@ -3,6 +3,7 @@
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/DriverSettings.h"
 
 #include <QLoggingCategory>
@@ -18,6 +19,7 @@ constexpr uint8_t STX = 0x02, ETX = 0x03, DLE = 0x10;
 void TELV_SLA1DInPort::SimStart()
 {
     Frame.clear();
+    Frame.reserve(kMaxFrame);
     Escaped = false;
     Overlong = false;
     TSerialDInPort::SimStart();
@@ -31,6 +33,12 @@ void TELV_SLA1DInPort::Receive(uint8_t b)
     }
     const bool data = Escaped;
     Escaped = false;
+    if (Overlong && !data && b == STX) {
+        // Whatever overflowed is no record; the module's next one starts here.
+        Frame.assign(1, char(b));
+        Overlong = false;
+        return;
+    }
     if (data || b != ETX) {
         if (Frame.size() < kMaxFrame)
             Frame.push_back(char(b));
@@ -56,14 +64,10 @@ void TELV_SLA1DInPort::MachEsJetzt()
 {
     if (!Comm || !Comm->IsOpen())
         return;
-    uint8_t bytes[256];
-    for (;;) {
-        const int n = Comm->Read(bytes, sizeof bytes);
-        for (int i = 0; i < n; ++i)
-            Receive(bytes[i]);
-        if (n < int(sizeof bytes))
-            return;
-    }
+    TakeLineBytes(*Comm, kLineBytesPerStep, [this](uint8_t b) {
+        Receive(b);
+        return false;
+    });
 }
 
 TELV_SLA1::TELV_SLA1()

@@ -2,7 +2,9 @@
 // ELV SLA1 input module on a COM port: it sends framed records (STX, channel,
 // two bytes, a signed 32-bit value least significant byte first, ETX; DLE
 // escapes the byte after it) and the interface shows each channel's value
-// divided by 100. Nothing is sent to the module.
+// divided by 100. Nothing is sent to the module. A step takes at most
+// kLineBytesPerStep bytes off the line; a record that overflows is dropped,
+// and after it the next STX starts a record.
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>

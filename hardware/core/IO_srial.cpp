@@ -307,9 +307,8 @@ void TSerialInterface::Reset()
         }
     }
     CopyAddressToPorts();
-    uint8_t b;
-    while (c->InQueCount() > 0 && c->Read(&b, 1) > 0) {
-    }
+    // Dropped, not read: a line that keeps sending would never run dry.
+    c->PurgeIn();
     TIOInterface::Reset();
 }
 

@@ -52,6 +52,9 @@ TFrameFind FindFrame(std::string_view bytes, TFrameChecker check)
             return {true, p, c.Length};
         if (c.State == TFrameState::NeedMore)
             return {false, p, 0};
+        // A check that knows where the damaged piece ends skips all of it.
+        if (c.Length > 1)
+            p += std::min(c.Length, bytes.size() - p) - 1;
     }
     return {false, bytes.size(), 0};
 }
@@ -352,11 +355,16 @@ TMeterReading DecodeUT803(std::string_view b)
     default: break;
     }
     r.Number = Signed(Bit(b, 6, 2), PlacePoint(digits, c));
-    r.Overload = Bit(b, 6, 0) || Nibble(b, 2) == ':';
+    // Digit 2 at 10 shows O.L without digits; the overload flag alone leaves
+    // valid digits, whose value the meter still gives.
+    const bool noDigits = Nibble(b, 2) == ':';
+    r.Overload = Bit(b, 6, 0) || noDigits;
+    r.Unit = prefix + base;
+    const double shown = noDigits ? 0.0 : MeterNumber(r.Number) * PrefixFactor(r.Unit);
     if (r.Overload)
         r.Number = " O.L";
-    r.Unit = prefix + base;
     Finish(r);
+    r.Value = shown;
     return r;
 }
 
@@ -459,7 +467,8 @@ TMeterReading DecodeVC870(std::string_view b)
     case '2':
         base = alt ? "" : "Ohm";
         prefix = range == 0 ? "" : range >= 1 && range <= 3 ? "k" : "M";
-        c = alt ? 3 : pick({3, 1, 2, 3, 1, 2});
+        // The VC 870's resistance ranges: range 2 shows 047.00 kOhm.
+        c = alt ? 3 : pick({3, 1, 3, 4, 2, 3});
         break;
     case '3':
         base = "F";
@@ -513,8 +522,9 @@ namespace {
 
 int UT61EFrequencyPoint(char r)
 {
-    // 22.000 Hz, 220.00 Hz, 2200.0 Hz, 22.000 kHz ... 220.00 MHz
-    static const int t[] = {2, 3, 4, 2, 3, 1, 2, 3};
+    // Digits before the point by range: 220.00 Hz, 2200.0 Hz, 220.00 Hz,
+    // 22.000 kHz, 220.00 kHz, 2.2000 MHz, 22.000 MHz, 220.00 MHz.
+    static const int t[] = {3, 4, 3, 2, 3, 1, 2, 3};
     return r >= '0' && r <= '7' ? t[r - '0'] : 2;
 }
 

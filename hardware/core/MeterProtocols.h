@@ -18,7 +18,8 @@ enum class TFrameState : uint8_t { NeedMore, Invalid, Valid };
 
 struct TFrameCheck {
     TFrameState State = TFrameState::Invalid;
-    size_t Length = 0; // of a valid frame
+    // Of a valid frame; of an invalid one, how many bytes to skip (0: one).
+    size_t Length = 0;
 };
 
 using TFrameChecker = TFrameCheck (*)(std::string_view bytes);
@@ -37,7 +38,9 @@ struct TMeterReading {
     std::string Number;   // the number as displayed, sign first (" O.L" on overload)
     std::string Unit;     // prefix and unit
     std::string Text;     // what the display shows: number, a blank, unit
-    double Value = 0;     // base units; 0 on overload
+    double Value = 0;     // base units; 0 on overload, except the digits'
+                          // value where a meter flags an overload beside
+                          // valid digits (UT803, UT70B)
     bool Overload = false;
     // The secondary display of dual-display meters.
     bool SubDisplay = false;
@@ -139,7 +142,8 @@ TFrameCheck CheckVC350(std::string_view bytes);
 TMeterReading DecodeVC350(std::string_view frame);
 
 // Lines of at most 14 characters ending CR LF (VC 635/655/675); the number
-// may hold blanks between its digits ("+1 234 mV").
+// may hold blanks between its digits ("+1 234 mV"). A longer line, or one
+// without a CR, is skipped up to its LF: its tail may look like a line.
 TFrameCheck CheckVC6x5(std::string_view bytes);
 TMeterReading DecodeVC6x5(std::string_view frame);
 

@@ -215,7 +215,19 @@ TMeterReading DecodeVC350(std::string_view frame)
     return r;
 }
 
-TFrameCheck CheckVC6x5(std::string_view b) { return CheckLine(b, 1, 14, true, IsMeterChar); }
+TFrameCheck CheckVC6x5(std::string_view b)
+{
+    const size_t lf = b.find('\n');
+    if (lf == std::string_view::npos)
+        return {TFrameState::NeedMore, 0};
+    // A line without its CR in the first 15 characters is skipped whole:
+    // the tail of "DC -1.234 V   xx" would pass for a line and read +1.234.
+    // Noise in front of a line is skipped byte by byte.
+    const size_t cr = b.substr(0, lf).find('\r');
+    if (cr == std::string_view::npos || cr > 14)
+        return {TFrameState::Invalid, lf + 1};
+    return CheckLine(b, 1, 14, true, IsMeterChar);
+}
 
 TMeterReading DecodeVC6x5(std::string_view frame)
 {
@@ -999,11 +1011,15 @@ TMeterReading DecodeUT70B(std::string_view b)
         digits += char('0' + Lo(b, i));
     r.Function = uint8_t(f);
     r.Range = uint8_t(rc);
-    r.Overload = Bit(b, 6, 0);
-    r.Number = r.Overload ? " O.L" : (Bit(b, 6, 2) ? "-" : " ") + PointAt(digits, c);
+    // As the UT803: digit 2 at 10 shows O.L without digits; the overload
+    // flag alone leaves valid digits, whose value the meter still gives.
+    const bool noDigits = digits[1] == ':';
+    r.Overload = Bit(b, 6, 0) || noDigits;
+    const std::string number = (Bit(b, 6, 2) ? "-" : " ") + PointAt(digits, c);
+    r.Number = r.Overload ? " O.L" : number;
     r.Unit = prefix + base;
     r.Text = r.Number + " " + r.Unit;
-    r.Value = r.Overload ? 0.0 : MeterNumber(r.Number) * PrefixFactor(r.Unit);
+    r.Value = noDigits ? 0.0 : MeterNumber(number) * PrefixFactor(r.Unit);
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
+#include "hardware/core/SerialReads.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>
@@ -74,6 +75,7 @@ void TRavar_USB_IO24_Port::Reset()
 {
     LastSent = 65535;
     Pending = false;
+    Answered = false;
 }
 
 void TRavar_USB_IO24_Port::MachEsJetzt()
@@ -132,26 +134,26 @@ void TRavar_USB_IO24::MachEsJetzt()
         if (!HasLine(p))
             return;
         // A late answer to a request given up must not count for this one.
-        uint8_t stale;
-        while (c->IsOpen() && c->InQueCount() > 0 && c->Read(&stale, 1) > 0) {
-        }
+        c->PurgeIn();
         p.Pending = true;
+        p.Answered = false;
         p.RequestTick = now;
         const uint8_t ask = uint8_t(p.Letter - 'A' + 'a');
         c->Write(&ask, 1);
         return;
     }
-    if (c && c->IsOpen() && c->InQueCount() > 0) {
-        // Only the last byte counts when several came.
-        uint8_t b = 0, last = 0;
-        bool got = false;
-        while (c->InQueCount() > 0 && c->Read(&b, 1) > 0) {
-            last = b;
-            got = true;
-        }
-        if (got) {
-            p.SetBits16(last);
+    if (c && c->IsOpen()) {
+        // Only the last byte counts when several came; a line that still
+        // holds more after a step's bound is read on in the next step.
+        TakeLineBytes(*c, kLineBytesPerStep, [&](uint8_t b) {
+            p.Answer = b;
+            p.Answered = true;
+            return false;
+        });
+        if (p.Answered && c->InQueCount() <= 0) {
+            p.SetBits16(p.Answer);
             p.Pending = false;
+            p.Answered = false;
             Advance();
             return;
         }
@@ -165,6 +167,7 @@ void TRavar_USB_IO24::MachEsJetzt()
         if (TimeOuts++ == 0)
             qCWarning(lcIO24) << Name.c_str() << "port" << p.Letter << "did not answer";
         p.Pending = false;
+        p.Answered = false;
         Advance();
     }
 }

@@ -8,7 +8,8 @@
 // in rotation, with one request outstanding; its answer is taken in a later
 // step, and nothing waits. A port whose answer does not come within
 // kIO24AnswerTimeoutMs is given up for this turn, so the other input ports
-// are still read.
+// are still read. A step reads at most kLineBytesPerStep bytes, so a line
+// that keeps sending cannot hold it.
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ public:
     uint16_t LastSent = 65535;
     bool Pending = false;
     uint32_t RequestTick = 0;
+    // The last byte of the answer so far; taken once the line has fallen
+    // silent.
+    uint8_t Answer = 0;
+    bool Answered = false;
 };
 
 class TRavar_USB_IO24 : public TSerialInterface {

@@ -348,6 +348,11 @@ void TTop16::SendRequest()
     default:
         return;
     }
+    // What is still waiting is a late answer to a request given up (maybe
+    // another channel's): read now, it would be taken for this one's and
+    // shift every answer after it.
+    if (!Ok("FT_Purge", FtdiBackend().Purge(FTHandle, kFtPurgeRx)))
+        return;
     uint32_t written = 0;
     if (!Ok("FT_Write", FtdiBackend().Write(FTHandle, reinterpret_cast<const uint8_t*>(cmd), uint32_t(n), written)))
         return;

@@ -8,7 +8,8 @@
 // use that handle, and each module has at most one request outstanding.
 // Answers are collected as they arrive; one that is not complete 150 ms after
 // its request is given up (its pins keep their values, an unacknowledged PWM
-// value is sent again).
+// value is sent again); the receive queue is emptied before every request,
+// so that a late answer is not taken for the next one.
 //
 // Both send their outputs at the first exchange of every run, whatever was
 // sent in an earlier run: a module may have been switched off in between.

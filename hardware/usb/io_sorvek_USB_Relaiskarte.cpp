@@ -28,6 +28,7 @@ void TSorvekRelaisOutPort::SimStart()
 {
     TSerialPort::SimStart();
     Unsent = 0xFF;
+    WriteWarned = false;
 }
 
 void TSorvekRelaisOutPort::MachEsJetzt()
@@ -46,7 +47,10 @@ void TSorvekRelaisOutPort::MachEsJetzt()
             } else {
                 // Not taken as sent: the relay's next turn tries again.
                 Unsent = uint8_t(Unsent | bit);
-                qCWarning(lcSorvekRelais) << "command" << command << "not written";
+                // Once a run: a port that did not open fails at every step.
+                if (!WriteWarned)
+                    qCWarning(lcSorvekRelais) << "command" << command << "not written";
+                WriteWarned = true;
             }
         }
     }

@@ -24,6 +24,8 @@ public:
     int Next = 1;
     // Relays whose level the card has not been sent (bit n-1 for relay n).
     uint8_t Unsent = 0xFF;
+    // A command that could not be written was reported this run.
+    bool WriteWarned = false;
 };
 
 class TSorvekRelais : public TSerialInterface {

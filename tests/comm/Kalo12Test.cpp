@@ -4,6 +4,7 @@
 #include "DorvanSim.h"
 #include "SerialModuleSim.h"
 #include "support/HexText.h"
+#include "support/LineFlood.h"
 #include "support/NetPeers.h"
 #include "support/TempDir.h"
 #include "comm/Dlg_Kalo12Config.h"
@@ -15,6 +16,7 @@
 #include "comm/io_SORVEK_KALO12.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/SerialReads.h"
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Props.h"
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <thread>
 
@@ -680,6 +683,139 @@ TEST(Kalo12Interfaces, SerialRunUploadsThenAlternatesRequestsAndAnswers)
     k.MachEsJetzt();
     EXPECT_TRUE(k.Awaiting());
     k.SimStop();
+}
+
+namespace {
+
+// A serial module that answers each data request with the next scripted
+// line (none left: silence), and a run of the interface on it, without an
+// upload, on a clock the test moves.
+struct ScriptedKaloState {
+    std::deque<std::string> answers;
+};
+
+struct ScriptedKalo : ScriptedKaloState, SerialModuleSim, ::testing::Test {
+    ScriptedKalo()
+        : SerialModuleSim(9, 21,
+                          [this](const std::string&) {
+                              if (answers.empty())
+                                  return std::string();
+                              std::string a = answers.front();
+                              answers.pop_front();
+                              return a;
+                          }),
+          use(clock)
+    {
+        values.Values[1] = " 21.56";
+        k.AutoUpload = false;
+        k.SetComNumber(9);
+        k.SimStart();
+        clock.AdvanceMs(2 * TKalo12Upload::kPurgeWaitMs); // the module's pause at the start
+    }
+    ~ScriptedKalo() override { k.SimStop(); }
+    void Script(std::initializer_list<std::string> lines)
+    {
+        Locked([&] { answers.assign(lines.begin(), lines.end()); });
+    }
+    // Past the module's 20 ms, steps until the awaited answer came or was
+    // refused (the clock stands: no time-out meanwhile).
+    void StepUntilAnswered()
+    {
+        clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+        ASSERT_TRUE(PumpUntil([&] {
+            k.MachEsJetzt();
+            return !k.Awaiting();
+        }));
+    }
+    // Steps until the next request went out (a request after a time-out is skipped).
+    void StepUntilAsked()
+    {
+        for (int i = 0; i < 3 && !k.Awaiting(); ++i) {
+            clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+            k.MachEsJetzt();
+        }
+        ASSERT_TRUE(k.Awaiting()) << "a request went out";
+    }
+    double B1() { return double(k.Ports[0]->Pins[1]->Value); }
+
+    Kalo12Model values; // its Block() is a good answer: B1 at 21.56
+    FakeClock clock;
+    ScopedClock use;
+    TSORVEK_KALO12 k;
+};
+
+} // namespace
+
+TEST_F(ScriptedKalo, OnlyAnAnswerOf226CharactersWithItsCrIsTaken)
+{
+    const std::string good = values.Block();
+    ASSERT_EQ(good.size(), 226u);
+    const std::string body = good.substr(0, 224);
+    const struct {
+        const char* what;
+        std::string line;
+    } bad[] = {
+        {"225 characters", body.substr(0, 223) + "\r\n"},
+        {"227 characters, the CR in its place", body + "\r" + "0" + "\n"},
+        {"226 characters without the CR", body + "0\n"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        Script({b.line});
+        StepUntilAsked();
+        StepUntilAnswered();
+        EXPECT_EQ(B1(), 0.0) << "refused";
+    }
+    Script({good});
+    StepUntilAsked();
+    StepUntilAnswered();
+    EXPECT_DOUBLE_EQ(B1(), 21.56);
+    EXPECT_EQ(Requests().size(), 4u);
+}
+
+TEST_F(ScriptedKalo, AfterATimeOutTheModuleIsAskedAgain)
+{
+    Script({}); // silent for the first request
+    k.MachEsJetzt();
+    ASSERT_TRUE(k.Awaiting());
+    ASSERT_TRUE(dev.WaitReceived(21));
+    clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+    k.MachEsJetzt();
+    EXPECT_TRUE(k.Awaiting()) << "within its 2000 ms";
+    Script({values.Block()});
+    clock.AdvanceMs(TKalo12Upload::kLineTimeoutMs + 1);
+    k.MachEsJetzt(); // given up
+    EXPECT_FALSE(k.Awaiting());
+    StepUntilAsked();
+    ASSERT_TRUE(dev.WaitReceived(42));
+    EXPECT_EQ(Requests().size(), 2u);
+    StepUntilAnswered();
+    EXPECT_DOUBLE_EQ(B1(), 21.56);
+}
+
+TEST_F(ScriptedKalo, AFloodingLineHoldsNoStepAndTheNextAnswerIsRead)
+{
+    Script({});
+    k.MachEsJetzt();
+    ASSERT_TRUE(k.Awaiting());
+    ASSERT_TRUE(dev.WaitReceived(21));
+    clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
+    TCate& line = *k.GetComm();
+    ASSERT_TRUE(Flood(dev, line, 'x'));
+    k.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+        k.MachEsJetzt();
+    EXPECT_EQ(line.InQueCount(), 0);
+    EXPECT_TRUE(k.Awaiting()) << "no line feed came";
+    // The flood's line is given up; the next request's answer is read.
+    Script({values.Block()});
+    clock.AdvanceMs(TKalo12Upload::kLineTimeoutMs + 1);
+    k.MachEsJetzt();
+    EXPECT_FALSE(k.Awaiting());
+    StepUntilAsked();
+    StepUntilAnswered();
+    EXPECT_DOUBLE_EQ(B1(), 21.56);
 }
 
 namespace {

@@ -104,6 +104,9 @@ TEST(LcdInsert, RendersEachKindWithItsOverflowMarks)
         {"FIXED without sign", lkFixed, {.digits = 3, .sign = false, .right = false, .decimals = 1}, -2.5L, "", "2.5"},
         {"FIXED too wide", lkFixed, {.digits = 2, .right = false, .decimals = 1}, 123.0L, "", ">>>>"},
         {"FLOAT", lkFloat, {.digits = 4, .right = false}, 3.14159L, "", "3.141"},
+        // right-aligned: the digits, the point and the sign's place
+        {"FLOAT right", lkFloat, {.digits = 4}, 3.14159L, "", " 3.141"},
+        {"FLOAT right, negative", lkFloat, {.digits = 4}, -3.14159L, "", "-3.141"},
         {"EXP", lkExp, {.digits = 3}, 12345.0L, "", " 1.23E+04"},
         {"EXP negative without sign", lkExp, {.digits = 3, .sign = false, .right = false}, -12345.0L, "", "1.23E+04"},
         {"HEX", lkHex, {.digits = 2}, 255, "", "FF"},

@@ -291,6 +291,29 @@ TEST_F(PspLine, AReplyThatLostOrGainedAByteIsSkippedAndTheNextOnesAreRightAgain)
     psp.SimStop();
 }
 
+// A read-back above the model's nominal limits is what the supply shows,
+// not a reply out of step.
+TEST_F(PspLine, ReadingsAboveTheNominalLimitsAreTaken)
+{
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        s.model = 2;    // 20 V, 10 A
+        s.uRaw = 4010;  // 20.05 V
+        s.iRaw = 5010;  // 10.02 A
+    }
+    psp.SimStart();
+    ASSERT_TRUE(StepUntil([&] { return get().GetValue(Dev) == 2 && get().GetValue(I) != 0; }));
+    // A whole cycle more, so that every reply of the model went through.
+    const size_t sent = Frames().size();
+    ASSERT_TRUE(StepUntil([&] { return Sent("B1 00 00", sent) && get().GetValue(Dev) == 2; }));
+    psp.MachEsJetzt();
+    EXPECT_NEAR(double(get().GetValue(U)), 20.05, 1e-9);
+    EXPECT_NEAR(double(get().GetValue(I)), 10.02, 1e-9);
+    EXPECT_EQ(get().GetValue(Err), 0);
+    EXPECT_EQ(psp.GetPort().SkippedBytes, 0);
+    psp.SimStop();
+}
+
 TEST(Psp, PinsStreamAndFrames)
 {
     HwTestEnv env;

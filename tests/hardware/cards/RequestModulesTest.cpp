@@ -16,7 +16,9 @@
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/PinEdit.h"
 #include "platform/Clock.h"
+#include "hardware/core/SerialReads.h"
 #include "support/HexText.h"
+#include "support/LineFlood.h"
 #include "PtyModule.h"
 
 #include <QCheckBox>
@@ -25,7 +27,9 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
 
 using namespace vk;
 using namespace vk::test;
@@ -151,7 +155,11 @@ TEST(CompuLab, ASilentModuleLosesTheRequestAfterASecondAndTheOutputsGoOutAgain)
 
 TEST(Sios, OutputsTakeTurnsAndTheAnalogInputsAreAskedInACycle)
 {
-    OnModule<TSios> m([](std::string& pending) {
+    // The reset at the start is not answered; each exchange is.
+    OnModule<TSios> m([reset = size_t(6)](std::string& pending) mutable {
+        const size_t skip = std::min(reset, pending.size());
+        pending.erase(0, skip);
+        reset -= skip;
         std::string out;
         while (pending.size() >= 3) {
             out += Bytes({0xFF});
@@ -161,10 +169,17 @@ TEST(Sios, OutputsTakeTurnsAndTheAnalogInputsAreAskedInACycle)
     });
     m.itf.Ports[1]->Pins[0]->SetValue(5.0);
     m.itf.Ports[1]->Pins[1]->SetValue(2.5);
+    m.itf.Ports[2]->Pins[7]->SetValue(5.0); // left by an earlier run
+    m.itf.Ports[3]->Pins[0]->SetValue(5.0);
     m.Start();
+    // The run starts with the outputs at 0 and the inputs at 0 until answered.
+    ASSERT_TRUE(m.module.WaitWritten(6));
+    EXPECT_EQ(Hex(m.module.Written()), "10 00 40 00 41 00");
+    EXPECT_EQ(Value(*m.itf.Ports[2], 7), 0.0);
+    EXPECT_EQ(Value(*m.itf.Ports[3], 0), 0.0);
     // Ten exchanges: each is an output write and a request.
-    m.StepUntilWritten(30);
-    const std::string w = m.module.Written();
+    m.StepUntilWritten(6 + 30);
+    const std::string w = m.module.Written().substr(6);
     std::string analogOut, requests;
     for (size_t i = 0; i + 3 <= 30; i += 3) {
         const std::string x = Hex(w.substr(i, 3));
@@ -403,6 +418,55 @@ TEST(FramedModules, Io88AsksItsInputsAndSendsChangedOutputsTenMillisecondsApart)
     t.StepUntilWritten(14);
     EXPECT_EQ(Hex(t.module.Written().substr(8)), "02 49 03 02 49 03");
     t.itf.SimStop();
+}
+
+// A line that floods while an input reply is awaited: each step takes at
+// most its bound, and the reply that comes after the flood is read.
+template <class T> void FloodedWhileAwaitingTheInputs(const std::string& reply, uint16_t inputs)
+{
+    // Acknowledges every frame but the input request, which it leaves to the test.
+    OnModule<T> t([](std::string& pending) {
+        std::string out;
+        const char end = std::is_same_v<T, TIO88> ? '\x03' : '\x04';
+        size_t at;
+        while ((at = pending.find(end)) != std::string::npos) {
+            const bool ask = pending.size() > 1 && (pending[1] == 'F' || pending[1] == 'D' || pending[1] == 'I');
+            pending.erase(0, at + 1);
+            if (!ask && end == '\x04')
+                out += '\x04';
+        }
+        return out;
+    });
+    t.Start();
+    StepUntil(t.itf, [&] { return t.itf.InputReply.Pending; });
+    TCate& line = *t.itf.GetComm();
+    ASSERT_TRUE(Flood(t.module.dev, line, 0x55));
+    t.itf.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+        t.itf.MachEsJetzt();
+    EXPECT_EQ(line.InQueCount(), 0);
+    EXPECT_TRUE(t.itf.InputReply.Pending) << "the flood ended no reply";
+    t.module.dev.Send(reply);
+    StepUntil(t.itf, [&] { return !t.itf.InputReply.Pending; });
+    EXPECT_EQ(t.itf.Ports[1]->GetBits16(), inputs) << "the reply after the flood";
+    t.itf.SimStop();
+}
+
+TEST(FramedModules, AFloodingLineHoldsNoStepAndTheReplyAfterItIsRead)
+{
+    {
+        SCOPED_TRACE("PC-IO 16");
+        FloodedWhileAwaitingTheInputs<TELVInterface>(Bytes({0x01, 0x10, 0x81, 0xFF, 0x04}), 0xFF01);
+    }
+    {
+        SCOPED_TRACE("CSI 7002");
+        FloodedWhileAwaitingTheInputs<TCSI7002>(Bytes({0x01, 0x10, 0x14, 0x04}), 0x04);
+    }
+    {
+        SCOPED_TRACE("IO88");
+        FloodedWhileAwaitingTheInputs<TIO88>(Bytes({0x02, 0x49, 0x05, 0x13, 0x03}), 0x03);
+    }
 }
 
 // ---- M232 ----

@@ -12,6 +12,8 @@
 #include "hardware/cards/ModulBus.h"
 #include "hardware/cards/io_DLP_IOR4.h"
 #include "hardware/cards/io_ELV_SLA1.h"
+#include "hardware/core/SerialReads.h"
+#include "support/LineFlood.h"
 #include "hardware/cards/io_HTRONIC_Bluetooth.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
@@ -219,6 +221,27 @@ TEST(Sla1, ReadsWhatTheModuleSendsInOneStep)
     sla.SimStop();
 }
 
+TEST(Sla1, AFloodingLineHoldsNoStepAndTheRecordAfterItIsRead)
+{
+    Module module;
+    TELV_SLA1 sla;
+    sla.SetComNumber(9);
+    sla.SimStart();
+    TCate& line = *sla.GetComm();
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(Flood(module.dev, line, 0x41));
+    sla.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+        sla.MachEsJetzt();
+    EXPECT_EQ(line.InQueCount(), 0);
+    // No ETX ended the noise: the record that follows starts afresh at its STX.
+    module.dev.Send(Bytes({2, 1, 0, 0, 0x10, 0x10, 0x27, 0, 0, 3}));
+    StepUntil(sla, [&] { return sla.Ports[0]->Pins[1]->GetValue() != 0; });
+    EXPECT_NEAR(double(sla.Ports[0]->Pins[1]->GetValue()), 100.0, 1e-9);
+    sla.SimStop();
+}
+
 // ---- DLP-IOR4 ----
 
 TEST(DlpIor4, OneRelayAStepEachSentAtTheStartAndThenOnlyOnChange)
@@ -358,6 +381,39 @@ TEST(ModulBus, RelayModulesSendTheirFrameAtTheStartAndOnChange)
     EXPECT_EQ(Hex(module.Written()), "1B 07 40 01 00");
     EXPECT_EQ(rel.Ports[0]->Pins[7]->Name, "REL8");
     rel.SimStop();
+}
+
+// A line that takes nothing more (the device reads nothing): the relay frame
+// is not written, and it goes out at the next step once the line takes it.
+TEST(ModulBus, ARelayFrameThatWasNotWrittenGoesOutAtTheNextStep)
+{
+    ScopedComMap map;
+    PtyPair pty;
+    TSerialPortTable table;
+    map.Map(9, pty.SlavePath());
+    TWR64 wr;
+    wr.Device = 3;
+    wr.Group = 2;
+    wr.SetComNumber(9);
+    wr.SimStart();
+    TCate& line = *wr.GetComm();
+    ASSERT_TRUE(line.IsOpen());
+    wr.MachEsJetzt();
+    EXPECT_EQ(Hex(pty.ReadMaster(3)), "03 02 00");
+    line.SetWriteTimeout(5);
+    size_t stuck = 0;
+    const char fill = 'j';
+    while (stuck < (size_t(1) << 22) && line.Write(&fill, 1) == 1)
+        ++stuck;
+    ASSERT_LT(stuck, size_t(1) << 22) << "the line filled up";
+    for (auto& p : wr.Ports[0]->Pins)
+        p->SetValue(5);
+    wr.MachEsJetzt(); // not written
+    ASSERT_EQ(pty.ReadMaster(stuck).size(), stuck);
+    EXPECT_EQ(pty.ReadMaster(1, 50), "") << "nothing of the frame went out";
+    wr.MachEsJetzt();
+    EXPECT_EQ(Hex(pty.ReadMaster(3)), "03 02 FF") << "written at the next step";
+    wr.SimStop();
 }
 
 TEST(ModulBus, Rd30AsksForItsInputsAfterAPauseAndTakesTheMask)

@@ -325,6 +325,55 @@ TEST(SerialMeter, DualDisplayShowsOnlyReadingsOfAStillSelector)
     EXPECT_EQ(m.ChannelShortNames[2], "OL");
 }
 
+// What the meters' own displays show, as the drivers put it on their channels.
+TEST(SerialMeter, ReadingsOnTheChannelsAsTheMetersShowThem)
+{
+    {
+        // VC 870 resistance, range 2: 047.00 kOhm (the third packet is the first shown).
+        TVC870 m;
+        const std::string kOhm = Hex("32 30 32 30 34 37 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A");
+        for (int i = 0; i < 3; ++i) {
+            m.Packet = kOhm;
+            m.Decode();
+        }
+        EXPECT_DOUBLE_EQ(m.GetValue(1), 47000);
+        EXPECT_EQ(m.DisplayText(), " 047.00 kOhm");
+    }
+    {
+        // UT803 and UT70B: the overload flag beside valid digits keeps the digits on channel 1.
+        TUT803 ut803;
+        ut803.Packet = Hex("30 31 32 33 34 31 31 0D 0A");
+        ut803.Decode();
+        TUT70B ut70b;
+        ut70b.Packet = "0123411\r\n";
+        ut70b.Decode();
+        for (TFrameMeter* m : {static_cast<TFrameMeter*>(&ut803), static_cast<TFrameMeter*>(&ut70b)}) {
+            EXPECT_DOUBLE_EQ(m->GetValue(1), 1.234);
+            EXPECT_EQ(m->GetValue(2), 5.0);
+            EXPECT_EQ(m->DisplayText(), " O.L V");
+        }
+    }
+    {
+        // UT61E frequency, range 0: 123.45 Hz.
+        TUT61E m;
+        m.Packet = Hex("30 31 32 33 34 35 32 30 30 30 30 30 0D 0A");
+        m.Decode();
+        EXPECT_DOUBLE_EQ(m.GetValue(1), 123.45);
+        EXPECT_EQ(m.DisplayText(), " 123.45 Hz");
+    }
+    {
+        // VC 635: a line longer than 14 characters is skipped, the next is read.
+        TVC6x5 m;
+        m.Packet = "DC -1.234 V   xx\r\n";
+        m.Decode();
+        EXPECT_EQ(m.GetValue(1), 0.0);
+        EXPECT_FALSE(m.PacketDone.load());
+        m.Packet += "DC-2.345 V\r\n";
+        m.Decode();
+        EXPECT_DOUBLE_EQ(m.GetValue(1), -2.345);
+    }
+}
+
 TEST(SerialMeter, BackToBackFramesKeepTheirRestForTheNextWindow)
 {
     TUT61E m;

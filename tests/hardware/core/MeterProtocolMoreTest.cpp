@@ -137,6 +137,13 @@ TEST(MeterProtocolsMore, TextLineMeters)
     EXPECT_EQ(CheckVC6x5("DC+1.234 mV\n").State, TFrameState::Invalid) << "a line without CR is no frame";
     EXPECT_EQ(CheckVC6x5("\r\n").State, TFrameState::Invalid);
     EXPECT_EQ(CheckVC6x5("DC+1.234 mV\r").State, TFrameState::NeedMore);
+    // A line longer than 14 characters is skipped whole: its tail " -1.234 V   xx"
+    // would otherwise pass for a line and read +1.234.
+    const std::string longLine = "DC -1.234 V   xx\r\n";
+    EXPECT_EQ(FirstFrame(longLine, CheckVC6x5), "<none>");
+    EXPECT_EQ(FirstFrame(longLine + "DC+1.234 mV\r\n", CheckVC6x5), "DC+1.234 mV\r\n");
+    EXPECT_EQ(FindFrame(longLine + "DC+1", CheckVC6x5).Offset, longLine.size()) << "the next line waits for its end";
+    EXPECT_EQ(FirstFrame("DC+1.234 mV\n" "DC+2.345 mV\r\n", CheckVC6x5), "DC+2.345 mV\r\n");
 
     // GDM 70x: two readings a record.
     const std::string rec = std::string("\x02") + "00-1.234V   00 5.000KHZ ";
@@ -179,6 +186,21 @@ TEST(MeterProtocolsMore, SegmentImages)
     r = DecodeDT4000ZC(Bytes("10 28 35 45 5B 69 7F 82 97 A2 B0 C4 D0 E0"));
     ExpectNear(r.Value, -12340);
     EXPECT_EQ(r.Text, "-12.340 KOhm");
+    // Every digit's segment code, each digit once in a frame (the point after two digits).
+    const struct {
+        const char* frame;
+        double value;
+    } digits[] = {
+        {"10 23 3E 47 5E 6B 7E 87 9E A0 B0 C0 D4 E0", 56.56}, // 5 6 5 6
+        {"10 21 35 43 5F 6B 7E 87 9E A0 B0 C0 D4 E0", 79.56}, // 7 9 5 6
+        {"10 22 37 41 5F 6F 7F 80 90 A0 B0 C0 D4 E0", 43.80}, // 4 3 8 0
+        {"10 20 35 45 5B 6B 7E 80 95 A0 B0 C0 D4 E0", 12.51}, // 1 2 5 1
+    };
+    for (const auto& d : digits) {
+        SCOPED_TRACE(d.frame);
+        ASSERT_EQ(CheckDT4000ZC(Bytes(d.frame)).State, TFrameState::Valid);
+        ExpectNear(DecodeDT4000ZC(Bytes(d.frame)).Value, d.value);
+    }
 
     // VA18B: the 14-byte layout is the DT 4000 ZC's; the 15-byte one has its own codes.
     const std::string va15 = Bytes(kVA18B15);
@@ -408,8 +430,16 @@ TEST(MeterProtocolsMore, UT70AndPeakTech)
     EXPECT_EQ(r.Text, "-123.4 mV");
     r = DecodeUT70B("00234400\r\n");
     EXPECT_EQ(r.Text, " 0234  \u00B0F");
+    // The overload flag beside valid digits: O.L shows, the digits stay the reading.
     r = DecodeUT70B("0123411\r\n");
     EXPECT_TRUE(r.Overload);
+    EXPECT_EQ(r.Text, " O.L V");
+    ExpectNear(r.Value, 1.234);
+    // Digit 2 at 10 has no digits to read.
+    r = DecodeUT70B("01:3411\r\n");
+    EXPECT_TRUE(r.Overload);
+    EXPECT_EQ(r.Text, " O.L V");
+    EXPECT_EQ(r.Value, 0.0);
     EXPECT_EQ(CheckUT70B("11234=0\r\n").Length, 9u);
 
     // PeakTech 3430: frequency in range 4 is KHz with e = -2.

@@ -399,6 +399,43 @@ TEST_F(FtdiModules, Top16sOnOneModuleShareItsHandleOneOwnerClosesItOnce)
     EXPECT_EQ(sim->StaleCloses, 0);
 }
 
+// Two channels of one module: the analog one gives up its answer, which
+// comes late; the digital one's request after it gets its own answer.
+TEST_F(FtdiModules, Top16ALateAnswerIsNotTakenForTheNextRequest)
+{
+    TSimChip& chip = sim->Add("TCTEC TOP16DIO");
+    int analogAsked = 0;
+    chip.Responder = [&](TSimChip& c, const std::string& cmd) {
+        if (cmd == "#0000\r")
+            c.Answer("#0202\r");
+        else if (cmd == "#Z1\r" && ++analogAsked > 1)
+            c.Answer("#0456\r");
+    };
+    TTop16 a, b;
+    a.BaseAddress = b.BaseAddress = 1;
+    b.Channel = 2;
+    a.BuildPins(TTop16::AnalogIn);
+    b.BuildPins(TTop16::DigitalIn);
+    a.SimStart();
+    b.SimStart();
+    Step(a, 201);
+    ASSERT_TRUE(a.Pending());
+    Step(a, 151);
+    ASSERT_FALSE(a.Pending()) << "given up";
+    chip.Answer("#0123\r"); // the analog answer, late
+    b.MachEsJetzt();
+    ASSERT_TRUE(b.Pending());
+    Step(b);
+    ASSERT_FALSE(b.Pending());
+    EXPECT_EQ(b.GetInputValue(0), 5.0) << "its own answer, not the late one";
+    Step(a);
+    ASSERT_TRUE(a.Pending());
+    Step(a);
+    EXPECT_EQ(a.GetInputValue(0), 0x456) << "and the analog channel its own";
+    a.SimStop();
+    b.SimStop();
+}
+
 TEST_F(FtdiModules, Top16StreamKeepsChannelAndMode)
 {
     TTop16 t;

@@ -5,6 +5,8 @@
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_Fischertechnik_RoboInterface.h"
 #include "hardware/usb/IO_Ravar_USB_IO24_II.h"
+#include "hardware/core/SerialReads.h"
+#include "support/LineFlood.h"
 #include "hardware/usb/Io_Fischertechnik_RoboInterface.h"
 #include "hardware/usb/io_Fischertechnik_Intelligent_Interface.h"
 #include "hardware/usb/Io_USB_Warrior.h"
@@ -177,6 +179,39 @@ TEST_F(IO24Board, ASilentPortIsGivenUpAndTheOtherInputsAreStillRead)
     EXPECT_EQ(b.Port(2).GetBits16(), 0xC3);
     EXPECT_EQ(b.Port(0).GetBits16(), 0) << "the silent port keeps its inputs";
     EXPECT_EQ(b.TimeOuts, 1);
+    b.SimStop();
+}
+
+TEST_F(IO24Board, AFloodingLineHoldsNoStepAndTheNextAnswerIsRead)
+{
+    {
+        std::lock_guard<std::mutex> g(m);
+        answerA = false;
+    }
+    TRavar_USB_IO24 b;
+    Directions(b, true, false, false);
+    b.SetComNumber(kCom);
+    b.SimStart();
+    Fresh(9);
+    b.MachEsJetzt();
+    EXPECT_EQ(Fresh(5), Bytes({'B', 0, 'C', 0, 'a'}));
+    TCate& line = *b.GetComm();
+    ASSERT_TRUE(Flood(dev, line, 0x77));
+    b.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    EXPECT_TRUE(b.Port(0).Pending) << "the line has not fallen silent";
+    {
+        std::lock_guard<std::mutex> g(m);
+        answerA = true; // from the next request on
+    }
+    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+        b.MachEsJetzt();
+    EXPECT_EQ(line.InQueCount(), 0);
+    // The next turns ask again; the board's answer is read.
+    ASSERT_TRUE(PumpUntil([&] {
+        b.MachEsJetzt();
+        return b.Port(0).GetBits16() == 0x55;
+    }));
     b.SimStop();
 }
 

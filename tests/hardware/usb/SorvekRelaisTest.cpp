@@ -6,6 +6,7 @@
 #include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
+#include "support/LogCapture.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,27 @@ TEST_F(SorvekRelayCard, WithoutAPortNothingIsSent)
     EXPECT_EQ(Steps(8, 0), "");
     EXPECT_TRUE(env.messages.empty());
     card.SimStop();
+}
+
+TEST_F(SorvekRelayCard, APortThatDidNotOpenIsReportedOncePerRun)
+{
+    LogCapture log("velmarok.driver.sorvekrelais");
+    map.Map(kCom + 1, "/nonexistent/vk-tty");
+    card.SetComNumber(kCom + 1);
+    for (int run = 1; run <= 2; ++run) {
+        // The waits of a run step the clock on (the end of a run detaches them).
+        auto nested = [this] { clock.AdvanceMs(1); };
+        card.OnWait = nested;
+        for (auto& p : card.Ports)
+            p->OnWait = nested;
+        card.SimStart();
+        ASSERT_FALSE(card.GetComm()->IsOpen());
+        for (int i = 0; i < 24; ++i)
+            card.MachEsJetzt();
+        EXPECT_EQ(log.Count("not written"), run) << "run " << run;
+        EXPECT_EQ(card.Relays().Unsent, 0xFF) << "nothing counts as sent";
+        card.SimStop();
+    }
 }
 
 TEST_F(SorvekRelayCard, TheStreamKeepsTheComNumber)
