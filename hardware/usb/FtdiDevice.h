@@ -75,7 +75,8 @@ public:
     virtual int SetBaudRate(uint32_t handle, uint32_t baud) = 0;
     virtual int SetDataCharacteristics(uint32_t handle, uint8_t bits, uint8_t stopBits, uint8_t parity) = 0;
     virtual int SetFlowControl(uint32_t handle, uint16_t flow, uint8_t xon, uint8_t xoff) = 0;
-    // Write time-out; reads never wait, whatever the read time-out.
+    // Write time-out, kept at or below kFtStepCallLimitMs (FtWriteTimeoutMs);
+    // reads never wait, whatever the read time-out.
     virtual int SetTimeouts(uint32_t handle, uint32_t readMs, uint32_t writeMs) = 0;
     virtual int Purge(uint32_t handle, uint32_t mask) = 0;
     virtual int SetBitMode(uint32_t handle, uint8_t mask, uint8_t mode) = 0;
