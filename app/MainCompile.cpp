@@ -3,6 +3,7 @@
 // starts it in run-only mode, "comp.mod", the settings files, the hardware
 // assignment and every file the components and panel elements name).
 #include "app/Dlg_Compiler.h"
+#include "app/StandAloneLibraries.h"
 #include "app/Frontpl.h"
 #include "app/HardwareSettings.h"
 #include "app/Main.h"
@@ -60,10 +61,14 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The vendor libraries a hardware interface loads, by interface class; on
-// this system "NAME.DLL" is "NAME.so" beside the program. Kernel drivers and
-// the Windows helpers have no meaning here and are left out.
-const std::map<std::string, std::vector<const char*>>& vendorFiles()
+} // namespace
+
+// On this system "NAME.DLL" is "NAME.so" beside the program. Kernel drivers,
+// the Windows helpers and the files of devices reached otherwise here (the
+// UIO88 through the USB layer, the K8000 through port access, the Wasco
+// library's 64-bit twin) are left out: a copy of a file no driver loads
+// would only fail the build.
+const std::map<std::string, std::vector<const char*>>& StandAloneLibraries()
 {
     static const std::map<std::string, std::vector<const char*>> files = {
         {"TRoboInterface", {"FTLib"}},
@@ -73,8 +78,7 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TDEDITEC_GetCounter", {"delib"}}, {"TQuancom_USBREL8", {"QLIB32"}}, {"TQuancom_ReadDI", {"QLIB32"}},
         {"TQuancom_WriteDO", {"QLIB32"}}, {"TQuancom_WriteDA", {"QLIB32"}}, {"TQuancom_ReadAD", {"QLIB32"}},
         {"TQuancom_SpecialFunc", {"QLIB32"}},
-        {"TK8061", {"K8061", "MPUSBAPI"}},
-        {"TUIO88", {"UIO88"}},
+        {"TK8061", {"K8061"}},
         {"TEasyBus", {"B32E.drv"}},
         {"TETDL_ReadDI", {"ETDL"}}, {"TETDL_WriteDO", {"ETDL"}}, {"TETDL_ReadAI", {"ETDL"}},
         {"THT_USB_32In32Out", {"USB32IO"}},
@@ -82,9 +86,7 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
         {"TWarrior", {"iowkit"}},
         {"TWarrior56", {"iowkit"}},
         {"THT_USB_REL", {"USB8IO"}},
-        {"TWasco", {"Wasco", "Wasco64"}},
-        {"TK8000", {"K8D", "DLPORTIO"}},
-        {"TK8000N", {"K8D", "DLPORTIO"}},
+        {"TWasco", {"Wasco"}},
         {"TME630", {"ME630"}},
         {"TME94", {"ME9x_32"}},
         {"TME95", {"ME9x_32"}},
@@ -145,6 +147,8 @@ const std::map<std::string, std::vector<const char*>>& vendorFiles()
     return files;
 }
 
+namespace {
+
 // The vendor libraries of one interface: an 8254 counter's come with its card.
 std::vector<const char*> vendorFilesOf(const TIOInterface& itf)
 {
@@ -154,8 +158,8 @@ std::vector<const char*> vendorFilesOf(const TIOInterface& itf)
             return {kCardLibrary[counter->CardKind]};
         return {};
     }
-    const auto it = vendorFiles().find(std::string(itf.ClassName()));
-    return it != vendorFiles().end() ? it->second : std::vector<const char*>{};
+    const auto it = StandAloneLibraries().find(std::string(itf.ClassName()));
+    return it != StandAloneLibraries().end() ? it->second : std::vector<const char*>{};
 }
 
 // The local web server's program file, where a program looks for it.

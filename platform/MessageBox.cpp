@@ -105,12 +105,28 @@ int MessageBoxAnswer(const QMessageBox& box, const MessageRequest& r)
     return hasCancel(set) ? IDCANCEL : r.defaultResult;
 }
 
+std::string TitleText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 MessageRequest MakeMessageRequest(const std::string& text, const std::string& caption, int buttons, int icon)
 {
     int flags = buttons | icon;
     MessageRequest r;
     r.text = text;
-    r.caption = caption;
+    r.caption = TitleText(caption);
     r.buttons = flags & 0xF;
     if (r.buttons > MB_RETRYCANCEL)
         r.buttons = MB_OK;

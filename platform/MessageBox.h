@@ -4,6 +4,7 @@
 // default answer without any window.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vk {
 
@@ -62,7 +63,12 @@ void ShowMessage(const std::string& text);
 void SetMessageBoxHandler(std::function<int(const MessageRequest&)> handler);
 
 // The request MessageBox builds from its arguments (flags split, default
-// answer found).
+// answer found, the caption on one line).
 MessageRequest MakeMessageRequest(const std::string& text, const std::string& caption, int buttons, int icon);
+
+// A window title or a box caption from a name that may carry the palette's
+// line break ("SORVEK\rUSB relay card"): every line break ("\r\n", "\r" or
+// "\n") becomes one blank.
+std::string TitleText(std::string_view text);
 
 } // namespace vk

@@ -1,6 +1,7 @@
 #include "core/ui/Default_Dlg.h"
 
 #include "core/ui/DialogHooks.h"
+#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -78,7 +79,10 @@ void TDefault_Dlg::SetLanguageCaptions()
     }
 }
 
-void TDefault_Dlg::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TDefault_Dlg::SetCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(TitleText(caption)));
+}
 
 std::string TDefault_Dlg::Caption() const { return windowTitle().toStdString(); }
 
@@ -126,12 +130,10 @@ void TDefault_Dlg::PrepareShow()
         maxHeight_ = sh - sh / 4;
         setMaximumHeight(maxHeight_);
     }
-    QString caption = windowTitle();
-    const int cr = caption.indexOf('\r');
-    if (cr >= 0) {
-        caption[cr] = ' ';
-        setWindowTitle(caption);
-    }
+    // A title set around SetCaption has one line too.
+    const std::string caption = windowTitle().toStdString();
+    if (caption.find_first_of("\r\n") != std::string::npos)
+        setWindowTitle(QString::fromStdString(TitleText(caption)));
     AutoSize();
     for (auto& row : PropScrollbox->Rows)
         row->Shown();

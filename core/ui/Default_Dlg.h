@@ -40,7 +40,7 @@ public:
     // Modal show through the dialog hooks; 1 for OK, 2 for Cancel.
     int ShowModal();
 
-    // What the show event does: joins a two-line caption, limits the height
+    // What the show event does: puts the caption on one line, limits the height
     // to three quarters of the screen, lays the rows out, fills late lists
     // and focuses the first editor.
     void PrepareShow();

@@ -1,10 +1,10 @@
 #include "hardware/core/BT_Hardware.h"
 
 #include "core/ClassRegistry.h"
-#include "core/ui/Default_Dlg.h"
-#include "core/ui/DialogHooks.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
+#include "core/ui/Default_Dlg.h"
+#include "core/ui/DialogHooks.h"
 #include "hardware/core/DriverSupport.h"
 #include "hardware/core/HwServices.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -12,6 +12,7 @@
 #include "hardware/core/VendorInfo.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -150,7 +151,7 @@ void RegisterHardwareClasses()
     // The property dialog's pins button and its clean-up reach the pin dialog.
     DialogHooks().ShowPinPortDlg = [](const std::string& caption) {
         TPinPortDlg* d = PinPortDialog();
-        d->setWindowTitle(QString::fromStdString(caption));
+        d->setWindowTitle(QString::fromStdString(TitleText(caption)));
         HwExecDialog(d);
     };
     DialogHooks().ClearPinPortCallbacks = [] {

@@ -7,6 +7,7 @@
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
 #include "platform/Filer.h"
+#include "platform/MessageBox.h"
 
 #include <QLoggingCategory>
 
@@ -352,7 +353,7 @@ void TSerialInterface::getKonfigData()
     ch.StopBits = int(c->Stopbits());
     TIOInterface::getKonfigData();
     if (ConfigDialog)
-        ConfigDialog->setWindowTitle(QString::fromStdString(BiboName()));
+        ConfigDialog->setWindowTitle(QString::fromStdString(TitleText(BiboName())));
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
     ComEditor = SettingsEditor("COM");
 }

@@ -4,6 +4,7 @@
 #include "core/ui/ModalRun.h"
 #include "hardware/core/BT_Hardware.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QDesktopServices>
@@ -37,10 +38,7 @@ int ShowVendorLinks(TIOBauteil& c, QWidget* parent)
     QDialog dlg(parent);
     dlg.setObjectName("HerstellerDlg");
     // Device names may carry a line break for the palette.
-    QString caption = QString::fromStdString(hw->Interface->Name);
-    if (const qsizetype cr = caption.indexOf('\r'); cr >= 0)
-        caption[cr] = ' ';
-    dlg.setWindowTitle(caption);
+    dlg.setWindowTitle(QString::fromStdString(TitleText(hw->Interface->Name)));
     auto* grid = new QGridLayout(&dlg);
     grid->addWidget(new QLabel(QString::fromStdString(ByLanguage("Internet aufrufen...", "Retrieve information from...",
                                                                  "Recherchez l\u00B4information de...")),

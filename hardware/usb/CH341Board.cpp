@@ -13,12 +13,26 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcCH341Board, "velmarok.driver.ch341board")
 
+std::shared_ptr<TLibraryWorker> CH341Worker(uint32_t index)
+{
+    return TLibraryWorker::ForDevice("CH341DLL#" + std::to_string(index));
+}
+
 TCH341Board::TCH341Board()
+    : open_([this] {
+          CH341.OpenDevice(index_);
+          if (onOpened_)
+              onOpened_(index_);
+      }),
+      close_([this] { CH341.CloseDevice(index_); })
 {
     BaseAddress = 0;
     // The library is there as soon as a board is.
     LoadCH341DLL();
 }
+
+// The job and the calls are this object's: none may still be queued.
+TCH341Board::~TCH341Board() { Release(); }
 
 const TSettingsTable& TCH341Board::Settings() const
 {
@@ -59,23 +73,47 @@ void TCH341Board::ApplyConfig()
     CopyAddressToPorts();
 }
 
-bool TCH341Board::OpenBoard()
+bool TCH341Board::OpenBoard(void (*opened)(uint32_t index))
 {
-    opened_ = false;
+    Release();
     if (!CheckLibrary())
         return false;
-    CH341.OpenDevice(Index());
+    index_ = Index();
+    onOpened_ = opened;
+    worker_ = CH341Worker(index_);
+    // Opening, closing and the board's job: each is queued at most once.
+    worker_->Reserve(3);
+    if (!worker_->Post(open_)) {
+        qCWarning(lcCH341Board) << CheckText().c_str() << "chip" << index_ << "cannot be called, board idle";
+        worker_.reset();
+        return false;
+    }
     opened_ = true;
     CopyAddressToPorts();
     return true;
 }
 
+bool TCH341Board::PostJob() { return worker_ && Job && worker_->Post(*Job); }
+
+void TCH341Board::Release()
+{
+    if (!worker_)
+        return;
+    if (Job) {
+        worker_->Cancel(*Job);
+        worker_->Finish(*Job);
+    }
+    if (opened_ && CH341Loaded && worker_->Post(close_))
+        worker_->Finish(close_);
+    worker_->Finish(open_);
+    opened_ = false;
+    worker_.reset();
+}
+
 void TCH341Board::SimStop()
 {
     TIOInterface::SimStop();
-    if (opened_ && CH341Loaded)
-        CH341.CloseDevice(Index());
-    opened_ = false;
+    Release();
 }
 
 } // namespace vk

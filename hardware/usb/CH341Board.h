@@ -3,16 +3,27 @@
 // relay boards): the chip's device index (0..255) in the base address, the
 // library check with the board's own text, opening the chip at the start of
 // a run and closing it at its end.
+//
+// Every library call runs on the chip's worker (CH341Worker), shared with
+// every other component on the same chip: the start hands the opening over,
+// a step hands its board's job over and takes the job's results in a later
+// step, and the stop waits until the chip is closed.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vk {
 
+// The worker of CH341 chip index (one per chip for every library user).
+std::shared_ptr<TLibraryWorker> CH341Worker(uint32_t index);
+
 class TCH341Board : public TIOInterface {
 public:
     TCH341Board();
+    ~TCH341Board() override;
     const TSettingsTable& Settings() const override;
     void getKonfigData() override;
     void ApplyConfig() override;
@@ -29,11 +40,25 @@ public:
     bool Active() const;
 
 protected:
-    // Checks the library and opens the chip; false: the board sits this run out.
-    bool OpenBoard();
+    // Checks the library and hands the opening of the chip over, followed by
+    // opened(index) on the worker when given; false: the board sits this run
+    // out.
+    bool OpenBoard(void (*opened)(uint32_t index) = nullptr);
+    // Hands the board's job over (a step); false while it is still busy.
+    bool PostJob();
+    // The board's one job, made by the board's constructor; the board
+    // looks at its data only while it is not busy.
+    std::unique_ptr<TLibraryJob> Job;
 
 private:
+    // Cancels the board's job, closes the chip and lets the worker go.
+    void Release();
     bool opened_ = false;
+    uint32_t index_ = 0;
+    void (*onOpened_)(uint32_t) = nullptr;
+    TLibraryCall open_;
+    TLibraryCall close_;
+    std::shared_ptr<TLibraryWorker> worker_;
 };
 
 } // namespace vk

@@ -51,61 +51,207 @@ void FtStatusMessage(const std::string& function, int status)
     MessageBox(function + FtStatusText(status), "", MB_OK, MB_ICONERROR);
 }
 
+bool IsFtdiChip(uint16_t vendorId, uint16_t) { return vendorId == kFtdiVendorId; }
+
+uint32_t FtWriteTimeoutMs(uint32_t asked)
+{
+    return asked == 0 || asked > kFtStepCallLimitMs ? kFtStepCallLimitMs : asked;
+}
+
 namespace {
 
-// libftdi1 on libusb. Each open chip has a reader thread that collects what
-// the chip sends, so that a read in a simulation step takes only what has
-// arrived. The reader owns the context's receive side; the other calls use
-// control transfers and the send endpoint, which libusb lets run beside it.
+// ---- libftdi1 on libusb ----------------------------------------------------------------------
+
+class TLibFtdiLink final : public TFtdiLink {
+public:
+    explicit TLibFtdiLink(ftdi_context* c) : c_(c) {}
+    ~TLibFtdiLink() override
+    {
+        ftdi_usb_close(c_);
+        ftdi_free(c_);
+    }
+    int Write(const uint8_t* data, int n, int timeoutMs) override
+    {
+        c_->usb_write_timeout = timeoutMs;
+        return ftdi_write_data(c_, data, n);
+    }
+    int Read(uint8_t* buf, int n) override { return ftdi_read_data(c_, buf, n); }
+    bool Control(uint8_t request, uint16_t value, int timeoutMs) override
+    {
+        return libusb_control_transfer(c_->usb_dev, FTDI_DEVICE_OUT_REQTYPE, request, value, uint16_t(c_->index),
+                                       nullptr, 0, unsigned(timeoutMs)) >= 0;
+    }
+    bool SetBitMode(uint8_t mask, uint8_t mode, int timeoutMs) override
+    {
+        c_->usb_write_timeout = timeoutMs;
+        return ftdi_set_bitmode(c_, mask, mode) >= 0;
+    }
+    bool SetBaudRate(uint32_t baud, int timeoutMs) override
+    {
+        c_->usb_write_timeout = timeoutMs;
+        return ftdi_set_baudrate(c_, int(baud)) >= 0;
+    }
+    bool SetLineProperty(uint8_t bits, uint8_t stopBits, uint8_t parity, int timeoutMs) override
+    {
+        c_->usb_write_timeout = timeoutMs;
+        return ftdi_set_line_property(c_, ftdi_bits_type(bits), ftdi_stopbits_type(stopBits),
+                                      ftdi_parity_type(parity)) >= 0;
+    }
+    bool SetFlowControl(uint16_t flow, int timeoutMs) override
+    {
+        c_->usb_write_timeout = timeoutMs;
+        return ftdi_setflowctrl(c_, flow) >= 0;
+    }
+    std::string ErrorText() override { return ftdi_get_error_string(c_); }
+
+private:
+    ftdi_context* c_;
+};
+
+class TLibFtdiUsb final : public TFtdiUsb {
+public:
+    ~TLibFtdiUsb() override
+    {
+        if (list_)
+            libusb_free_device_list(list_, 1);
+        if (usb_)
+            libusb_exit(usb_);
+    }
+
+    bool Available() override { return Started(); }
+
+    bool Scan(std::vector<TDevice>& out) override
+    {
+        out.clear();
+        if (!Started())
+            return false;
+        if (list_)
+            libusb_free_device_list(list_, 1);
+        list_ = nullptr;
+        const ssize_t n = libusb_get_device_list(usb_, &list_);
+        if (n < 0) {
+            list_ = nullptr;
+            count_ = 0;
+            return false;
+        }
+        count_ = size_t(n);
+        for (size_t i = 0; i < count_; ++i) {
+            libusb_device_descriptor d{};
+            libusb_get_device_descriptor(list_[i], &d);
+            out.push_back({d.idVendor, d.idProduct});
+        }
+        return true;
+    }
+
+    bool Strings(size_t i, std::string& description, std::string& serial, std::string& error) override
+    {
+        description.clear();
+        serial.clear();
+        if (i >= count_)
+            return false;
+        libusb_device_descriptor d{};
+        libusb_device_handle* h = nullptr;
+        int r = libusb_get_device_descriptor(list_[i], &d);
+        if (r >= 0)
+            r = libusb_open(list_[i], &h);
+        if (r < 0) {
+            error = libusb_strerror(libusb_error(r));
+            return false;
+        }
+        unsigned char text[128];
+        const auto get = [&](uint8_t which, std::string& into) {
+            if (which == 0)
+                return;
+            const int n = libusb_get_string_descriptor_ascii(h, which, text, sizeof text);
+            if (n > 0)
+                into.assign(reinterpret_cast<const char*>(text), size_t(n));
+        };
+        get(d.iProduct, description);
+        get(d.iSerialNumber, serial);
+        libusb_close(h);
+        return true;
+    }
+
+    std::unique_ptr<TFtdiLink> Open(size_t i, std::string& error) override
+    {
+        if (i >= count_) {
+            error = "no such device";
+            return nullptr;
+        }
+        ftdi_context* c = ftdi_new();
+        if (!c) {
+            error = "out of memory";
+            return nullptr;
+        }
+        // The kernel's serial driver lets go of the chip while it is ours
+        // (libftdi's default, said here so that it stays so).
+        c->module_detach_mode = AUTO_DETACH_SIO_MODULE;
+        if (ftdi_usb_open_dev(c, list_[i]) < 0) {
+            error = ftdi_get_error_string(c);
+            ftdi_free(c);
+            return nullptr;
+        }
+        // Short bulk reads, so the reader ends soon when asked to; a short
+        // latency so answers arrive within a few milliseconds.
+        c->usb_read_timeout = 50;
+        c->usb_write_timeout = int(kFtStepCallLimitMs);
+        ftdi_set_latency_timer(c, 2);
+        return std::make_unique<TLibFtdiLink>(c);
+    }
+
+private:
+    bool Started()
+    {
+        if (!usb_ && libusb_init(&usb_) < 0)
+            usb_ = nullptr;
+        return usb_ != nullptr;
+    }
+
+    libusb_context* usb_ = nullptr;
+    libusb_device** list_ = nullptr;
+    size_t count_ = 0;
+};
+
+// ---- the backend -----------------------------------------------------------------------------
+
+// Each open chip has a reader thread that collects what the chip sends, so
+// that a read in a simulation step takes only what has arrived. The reader
+// owns the link's receive side; the other calls use control transfers and
+// the send endpoint, which libusb lets run beside it.
 class TSystemFtdi : public TFtdiBackend {
     struct TOpen {
-        ftdi_context* Ctx = nullptr;
+        std::unique_ptr<TFtdiLink> Link;
+        int WriteTimeout = int(kFtStepCallLimitMs);
         TDeviceThread Reader;
         std::mutex M;
         std::array<uint8_t, 8192> Ring{};
         size_t Head = 0, Count = 0;
         bool Gone = false;
     };
+    // A chip of the list: its place in the scan, its strings.
+    struct TChip {
+        size_t Place = 0;
+        TFtdiDeviceEntry Entry;
+    };
 
 public:
+    explicit TSystemFtdi(std::unique_ptr<TFtdiUsb> usb) : usb_(std::move(usb)) {}
     ~TSystemFtdi() override
     {
         while (!open_.empty())
             Close(open_.begin()->first);
     }
 
-    bool Available() override
-    {
-        ftdi_context* c = ftdi_new();
-        if (!c)
-            return false;
-        ftdi_free(c);
-        return true;
-    }
+    bool Available() override { return usb_->Available(); }
 
     int List(std::vector<TFtdiDeviceEntry>& out) override
     {
         out.clear();
-        ftdi_context* c = ftdi_new();
-        if (!c)
-            return kFtInsufficientResources;
-        ftdi_device_list* all = nullptr;
-        // Vendor and product 0: the chip maker's own ids.
-        const int n = ftdi_usb_find_all(c, &all, 0, 0);
-        if (n < 0) {
-            ftdi_free(c);
+        std::vector<TChip> chips;
+        if (!Chips(chips))
             return kFtIoError;
-        }
-        for (ftdi_device_list* d = all; d; d = d->next) {
-            char desc[128] = {}, serial[128] = {};
-            // A chip the user may not open gives no strings: listed without them.
-            if (ftdi_usb_get_strings(c, d->dev, nullptr, 0, desc, sizeof desc, serial, sizeof serial) < 0)
-                qCWarning(lcFtdi) << "cannot read the strings of an FTDI chip:" << ftdi_get_error_string(c)
-                                  << "(a udev rule must give the user the USB device)";
-            out.push_back({desc, serial});
-        }
-        ftdi_list_free(&all);
-        ftdi_free(c);
+        for (TChip& c : chips)
+            out.push_back(std::move(c.Entry));
         return kFtOk;
     }
 
@@ -135,9 +281,8 @@ public:
             open_.erase(it);
         }
         o->Reader.Stop();
-        ftdi_set_bitmode(o->Ctx, 0, BITMODE_RESET);
-        ftdi_usb_close(o->Ctx);
-        ftdi_free(o->Ctx);
+        o->Link->SetBitMode(0, kFtBitModeReset, o->WriteTimeout);
+        o->Link.reset();
         return kFtOk;
     }
 
@@ -146,7 +291,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        return Control(o, SIO_RESET_REQUEST, SIO_RESET_SIO);
+        return o->Link->Control(kFtRequestReset, kFtResetSio, o->WriteTimeout) ? kFtOk : kFtIoError;
     }
 
     int SetBaudRate(uint32_t handle, uint32_t baud) override
@@ -154,7 +299,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        return ftdi_set_baudrate(o->Ctx, int(baud)) < 0 ? kFtInvalidBaudRate : kFtOk;
+        return o->Link->SetBaudRate(baud, o->WriteTimeout) ? kFtOk : kFtInvalidBaudRate;
     }
 
     int SetDataCharacteristics(uint32_t handle, uint8_t bits, uint8_t stopBits, uint8_t parity) override
@@ -164,10 +309,7 @@ public:
             return kFtInvalidHandle;
         if ((bits != 7 && bits != 8) || (stopBits != kFtStopBits1 && stopBits != kFtStopBits2) || parity > 4)
             return kFtInvalidParameter;
-        return ftdi_set_line_property(o->Ctx, ftdi_bits_type(bits), ftdi_stopbits_type(stopBits),
-                                      ftdi_parity_type(parity)) < 0
-                   ? kFtIoError
-                   : kFtOk;
+        return o->Link->SetLineProperty(bits, stopBits, parity, o->WriteTimeout) ? kFtOk : kFtIoError;
     }
 
     int SetFlowControl(uint32_t handle, uint16_t flow, uint8_t, uint8_t) override
@@ -175,7 +317,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        return ftdi_setflowctrl(o->Ctx, flow) < 0 ? kFtIoError : kFtOk;
+        return o->Link->SetFlowControl(flow, o->WriteTimeout) ? kFtOk : kFtIoError;
     }
 
     int SetTimeouts(uint32_t handle, uint32_t, uint32_t writeMs) override
@@ -183,7 +325,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        o->Ctx->usb_write_timeout = writeMs > 0 ? int(writeMs) : 5000;
+        o->WriteTimeout = int(FtWriteTimeoutMs(writeMs));
         return kFtOk;
     }
 
@@ -192,17 +334,17 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        int st = kFtOk;
+        bool ok = true;
         if (mask & kFtPurgeRx) {
             {
                 std::lock_guard g(o->M);
                 o->Head = o->Count = 0;
             }
-            st = Control(o, SIO_RESET_REQUEST, SIO_TCIFLUSH);
+            ok = o->Link->Control(kFtRequestReset, kFtFlushRx, o->WriteTimeout);
         }
-        if ((mask & kFtPurgeTx) && st == kFtOk)
-            st = Control(o, SIO_RESET_REQUEST, SIO_TCOFLUSH);
-        return st;
+        if ((mask & kFtPurgeTx) && ok)
+            ok = o->Link->Control(kFtRequestReset, kFtFlushTx, o->WriteTimeout);
+        return ok ? kFtOk : kFtIoError;
     }
 
     int SetBitMode(uint32_t handle, uint8_t mask, uint8_t mode) override
@@ -210,7 +352,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        return ftdi_set_bitmode(o->Ctx, mask, mode) < 0 ? kFtIoError : kFtOk;
+        return o->Link->SetBitMode(mask, mode, o->WriteTimeout) ? kFtOk : kFtIoError;
     }
 
     int Write(uint32_t handle, const uint8_t* data, uint32_t n, uint32_t& written) override
@@ -219,7 +361,7 @@ public:
         TOpen* o = Find(handle);
         if (!o)
             return kFtInvalidHandle;
-        const int r = ftdi_write_data(o->Ctx, data, int(n));
+        const int r = o->Link->Write(data, int(n), o->WriteTimeout);
         if (r < 0)
             return kFtIoError;
         written = uint32_t(r);
@@ -253,25 +395,42 @@ public:
     }
 
 private:
+    // The chips on the bus, in bus order, with their strings.
+    bool Chips(std::vector<TChip>& out)
+    {
+        out.clear();
+        std::vector<TFtdiUsb::TDevice> devices;
+        if (!usb_->Scan(devices))
+            return false;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (!IsFtdiChip(devices[i].VendorId, devices[i].ProductId))
+                continue;
+            TChip c;
+            c.Place = i;
+            std::string error;
+            // A chip the user may not open gives no strings: listed without them.
+            if (!usb_->Strings(i, c.Entry.Description, c.Entry.Serial, error))
+                qCWarning(lcFtdi) << "cannot read the strings of FTDI chip" << Qt::hex << devices[i].ProductId << ":"
+                                  << error.c_str() << "(a udev rule must give the user the USB device)";
+            out.push_back(std::move(c));
+        }
+        return true;
+    }
+
     template <class Pred> int OpenWhere(Pred pred, uint32_t& handle)
     {
-        ftdi_context* c = ftdi_new();
-        if (!c)
-            return kFtInsufficientResources;
-        ftdi_device_list* all = nullptr;
-        if (ftdi_usb_find_all(c, &all, 0, 0) < 0) {
-            ftdi_free(c);
+        std::vector<TChip> chips;
+        if (!Chips(chips))
             return kFtIoError;
-        }
+        std::unique_ptr<TFtdiLink> link;
         int st = kFtDeviceNotFound;
-        int i = 0;
-        for (ftdi_device_list* d = all; d; d = d->next, ++i) {
-            char desc[128] = {}, serial[128] = {};
-            ftdi_usb_get_strings(c, d->dev, nullptr, 0, desc, sizeof desc, serial, sizeof serial);
-            if (!pred(i, TFtdiDeviceEntry{desc, serial}))
+        for (size_t i = 0; i < chips.size(); ++i) {
+            if (!pred(int(i), chips[i].Entry))
                 continue;
-            if (ftdi_usb_open_dev(c, d->dev) < 0) {
-                qCWarning(lcFtdi) << "cannot open FTDI chip" << i << ":" << ftdi_get_error_string(c)
+            std::string error;
+            link = usb_->Open(chips[i].Place, error);
+            if (!link) {
+                qCWarning(lcFtdi) << "cannot open FTDI chip" << i << ":" << error.c_str()
                                   << "(a udev rule must give the user the USB device)";
                 st = kFtDeviceNotOpened;
             } else {
@@ -279,17 +438,10 @@ private:
             }
             break;
         }
-        ftdi_list_free(&all);
-        if (st != kFtOk) {
-            ftdi_free(c);
+        if (st != kFtOk)
             return st;
-        }
-        // Short bulk reads, so the reader ends soon when asked to; a short
-        // latency so answers arrive within a few milliseconds.
-        c->usb_read_timeout = 50;
-        ftdi_set_latency_timer(c, 2);
         auto o = std::make_unique<TOpen>();
-        o->Ctx = c;
+        o->Link = std::move(link);
         TOpen* raw = o.get();
         {
             std::lock_guard g(m_);
@@ -304,11 +456,11 @@ private:
     {
         uint8_t buf[512];
         while (!self.StopRequested()) {
-            const int n = ftdi_read_data(o.Ctx, buf, sizeof buf);
+            const int n = o.Link->Read(buf, sizeof buf);
             if (n < 0) {
                 std::lock_guard g(o.M);
                 o.Gone = true;
-                qCWarning(lcFtdi) << "FTDI chip gone:" << ftdi_get_error_string(o.Ctx);
+                qCWarning(lcFtdi) << "FTDI chip gone:" << o.Link->ErrorText().c_str();
                 return;
             }
             if (n == 0) {
@@ -328,13 +480,6 @@ private:
         }
     }
 
-    static int Control(TOpen* o, uint8_t request, uint16_t value)
-    {
-        const int r = libusb_control_transfer(o->Ctx->usb_dev, FTDI_DEVICE_OUT_REQTYPE, request, value,
-                                              uint16_t(o->Ctx->index), nullptr, 0, o->Ctx->usb_write_timeout);
-        return r < 0 ? kFtIoError : kFtOk;
-    }
-
     TOpen* Find(uint32_t handle)
     {
         std::lock_guard g(m_);
@@ -342,6 +487,7 @@ private:
         return it == open_.end() ? nullptr : it->second.get();
     }
 
+    std::unique_ptr<TFtdiUsb> usb_;
     std::mutex m_;
     std::map<uint32_t, std::unique_ptr<TOpen>> open_;
     uint32_t next_ = 1;
@@ -359,8 +505,15 @@ TFtdiBackend& FtdiBackend()
 {
     auto& b = Installed();
     if (!b)
-        b = std::make_unique<TSystemFtdi>();
+        b = MakeFtdiBackend(SystemFtdiUsb());
     return *b;
+}
+
+std::unique_ptr<TFtdiUsb> SystemFtdiUsb() { return std::make_unique<TLibFtdiUsb>(); }
+
+std::unique_ptr<TFtdiBackend> MakeFtdiBackend(std::unique_ptr<TFtdiUsb> usb)
+{
+    return std::make_unique<TSystemFtdi>(std::move(usb));
 }
 
 void SetFtdiBackend(std::unique_ptr<TFtdiBackend> backend) { Installed() = std::move(backend); }

@@ -38,30 +38,58 @@ uint32_t TUSBKAP9Port::DataWord(uint16_t mask)
     return data;
 }
 
+void TUSBKAP9Write::Run(TLibraryWorker&)
+{
+    Sent = UKAP9.SetOutput && UKAP9.SetOutput(Index, 0xFFFFFFFFu, 0xFFFFFFFFu, Data) != 0;
+}
+
 void TUSBKAP9Port::MachEsJetzt()
 {
-    if (!UKAP9Loaded || !Running)
+    if (!UKAP9Loaded || !Running || !Owner || !Owner->Write(GetBits16()))
         return;
-    const uint16_t mask = GetBits16();
-    if (int32_t(mask) != LastMask) {
-        const bool sent =
-            UKAP9.SetOutput(uint32_t(BaseAddress), 0xFFFFFFFFu, 0xFFFFFFFFu, DataWord(mask)) != 0;
-        // A refused write is not taken as sent: the next step tries again.
-        LastMask = sent ? int32_t(mask) : -1;
-    }
     Wait(kKap9Wait);
 }
 
+bool TUSBKAP9::Write(uint16_t mask)
+{
+    if (!worker_)
+        return false;
+    TUSBKAP9Port& p = Outputs();
+    if (write_.Busy())
+        return true;
+    if (writing_) {
+        writing_ = false;
+        // A refused write is not taken as sent: the next step tries again.
+        if (!write_.Sent && p.LastMask == int32_t(writtenMask_))
+            p.LastMask = -1;
+    }
+    if (int32_t(mask) != p.LastMask) {
+        write_.Index = index_;
+        write_.Data = TUSBKAP9Port::DataWord(mask);
+        if (worker_->Post(write_)) {
+            writing_ = true;
+            writtenMask_ = mask;
+            p.LastMask = int32_t(mask);
+        }
+    }
+    return true;
+}
+
 TUSBKAP9::TUSBKAP9()
+    : open_([this] { UKAP9.OpenDevice(index_); }), close_([this] { UKAP9.CloseDevice(index_); })
 {
     Name = "USB-KAP9";
     Legacy = true;
     Ports.push_back(std::make_unique<TUSBKAP9Port>());
+    Outputs().Owner = this;
     BaseAddress = 0;
     CopyAddressToPorts();
     BuildPinList();
     LoadUKAP9DLL();
 }
+
+// The jobs are this object's: none may still be queued.
+TUSBKAP9::~TUSBKAP9() { Release(); }
 
 const TSettingsTable& TUSBKAP9::Settings() const
 {
@@ -115,22 +143,40 @@ void TUSBKAP9::ApplyConfig()
 
 void TUSBKAP9::SimStart()
 {
-    opened_ = false;
+    Release();
+    writing_ = false;
     if (!CheckLibrary())
         return;
     Outputs().LastMask = -1;
-    UKAP9.OpenDevice(uint32_t(BaseAddress));
+    index_ = uint32_t(BaseAddress);
+    worker_ = TLibraryWorker::ForDevice("UKAP9DLL#" + std::to_string(index_));
+    worker_->Reserve(3);
+    if (!worker_->Post(open_)) {
+        qCWarning(lcUsbKap9) << "module" << index_ << "cannot be called, outputs idle";
+        worker_.reset();
+        return;
+    }
     opened_ = true;
     CopyAddressToPorts();
     TIOInterface::SimStart();
 }
 
+void TUSBKAP9::Release()
+{
+    if (!worker_)
+        return;
+    worker_->Finish(write_);
+    if (opened_ && UKAP9Loaded && worker_->Post(close_))
+        worker_->Finish(close_);
+    worker_->Finish(open_);
+    opened_ = false;
+    worker_.reset();
+}
+
 void TUSBKAP9::SimStop()
 {
     TIOInterface::SimStop();
-    if (opened_ && UKAP9Loaded)
-        UKAP9.CloseDevice(uint32_t(BaseAddress));
-    opened_ = false;
+    Release();
 }
 
 } // namespace vk

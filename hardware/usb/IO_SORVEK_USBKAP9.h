@@ -4,11 +4,26 @@
 // they change and at the first step of every run; a write the library
 // refuses is sent again at the next step. Every step waits 1 ms (the
 // circuit steps on). The device index (0..32) is the base address.
+//
+// The library calls run on the module's worker: the step hands a changed
+// word over and learns in a later step whether it was taken.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vk {
+
+class TUSBKAP9;
+
+// One output word for the module, and whether the library took it.
+struct TUSBKAP9Write final : TLibraryJob {
+    uint32_t Index = 0;
+    uint32_t Data = 0;
+    bool Sent = false;
+    void Run(TLibraryWorker&) override;
+};
 
 class TUSBKAP9Port : public TIOPort {
 public:
@@ -19,11 +34,14 @@ public:
     static uint32_t DataWord(uint16_t mask);
     // The mask sent last; -1: none, the next step sends.
     int32_t LastMask = -1;
+    // The module's interface, whose worker takes the words.
+    TUSBKAP9* Owner = nullptr;
 };
 
 class TUSBKAP9 : public TIOInterface {
 public:
     TUSBKAP9();
+    ~TUSBKAP9() override;
     static constexpr const char* kClassName = "TUSBKAP9";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "USBKAP9-"; }
@@ -37,8 +55,21 @@ public:
     bool CheckLibrary();
     TUSBKAP9Port& Outputs() const { return static_cast<TUSBKAP9Port&>(*Ports[0]); }
 
+    // The port's step: hands mask over unless a word is still out, and
+    // takes the answer to the last one. False while the module is idle.
+    bool Write(uint16_t mask);
+
 private:
+    void Release();
     bool opened_ = false;
+    uint32_t index_ = 0;
+    // A word was handed over and its answer not yet taken.
+    bool writing_ = false;
+    uint16_t writtenMask_ = 0;
+    TUSBKAP9Write write_;
+    TLibraryCall open_;
+    TLibraryCall close_;
+    std::shared_ptr<TLibraryWorker> worker_;
 };
 
 } // namespace vk

@@ -114,11 +114,7 @@ bool TWarrior::CheckLibrary()
     if (LoadIowKitDLL())
         return true;
     qCWarning(lcWarrior) << "library missing:" << IowKitLibrary().ErrorText().c_str();
-    // The name's line break is for the palette; a caption has one line.
-    std::string caption = NameText;
-    std::replace(caption.begin(), caption.end(), '\r', ' ');
-    std::replace(caption.begin(), caption.end(), '\n', ' ');
-    ShowDriverMissing(caption);
+    ShowDriverMissing(NameText);
     return false;
 }
 
@@ -183,9 +179,10 @@ const TSettingsTable& TWarrior::Settings() const
           .Access = Field(&TWarrior::BaseAddress),
           .Width = 130,
           .ChoiceList =
-              [](TIOInterface& i) {
+              [](TIOInterface&) {
                   std::vector<std::string> items{HwTranslate("Kein")};
-                  if (static_cast<TWarrior&>(i).CheckLibrary()) {
+                  // Quietly: the page says once that the library is missing.
+                  if (LoadIowKitDLL()) {
                       const uint32_t n = IowKit.IowKitGetNumDevs();
                       for (uint32_t k = 1; k <= n && k < 256; ++k)
                           items.push_back("IO-Warrior #" + std::to_string(k));
@@ -200,6 +197,7 @@ const TSettingsTable& TWarrior::Settings() const
 void TWarrior::getKonfigData()
 {
     TIOInterface::getKonfigData();
+    CheckLibrary();
     PinPortDialog()->PinEdit->SetPortlisteOf(Ports);
 }
 

@@ -5,6 +5,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
+#include "hardware/usb/CH341Board.h"
 #include "hardware/usb/DLL_CH341A.h"
 #include "platform/Codepage.h"
 
@@ -35,9 +36,117 @@ TCH341APort::TCH341APort()
         AddPin(r.Long, r.Short, 0, 5, false)->IsOutput = r.ToChip ? 1 : 0;
 }
 
+// ---- one call ---------------------------------------------------------------------------------------
+
+// A call of one function with its arguments taken from the pins at its edge
+// and, once the worker has run it, its results.
+struct TCH341ACall final : TLibraryJob {
+    enum TResult { None, Text, Word, Byte };
+
+    uint32_t Index = 0;
+    int32_t Function = 0;
+    int64_t Args[4] = {}; // wa..wd
+    size_t Lengths[2] = {};
+    std::array<uint8_t, TCH341A::kBufferSize> Buffer{};
+    std::array<uint8_t, TCH341A::kBufferSize> Answer{};
+
+    bool Ok = false;
+    TResult Result = None;
+    size_t Given = 0; // bytes of Buffer for "$r1"
+    uint32_t Status = 0;
+    uint8_t Read = 0;
+
+    uint8_t ByteArg(int i) const { return uint8_t(Args[i] & 0xFF); }
+    uint32_t WordArg(int i) const { return uint32_t(Args[i] & 0xFFFFFFFF); }
+
+    void Run(TLibraryWorker&) override
+    {
+        const uint32_t index = Index;
+        Ok = false;
+        Result = None;
+        Given = 0;
+        // A parallel write or read of Lengths[0] bytes.
+        const auto transfer = [&](ch341::Transfer_t f, bool read) {
+            uint32_t length = uint32_t(Lengths[0]);
+            Ok = f && f(index, Buffer.data(), &length) != 0;
+            if (read) {
+                Result = Text;
+                Given = std::min<size_t>(length, Lengths[0]);
+            }
+        };
+        switch (Function) {
+        case 0: transfer(CH341.MemWriteAddr0, false); break;
+        case 1: transfer(CH341.MemWriteAddr1, false); break;
+        case 2: transfer(CH341.MemReadAddr0, true); break;
+        case 3: transfer(CH341.MemReadAddr1, true); break;
+        case 4: transfer(CH341.EppWriteData, false); break;
+        case 5: transfer(CH341.EppWriteAddr, false); break;
+        case 6: transfer(CH341.EppReadData, true); break;
+        case 7: transfer(CH341.EppReadAddr, true); break;
+        case 8: Ok = CH341.EppSetAddr && CH341.EppSetAddr(index, ByteArg(0)) != 0; break;
+        case 9:
+        case 10: {
+            const ch341::GetWord_t f = Function == 9 ? CH341.GetStatus : CH341.GetInput;
+            Status = 0;
+            Ok = f && f(index, &Status) != 0;
+            Result = Word;
+            break;
+        }
+        case 11:
+            Ok = CH341.SetOutput && CH341.SetOutput(index, WordArg(0), WordArg(1), WordArg(2)) != 0;
+            break;
+        case 12: Ok = CH341.Set_D5_D0 && CH341.Set_D5_D0(index, WordArg(0), WordArg(1)) != 0; break;
+        case 13:
+            // The answer goes into the same buffer once the bytes to send are out.
+            Answer.fill(0);
+            Ok = CH341.StreamI2C && CH341.StreamI2C(index, uint32_t(Lengths[0]), Buffer.data(), uint32_t(Lengths[1]),
+                                                    Answer.data()) != 0;
+            Buffer = Answer;
+            Result = Text;
+            Given = Lengths[1];
+            break;
+        case 14:
+            Read = 0;
+            Ok = CH341.ReadI2C && CH341.ReadI2C(index, ByteArg(0), ByteArg(1), &Read) != 0;
+            Buffer[0] = Read;
+            Result = Byte;
+            break;
+        case 15: Ok = CH341.WriteI2C && CH341.WriteI2C(index, ByteArg(0), ByteArg(1), ByteArg(2)) != 0; break;
+        case 16:
+            Ok = CH341.ReadEEPROM &&
+                 CH341.ReadEEPROM(index, int32_t(Args[0]), WordArg(1), uint32_t(Lengths[0]), Buffer.data()) != 0;
+            Result = Text;
+            Given = Lengths[0];
+            break;
+        case 17:
+            Ok = CH341.WriteEEPROM &&
+                 CH341.WriteEEPROM(index, int32_t(Args[0]), WordArg(1), uint32_t(Lengths[0]), Buffer.data()) != 0;
+            break;
+        case 18: Ok = CH341.SetStream && CH341.SetStream(index, WordArg(0)) != 0; break;
+        case 19:
+            Ok = CH341.BitStreamSPI && CH341.BitStreamSPI(index, uint32_t(Lengths[0]), Buffer.data()) != 0;
+            Result = Text;
+            Given = Lengths[0];
+            break;
+        case 20:
+        case 21: {
+            const ch341::StreamSPI_t f = Function == 20 ? CH341.StreamSPI4 : CH341.StreamSPI3;
+            Ok = f && f(index, WordArg(0), uint32_t(Lengths[0]), Buffer.data()) != 0;
+            Result = Text;
+            Given = Lengths[0];
+            break;
+        }
+        default: break;
+        }
+    }
+};
+
 // ---- interface ---------------------------------------------------------------------------------------
 
 TCH341A::TCH341A()
+    : calls_(std::make_unique<TCH341ACall[]>(kQueued)),
+      open_([this] { CH341.OpenDevice(index_); }),
+      close_([this] { CH341.CloseDevice(index_); })
 {
     Name = "CH341A";
     Ports.push_back(std::make_unique<TCH341APort>());
@@ -48,6 +157,9 @@ TCH341A::TCH341A()
     // The library is there as soon as a chip component is.
     LoadCH341DLL();
 }
+
+// The calls are this object's: none may still be queued.
+TCH341A::~TCH341A() { Release(); }
 
 const std::vector<std::string>& TCH341A::FunctionNames()
 {
@@ -108,29 +220,54 @@ void TCH341A::ApplyConfig()
 
 void TCH341A::SimStart()
 {
-    opened_ = false;
+    Release();
     clockHigh_ = false;
+    next_ = 0;
+    inFlight_ = 0;
+    fullSaid_ = false;
     if (!CheckLibrary())
         return;
-    CH341.OpenDevice(uint32_t(BaseAddress & 0xFF));
+    index_ = uint32_t(BaseAddress & 0xFF);
+    worker_ = CH341Worker(index_);
+    worker_->Reserve(kQueued + 2);
+    if (!worker_->Post(open_)) {
+        qCWarning(lcCH341A) << "chip" << index_ << "cannot be called, component idle";
+        worker_.reset();
+        return;
+    }
     opened_ = true;
     Port().Pins[TCH341APort::R1]->Text.reserve(2 * kBufferSize);
     CopyAddressToPorts();
     TIOInterface::SimStart();
 }
 
+void TCH341A::Release()
+{
+    if (!worker_)
+        return;
+    // Calls of the run that are still out end first; their results are
+    // the run's no longer.
+    for (size_t k = 0; k < kQueued; ++k)
+        worker_->Finish(calls_[k]);
+    inFlight_ = 0;
+    if (opened_ && CH341Loaded && worker_->Post(close_))
+        worker_->Finish(close_);
+    worker_->Finish(open_);
+    opened_ = false;
+    worker_.reset();
+}
+
 void TCH341A::SimStop()
 {
     TIOInterface::SimStop();
-    if (opened_ && CH341Loaded)
-        CH341.CloseDevice(uint32_t(BaseAddress & 0xFF));
-    opened_ = false;
+    Release();
 }
 
 void TCH341A::MachEsJetzt()
 {
-    if (!CH341Loaded || !Running)
+    if (!CH341Loaded || !Running || !worker_)
         return;
+    Collect();
     const bool high = Port().Pins[TCH341APort::Clock]->IsHigh();
     if (high == clockHigh_)
         return;
@@ -154,18 +291,18 @@ int64_t TCH341A::Length(int i) const
     return n <= int64_t(kBufferSize) ? n : -1;
 }
 
-void TCH341A::TakeText(size_t n)
+void TCH341A::TakeText(TCH341ACall& c, size_t n)
 {
     Utf8ToCp1252(Port().Pins[TCH341APort::W1]->Text, text_);
-    std::copy_n(text_.begin(), std::min(n, text_.size()), buffer_.begin());
+    std::copy_n(text_.begin(), std::min(n, text_.size()), c.Buffer.begin());
 }
 
-void TCH341A::GiveText(size_t n)
+void TCH341A::GiveText(const uint8_t* bytes, size_t n)
 {
     std::string& out = Port().Pins[TCH341APort::R1]->Text;
     out.clear();
-    for (size_t k = 0; k < n && k < buffer_.size(); ++k)
-        AppendCp1252AsUtf8(out, buffer_[k]);
+    for (size_t k = 0; k < n && k < kBufferSize; ++k)
+        AppendCp1252AsUtf8(out, bytes[k]);
 }
 
 void TCH341A::GiveStatus(uint32_t word)
@@ -180,130 +317,90 @@ void TCH341A::GiveStatus(uint32_t word)
         out += kHex[(word >> (4 * k)) & 15];
 }
 
+bool TCH341A::Prepare(TCH341ACall& c)
+{
+    c.Index = index_;
+    c.Function = Function;
+    for (int i = 0; i < 4; ++i)
+        c.Args[i] = Arg(TCH341APort::WA + i);
+    c.Buffer.fill(0);
+    // Which pins give the lengths, and whether "$w1" goes out.
+    int lengthPin[2] = {-1, -1};
+    bool text = false;
+    switch (Function) {
+    case 0: case 1: case 4: case 5: lengthPin[0] = TCH341APort::WA; text = true; break;
+    case 2: case 3: case 6: case 7: lengthPin[0] = TCH341APort::WA; break;
+    case 13: lengthPin[0] = TCH341APort::WA; lengthPin[1] = TCH341APort::WB; text = true; break;
+    case 16: lengthPin[0] = TCH341APort::WC; break;
+    case 17: lengthPin[0] = TCH341APort::WC; text = true; break;
+    case 19: lengthPin[0] = TCH341APort::WA; text = true; break;
+    case 20: case 21: lengthPin[0] = TCH341APort::WB; break;
+    default: break;
+    }
+    for (int k = 0; k < 2; ++k) {
+        c.Lengths[k] = 0;
+        if (lengthPin[k] < 0)
+            continue;
+        const int64_t n = Length(lengthPin[k]);
+        if (n < 0)
+            return false;
+        c.Lengths[k] = size_t(n);
+    }
+    if (text)
+        TakeText(c, c.Lengths[0]);
+    return true;
+}
+
+void TCH341A::Apply(const TCH341ACall& c)
+{
+    TCH341APort& p = Port();
+    switch (c.Result) {
+    case TCH341ACall::Text: GiveText(c.Buffer.data(), c.Given); break;
+    case TCH341ACall::Word: GiveStatus(c.Status); break;
+    case TCH341ACall::Byte:
+        p.Pins[TCH341APort::RA]->SetValue(c.Read);
+        GiveText(c.Buffer.data(), 1);
+        break;
+    case TCH341ACall::None: break;
+    }
+    p.Pins[TCH341APort::Error]->SetBool(!c.Ok);
+}
+
+void TCH341A::Collect()
+{
+    while (inFlight_ > 0) {
+        const TCH341ACall& c = calls_[(next_ + kQueued - inFlight_) % kQueued];
+        if (c.Busy())
+            return;
+        Apply(c);
+        --inFlight_;
+    }
+}
+
 void TCH341A::Call()
 {
     TCH341APort& p = Port();
-    const uint32_t index = uint32_t(BaseAddress & 0xFF);
-    const auto byte = [this](int pin) { return uint8_t(Arg(pin) & 0xFF); };
-    const auto word = [this](int pin) { return uint32_t(Arg(pin) & 0xFFFFFFFF); };
-    buffer_.fill(0);
-    bool ok = false;
-    bool refused = false;
-    // A parallel write or read of wa bytes.
-    const auto transfer = [&](ch341::Transfer_t f, bool read) {
-        const int64_t n = Length(TCH341APort::WA);
-        if (n < 0) {
-            refused = true;
+    const char* refusal = nullptr;
+    if (inFlight_ == kQueued) {
+        refusal = "calls waiting for the chip, edge not called";
+    } else {
+        TCH341ACall& c = calls_[next_];
+        if (!Prepare(c)) {
+            refusal = "length beyond the buffer, not called";
+        } else if (worker_->Post(c)) {
+            next_ = (next_ + 1) % kQueued;
+            ++inFlight_;
             return;
-        }
-        if (!read)
-            TakeText(size_t(n));
-        uint32_t length = uint32_t(n);
-        ok = f && f(index, buffer_.data(), &length) != 0;
-        if (read)
-            GiveText(std::min<size_t>(length, size_t(n)));
-    };
-    switch (Function) {
-    case 0: transfer(CH341.MemWriteAddr0, false); break;
-    case 1: transfer(CH341.MemWriteAddr1, false); break;
-    case 2: transfer(CH341.MemReadAddr0, true); break;
-    case 3: transfer(CH341.MemReadAddr1, true); break;
-    case 4: transfer(CH341.EppWriteData, false); break;
-    case 5: transfer(CH341.EppWriteAddr, false); break;
-    case 6: transfer(CH341.EppReadData, true); break;
-    case 7: transfer(CH341.EppReadAddr, true); break;
-    case 8: ok = CH341.EppSetAddr && CH341.EppSetAddr(index, byte(TCH341APort::WA)) != 0; break;
-    case 9:
-    case 10: {
-        const ch341::GetWord_t f = Function == 9 ? CH341.GetStatus : CH341.GetInput;
-        uint32_t status = 0;
-        ok = f && f(index, &status) != 0;
-        GiveStatus(status);
-        break;
-    }
-    case 11:
-        ok = CH341.SetOutput &&
-             CH341.SetOutput(index, word(TCH341APort::WA), word(TCH341APort::WB), word(TCH341APort::WC)) != 0;
-        break;
-    case 12:
-        ok = CH341.Set_D5_D0 && CH341.Set_D5_D0(index, word(TCH341APort::WA), word(TCH341APort::WB)) != 0;
-        break;
-    case 13: {
-        const int64_t w = Length(TCH341APort::WA), r = Length(TCH341APort::WB);
-        if (w < 0 || r < 0) {
-            refused = true;
-            break;
-        }
-        TakeText(size_t(w));
-        // The answer goes into the same buffer once the bytes to send are out.
-        std::array<uint8_t, kBufferSize>& answer = answer_;
-        answer.fill(0);
-        ok = CH341.StreamI2C &&
-             CH341.StreamI2C(index, uint32_t(w), buffer_.data(), uint32_t(r), answer.data()) != 0;
-        buffer_ = answer;
-        GiveText(size_t(r));
-        break;
-    }
-    case 14: {
-        uint8_t b = 0;
-        ok = CH341.ReadI2C && CH341.ReadI2C(index, byte(TCH341APort::WA), byte(TCH341APort::WB), &b) != 0;
-        p.Pins[TCH341APort::RA]->SetValue(b);
-        buffer_[0] = b;
-        GiveText(1);
-        break;
-    }
-    case 15:
-        ok = CH341.WriteI2C && CH341.WriteI2C(index, byte(TCH341APort::WA), byte(TCH341APort::WB),
-                                              byte(TCH341APort::WC)) != 0;
-        break;
-    case 16:
-    case 17: {
-        const int64_t n = Length(TCH341APort::WC);
-        if (n < 0) {
-            refused = true;
-            break;
-        }
-        const int32_t type = int32_t(Arg(TCH341APort::WA));
-        const uint32_t address = word(TCH341APort::WB);
-        if (Function == 16) {
-            ok = CH341.ReadEEPROM && CH341.ReadEEPROM(index, type, address, uint32_t(n), buffer_.data()) != 0;
-            GiveText(size_t(n));
         } else {
-            TakeText(size_t(n));
-            ok = CH341.WriteEEPROM && CH341.WriteEEPROM(index, type, address, uint32_t(n), buffer_.data()) != 0;
+            refusal = "not called";
         }
-        break;
     }
-    case 18: ok = CH341.SetStream && CH341.SetStream(index, word(TCH341APort::WA)) != 0; break;
-    case 19: {
-        const int64_t n = Length(TCH341APort::WA);
-        if (n < 0) {
-            refused = true;
-            break;
-        }
-        TakeText(size_t(n));
-        ok = CH341.BitStreamSPI && CH341.BitStreamSPI(index, uint32_t(n), buffer_.data()) != 0;
-        GiveText(size_t(n));
-        break;
+    if (!fullSaid_) {
+        fullSaid_ = true;
+        qCWarning(lcCH341A) << FunctionNames()[size_t(std::clamp(Function, 0, 21))].c_str() << ":" << refusal
+                            << "(" << int(kQueued) << "calls wait at most, buffer" << int(kBufferSize) << "bytes)";
     }
-    case 20:
-    case 21: {
-        const int64_t n = Length(TCH341APort::WB);
-        if (n < 0) {
-            refused = true;
-            break;
-        }
-        const ch341::StreamSPI_t f = Function == 20 ? CH341.StreamSPI4 : CH341.StreamSPI3;
-        ok = f && f(index, word(TCH341APort::WA), uint32_t(n), buffer_.data()) != 0;
-        GiveText(size_t(n));
-        break;
-    }
-    default: break;
-    }
-    if (refused)
-        qCWarning(lcCH341A) << FunctionNames()[size_t(std::clamp(Function, 0, 21))].c_str()
-                            << ": length beyond the" << int(kBufferSize) << "byte buffer, not called";
-    p.Pins[TCH341APort::Error]->SetBool(!ok);
+    p.Pins[TCH341APort::Error]->SetBool(true);
 }
 
 } // namespace vk

@@ -26,6 +26,15 @@ bool TSORVEK_ADC_Port::ChannelDisabled(int ch) const
     return ch >= 0 && ch < int(Pins.size()) && Pins[size_t(ch)]->DriverByte1 != 0;
 }
 
+uint16_t TSORVEK_ADC_Port::DisabledMask() const
+{
+    uint16_t mask = 0;
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (ChannelDisabled(ch))
+            mask = uint16_t(mask | 1u << ch);
+    return mask;
+}
+
 void TSORVEK_ADC_Port::ResetScan()
 {
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -34,6 +43,7 @@ void TSORVEK_ADC_Port::ResetScan()
         Value[ch] = 0;
     }
     Fresh = 0;
+    Disabled = 0;
     Current = -1;
     ScanIndex = 0;
     Stamp = 0;
@@ -44,43 +54,44 @@ uint8_t TSORVEK_ADC_Port::Command(int ch) const
     return uint8_t(kCommand[ch] + Range[ch] + (ch >= 8 ? Polarity[ch] : 0));
 }
 
-int32_t TSORVEK_ADC_Port::ConvertChannel(const TCH341Board& board, int ch) const
+int32_t TSORVEK_ADC_Port::ConvertChannel(uint32_t index, int ch) const
 {
     uint8_t request[2] = {kConverterAddress, Command(ch)};
     uint8_t answer[2] = {0, 0};
     if (CH341.StreamI2C)
-        CH341.StreamI2C(board.Index(), 2, request, 2, answer);
+        CH341.StreamI2C(index, 2, request, 2, answer);
     return int32_t((answer[0] * 256 + answer[1]) >> 4);
 }
 
-void TSORVEK_ADC_Port::NextChannel(const TCH341Board& board, bool onlySingle)
+void TSORVEK_ADC_Port::NextChannel(uint32_t index, bool onlySingle)
 {
+    const auto off = [this](int ch) { return ch >= 0 && ch < kChannels && (Disabled >> ch & 1) != 0; };
     int next = -1;
     while (ScanIndex < kChannels) {
         const int ch = ScanIndex++;
         if (onlySingle && ch >= 8)
             continue;
-        if (!ChannelDisabled(ch)) {
+        if (!off(ch)) {
             next = ch;
             break;
         }
     }
     if (next >= 0) {
-        int32_t c = ConvertChannel(board, next);
+        int32_t c = ConvertChannel(index, next);
         const int cur = Current;
-        if (cur < 0) {
+        if (cur < 0 || cur >= kChannels) {
             Current = next;
             if (ScanIndex >= kChannels)
                 ScanIndex = 0;
             return;
         }
-        if (ChannelDisabled(cur) || (onlySingle && cur >= 8))
+        if (off(cur) || (onlySingle && cur >= 8))
             c = 0;
         // A new range takes effect with the next command: the channel about
         // to be converted again is addressed once more in its new range.
         const auto again = [&] {
             if (next == cur)
-                ConvertChannel(board, next);
+                ConvertChannel(index, next);
         };
         const auto bipolar = [](int32_t v) { return v & 0x800 ? (v & 0x7FF) - 2047 : v; };
         if (cur < 8) {
@@ -130,6 +141,12 @@ void TSORVEK_ADC_Port::NextChannel(const TCH341Board& board, bool onlySingle)
         Current = next;
 }
 
+void StartStream(uint32_t index)
+{
+    if (CH341.SetStream)
+        CH341.SetStream(index, 2);
+}
+
 bool CH341RequestDue(TSORVEK_ADC_Port& port, int32_t delayMs)
 {
     const int64_t now = PerformanceCounter();
@@ -168,6 +185,18 @@ bool EditChannelPin(TPinEdit* editor, bool withShunt)
 
 // ---- the ADC board ----
 
+namespace {
+
+// One conversion of the scan, on the chip's worker.
+struct TAdcScan final : TLibraryJob {
+    explicit TAdcScan(TSORVEK_ADC_Port& port) : Port(port) {}
+    TSORVEK_ADC_Port& Port;
+    uint32_t Index = 0;
+    void Run(TLibraryWorker&) override { Port.NextChannel(Index, false); }
+};
+
+} // namespace
+
 TSORVEK_ADC_InPort::TSORVEK_ADC_InPort()
 {
     Name = "ADC";
@@ -183,6 +212,7 @@ TSORVEK_ADC::TSORVEK_ADC()
 {
     Name = "USB ADC";
     Ports.push_back(std::make_unique<TSORVEK_ADC_InPort>());
+    Job = std::make_unique<TAdcScan>(Inputs());
     CopyAddressToPorts();
     BuildPinList();
 }
@@ -220,10 +250,9 @@ void TSORVEK_ADC::getKonfigData()
 
 void TSORVEK_ADC::SimStart()
 {
-    if (!OpenBoard())
+    scanning_ = false;
+    if (!OpenBoard(StartStream))
         return;
-    if (CH341.SetStream)
-        CH341.SetStream(Index(), 2);
     Inputs().ResetScan();
     TIOInterface::SimStart();
     for (int ch = 0; ch < TSORVEK_ADC_Port::kChannels; ++ch)
@@ -233,16 +262,21 @@ void TSORVEK_ADC::SimStart()
 
 void TSORVEK_ADC::MachEsJetzt()
 {
-    if (!Active())
+    auto& job = static_cast<TAdcScan&>(*Job);
+    if (!Active() || job.Busy())
         return;
     TSORVEK_ADC_Port& p = Inputs();
+    if (scanning_) {
+        scanning_ = false;
+        const int cur = p.Current;
+        if (cur >= 0)
+            p.Pins[size_t(cur)]->SetValue(Extended(p.Value[cur]) / 1000.0L * (Extended(RefCmp) / 4095.0L));
+    }
     if (!CH341RequestDue(p, RequestDelay))
         return;
-    p.NextChannel(*this, false);
-    const int cur = p.Current;
-    if (cur < 0)
-        return;
-    p.Pins[size_t(cur)]->SetValue(Extended(p.Value[cur]) / 1000.0L * (Extended(RefCmp) / 4095.0L));
+    p.Disabled = p.DisabledMask();
+    job.Index = Index();
+    scanning_ = PostJob();
 }
 
 } // namespace vk

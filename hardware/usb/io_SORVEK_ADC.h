@@ -8,6 +8,9 @@
 // the previous one, so a value belongs to the channel addressed before.
 // A channel can be disabled in the pin dialog; its pin reads 0. The first
 // answer of a run is dropped: it belongs to a command of an earlier run.
+//
+// The conversions run on the chip's worker: a step hands the next one over
+// and shows the channel's value once it is done, in a later step.
 #include "hardware/usb/CH341Board.h"
 
 #include <cstdint>
@@ -23,17 +26,24 @@ class TSORVEK_ADC_Port : public TIOPort {
 public:
     std::string ClassName() const override { return "TSORVEK_ADC_Port"; }
     static constexpr int kChannels = 12;
-    // Whether channel ch (0..11) is left out of the scan.
+    // Whether channel ch (0..11) is left out of the scan, by its pin.
     virtual bool ChannelDisabled(int ch) const;
+    // The channels left out, as the scan takes them (bit ch): the pins'
+    // flags as they were when the conversion was handed over.
+    uint16_t DisabledMask() const;
     // Back to the first channel, every channel bipolar.
     void ResetScan();
-    // One conversion: addresses the next channel and takes the answer for
-    // the current one. onlySingle: the pairs (8..11) are passed over.
-    void NextChannel(const TCH341Board& board, bool onlySingle);
+    // One conversion on chip index: addresses the next channel and takes the
+    // answer for the current one. onlySingle: the pairs (8..11) are passed
+    // over. Channels in Disabled are left out.
+    void NextChannel(uint32_t index, bool onlySingle);
     // The command byte of channel ch in its present range.
     uint8_t Command(int ch) const;
     // One I2C transaction: the 12-bit answer to the previous command.
-    int32_t ConvertChannel(const TCH341Board& board, int ch) const;
+    int32_t ConvertChannel(uint32_t index, int ch) const;
+
+    // The scan's state below is the worker's while a conversion is handed over.
+    uint16_t Disabled = 0;
 
     uint8_t Range[kChannels] = {};
     uint8_t Polarity[kChannels] = {};
@@ -70,8 +80,14 @@ public:
 
     int32_t RefCmp = 4095;     // mV
     int32_t RequestDelay = 0;  // ms
+
+private:
+    // A conversion was handed over and its channel not yet shown.
+    bool scanning_ = false;
 };
 
+// What both boards send once the chip is open: the converter's bus speed.
+void StartStream(uint32_t index);
 // The request-delay test of both boards: true when the step may convert.
 bool CH341RequestDue(TSORVEK_ADC_Port& port, int32_t delayMs);
 // The pin dialog of a channel: its disabled flag and, with a shunt, the

@@ -27,10 +27,49 @@ bool TSORVEK_ADC_PT100_Port::ChannelDisabled(int ch) const
     return ch >= 0 && ch < 8 && k < int(Pins.size()) && Pins[size_t(k)]->DriverByte1 != 0;
 }
 
+namespace {
+
+// One step's 13 conversions on the chip's worker, with the temperatures
+// they gave, in order (a sensor may get more than one).
+struct TPt100Scan final : TLibraryJob {
+    explicit TPt100Scan(TSORVEK_ADC_PT100_Port& port) : Port(port) {}
+    static constexpr int kConversions = 13;
+    TSORVEK_ADC_PT100_Port& Port;
+    uint32_t Index = 0;
+    int32_t Shunts[4] = {};
+    struct TSample {
+        int Pin;
+        Extended Celsius;
+    };
+    TSample Samples[kConversions] = {};
+    int Count = 0;
+
+    void Run(TLibraryWorker&) override
+    {
+        TSORVEK_ADC_PT100_Port& p = Port;
+        Count = 0;
+        for (int i = 0; i < kConversions; ++i) {
+            p.NextChannel(Index, true);
+            const int cur = p.Current;
+            if (cur < 0 || cur > 7 || cur % 2 == 0 || (p.Disabled >> cur & 1))
+                continue;
+            // Until both channels are read in this run there is no temperature.
+            if (((p.Fresh >> (cur - 1)) & (p.Fresh >> cur) & 1) == 0)
+                continue;
+            const int k = cur / 2;
+            const Extended r = TSORVEK_ADC_PT100::Resistance(p.Value[cur - 1], p.Value[cur], Shunts[k]);
+            Samples[Count++] = {k, std::isnan(double(r)) ? TSORVEK_ADC_PT100::kFailed : TSORVEK_ADC_PT100::Temperature(r)};
+        }
+    }
+};
+
+} // namespace
+
 TSORVEK_ADC_PT100::TSORVEK_ADC_PT100()
 {
     Name = "USB ADC (PT100)";
     Ports.push_back(std::make_unique<TSORVEK_ADC_PT100_Port>());
+    Job = std::make_unique<TPt100Scan>(Sensors());
     CopyAddressToPorts();
     BuildPinList();
 }
@@ -82,10 +121,9 @@ Extended TSORVEK_ADC_PT100::Resistance(int32_t sensorAndShunt, int32_t shuntOnly
 
 void TSORVEK_ADC_PT100::SimStart()
 {
-    if (!OpenBoard())
+    scanning_ = false;
+    if (!OpenBoard(StartStream))
         return;
-    if (CH341.SetStream)
-        CH341.SetStream(Index(), 2);
     Sensors().ResetScan();
     TIOInterface::SimStart();
     for (auto& p : Sensors().Pins) {
@@ -99,23 +137,22 @@ void TSORVEK_ADC_PT100::SimStart()
 
 void TSORVEK_ADC_PT100::MachEsJetzt()
 {
-    if (!Active())
+    auto& job = static_cast<TPt100Scan&>(*Job);
+    if (!Active() || job.Busy())
         return;
     TSORVEK_ADC_PT100_Port& p = Sensors();
+    if (scanning_) {
+        scanning_ = false;
+        for (int i = 0; i < job.Count; ++i)
+            p.Pins[size_t(job.Samples[i].Pin)]->SetValue(job.Samples[i].Celsius);
+    }
     if (!CH341RequestDue(p, RequestDelay))
         return;
-    for (int i = 0; i < 13; ++i) {
-        p.NextChannel(*this, true);
-        const int cur = p.Current;
-        if (cur < 0 || cur > 7 || cur % 2 == 0 || p.ChannelDisabled(cur))
-            continue;
-        // Until both channels are read in this run there is no temperature.
-        if (((p.Fresh >> (cur - 1)) & (p.Fresh >> cur) & 1) == 0)
-            continue;
-        const int k = cur / 2;
-        const Extended r = Resistance(p.Value[cur - 1], p.Value[cur], p.Shunt(k));
-        p.Pins[size_t(k)]->SetValue(std::isnan(double(r)) ? kFailed : Temperature(r));
-    }
+    p.Disabled = p.DisabledMask();
+    for (int k = 0; k < 4; ++k)
+        job.Shunts[k] = p.Shunt(k);
+    job.Index = Index();
+    scanning_ = PostJob();
 }
 
 } // namespace vk

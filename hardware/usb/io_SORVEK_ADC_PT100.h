@@ -6,7 +6,8 @@
 // each temperature is the median of its last 99 values. A value that cannot
 // be computed reads 10000. A sensor gets its first value once both its
 // channels were read in the run. A disabled sensor's channels are not
-// converted and its pin stays 0.
+// converted and its pin stays 0. The conversions run on the chip's worker:
+// a step hands them over and shows their temperatures in a later step.
 #include "hardware/usb/io_SORVEK_ADC.h"
 
 namespace vk {
@@ -46,6 +47,10 @@ public:
     static constexpr Extended kFailed = 10000;
     int32_t Reserved = 700; // kept in the stream only
     int32_t RequestDelay = 0;
+
+private:
+    // Conversions were handed over and their temperatures not yet shown.
+    bool scanning_ = false;
 };
 
 } // namespace vk

@@ -15,9 +15,25 @@ TSORVEK_DAC_Port::TSORVEK_DAC_Port()
     SetInputPort(false);
 }
 
+namespace {
+
+// One stream of line states, sent on the chip's worker.
+struct TDacStream final : TLibraryJob {
+    uint32_t Index = 0;
+    std::array<uint8_t, TSORVEK_DAC::kStreamSize> Stream{};
+    void Run(TLibraryWorker&) override
+    {
+        if (CH341.BitStreamSPI)
+            CH341.BitStreamSPI(Index, uint32_t(Stream.size()), Stream.data());
+    }
+};
+
+} // namespace
+
 TSORVEK_DAC::TSORVEK_DAC()
 {
     Name = "USB DAC";
+    Job = std::make_unique<TDacStream>();
     Ports.push_back(std::make_unique<TSORVEK_DAC_Port>());
     CopyAddressToPorts();
     BuildPinList();
@@ -40,18 +56,20 @@ void TSORVEK_DAC::BuildStream(int32_t rawA, int32_t rawB, std::array<uint8_t, kS
 
 void TSORVEK_DAC::SimStart()
 {
-    if (!OpenBoard())
+    // D5..D0 outputs, the converter not selected.
+    if (!OpenBoard([](uint32_t index) {
+            if (CH341.Set_D5_D0)
+                CH341.Set_D5_D0(index, 0x3F, 0x01);
+        }))
         return;
     TIOInterface::SimStart();
-    // D5..D0 outputs, the converter not selected.
-    if (CH341.Set_D5_D0)
-        CH341.Set_D5_D0(Index(), 0x3F, 0x01);
     Outputs().LastRaw[0] = Outputs().LastRaw[1] = -1;
 }
 
 void TSORVEK_DAC::MachEsJetzt()
 {
-    if (!Active())
+    auto& job = static_cast<TDacStream&>(*Job);
+    if (!Active() || job.Busy())
         return;
     TSORVEK_DAC_Port& p = Outputs();
     const int32_t raw[2] = {p.Pins[0]->GetRaw(), p.Pins[1]->GetRaw()};
@@ -59,9 +77,9 @@ void TSORVEK_DAC::MachEsJetzt()
         return;
     p.LastRaw[0] = raw[0];
     p.LastRaw[1] = raw[1];
-    BuildStream(raw[0], raw[1], stream_);
-    if (CH341.BitStreamSPI)
-        CH341.BitStreamSPI(Index(), uint32_t(kStreamSize), stream_.data());
+    job.Index = Index();
+    BuildStream(raw[0], raw[1], job.Stream);
+    PostJob();
 }
 
 } // namespace vk

@@ -2,7 +2,8 @@
 // The SORVEK USB DAC: two 12-bit outputs (0..4.095 V, 1 mV a step) of an SPI
 // converter behind a CH341 bridge, driven bit by bit on lines D0 (select),
 // D2 (clock) and D4 (data) as one 100-byte stream whenever a value changes;
-// every run sends both values at its first step.
+// every run sends both values at its first step. A change that comes while
+// the chip's worker still sends the last stream goes out once it is done.
 #include "hardware/usb/CH341Board.h"
 
 #include <array>
@@ -35,9 +36,6 @@ public:
     // a bit (data, then data with the clock), a release byte.
     static void BuildStream(int32_t rawA, int32_t rawB, std::array<uint8_t, kStreamSize>& out);
     TSORVEK_DAC_Port& Outputs() const { return static_cast<TSORVEK_DAC_Port&>(*Ports[0]); }
-
-private:
-    std::array<uint8_t, kStreamSize> stream_{};
 };
 
 } // namespace vk

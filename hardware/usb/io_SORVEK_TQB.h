@@ -1,9 +1,10 @@
 #pragma once
 // The SORVEK USB TQB: eight relays behind a shift register on the output
 // lines of a CH341 bridge (D5 data, D3 shift clock, D0 latch). A new relay
-// byte is shifted out bit by bit, top bit first, with 5 ms pauses through
-// the port's wait (the circuit steps on), about 45 ms a byte; the first step
-// of every run sends the byte whatever the last run left.
+// byte is shifted out bit by bit, top bit first, with 5 ms pauses, about
+// 45 ms a byte, on the chip's worker: the step hands the byte over and goes
+// on, and takes the next change once the write is done. The first step of
+// every run sends the byte whatever the last run left.
 #include "hardware/usb/CH341Board.h"
 
 #include <cstdint>
@@ -35,10 +36,8 @@ public:
     bool SendPending = true;
 
 private:
-    // Shifts b out and latches it; false when the run ended meanwhile.
-    bool WriteRelays(uint8_t b);
-    void Out(uint32_t data);
-    bool Pause();
+    // A write was handed over and not yet looked at.
+    bool writing_ = false;
 };
 
 } // namespace vk

@@ -344,7 +344,7 @@ TEST_F(ProgramProcessTest, CompilationTakesTheWebServerAlongWhenThePanelPublishe
 
 // The card libraries go along with a compiled program: each Meilhaus card
 // its own, an 8254 counter the library of the card it counts on, the Wasco
-// access both Wasco files.
+// access the one Wasco library it loads.
 TEST_F(ProgramProcessTest, CompilationTakesTheCardLibrariesAlong)
 {
     const std::string out = dir.path() + "out/";
@@ -387,12 +387,58 @@ TEST_F(ProgramProcessTest, CompilationTakesTheCardLibrariesAlong)
         SetProgramFolder("");
         Program() = ProgramState{};
     }
-    for (const char* copied : {"me630.so ... OK", "me9x_32.so ... OK", "me8100.so ... OK", "wasco.so ... OK",
-                               "wasco64.so ... OK"})
+    for (const char* copied : {"me630.so ... OK", "me9x_32.so ... OK", "me8100.so ... OK", "wasco.so ... OK"})
         EXPECT_EQ(std::count(status.begin(), status.end(), copied), 1) << copied;
     EXPECT_EQ(std::count(status.begin(), status.end(), "me1400.so ... OK"), 0) << "not the counter's default card";
+    EXPECT_EQ(std::count(status.begin(), status.end(), "wasco64.so ... OK"), 0) << "no driver loads it";
     EXPECT_TRUE(FileExists(out + "ME8100.so"));
     EXPECT_EQ(status.back(), ByLanguage("Fertig.", "Completed.", "Termin\u00E9."));
+}
+
+// Devices whose drivers load no library of their own here (the UIO88 on the
+// USB layer, the K8000 on port access) add no file to a compiled program,
+// and a compilation with them completes; the K8061 takes its one library.
+TEST_F(ProgramProcessTest, CompilationWithDevicesWithoutALibraryOfTheirOwnCompletes)
+{
+    const std::string out = dir.path() + "out/";
+    dir.write("K8061.so", "K8061");
+    std::vector<std::string> status;
+    {
+        Install("velmarok40");
+        SetProgramFolder(dir.path());
+        SetMessageBoxHandler([](const MessageRequest&) { return IDYES; });
+        TProgram p;
+        p.Create(dir.path() + "velmarok40");
+        p.Main().FormShow({});
+        ASSERT_TRUE(p.Main().Files()->LoadProject(CopyExample()));
+        TPlatine& root = p.Main().RootSheet();
+        for (const char* cls : {"TUIO88", "TK8000", "TK8000N", "TK8061"}) {
+            auto hw = CreateObjectByName("TBTHardware");
+            static_cast<TBTHardware&>(*hw).SetInterface(CreateInterface(cls));
+            root.AddObject(std::move(hw));
+        }
+        const auto saved = DialogHooks().RunModal;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = static_cast<TCompiler&>(d);
+            dlg.CompilePath->setText(QString::fromStdString(out));
+            dlg.FileEdit->setText("geraete");
+            dlg.CompileBtn->click();
+            status = dlg.Status();
+            return 2;
+        };
+        p.Main().Compilieren->trigger();
+        DialogHooks().RunModal = saved;
+        p.Main().RequestQuietClose();
+        SetMessageBoxHandler({});
+        SetProgramFolder("");
+        Program() = ProgramState{};
+    }
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(std::count(status.begin(), status.end(), "k8061.so ... OK"), 1);
+    for (const std::string& line : status)
+        for (const char* none : {"uio88", "k8d", "dlportio", "mpusbapi"})
+            EXPECT_EQ(line.find(none), std::string::npos) << line;
+    EXPECT_EQ(status.back(), ByLanguage("Fertig.", "Completed.", "Termin\u00E9.")) << ::testing::PrintToString(status);
 }
 
 // The compilation through its dialog: a program folder with the program

@@ -40,6 +40,27 @@ TEST(MessageBox, RequestSplitsFlagsAndFindsTheDefault)
     }
 }
 
+TEST(MessageBox, CaptionsTakeOneLineAndTextsKeepTheirs)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+    } const cases[] = {
+        {"SORVEK\rUSB relay card", "SORVEK USB relay card"},
+        {"ELV\nWettersensor", "ELV Wettersensor"},
+        {"A\r\nB\rC\n\nD", "A B C  D"},
+        {"\rfront and back\n", " front and back "},
+        {"one line", "one line"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TitleText(c.name), c.title) << c.name;
+        const MessageRequest r = MakeMessageRequest("line 1\rline 2", c.name, MB_OK, 0);
+        EXPECT_EQ(r.caption, c.title) << c.name;
+        EXPECT_EQ(r.text, "line 1\rline 2");
+    }
+}
+
 TEST(MessageBox, HandlerAnswersAndSeesTheRequest)
 {
     HandlerGuard guard;

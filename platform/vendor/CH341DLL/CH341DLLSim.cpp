@@ -7,10 +7,21 @@
 // D3 (clock) and D0 (latch) of the output lines stands for the relay board.
 // Every call is journaled: the entry's name, its arguments in decimal and
 // byte data in hex.
+//
+// The drivers call from their device worker while a test looks on from its
+// own thread: every entry runs under one lock. A test may close a gate that
+// holds every call at its start until the test opens it again (CH341Sim.h);
+// a call held longer than the gate's bound goes on and is counted, and two
+// calls for one chip at once on two threads are counted too.
 #include "CH341DLL.h"
 
 #include "../SimBoards.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -25,6 +36,64 @@ enum {
 constexpr int kChips = 4;
 constexpr int kSlots = 1024;
 TSimBoards<kChips, RegCount, kSlots> S(kRegs);
+
+std::mutex gLock;
+// The gate: closed holds every call until it opens or the bound passes.
+std::mutex gGateMutex;
+std::condition_variable gGateOpened;
+bool gGateClosed = false;
+int32_t gHeld = 0, gHeldTooLong = 0;
+constexpr auto kGateBound = std::chrono::seconds(5);
+// Calls running per chip, and how often a second one came in meanwhile.
+std::atomic<int32_t> gRunning[kChips];
+std::atomic<int32_t> gOverlaps{0};
+// The threads that called each chip (under gLock).
+constexpr int kThreadsKept = 8;
+std::thread::id gCallers[kChips][kThreadsKept];
+int gCallerCount[kChips] = {};
+
+void NoteCaller(int chip)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    for (int k = 0; k < gCallerCount[chip]; ++k)
+        if (gCallers[chip][k] == me)
+            return;
+    if (gCallerCount[chip] < kThreadsKept)
+        gCallers[chip][gCallerCount[chip]++] = me;
+}
+
+// One entry's call: through the gate, counted as running on its chip, under the lock.
+class TCall {
+public:
+    explicit TCall(uint32_t index) : chip_(index < uint32_t(kChips) ? int(index) : -1)
+    {
+        if (chip_ >= 0 && gRunning[chip_].fetch_add(1) > 0)
+            ++gOverlaps;
+        std::unique_lock g(gGateMutex);
+        if (gGateClosed) {
+            ++gHeld;
+            if (!gGateOpened.wait_for(g, kGateBound, [] { return !gGateClosed; }))
+                ++gHeldTooLong;
+            --gHeld;
+        }
+        g.unlock();
+        lock_ = std::unique_lock(gLock);
+        if (chip_ >= 0)
+            NoteCaller(chip_);
+    }
+    ~TCall()
+    {
+        lock_.unlock();
+        if (chip_ >= 0)
+            --gRunning[chip_];
+    }
+    TCall(const TCall&) = delete;
+    TCall& operator=(const TCall&) = delete;
+
+private:
+    int chip_;
+    std::unique_lock<std::mutex> lock_;
+};
 
 // What the chips' devices keep between calls.
 struct TChipState {
@@ -66,6 +135,7 @@ uint32_t Limit(uint32_t n) { return n > kSlots ? kSlots : n; }
 
 int32_t Write(const char* entry, uint32_t index, void* buffer, uint32_t* length)
 {
+    TCall call(index);
     const uint32_t n = length ? *length : 0;
     S.Log(entry, {index, n});
     LogBytes(buffer, Limit(n));
@@ -74,6 +144,7 @@ int32_t Write(const char* entry, uint32_t index, void* buffer, uint32_t* length)
 
 int32_t Read(const char* entry, uint32_t index, void* buffer, uint32_t* length)
 {
+    TCall call(index);
     const uint32_t n = length ? *length : 0;
     S.Log(entry, {index, n});
     if (!Works(index) || !length || !buffer) {
@@ -122,6 +193,7 @@ extern "C" {
 
 intptr_t CH341OpenDevice(uint32_t index)
 {
+    TCall call(index);
     S.Log("CH341OpenDevice", {index});
     if (!Works(index))
         return -1;
@@ -131,6 +203,7 @@ intptr_t CH341OpenDevice(uint32_t index)
 
 void CH341CloseDevice(uint32_t index)
 {
+    TCall call(index);
     S.Log("CH341CloseDevice", {index});
     S.Put(int32_t(index), Open, 0, 0);
 }
@@ -146,12 +219,14 @@ int32_t CH341EppReadAddr(uint32_t i, void* b, uint32_t* n) { return Read("CH341E
 
 int32_t CH341EppSetAddr(uint32_t index, uint8_t address)
 {
+    TCall call(index);
     S.Log("CH341EppSetAddr", {index, address});
     return Works(index) ? 1 : 0;
 }
 
 int32_t CH341GetStatus(uint32_t index, uint32_t* status)
 {
+    TCall call(index);
     S.Log("CH341GetStatus", {index});
     if (!Works(index) || !status)
         return 0;
@@ -161,6 +236,7 @@ int32_t CH341GetStatus(uint32_t index, uint32_t* status)
 
 int32_t CH341GetInput(uint32_t index, uint32_t* status)
 {
+    TCall call(index);
     S.Log("CH341GetInput", {index});
     if (!Works(index) || !status)
         return 0;
@@ -170,6 +246,7 @@ int32_t CH341GetInput(uint32_t index, uint32_t* status)
 
 int32_t CH341SetOutput(uint32_t index, uint32_t enable, uint32_t direction, uint32_t data)
 {
+    TCall call(index);
     S.Log("CH341SetOutput", {index, enable, direction, data});
     if (!Works(index))
         return 0;
@@ -192,6 +269,7 @@ int32_t CH341SetOutput(uint32_t index, uint32_t enable, uint32_t direction, uint
 
 int32_t CH341Set_D5_D0(uint32_t index, uint32_t direction, uint32_t data)
 {
+    TCall call(index);
     S.Log("CH341Set_D5_D0", {index, direction, data});
     if (!Works(index))
         return 0;
@@ -204,6 +282,7 @@ int32_t CH341Set_D5_D0(uint32_t index, uint32_t direction, uint32_t data)
 int32_t CH341StreamI2C(uint32_t index, uint32_t writeLength, void* writeBuffer, uint32_t readLength,
                        void* readBuffer)
 {
+    TCall call(index);
     S.Log("CH341StreamI2C", {index, writeLength, readLength});
     LogBytes(writeBuffer, Limit(writeLength));
     if (!Works(index))
@@ -233,6 +312,7 @@ int32_t CH341StreamI2C(uint32_t index, uint32_t writeLength, void* writeBuffer, 
 
 int32_t CH341ReadI2C(uint32_t index, uint8_t device, uint8_t address, uint8_t* byte)
 {
+    TCall call(index);
     S.Log("CH341ReadI2C", {index, device, address});
     if (!Works(index) || !byte)
         return 0;
@@ -242,6 +322,7 @@ int32_t CH341ReadI2C(uint32_t index, uint8_t device, uint8_t address, uint8_t* b
 
 int32_t CH341WriteI2C(uint32_t index, uint8_t device, uint8_t address, uint8_t byte)
 {
+    TCall call(index);
     S.Log("CH341WriteI2C", {index, device, address, byte});
     if (!Works(index))
         return 0;
@@ -251,6 +332,7 @@ int32_t CH341WriteI2C(uint32_t index, uint8_t device, uint8_t address, uint8_t b
 
 int32_t CH341ReadEEPROM(uint32_t index, int32_t type, uint32_t address, uint32_t length, uint8_t* buffer)
 {
+    TCall call(index);
     S.Log("CH341ReadEEPROM", {index, type, address, length});
     if (!Works(index) || !buffer)
         return 0;
@@ -261,6 +343,7 @@ int32_t CH341ReadEEPROM(uint32_t index, int32_t type, uint32_t address, uint32_t
 
 int32_t CH341WriteEEPROM(uint32_t index, int32_t type, uint32_t address, uint32_t length, uint8_t* buffer)
 {
+    TCall call(index);
     S.Log("CH341WriteEEPROM", {index, type, address, length});
     LogBytes(buffer, Limit(length));
     if (!Works(index) || !buffer)
@@ -272,6 +355,7 @@ int32_t CH341WriteEEPROM(uint32_t index, int32_t type, uint32_t address, uint32_
 
 int32_t CH341SetStream(uint32_t index, uint32_t mode)
 {
+    TCall call(index);
     S.Log("CH341SetStream", {index, mode});
     if (!Works(index))
         return 0;
@@ -281,6 +365,7 @@ int32_t CH341SetStream(uint32_t index, uint32_t mode)
 
 int32_t CH341BitStreamSPI(uint32_t index, uint32_t length, void* buffer)
 {
+    TCall call(index);
     S.Log("CH341BitStreamSPI", {index, length});
     LogBytes(buffer, Limit(length));
     if (!Works(index) || !buffer)
@@ -295,6 +380,7 @@ int32_t CH341BitStreamSPI(uint32_t index, uint32_t length, void* buffer)
 namespace {
 int32_t StreamSPI(const char* entry, uint32_t index, uint32_t chipSelect, uint32_t length, void* buffer)
 {
+    TCall call(index);
     S.Log(entry, {index, chipSelect, length});
     LogBytes(buffer, Limit(length));
     if (!Works(index) || !buffer)
@@ -311,7 +397,84 @@ int32_t CH341StreamSPI3(uint32_t i, uint32_t cs, uint32_t n, void* b) { return S
 
 } // extern "C"
 
-VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+extern "C" {
+
+void Sim_Reset(void)
+{
+    {
+        std::lock_guard g(gGateMutex);
+        gGateClosed = false;
+        gHeldTooLong = 0;
+    }
+    gGateOpened.notify_all();
+    gOverlaps = 0;
+    std::lock_guard g(gLock);
+    PowerOn();
+    for (int& n : gCallerCount)
+        n = 0;
+}
+void Sim_SetPresent(int32_t board, int32_t present)
+{
+    std::lock_guard g(gLock);
+    if (board >= 0 && board < kChips)
+        S.present[board] = present != 0;
+}
+void Sim_Set(int32_t board, const char* name, int32_t slot, uint32_t value)
+{
+    std::lock_guard g(gLock);
+    S.Put(board, S.Find(name), slot, value);
+}
+uint32_t Sim_Get(int32_t board, const char* name, int32_t slot)
+{
+    std::lock_guard g(gLock);
+    return S.Get(board, S.Find(name), slot);
+}
+int32_t Sim_CallLog(char* buffer, int32_t size)
+{
+    std::lock_guard g(gLock);
+    return S.CopyLog(buffer, size);
+}
+void Sim_ClearCalls(void)
+{
+    std::lock_guard g(gLock);
+    S.log.clear();
+}
+
+// The gate (1 closes, 0 opens), the calls held at it now, those let through
+// by its bound, and the calls that came for a chip while another ran.
+void Sim_SetGate(int32_t closed)
+{
+    {
+        std::lock_guard g(gGateMutex);
+        gGateClosed = closed != 0;
+        if (closed)
+            gHeldTooLong = 0;
+    }
+    gGateOpened.notify_all();
+}
+int32_t Sim_GateHeld(void)
+{
+    std::lock_guard g(gGateMutex);
+    return gHeld;
+}
+int32_t Sim_GateHeldTooLong(void)
+{
+    std::lock_guard g(gGateMutex);
+    return gHeldTooLong;
+}
+int32_t Sim_Overlaps(void) { return gOverlaps.exchange(0); }
+// How many threads called chip since the last look.
+int32_t Sim_Callers(int32_t chip)
+{
+    std::lock_guard g(gLock);
+    if (chip < 0 || chip >= kChips)
+        return 0;
+    const int n = gCallerCount[chip];
+    gCallerCount[chip] = 0;
+    return n;
+}
+
+} // extern "C"
 
 #define CH341_SAME_TYPE(name, type) static_assert(std::is_same_v<decltype(&::name), vk::ch341::type>, #name)
 CH341_SAME_TYPE(CH341OpenDevice, OpenDevice_t);

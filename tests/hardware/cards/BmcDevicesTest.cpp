@@ -569,7 +569,7 @@ TEST_F(BmcDevices, AMissingControlLibraryKeepsThePageClosedAndIsSaidOnceAStart)
     }
     EXPECT_EQ(dialogs, 0) << "no page without the control";
     ASSERT_EQ(rig.env.messages.size(), 3u);
-    EXPECT_EQ(rig.env.messages[2].rfind("BMC\rmeM-ADDA: ", 0), 0u) << rig.env.messages[2];
+    EXPECT_EQ(rig.env.messages[2].rfind("BMC meM-ADDA: ", 0), 0u) << rig.env.messages[2];
     {
         TPage page(pc20);
         EXPECT_EQ(pc20.RunConfigDialog(), 1) << "the card's page opens all the same";

@@ -1,8 +1,10 @@
 // The steps of the CH341 family allocate nothing: the chip component's text
 // function, the DAC's bit stream, the ADC's scan, the PT100's conversions
-// into its 99-value median, the relay board's shifting with its waits and
-// the nine-output module's changed outputs.
+// into its 99-value median, the relay board's shifting and the nine-output
+// module's changed outputs, each handed to its device worker and its results
+// taken in the step after.
 #include "hardware/core/HwTestEnv.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/usb/DLL_CH341A.h"
 #include "hardware/usb/DLL_USBKAP9.h"
 #include "hardware/usb/IO_SORVEK_USBKAP9.h"
@@ -66,6 +68,7 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
         i->SimStart();
         i->MachEsJetzt();
     }
+    vk::test::SettleWorkers();
     ASSERT_TRUE(CH341Loaded);
     ASSERT_EQ(pt100.Sensors().Pins[0]->FilterLength, 99);
     ch341.Clear();
@@ -91,7 +94,11 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
         for (TIOInterface* i : all)
             if (i != &chip)
                 i->MachEsJetzt();
+        // The calls made before the next steps take their results.
+        ASSERT_TRUE(TLibraryWorker::WaitAllIdle(20000));
     }
+    // The chip component's last call reaches its pins.
+    chip.MachEsJetzt();
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_GT(nested, 0);
     EXPECT_EQ(chip.Port().Pins[TCH341APort::R1]->Text, "A" + std::string(29, 'a') + std::string(10, '\0'));

@@ -2,7 +2,9 @@
 // "CH341DLL.so" and as the nine-output module's "UKAP9DLL.so"): the generic
 // chip component, the nine-output module, and the DAC, ADC, PT100 and relay
 // boards. What each step sends is read from the simulation's journal and its
-// device models (the SPI DAC, the I2C converter, the relay shift register).
+// device models (the SPI DAC, the I2C converter, the relay shift register),
+// once the device workers have made the calls; what the calls gave reaches
+// the pins in the step after.
 #include "core/ui/ModalRun.h"
 #include "core/ui/Props.h"
 #include "hardware/core/HwPropDialog.h"
@@ -33,12 +35,17 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <sstream>
+#include <thread>
 
 using namespace vk;
 using vk::test::TempDir;
 using TSim = vk::test::TCH341Sim;
+using vk::test::SettleWorkers;
 using vk::test::SimFolder;
 
 namespace {
@@ -88,6 +95,12 @@ struct CH341Rig : ::testing::Test {
             p->OnWait = nested;
         itf.SimStart();
     }
+    // One step, and the calls it handed over made.
+    void Step(TIOInterface& itf)
+    {
+        itf.MachEsJetzt();
+        SettleWorkers();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -119,11 +132,13 @@ struct CH341Chip : CH341Rig {
         sim.Take();
         Clock();
     }
+    // A falling edge, the call made, and its results taken by the next step.
     void Clock()
     {
         Pin(TCH341APort::Clock).SetValue(5);
         chip->MachEsJetzt();
         Pin(TCH341APort::Clock).SetValue(0);
+        Step(*chip);
         chip->MachEsJetzt();
     }
     bool Error() { return Pin(TCH341APort::Error).GetValue() > 2.5L; }
@@ -386,22 +401,22 @@ TEST_F(Kap9, WritesOnChangeAndAtEveryStartAndWaitsEachStep)
     TUSBKAP9 k;
     k.Outputs().Pins[0]->SetValue(5);
     Start(k);
-    k.MachEsJetzt();
+    Step(k);
     EXPECT_EQ(lib.Take(), "CH341OpenDevice 0\nCH341SetOutput 0 4294967295 4294967295 1024\n");
     const int before = nestedSteps;
-    k.MachEsJetzt();
+    Step(k);
     EXPECT_EQ(lib.Take(), "") << "unchanged pins make no call";
     EXPECT_GE(nestedSteps - before, 1) << "but the step still waits";
     k.Outputs().Pins[8]->SetValue(5);
-    k.MachEsJetzt();
+    Step(k);
     EXPECT_EQ(lib.Take(), "CH341SetOutput 0 4294967295 4294967295 132096\n");
     k.SimStop();
     EXPECT_EQ(lib.Take(), "CH341CloseDevice 0\n");
 
     // The next run writes once though the pins are what was sent last.
     Start(k);
-    k.MachEsJetzt();
-    k.MachEsJetzt();
+    Step(k);
+    Step(k);
     EXPECT_EQ(lib.Take(), "CH341OpenDevice 0\nCH341SetOutput 0 4294967295 4294967295 132096\n");
     k.SimStop();
 }
@@ -412,12 +427,12 @@ TEST_F(Kap9, ARefusedWriteIsSentAgain)
     Start(k);
     lib.Set("fail", 0, 1);
     k.Outputs().Pins[3]->SetValue(5);
-    k.MachEsJetzt();
-    k.MachEsJetzt();
+    Step(k);
+    Step(k);
     EXPECT_EQ(Count(lib.Take(), "CH341SetOutput"), 2u);
     lib.Set("fail", 0, 0);
-    k.MachEsJetzt();
-    k.MachEsJetzt();
+    Step(k);
+    Step(k);
     EXPECT_EQ(lib.Take(), "CH341SetOutput 0 4294967295 4294967295 2048\n");
     EXPECT_EQ(lib.Get("output"), 0x800u);
     k.SimStop();
@@ -454,7 +469,7 @@ TEST_F(CH341Rig, DacSendsBothWordsAsOneStreamWhenAValueChanges)
     d.Outputs().Pins[0]->SetValue(1.000L);
     d.Outputs().Pins[1]->SetValue(2.5L);
     Start(d);
-    d.MachEsJetzt();
+    Step(d);
     const std::string log = sim.Take();
     EXPECT_EQ(log.rfind("CH341OpenDevice 0\nCH341Set_D5_D0 0 63 1\nCH341BitStreamSPI 0 100 ", 0), 0u) << log;
     ASSERT_EQ(sim.Get("dacwords"), 2u);
@@ -465,10 +480,10 @@ TEST_F(CH341Rig, DacSendsBothWordsAsOneStreamWhenAValueChanges)
     EXPECT_EQ(s[0], 0x00);
     EXPECT_EQ(s[49], 0x01);
     EXPECT_EQ(s[99], 0x01);
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(sim.Take(), "");
     d.Outputs().Pins[1]->SetValue(0);
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(Count(sim.Take(), "CH341BitStreamSPI 0 100"), 1u);
     EXPECT_EQ(sim.Get("dac", 3), 0x210000u);
     d.SimStop();
@@ -507,10 +522,11 @@ TEST_F(CH341Rig, AdcRangesFollowTheReadings)
         // One channel alone is addressed every other step; its answer comes
         // with the next command.
         for (int i = 0; i < 3; ++i)
-            a.MachEsJetzt();
+            Step(a);
         EXPECT_EQ(a.Inputs().Value[c.ch], c.mv) << c.ch;
         EXPECT_EQ(a.Inputs().Range[c.ch], c.range) << c.ch;
         EXPECT_EQ(a.Inputs().Polarity[c.ch], c.polarity) << c.ch;
+        Step(a); // the pin shows it
         if (c.mv) {
             EXPECT_NEAR(double(a.Inputs().Pins[size_t(c.ch)]->GetValue()), c.mv / 1000.0, 1e-9) << c.ch;
         }
@@ -523,11 +539,11 @@ TEST_F(CH341Rig, AdcRangesFollowTheReadings)
     OnlyChannel(a, 0);
     Start(a);
     for (int i = 0; i < 3; ++i)
-        a.MachEsJetzt();
+        Step(a);
     EXPECT_EQ(a.Inputs().Range[0], 8);
     EXPECT_EQ(a.Inputs().Value[0], 1600);
-    a.MachEsJetzt();
-    a.MachEsJetzt();
+    Step(a);
+    Step(a);
     EXPECT_EQ(a.Inputs().Value[0], 499);
     EXPECT_EQ(a.Inputs().Range[0], 0);
     const std::string log = sim.Take();
@@ -547,16 +563,17 @@ TEST_F(CH341Rig, AdcPairInReversedPolarityReadsNegativeAndGoesBackToBipolarBelow
     OnlyChannel(a, 8);
     Start(a);
     for (int i = 0; i < 5; ++i)
-        a.MachEsJetzt();
+        Step(a);
     EXPECT_EQ(a.Inputs().Range[8], 8);
     EXPECT_EQ(a.Inputs().Polarity[8], 0x40);
     EXPECT_EQ(a.Inputs().Value[8], -1600);
+    Step(a); // the pin shows it
     EXPECT_NEAR(double(a.Inputs().Pins[8]->GetValue()), -1.6, 1e-9);
     EXPECT_NE(sim.Take().find("CH341StreamI2C 0 2 2 1048\n"), std::string::npos);
     // Below 500: kept with its sign, back to bipolar and the normal polarity.
     sim.Set("adc", 0x48, 300);
     for (int i = 0; i < 4; ++i)
-        a.MachEsJetzt();
+        Step(a);
     EXPECT_EQ(a.Inputs().Value[8], -300);
     EXPECT_EQ(a.Inputs().Range[8], 0);
     EXPECT_EQ(a.Inputs().Polarity[8], 0);
@@ -572,8 +589,9 @@ TEST_F(CH341Rig, AdcScalesByRefCmp)
     OnlyChannel(a, 3);
     Start(a);
     for (int i = 0; i < 3; ++i)
-        a.MachEsJetzt();
+        Step(a);
     EXPECT_EQ(a.Inputs().Value[3], 1600);
+    Step(a); // the pin shows it
     EXPECT_NEAR(double(a.Inputs().Pins[3]->GetValue()), 1.6 * 2048 / 4095, 1e-9);
     a.SimStop();
 }
@@ -589,26 +607,26 @@ TEST_F(CH341Rig, AdcAsksNoSoonerThanItsRequestDelay)
     int steps = 0;
     for (; steps < 300 && asks() == 0; ++steps) {
         clock.AdvanceMs(1);
-        a.MachEsJetzt();
+        Step(a);
     }
     ASSERT_LT(steps, 300);
     // Within 250 ms of it: none; at 250 ms: one.
     clock.AdvanceMs(100);
-    a.MachEsJetzt();
+    Step(a);
     clock.AdvanceMs(149);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(asks(), 0u);
     clock.AdvanceMs(1);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(asks(), 1u);
     // A counter that went back restarts the stamp: 250 ms from there.
     clock.AdvanceMs(-1000);
-    a.MachEsJetzt();
+    Step(a);
     clock.AdvanceMs(249);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(asks(), 0u);
     clock.AdvanceMs(1);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(asks(), 1u);
     a.SimStop();
 }
@@ -619,18 +637,19 @@ TEST_F(CH341Rig, AdcDropsTheAnswerLeftPendingByTheRunBefore)
     TSORVEK_ADC a;
     OnlyChannel(a, 0);
     Start(a);
-    for (int i = 0; i < 3; ++i)
-        a.MachEsJetzt();
+    for (int i = 0; i < 4; ++i)
+        Step(a);
     EXPECT_EQ(a.Inputs().Value[0], 1000);
+    EXPECT_EQ(a.Inputs().Pins[0]->GetValue(), 1);
     a.SimStop(); // the converter still holds the conversion of 1000
 
     sim.Set("adc", 0x80, 300);
     Start(a);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(a.Inputs().Value[0], 0) << "the first answer of a run belongs to the run before";
+    Step(a); // the pin shows it
     EXPECT_EQ(a.Inputs().Pins[0]->GetValue(), 0);
-    a.MachEsJetzt();
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(a.Inputs().Value[0], 300);
     a.SimStop();
 }
@@ -742,8 +761,8 @@ TEST_F(CH341Rig, Pt100ConvertsOnlyEnabledSensorsAndReadsTheirTemperature)
     for (int k = 1; k < 4; ++k)
         t.Sensors().Pins[size_t(k)]->DriverByte1 = 1;
     Start(t);
-    t.MachEsJetzt();
-    t.MachEsJetzt();
+    Step(t);
+    Step(t);
     EXPECT_NEAR(double(t.Sensors().Pins[0]->GetValue()), -30.567, 0.001);
     EXPECT_EQ(t.Sensors().Pins[0]->FilterLength, 99);
     const std::string log = sim.Take();
@@ -761,8 +780,8 @@ TEST_F(CH341Rig, Pt100ConvertsOnlyEnabledSensorsAndReadsTheirTemperature)
     for (int k = 1; k < 4; ++k)
         u.Sensors().Pins[size_t(k)]->DriverByte1 = 1;
     Start(u);
-    u.MachEsJetzt();
-    u.MachEsJetzt();
+    Step(u);
+    Step(u);
     EXPECT_EQ(u.Sensors().Pins[0]->GetValue(), TSORVEK_ADC_PT100::kFailed);
     u.SimStop();
 }
@@ -773,25 +792,25 @@ TEST_F(CH341Rig, TqbShiftsTheRelayByteOutAndSendsItAtEveryStart)
     q.Relays().Pins[0]->SetValue(5);
     q.Relays().Pins[7]->SetValue(5);
     Start(q);
-    q.MachEsJetzt();
+    Step(q);
     ASSERT_EQ(sim.Get("shifts"), 8u);
     std::string bits;
     for (int i = 0; i < 8; ++i)
         bits += char('0' + sim.Get("shiftbits", i));
     EXPECT_EQ(bits, "10000001");
     EXPECT_EQ(sim.Get("relays"), 0x81u);
-    EXPECT_GE(nestedSteps, 45) << "the pauses go through the port's wait";
+    EXPECT_EQ(nestedSteps, 0) << "the pauses are the worker's: the step waits for nothing";
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, "CH341SetOutput 0 63 63 "), 29u);
     EXPECT_NE(log.find("CH341SetOutput 0 63 63 40\nCH341SetOutput 0 63 63 32\n"), std::string::npos);
-    q.MachEsJetzt();
+    Step(q);
     EXPECT_EQ(sim.Take(), "");
     q.SimStop();
 
     // Relays switched by hand between the runs are set again by the next run.
     sim.Set("relays", 0, 0);
     Start(q);
-    q.MachEsJetzt();
+    Step(q);
     EXPECT_EQ(sim.Get("relays"), 0x81u);
     q.SimStop();
 }
@@ -862,4 +881,264 @@ TEST(CH341Boards, StreamsKeepTheirSettings)
     EXPECT_EQ(tb.Reserved, 700);
     EXPECT_EQ(tb.RequestDelay, 9);
     EXPECT_EQ(tb.Sensors().Pins[0]->Name, "T1 [\u00B0C] (CH0,CH1)");
+}
+
+// ---------------------------------------------------------------------------
+// The device workers
+
+namespace {
+
+// Until the gate holds n calls; false after a generous bound.
+bool HeldAtGate(const TSim& lib, int n)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lib.Held() < n) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A register as it is now, the workers held or not.
+uint32_t Peek(const TSim& lib, const char* reg, int slot = 0, int chip = 0)
+{
+    return lib.fn<decltype(&Sim_Get)>("Sim_Get")(chip, reg, slot);
+}
+
+// Opens the gate when the test leaves, however it leaves.
+struct TGateOpener {
+    const TSim& lib;
+    ~TGateOpener() { lib.Gate(false); }
+};
+
+// The journal's lines for one chip, in order.
+std::vector<std::string> LinesOf(const std::string& log, int chip)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    const std::string arg = " " + std::to_string(chip);
+    while (std::getline(in, line)) {
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos && line.compare(blank, arg.size(), arg) == 0 &&
+            (line.size() == blank + arg.size() || line[blank + arg.size()] == ' '))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CH341Rig, AStepReturnsWhileItsLibraryCallIsHeldAndTheValuesComeInALaterStep)
+{
+    TSim kap9lib{"UKAP9DLL"};
+    ASSERT_NE(kap9lib.h, nullptr);
+    struct Case {
+        const char* name;
+        const TSim& lib;
+        std::function<std::unique_ptr<TIOInterface>()> make; // set up, not started
+        std::function<void(TIOInterface&)> step;             // one step
+        std::function<bool(TIOInterface&)> arrived;          // what the calls gave is there
+        bool toPins;     // the calls give values that a step puts on pins
+        bool waitsEach;  // every step waits on the circuit (the module asks for it)
+    };
+    const auto plainStep = [](TIOInterface& i) { i.MachEsJetzt(); };
+    const Case cases[] = {
+        {"PT100", sim,
+         [&] {
+             sim.Set("adc", 0x80, 1400);
+             sim.Set("adc", 0xC0, 1000);
+             auto t = std::make_unique<TSORVEK_ADC_PT100>();
+             for (int k = 1; k < 4; ++k)
+                 t->Sensors().Pins[size_t(k)]->DriverByte1 = 1;
+             return t;
+         },
+         plainStep,
+         [](TIOInterface& i) {
+             return std::abs(double(static_cast<TSORVEK_ADC_PT100&>(i).Sensors().Pins[0]->GetValue()) + 30.567) <
+                    0.001;
+         },
+         true, false},
+        {"ADC", sim,
+         [&] {
+             sim.Set("adc", 0xD0, 1600);
+             auto a = std::make_unique<TSORVEK_ADC>();
+             OnlyChannel(*a, 3);
+             return a;
+         },
+         plainStep,
+         [](TIOInterface& i) {
+             return std::abs(double(static_cast<TSORVEK_ADC&>(i).Inputs().Pins[3]->GetValue()) - 1.6) < 1e-9;
+         },
+         true, false},
+        {"CH341A", sim,
+         [&] {
+             sim.Set("status", 0, 0x12345678);
+             auto c = std::make_unique<TCH341A>();
+             c->Function = 9;
+             return c;
+         },
+         [](TIOInterface& i) {
+             TPin& clk = *static_cast<TCH341A&>(i).Port().Pins[TCH341APort::Clock];
+             clk.SetValue(5);
+             i.MachEsJetzt();
+             clk.SetValue(0);
+             i.MachEsJetzt();
+         },
+         [](TIOInterface& i) { return static_cast<TCH341A&>(i).Port().Pins[TCH341APort::RA]->GetValue() == 120; },
+         true, false},
+        {"DAC", sim,
+         [] {
+             auto d = std::make_unique<TSORVEK_DAC>();
+             d->Outputs().Pins[0]->SetValue(1);
+             d->Outputs().Pins[1]->SetValue(2.5L);
+             return d;
+         },
+         plainStep, [&](TIOInterface&) { return Peek(sim, "dacwords") == 2 && Peek(sim, "dac", 1) == 0x219C40; },
+         false, false},
+        {"TQB", sim,
+         [] {
+             auto q = std::make_unique<TSORVEK_TQB>();
+             q->Relays().Pins[0]->SetValue(5);
+             q->Relays().Pins[7]->SetValue(5);
+             return q;
+         },
+         plainStep, [&](TIOInterface&) { return Peek(sim, "relays") == 0x81; }, false, false},
+        {"USB-KAP9", kap9lib,
+         [] {
+             auto k = std::make_unique<TUSBKAP9>();
+             k->Outputs().Pins[0]->SetValue(5);
+             return k;
+         },
+         plainStep, [&](TIOInterface&) { return Peek(kap9lib, "output") == 0x400; }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TIOInterface> part = c.make();
+        {
+            c.lib.Gate(true);
+            TGateOpener opener{c.lib};
+            Start(*part);
+            ASSERT_EQ(c.lib.HeldTooLong(), 0) << "the start waited for the device";
+            ASSERT_TRUE(part->Running);
+            ASSERT_TRUE(HeldAtGate(c.lib, 1)) << "the worker makes the first call";
+            for (int k = 0; k < 3; ++k)
+                c.step(*part);
+            EXPECT_EQ(c.lib.HeldTooLong(), 0) << "a step waited for the device";
+            EXPECT_EQ(c.lib.Held(), 1) << "the call is still held";
+            EXPECT_FALSE(c.arrived(*part)) << "nothing came while the call was held";
+            if (!c.waitsEach)
+                EXPECT_EQ(nestedSteps, 0) << "no step waited on the circuit either";
+        }
+        // The gate open, the calls handed over are made; values for pins
+        // come with a later step.
+        SettleWorkers();
+        if (c.toPins)
+            EXPECT_FALSE(c.arrived(*part)) << "on the pins before a step took them";
+        for (int steps = 0; steps < 10 && !c.arrived(*part); ++steps) {
+            c.step(*part);
+            SettleWorkers();
+        }
+        EXPECT_TRUE(c.arrived(*part));
+        part->SimStop();
+        EXPECT_EQ(c.lib.HeldTooLong(), 0);
+        nestedSteps = 0;
+    }
+}
+
+TEST_F(CH341Rig, PartsOnOneChipCallItFromOneThreadInTheOrderTheirCallsWereHandedOver)
+{
+    sim.Set("status", 0, 0x44);
+    sim.Set("input", 0, 0x55, 1);
+    TCH341A a;
+    a.Function = 9;
+    TSORVEK_ADC_PT100 t;
+    TSORVEK_TQB q;
+    TCH341A other; // on the second chip: a worker of its own
+    other.BaseAddress = 1;
+    other.CopyAddressToPorts();
+    other.Function = 10;
+    const auto edge = [](TCH341A& c) {
+        TPin& clk = *c.Port().Pins[TCH341APort::Clock];
+        clk.SetValue(5);
+        c.MachEsJetzt();
+        clk.SetValue(0);
+        c.MachEsJetzt();
+    };
+    {
+        sim.Gate(true);
+        TGateOpener opener{sim};
+        for (TIOInterface* i : std::initializer_list<TIOInterface*>{&a, &t, &q, &other})
+            Start(*i);
+        ASSERT_TRUE(HeldAtGate(sim, 2)) << "the first call for each chip";
+        for (int k = 0; k < 3; ++k) {
+            edge(a);
+            t.MachEsJetzt();
+            q.Relays().Pins[size_t(k)]->SetValue(5);
+            q.MachEsJetzt();
+            edge(other);
+        }
+        EXPECT_EQ(sim.Overlaps(), 0) << "a second call for a chip while its first is held";
+    }
+    for (int k = 0; k < 3; ++k) {
+        SettleWorkers();
+        edge(a);
+        t.MachEsJetzt();
+        q.MachEsJetzt();
+        edge(other);
+    }
+    SettleWorkers();
+    edge(a);
+    edge(other);
+    EXPECT_EQ(a.Port().Pins[TCH341APort::RA]->GetValue(), 0x44);
+    EXPECT_EQ(other.Port().Pins[TCH341APort::RA]->GetValue(), 0x55);
+    for (TIOInterface* i : std::initializer_list<TIOInterface*>{&a, &t, &q, &other})
+        i->SimStop();
+    EXPECT_EQ(sim.Callers(0), 1) << "every part on chip 0 calls it from its one worker";
+    EXPECT_EQ(sim.Callers(1), 1);
+    EXPECT_EQ(sim.Overlaps(), 0);
+    // Chip 0 hears its parts in the order they handed their calls over: the
+    // three openings, then the chip component's first edge, the PT100's scan,
+    // the relay board's whole write, and the chip component's next edge.
+    const std::vector<std::string> lines = LinesOf(sim.Take(), 0);
+    ASSERT_GT(lines.size(), 40u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{"CH341OpenDevice 0", "CH341OpenDevice 0", "CH341SetStream 0 2",
+                                        "CH341OpenDevice 0", "CH341GetStatus 0"}));
+    size_t k = 5;
+    while (k < lines.size() && lines[k].rfind("CH341StreamI2C 0 2 2 ", 0) == 0)
+        ++k;
+    EXPECT_GT(k, 5u) << "the PT100's conversions";
+    ASSERT_GT(lines.size(), k + 29);
+    for (size_t n = 0; n < 29; ++n, ++k)
+        EXPECT_EQ(lines[k].rfind("CH341SetOutput 0 63 63 ", 0), 0u) << k << ": " << lines[k];
+    EXPECT_EQ(lines[k], "CH341GetStatus 0") << "the chip component's second edge";
+    EXPECT_EQ(lines.back(), "CH341CloseDevice 0");
+}
+
+TEST_F(CH341Chip, EdgesBeyondTheCallsThatMayWaitAreRefused)
+{
+    chip->Function = 9;
+    {
+        sim.Gate(true);
+        TGateOpener opener{sim};
+        Start(*chip);
+        ASSERT_TRUE(HeldAtGate(sim, 1));
+        const auto edge = [this] {
+            Pin(TCH341APort::Clock).SetValue(5);
+            chip->MachEsJetzt();
+            Pin(TCH341APort::Clock).SetValue(0);
+            chip->MachEsJetzt();
+        };
+        for (size_t k = 0; k < TCH341A::kQueued; ++k)
+            edge();
+        EXPECT_FALSE(Error()) << "the calls wait for the chip";
+        edge();
+        EXPECT_TRUE(Error()) << "one edge too many";
+    }
+    SettleWorkers();
+    chip->MachEsJetzt();
+    EXPECT_FALSE(Error()) << "the calls that waited were made";
+    EXPECT_EQ(Count(sim.Take(), "CH341GetStatus 0\n"), TCH341A::kQueued);
 }

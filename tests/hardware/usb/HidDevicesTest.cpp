@@ -391,7 +391,7 @@ TEST_F(HidDevices, AMissingOakIsSaidOnceAndItsOptoInputsKeepTheirLevel)
     }
     EXPECT_TRUE(oak.Ports[0]->Pins[3]->IsHigh()) << "no report is no low input";
     ASSERT_EQ(env.messages.size(), 2u) << "once a run";
-    EXPECT_EQ(env.messages[0].rfind("Toradex Oak\r8 Opto Inputs: ", 0), 0u) << env.messages[0];
+    EXPECT_EQ(env.messages[0].rfind("Toradex Oak 8 Opto Inputs: ", 0), 0u) << env.messages[0];
 
     // With the device, a report sets the inputs; a step without one keeps them.
     env.messages.clear();
