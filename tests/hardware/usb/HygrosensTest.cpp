@@ -530,7 +530,8 @@ TEST_F(HygroBoards, AMissingBoardOrLibraryIsSaidOncePerRunAndTheInputsStay)
 TEST_F(HygroBoards, ABoardUnpluggedDuringARunKeepsItsInputsAndIsSaidOnce)
 {
     // The relay board and the converter board's digital part answer one
-    // byte; the converter board's analog part is read on its I2C bus.
+    // byte; the converter board's analog part is read on its I2C bus; the
+    // 32-channel board writes and reads blocks in turns.
     struct Case {
         const char* board;
         std::function<std::unique_ptr<THygroUsbBoard>()> make;
@@ -540,6 +541,7 @@ TEST_F(HygroBoards, ABoardUnpluggedDuringARunKeepsItsInputsAndIsSaidOnce)
     const Case cases[] = {
         {"relay board", [] { return std::make_unique<THT_USB_REL>(); }, &USB8IOLibrary, 1},
         {"converter board", [] { return std::make_unique<THT_USB_8841>(); }, &USB8IOADDLibrary, 1},
+        {"32-channel board", [] { return std::make_unique<THT_USB_32In32Out>(); }, &USB32IOLibrary, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
