@@ -299,7 +299,7 @@ TEST_F(MeilhausIds, ResultCodesAreNotReadTheQueriesAndTheCounterWorkWithALibrary
     sim.fn<decltype(&Sim_SetSuccessResult)>("Sim_SetSuccessResult")(1);
     TIDSInterface ids;
     {
-        TPage page(ids);
+        TMeilhausIdsPage page(ids);
         ASSERT_NE(page.Combo("Device"), nullptr);
         EXPECT_EQ(page.Combo("Device")->count(), 3);
         page.Combo("Device")->setCurrentIndex(1);
@@ -308,7 +308,7 @@ TEST_F(MeilhausIds, ResultCodesAreNotReadTheQueriesAndTheCounterWorkWithALibrary
         page.Combo("Subdevice")->setCurrentIndex(1);
         page.Combo("Subdevice")->setCurrentIndex(0);
         ASSERT_EQ(ids.DevicePort().PinCount(), 4);
-        EXPECT_EQ(Pin(ids, 0).Min, -10.0L) << "range 0 of the subdevice";
+        EXPECT_EQ(MeilhausIdsPin(ids, 0).Min, -10.0L) << "range 0 of the subdevice";
         page.Ok();
     }
     TIDSInterface counter;
@@ -317,7 +317,7 @@ TEST_F(MeilhausIds, ResultCodesAreNotReadTheQueriesAndTheCounterWorkWithALibrary
     sim.Set(0, "in", 5 * 32, 1234);
     rig.Start(counter);
     counter.MachEsJetzt();
-    EXPECT_EQ(Pin(counter, 1).GetValue(), 1234.0L);
+    EXPECT_EQ(MeilhausIdsPin(counter, 1).GetValue(), 1234.0L);
     counter.SimStop();
 }
 
