@@ -161,7 +161,8 @@ bool THygroUsbBoard::Answered(uint8_t index, const char* call)
         HwWarning(Name, ByLanguage("Karte # ", "Board # ", "La carte # ") + std::to_string(CardNumber()) +
                             ByLanguage(" antwortet nicht mehr; ihre Eing\u00E4nge behalten ihre letzten Werte.",
                                        " stopped answering; its inputs keep their last values.",
-                                       " ne r\u00E9pond plus ; ses entr\u00E9es gardent leurs derni\u00E8res valeurs."));
+                                       " ne r\u00E9pond plus ; ses entr\u00E9es gardent leurs "
+                                       "derni\u00E8res valeurs."));
     }
     return false;
 }

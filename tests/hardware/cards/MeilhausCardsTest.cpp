@@ -319,7 +319,8 @@ TEST_F(MeilhausCards, ABoardTheLibraryDoesNotReachLeavesTheRunCallingAndTheInput
         me.MachEsJetzt();
     const std::string log = sim.Take();
     EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DIGetRelayWord"), 3u) << log;
-    EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DOSetRelayWord 3 4"), 3u) << "a read that gave nothing leaves the relays to be written";
+    EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DOSetRelayWord 3 4"), 3u)
+        << "a read that gave nothing leaves the relays to be written";
     EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DIGetTTLByte"), 3u);
     EXPECT_EQ(me.Ports[1]->GetBits16(), 0x10) << "the inputs as they were";
     EXPECT_TRUE(rig.env.messages.empty()) << rig.env.messages[0];
