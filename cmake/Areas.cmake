@@ -31,13 +31,14 @@ function(vk_area target dir)
     -Wno-missing-field-initializers
     # Falling off the end of a function that returns a value is never meant.
     -Werror=return-type)
-  # One precompiled header serves every area: the first area makes it.
-  get_property(first GLOBAL PROPERTY VK_PCH_AREA)
-  if(first)
-    target_precompile_headers(${target} REUSE_FROM ${first})
-  else()
+  # One precompiled header serves the areas from the model up. The model
+  # makes it: a header made with a Qt module's macro defined is refused by
+  # units without it, and every area above the model has the model's Qt
+  # modules and more. The platform, below the model, makes its own.
+  if(target STREQUAL "vk_platform" OR target STREQUAL "vk_model")
     target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
-    set_property(GLOBAL PROPERTY VK_PCH_AREA ${target})
+  else()
+    target_precompile_headers(${target} REUSE_FROM vk_model)
   endif()
   string(REPLACE ";" "," deps "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")
