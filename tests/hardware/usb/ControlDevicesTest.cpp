@@ -447,11 +447,11 @@ TEST_F(ControlDevices, PhidgetsOkDoesNotWaitForTheBoardAndTheComponentTakesItsPi
     sim.Set("count", 266, 3);
     sim.Set("count", 267, 1);
     hold("WaitForAttachment");
-    SetModalRunner([](QDialog& d) {
+    SetModalRunner([&ifk](QDialog& d) {
         auto* p = qobject_cast<THwPropDialog*>(&d);
-        auto* serial = p ? d.findChild<QLineEdit*>() : nullptr;
+        auto* serial = qobject_cast<QLineEdit*>(ifk.SettingsEditor("SerialNo"));
         EXPECT_NE(serial, nullptr);
-        if (!serial)
+        if (!serial || !p)
             return 2;
         serial->setText("4711");
         p->OkClick();
