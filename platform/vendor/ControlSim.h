@@ -133,8 +133,10 @@ struct TControlSim {
                 ++s.holding;
                 s.gate.notify_all();
                 // Bounded, so that a driver that makes the call on the
-                // test's own thread fails the test instead of hanging it.
-                s.gate.wait_for(g, std::chrono::seconds(20), [&] { return s.hold != entry; });
+                // test's own thread fails the test instead of hanging it:
+                // the gate then opens for good.
+                if (!s.gate.wait_for(g, std::chrono::seconds(20), [&] { return s.hold != entry; }))
+                    s.hold.clear();
                 --s.holding;
             }
         }
