@@ -91,6 +91,8 @@ public:
     bool Running() const { return thread_.Running(); }
     // A stop (Detach or StopAll) waits for the exchange under way. For tests.
     bool Stopping() const { return stopping_.load(std::memory_order_acquire) > 0; }
+    // A call from outside (Locked, a stop) waits for the library. For tests.
+    bool CallWaiting() const { return waiters_.load(std::memory_order_acquire) > 0; }
     // Waits until no attached job is asked for and no exchange runs; false
     // after timeoutMs. For tests and benchmarks.
     bool WaitIdle(int timeoutMs);
