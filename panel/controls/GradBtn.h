@@ -17,10 +17,13 @@ enum TGradientStyle : uint8_t { gsHorizontal, gsVertical, gsElliptic, gsRectangl
 enum TTextStyle : uint8_t { tsNormal, tsRaised, tsInset };
 enum TShadeType : uint8_t { stLight, stHeavy };
 enum TJustification : uint8_t { jLeft, jCenter, jRight };
-enum TPreset : uint8_t { None, GoldCoast, LimeBox, Aluminum, SunRise, BrassedOff };
 
 class TGradBtn : public QWidget {
 public:
+    // Ready-made colour sets. Scoped to the button: the Modbus request
+    // template has the same name.
+    enum TPreset : uint8_t { None, GoldCoast, LimeBox, Aluminum, SunRise, BrassedOff };
+
     explicit TGradBtn(QWidget* parent = nullptr);
 
     // Setters repaint only on a change; SwapColors and ShowFocus never.

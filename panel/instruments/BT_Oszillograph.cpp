@@ -62,7 +62,7 @@ void TBT_Scope::ApplyWindowSettings()
     auto select = [](QComboBox* c, int i) { c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1); };
     select(w->RangeACombo, RangeAIndex);
     select(w->RangeBCombo, RangeBIndex);
-    w->SetFarbStil(ColourStyle >= 0 && ColourStyle <= fsYellow ? TFarbStil(ColourStyle) : fsBlue);
+    w->SetFarbStil(ColourStyle >= 0 && ColourStyle <= fsYellow ? oszillograph::TFarbStil(ColourStyle) : fsBlue);
     w->SetRangeA(TOscillograph::VoltsPerDiv(w->RangeACombo->currentIndex()));
     w->SetRangeB(TOscillograph::VoltsPerDiv(w->RangeBCombo->currentIndex()));
     w->PrintOffsetX = PrintOffsetX;

@@ -129,7 +129,7 @@ int TFP_Scope::EditProperties()
         RuntimeAdjustable = runtime;
     }
     if (WindowRef)
-        WindowRef->SetFarbStil(style >= 0 && style <= fsYellow ? TFarbStil(style) : fsBlue);
+        WindowRef->SetFarbStil(style >= 0 && style <= fsYellow ? oszillograph::TFarbStil(style) : fsBlue);
     update();
     return result;
 }

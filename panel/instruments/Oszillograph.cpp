@@ -46,7 +46,7 @@ int roundi(double v) { return int(RoundHalfEven(v)); }
 
 } // namespace
 
-const TScopeColours& ScopeColours(TFarbStil style)
+const TScopeColours& ScopeColours(oszillograph::TFarbStil style)
 {
     return kStyles[style <= fsYellow ? style : fsBlue];
 }
@@ -244,7 +244,7 @@ void TOscillograph::SetRangeB(double v)
     RepaintDisplay();
 }
 
-void TOscillograph::SetFarbStil(TFarbStil s)
+void TOscillograph::SetFarbStil(oszillograph::TFarbStil s)
 {
     farbStil_ = s <= fsYellow ? s : fsBlue;
     SetFrameColour(P_Display, ScopeColours(farbStil_).Background);

@@ -22,15 +22,21 @@ namespace vk {
 class TCanvas;
 class TPreviewDlg;
 
-// Colour styles of the display.
+// Colour styles of the display. The unit qualifies the name: the meter
+// element has a colour style of the same name.
+namespace oszillograph {
 enum TFarbStil : uint8_t { fsBlue, fsGreen, fsYellow };
+}
+using oszillograph::fsBlue;
+using oszillograph::fsGreen;
+using oszillograph::fsYellow;
 
 struct TScopeColours {
     TColor Background;   // screen, erasing, printout with background
     TColor Trace;        // screen, printout with background
     TColor PrintTrace;   // printout without background
 };
-const TScopeColours& ScopeColours(TFarbStil style);
+const TScopeColours& ScopeColours(oszillograph::TFarbStil style);
 
 // The display area: paints through its window.
 class TScopeDisplay : public QWidget {
@@ -84,8 +90,8 @@ public:
     double GetRangeB() const { return rangeB_; }
     void SetRangeA(double v);
     void SetRangeB(double v);
-    TFarbStil GetFarbStil() const { return farbStil_; }
-    void SetFarbStil(TFarbStil s);
+    oszillograph::TFarbStil GetFarbStil() const { return farbStil_; }
+    void SetFarbStil(oszillograph::TFarbStil s);
     void SetCaption(const std::string& text);
     std::string Caption() const { return caption_; }
     void TranslateCaption();
@@ -155,7 +161,7 @@ private:
     bool triggerPositiv_ = true;
     bool toolsVisible_ = true;
     double rangeA_ = 10.0, rangeB_ = 10.0;
-    TFarbStil farbStil_ = fsBlue;
+    oszillograph::TFarbStil farbStil_ = fsBlue;
     std::string caption_ = "Oszillogramm";
 };
 

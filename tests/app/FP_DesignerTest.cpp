@@ -24,7 +24,7 @@
 namespace vk {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using FP_DesignerBytes = std::vector<uint8_t>;
 
 class DesignerTest : public ::testing::Test {
 protected:
@@ -403,13 +403,13 @@ TEST_F(DesignerTest, DesignerSectionBytesAndVersions)
     const uint8_t tail[] = {0x02, 0x00, 0x02, 0x01, 0x02, 0x00, 0x02, 0x00, 0x04, 0xEC, 0xE9, 0xD8, 0x00,
                             0x04, 0xEC, 0xE9, 0xD8, 0x00, 0x09, 0x09, 0x02, 0x07, 0x09, 0x09, 0x02, 0x01,
                             0x06, 0x03, '<',  'p',  '>',  0x02, 0x00};
-    EXPECT_EQ(Bytes(s.bytes().begin(), s.bytes().begin() + long(decorationsEnd)), want.bytes());
+    EXPECT_EQ(FP_DesignerBytes(s.bytes().begin(), s.bytes().begin() + long(decorationsEnd)), want.bytes());
     d->HintergrundFarbe = 0xD8E9EC;
     d->Color = 0xD8E9EC;
     TStream s2(true);
     TWriter w2(s2);
     d->WriteDesign(w2);
-    EXPECT_EQ(Bytes(s2.bytes().begin() + long(decorationsEnd), s2.bytes().end()), Bytes(std::begin(tail), std::end(tail)));
+    EXPECT_EQ(FP_DesignerBytes(s2.bytes().begin() + long(decorationsEnd), s2.bytes().end()), FP_DesignerBytes(std::begin(tail), std::end(tail)));
 
     // Read back into a fresh window: the decoration is added, the panel
     // fields restored.

@@ -40,14 +40,14 @@
 namespace vk {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using FrontplBytes = std::vector<uint8_t>;
 
-void Append(Bytes& b, std::initializer_list<int> v)
+void Append(FrontplBytes& b, std::initializer_list<int> v)
 {
     for (int x : v)
         b.push_back(uint8_t(x));
 }
-void AppendText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+void AppendText(FrontplBytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 
 class PanelWindowTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ protected:
         e->ElementName = name;
         return e;
     }
-    Bytes Section()
+    FrontplBytes Section()
     {
         TStream s(true);
         TWriter w(s);
@@ -95,7 +95,7 @@ TEST_F(PanelWindowTest, ProjectSectionBytesOfAFreshPanel)
     win->setGeometry(-20, 30, 600, 400);
     win->Opt.AutoSave = true; // every new project sets it
     win->Web.ServerPath = "C:\\x.exe";
-    Bytes want;
+    FrontplBytes want;
     Append(want, {0xEC, 0xFF, 0x1E, 0x00, 0x58, 0x02, 0x90, 0x01, 11});
     AppendText(want, "Front panel");
     want.resize(want.size() + 39, 0);
@@ -125,7 +125,7 @@ TEST_F(PanelWindowTest, ProjectSectionRoundTrip)
     win->Web.PublishMode = 0;
     win->Web.RefreshInterval = 9;
     win->Web.ServerPath = "srv";
-    const Bytes first = Section();
+    const FrontplBytes first = Section();
 
     TFrontplatte other;
     TStream s(first, true);
@@ -153,12 +153,12 @@ TEST_F(PanelWindowTest, ProjectSectionRoundTrip)
 TEST_F(PanelWindowTest, OlderProjectSectionsKeepOrResetByVersion)
 {
     // A version-2 section: bounds and title only.
-    Bytes v2;
+    FrontplBytes v2;
     Append(v2, {10, 0, 10, 0, 100, 0, 100, 0, 2, 'T', 'T'});
     v2.resize(8 + 51, 0);
     struct Case {
         int version;
-        Bytes bytes;
+        FrontplBytes bytes;
     };
     win->Opt.InternalBtn = true;
     win->Print.PrintHeadline = "kept";
@@ -185,14 +185,14 @@ TEST_F(PanelWindowTest, OlderProjectSectionsKeepOrResetByVersion)
     win->Web.PublishMode = 0;
     win->Web.ServerPath = "srv";
     win->Print.PrintHeadline = "new";
-    const Bytes full = Section();
+    const FrontplBytes full = Section();
     // Field 24 (InternalBtn) starts right after the colour; find its offset
     // from the end: everything after the colour belongs to version 40+.
     const size_t afterColour = 8 + 51 + 2 + 15 + 2 + 7 + 2 + 4 + 2 + 1 + 4;
     {
         win->Opt.InternalBtn = true;
         win->Print.PrintHeadline = "kept";
-        Bytes v39(full.begin(), full.begin() + long(afterColour));
+        FrontplBytes v39(full.begin(), full.begin() + long(afterColour));
         TStream s(v39, true);
         TReader r(s);
         win->ReadProjectSection(r, 39);
@@ -219,7 +219,7 @@ TEST_F(PanelWindowTest, OlderProjectSectionsKeepOrResetByVersion)
 TEST_F(PanelWindowTest, DamagedProjectSectionFailsAndChangesNothing)
 {
     win->TabControl1->addTab("Second");
-    Bytes full = Section();
+    FrontplBytes full = Section();
     const std::string title = win->Opt.Title;
     full.resize(full.size() - 5);
     win->SetTitle("Before");
@@ -230,7 +230,7 @@ TEST_F(PanelWindowTest, DamagedProjectSectionFailsAndChangesNothing)
     EXPECT_EQ(win->TabNames().size(), 2u);
 
     // A tab count far beyond reason is refused before anything is allocated.
-    Bytes wild(full.begin(), full.begin() + 59);
+    FrontplBytes wild(full.begin(), full.begin() + 59);
     Append(wild, {0x04, 0xFF, 0xFF, 0xFF, 0x7F});
     TStream w2(wild, true);
     TReader r2(w2);
@@ -374,7 +374,7 @@ TEST(PanelGeometry, StoredSizesAreBoundToTheScreen)
 
 TEST_F(PanelWindowTest, AHugeStoredPanelSizeComesBackAsLargeAsTheScreen)
 {
-    Bytes bytes = Section();
+    FrontplBytes bytes = Section();
     // Width and height are the raw 16-bit values at offsets 4 and 6.
     bytes[4] = 0xFF, bytes[5] = 0x7F, bytes[6] = 0xFF, bytes[7] = 0x7F;
     TStream s(bytes, true);

@@ -37,7 +37,7 @@ std::string sep(const std::string& text)
     return s;
 }
 
-std::string hex(const TDurix18Frame& f) { return Hex(std::string(f.begin(), f.end())); }
+std::string durix18Hex(const TDurix18Frame& f) { return Hex(std::string(f.begin(), f.end())); }
 
 void StepUntil(const std::function<void()>& step, const std::function<bool()>& done)
 {
@@ -76,11 +76,11 @@ TEST(Durix18Table, FramesAreZeroedAndTheReferenceCode)
     TDURIX18 t;
     t.Modes[3] = 9;
     t.SetName(2, "Lampe");
-    EXPECT_EQ(hex(TDURIX18::Request('E', 0)), "45 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(hex(t.WriteTableFrame('D', 4)), "44 04 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(hex(t.WriteNameFrame(2)).substr(0, 23), "4E 02 4C 61 6D 70 65 00");
+    EXPECT_EQ(durix18Hex(TDURIX18::Request('E', 0)), "45 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(durix18Hex(t.WriteTableFrame('D', 4)), "44 04 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(durix18Hex(t.WriteNameFrame(2)).substr(0, 23), "4E 02 4C 61 6D 70 65 00");
     t.VrefCode = 2;
-    EXPECT_EQ(hex(t.WriteVrefFrame()).substr(0, 5), "56 03");
+    EXPECT_EQ(durix18Hex(t.WriteVrefFrame()).substr(0, 5), "56 03");
     EXPECT_EQ(t.VrefCode, 3);
     TDurix18Frame a{};
     a[1] = 3;

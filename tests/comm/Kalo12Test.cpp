@@ -44,7 +44,7 @@ using namespace vk::test;
 
 namespace {
 
-std::string hex(const TKalo12Record& r) { return Hex(std::string(r.begin(), r.end())); }
+std::string kalo12Hex(const TKalo12Record& r) { return Hex(std::string(r.begin(), r.end())); }
 
 TKalo12Config roundTrip(const TKalo12Config& c)
 {
@@ -211,7 +211,7 @@ TEST(Kalo12Config, AZeroFactorFromABlockIsSentAsOne)
     EXPECT_EQ(c.Channels[0].Factor, 1.0f);
     auto recs = BuildKalo12Upload(c, false, 0, EncodeDateTime(2049, 12, 31, 23, 59, 58));
     ASSERT_EQ(recs[11][0], uint8_t('Q'));
-    EXPECT_EQ(hex(recs[11]).substr(0, 14), "51 00 00 80 3F") << "B0's factor as the module gets it";
+    EXPECT_EQ(kalo12Hex(recs[11]).substr(0, 14), "51 00 00 80 3F") << "B0's factor as the module gets it";
 }
 
 TEST(Kalo12Files, SerialAndNetworkFilesReadEachOtherAndADamagedOneLoadsNothing)
@@ -271,16 +271,16 @@ TEST(Kalo12Records, UploadImage)
     const TDateTime t = EncodeDateTime(2049, 12, 31, 23, 59, 58);
     auto recs = BuildKalo12Upload(c, false, 1, t);
     ASSERT_EQ(recs.size(), 25u);
-    EXPECT_EQ(hex(recs[0]), "49 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(kalo12Hex(recs[0]), "49 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     std::string letters;
     for (auto& r : recs)
         letters += char(r[0]);
     EXPECT_EQ(letters, "IANOCDEFGHPQRSTUVWXYZ[\\]^");
     // O keeps A's modes of the derived channels and the language.
-    EXPECT_EQ(hex(recs[3]).substr(13 * 3 - 1), " 01 01 01 01 01 00 00 00");
+    EXPECT_EQ(kalo12Hex(recs[3]).substr(13 * 3 - 1), " 01 01 01 01 01 00 00 00");
     // Y: "mV" fills its field, "°C" is 03 00 and the field's third byte keeps
     // what the buffer held (zero here).
-    EXPECT_EQ(hex(recs[19]).substr(0, 20), "59 6D 56 00 03 00 00");
+    EXPECT_EQ(kalo12Hex(recs[19]).substr(0, 20), "59 6D 56 00 03 00 00");
     // ^: C3..C5 names, the third cut to six characters without its zero.
     EXPECT_EQ(recs[24][15], uint8_t('R'));
     EXPECT_EQ(recs[24][20], uint8_t('a'));
@@ -289,7 +289,7 @@ TEST(Kalo12Records, UploadImage)
 
     auto perm = BuildKalo12Upload(c, true, 0, t);
     ASSERT_EQ(perm.size(), 26u);
-    EXPECT_EQ(hex(perm[25]), "5F 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(kalo12Hex(perm[25]), "5F 17 3B 3A 1F 0C 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 }
 
 TEST(Kalo12Records, ValueTextsAndAnswers)
@@ -586,7 +586,7 @@ TEST(Kalo12Interfaces, StreamsKeepTheirFields)
 namespace {
 
 // What an interface writes after its base data (the port data every
-// interface writes), as hex.
+// interface writes), as kalo12Hex.
 std::string StreamAfterBase(TIOInterface& itf)
 {
     TStream all;

@@ -28,7 +28,7 @@ using namespace vk::test;
 
 namespace {
 
-TPin& PinOf(TIOPort& port, const std::string& shortName)
+TPin& MidiInterfacePinOf(TIOPort& port, const std::string& shortName)
 {
     for (auto& p : port.Pins)
         if (p->ShortName == shortName)
@@ -42,7 +42,7 @@ void Steps(TIOInterface& itf, int n)
         itf.MachEsJetzt();
 }
 
-std::vector<uint8_t> Written(TIOInterface& itf)
+std::vector<uint8_t> MidiInterfaceWritten(TIOInterface& itf)
 {
     TStream s;
     TWriter w(s);
@@ -58,7 +58,7 @@ void ReadInto(TIOInterface& itf, const std::vector<uint8_t>& bytes)
     EXPECT_EQ(s.remaining(), 0u);
 }
 
-std::vector<std::string> ShortNames(TIOInterface& itf)
+std::vector<std::string> MidiInterfaceShortNames(TIOInterface& itf)
 {
     std::vector<std::string> v;
     for (auto& p : itf.Pins)
@@ -87,15 +87,15 @@ TEST(MidiDevices, ReceiversShareAnInputDeviceAndTheLastOneClosesIt)
     fake->Play(1, {{0xB0, 1, 22}});
     for (auto* itf : {&a, &b, &other})
         Steps(*itf, 7);
-    EXPECT_EQ(PinOf(*a.Port(), "VAL").Value, 11);
-    EXPECT_EQ(PinOf(*b.Port(), "VAL").Value, 11);
-    EXPECT_EQ(PinOf(*other.Port(), "VAL").Value, 22) << "only its own device's messages";
+    EXPECT_EQ(MidiInterfacePinOf(*a.Port(), "VAL").Value, 11);
+    EXPECT_EQ(MidiInterfacePinOf(*b.Port(), "VAL").Value, 11);
+    EXPECT_EQ(MidiInterfacePinOf(*other.Port(), "VAL").Value, 22) << "only its own device's messages";
 
     a.SimStop();
     EXPECT_TRUE(fake->IsInputOpen(0)) << "still used by the other interface";
     fake->Play(0, {{0xB0, 1, 33}});
     Steps(b, 12);
-    EXPECT_EQ(PinOf(*b.Port(), "VAL").Value, 33);
+    EXPECT_EQ(MidiInterfacePinOf(*b.Port(), "VAL").Value, 33);
     EXPECT_EQ(a.Port()->QueuedCount(), 0u) << "a stopped interface takes nothing";
     b.SimStop();
     other.SimStop();
@@ -153,8 +153,8 @@ TEST(MidiDevices, ADeviceThatGoesAwayLeavesTheRunGoing)
     out.SetMessageType(2);
     out.BaseAddress = 1;
     out.SimStart();
-    TPin& val = PinOf(*out.Port(), "VAL");
-    PinOf(*out.Port(), "|CLK").SetBool(true);
+    TPin& val = MidiInterfacePinOf(*out.Port(), "VAL");
+    MidiInterfacePinOf(*out.Port(), "|CLK").SetBool(true);
     val.SetValue(1);
     Steps(out, 1);
     EXPECT_EQ(fake->TakeSent().size(), 1u);
@@ -189,7 +189,7 @@ TEST(MidiDevices, CallbackThreadDeliversWhileTheStepRunsAndRunsStartAndStop)
             fake->Play(0, {{0x90, uint8_t(note++ & 0x7F), 64}});
     });
     // Every message shown is announced by the clock falling.
-    TPin& clock = PinOf(*a.Port(), "|CLK");
+    TPin& clock = MidiInterfacePinOf(*a.Port(), "|CLK");
     int shown = 0;
     bool wasHigh = false;
     // Bounded by time, not by steps: a loaded machine delivers input slowly.
@@ -221,7 +221,7 @@ TEST(MidiRecord, TypeAndFiltersComeBackAndThruKeepsNoFilters)
     rx.Port()->SetDataFilter(false);
     rx.BuildPinList();
     rx.BaseAddress = 2;
-    const auto bytes = Written(rx);
+    const auto bytes = MidiInterfaceWritten(rx);
 
     TMIDIReceiveInterface back;
     ReadInto(back, bytes);
@@ -231,23 +231,23 @@ TEST(MidiRecord, TypeAndFiltersComeBackAndThruKeepsNoFilters)
     EXPECT_TRUE(back.Port()->ChannelFilter);
     EXPECT_FALSE(back.Port()->DataFilter);
     EXPECT_EQ(back.BaseAddress, 2);
-    EXPECT_EQ(ShortNames(back), (std::vector<std::string>{"CHN", "PRG", "|CLK"})) << "CHN from the circuit";
+    EXPECT_EQ(MidiInterfaceShortNames(back), (std::vector<std::string>{"CHN", "PRG", "|CLK"})) << "CHN from the circuit";
     EXPECT_EQ(back.OutputPinCount, 1);
-    EXPECT_EQ(Written(back), bytes);
+    EXPECT_EQ(MidiInterfaceWritten(back), bytes);
 
     // A system-message type keeps its kind.
     TMIDIInterface tx;
     tx.SetMessageType(14);
     TMIDIInterface txBack;
-    ReadInto(txBack, Written(tx));
+    ReadInto(txBack, MidiInterfaceWritten(tx));
     EXPECT_EQ(txBack.Port()->Name, "Send Song Position");
-    EXPECT_EQ(ShortNames(txBack), (std::vector<std::string>{"POS", "|CLK"}));
+    EXPECT_EQ(MidiInterfaceShortNames(txBack), (std::vector<std::string>{"POS", "|CLK"}));
 
     // The thru record: the type and the output device, no filter flags.
     TMIDIThruInterface thru;
     thru.ThruOutputDevice = 3;
     thru.BaseAddress = 1;
-    const auto t = Written(thru);
+    const auto t = MidiInterfaceWritten(thru);
     TStream s;
     TWriter w(s);
     thru.TIOPort::writeToStream(s, w);
@@ -312,10 +312,10 @@ TEST(MidiSettingsFile, DeviceKeysByKind)
 
 namespace {
 
-struct Page {
+struct MidiInterfacePage {
     TIOInterface& itf;
     std::unique_ptr<QDialog> dlg;
-    explicit Page(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+    explicit MidiInterfacePage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
@@ -348,7 +348,7 @@ TEST(MidiSettingsPage, TheTypeReplacesThePinsAtOnceAndCancelBringsThemBack)
     FakeMidiScope fake;
     TMIDIReceiveInterface rx;
     {
-        Page p(rx);
+        MidiInterfacePage p(rx);
         ASSERT_NE(p.Combo("Device"), nullptr);
         EXPECT_EQ(p.Combo("Device")->count(), 3) << "Kein and two inputs";
         EXPECT_EQ(p.Combo("Device")->itemText(1).toStdString(), "Keys A");
@@ -365,7 +365,7 @@ TEST(MidiSettingsPage, TheTypeReplacesThePinsAtOnceAndCancelBringsThemBack)
     EXPECT_EQ(rx.MessageType(), 0) << "Cancel";
     EXPECT_EQ(rx.Port()->ClassName(), "TMidiReceiveNotePort");
     {
-        Page p(rx);
+        MidiInterfacePage p(rx);
         p.Combo("Device")->setCurrentIndex(2);
         p.Combo("MSG")->setCurrentIndex(2);
         qobject_cast<QCheckBox*>(rx.SettingsEditor("DataFilter"))->setChecked(true);
@@ -376,12 +376,12 @@ TEST(MidiSettingsPage, TheTypeReplacesThePinsAtOnceAndCancelBringsThemBack)
     EXPECT_EQ(rx.MessageType(), 2);
     EXPECT_TRUE(rx.Port()->DataFilter);
     EXPECT_FALSE(rx.Port()->ChannelFilter);
-    EXPECT_EQ(ShortNames(rx), (std::vector<std::string>{"CTL", "CHN", "VAL", "|CLK"}));
+    EXPECT_EQ(MidiInterfaceShortNames(rx), (std::vector<std::string>{"CTL", "CHN", "VAL", "|CLK"}));
 
     // During a run the type is not offered.
     rx.IsRunning = true;
     {
-        Page p(rx);
+        MidiInterfacePage p(rx);
         EXPECT_EQ(p.Shown(), (std::vector<std::string>{"Name", "MIDI", "Eingang"}));
         p.Close(false);
     }
@@ -394,8 +394,8 @@ TEST(MidiSettingsPage, ThruShowsItsStoredDevicesAfterReading)
     stored.BaseAddress = 2;
     stored.ThruOutputDevice = 1;
     TMIDIThruInterface thru;
-    ReadInto(thru, Written(stored));
-    Page p(thru);
+    ReadInto(thru, MidiInterfaceWritten(stored));
+    MidiInterfacePage p(thru);
     EXPECT_EQ(p.Shown(), (std::vector<std::string>{"MIDI", "Eingang", "Thru to"}));
     EXPECT_EQ(p.Combo("Device")->currentText().toStdString(), "Keys B");
     EXPECT_EQ(p.Combo("ThruTo")->currentText().toStdString(), "Synth A");

@@ -18,7 +18,7 @@ using namespace vk::test;
 
 namespace {
 
-TPin& PinOf(TIOPort& port, const std::string& shortName)
+TPin& MidiPortPinOf(TIOPort& port, const std::string& shortName)
 {
     for (auto& p : port.Pins)
         if (p->ShortName == shortName)
@@ -38,7 +38,7 @@ template <class Itf> struct Rig {
     }
     ~Rig() { itf.SimStop(); }
     TIOPort& port() { return *itf.Port(); }
-    TPin& pin(const std::string& name) { return PinOf(port(), name); }
+    TPin& pin(const std::string& name) { return MidiPortPinOf(port(), name); }
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i)
@@ -233,9 +233,9 @@ TEST(MidiReceivePort, FiltersDecideWhichSideDrivesTheirPins)
     TMidiPort& p = *itf.Port();
     p.SetChannelFilter(false);
     p.SetDataFilter(true);
-    EXPECT_EQ(PinOf(p, "CHN").IsOutput, 0) << "port-driven without its filter";
-    EXPECT_EQ(PinOf(p, "CTL").IsOutput, 1) << "circuit-driven with its filter";
-    EXPECT_EQ(PinOf(p, "VAL").IsOutput, 0);
+    EXPECT_EQ(MidiPortPinOf(p, "CHN").IsOutput, 0) << "port-driven without its filter";
+    EXPECT_EQ(MidiPortPinOf(p, "CTL").IsOutput, 1) << "circuit-driven with its filter";
+    EXPECT_EQ(MidiPortPinOf(p, "VAL").IsOutput, 0);
     itf.BuildPinList();
     EXPECT_EQ(itf.OutputPinCount, 1);
     EXPECT_EQ(itf.Pins.front()->ShortName, "CTL");
@@ -294,7 +294,7 @@ TEST(MidiReceivePort, AFloodIsCappedAndTheStepAllocatesNothing)
         count.emplace();
     for (int i = 0; i < 200; ++i) {
         in.MachEsJetzt();
-        PinOf(*out.Port(), "PTCH").SetValue(i);
+        MidiPortPinOf(*out.Port(), "PTCH").SetValue(i);
         out.MachEsJetzt();
     }
     if (count)

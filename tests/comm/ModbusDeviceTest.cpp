@@ -19,9 +19,9 @@ using namespace vk::test;
 
 namespace {
 
-struct English {
-    English() : was(UiLanguage()) { SetUiLanguage(LangEnglish); }
-    ~English() { SetUiLanguage(was); }
+struct ModbusDeviceEnglish {
+    ModbusDeviceEnglish() : was(UiLanguage()) { SetUiLanguage(LangEnglish); }
+    ~ModbusDeviceEnglish() { SetUiLanguage(was); }
     int was;
 };
 
@@ -89,7 +89,7 @@ TEST(ModbusRequest, FramesAndWrittenValues)
 
 TEST(ModbusRequest, ResultTexts)
 {
-    English en;
+    ModbusDeviceEnglish en;
     const struct {
         const char* name;
         int function, type, values, format;
@@ -163,7 +163,7 @@ void Fill(TModbusLists& l)
     NumberModbusPins(l.Sequence);
 }
 
-std::vector<uint8_t> Written(const TModbusLists& l)
+std::vector<uint8_t> ModbusDeviceWritten(const TModbusLists& l)
 {
     TStream s;
     TWriter w(s);
@@ -194,7 +194,7 @@ TEST(ModbusLists, MbdefRoundTripAndDamagedFiles)
     EXPECT_EQ(back.Sequence[0]->Device.AddressText(), "10.0.0.7:1502");
     EXPECT_EQ(back.Devices[0]->AddressText(), "COM12");
     // Every field: the bytes written again are the same.
-    EXPECT_EQ(Written(back), Written(l));
+    EXPECT_EQ(ModbusDeviceWritten(back), ModbusDeviceWritten(l));
 
     // Importing appends, loading replaces.
     LoadModbusFile(path, back, true);
@@ -225,7 +225,7 @@ TEST(ModbusLists, MbdefRoundTripAndDamagedFiles)
     }
 
     // Cut anywhere, or with a count that cannot be, the file loads nothing.
-    const std::vector<uint8_t> whole = Written(l);
+    const std::vector<uint8_t> whole = ModbusDeviceWritten(l);
     for (size_t cut : {size_t(1), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(cut));
@@ -269,7 +269,7 @@ namespace {
 // A read, write, read sequence on one server.
 void ReadWriteRead(TModbusConnectData& device)
 {
-    English en;
+    ModbusDeviceEnglish en;
     auto request = [&](int function, int32_t address, int values, const char* text) {
         auto q = std::make_unique<TModbusRequest>();
         q->Device.CopyFrom(device);
@@ -315,7 +315,7 @@ TEST(ModbusClientOnPymodbus, TcpRequests)
     d.TcpPort = server.Port();
     ReadWriteRead(d);
 
-    English en;
+    ModbusDeviceEnglish en;
     TModbusRequest none;
     none.Device.TcpPort = FreeTcpPort();
     none.Device.ConnectTimeout = 500;
@@ -342,7 +342,7 @@ TEST(ModbusClientOnPymodbus, RtuAndAsciiRequests)
 
 TEST(ModbusClientFaults, BadSerialAnswersGiveNoResponse)
 {
-    English en;
+    ModbusDeviceEnglish en;
     // Each answer once, to a device that answers what it is told.
     std::string reply;
     std::mutex m;

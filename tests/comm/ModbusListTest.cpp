@@ -30,7 +30,7 @@ TModbusRequest* Add(TModbusList& m, const char* name, int function, int32_t addr
     return q;
 }
 
-std::vector<std::string> ShortNames(TModbusList& m)
+std::vector<std::string> ModbusListShortNames(TModbusList& m)
 {
     std::vector<std::string> v;
     for (auto& p : m.Pins)
@@ -53,9 +53,9 @@ bool RunsToEnd(TModbusList& m, int ms = 8000)
     return WaitUntil([&] { m.MachEsJetzt(); return m.GetInputValue(0) == 0 && !m.WorkerRunning(); }, ms);
 }
 
-struct English {
-    English() : was(UiLanguage()) { SetUiLanguage(LangEnglish); }
-    ~English() { SetUiLanguage(was); }
+struct ModbusListEnglish {
+    ModbusListEnglish() : was(UiLanguage()) { SetUiLanguage(LangEnglish); }
+    ~ModbusListEnglish() { SetUiLanguage(was); }
     int was;
 };
 
@@ -71,7 +71,7 @@ TEST(ModbusList, PinsFollowTheSequence)
     Add(m, "Valve", 5, 1, 1, 502);
     Add(m, "Flow", 3, 1, 1, 502);
     m.BuildRequestPins();
-    EXPECT_EQ(ShortNames(m), (std::vector<std::string>{"|CLK", "$W1", "BSY", "ERR", "$ERR", "$R1", "$R2"}));
+    EXPECT_EQ(ModbusListShortNames(m), (std::vector<std::string>{"|CLK", "$W1", "BSY", "ERR", "$ERR", "$R1", "$R2"}));
     EXPECT_EQ(m.OutputPinName(1), "Valve");
     EXPECT_EQ(m.InputPinName(4), "Flow");
     // Reordering renumbers.
@@ -109,12 +109,12 @@ TEST(ModbusList, StreamRoundTrip)
     EXPECT_EQ(back.Lists.Sequence[0]->StartAddress, 7);
     EXPECT_EQ(back.Lists.Sequence[1]->DefaultWriteValue, "3");
     EXPECT_EQ(back.Lists.Presets.Count(), 1u);
-    EXPECT_EQ(ShortNames(back), ShortNames(m));
+    EXPECT_EQ(ModbusListShortNames(back), ModbusListShortNames(m));
 }
 
 TEST(ModbusList, ReadWriteReadSequenceOnPymodbus)
 {
-    English en;
+    ModbusListEnglish en;
     PythonPeer server;
     ASSERT_TRUE(server.Start(VK_TEST_SOURCE_DIR "/support/modbus_tcp_server.py")) << server.Error();
     TModbusList m;
@@ -154,7 +154,7 @@ TEST(ModbusList, ReadWriteReadSequenceOnPymodbus)
 
 TEST(ModbusList, AutoWriteStartsOncePerChangedText)
 {
-    English en;
+    ModbusListEnglish en;
     PythonPeer server;
     ASSERT_TRUE(server.Start(VK_TEST_SOURCE_DIR "/support/modbus_tcp_server.py")) << server.Error();
     TModbusList m;
@@ -181,7 +181,7 @@ TEST(ModbusList, AutoWriteStartsOncePerChangedText)
 
 TEST(ModbusList, FailedRequestsSetTheErrorAndTheSequenceGoesOn)
 {
-    English en;
+    ModbusListEnglish en;
     const uint16_t closed = FreeTcpPort();
     PythonPeer server;
     ASSERT_TRUE(server.Start(VK_TEST_SOURCE_DIR "/support/modbus_tcp_server.py")) << server.Error();

@@ -21,14 +21,6 @@ using namespace vk::test;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s += char(x);
-    return s;
-}
-
 // The frame with bit 0 of byte i inverted.
 std::string FlipByte(std::string s, size_t i)
 {
@@ -55,12 +47,12 @@ void Clock(TModbusRTU& m)
     m.MachEsJetzt(); // sent
 }
 
-bool Finish(TModbusRTU& m, int ms = 3000)
+bool ModbusRTUFinish(TModbusRTU& m, int ms = 3000)
 {
     return WaitUntil([&] { m.MachEsJetzt(); return TModbusRTU::Outstanding == nullptr; }, ms);
 }
 
-void SetCount(TModbusRTU& m, int n)
+void ModbusRTUSetCount(TModbusRTU& m, int n)
 {
     m.ChannelCount = n;
     m.DataPort()->BuildPins(m.FunctionCode, n);
@@ -165,7 +157,7 @@ TEST(ModbusRTUInterface, NamesPinsAndStream)
     EXPECT_EQ(r.ResponseTimeout, 2000);
     EXPECT_EQ(r.UnitId, 255);
 
-    SetCount(r, 3);
+    ModbusRTUSetCount(r, 3);
     r.StartAddress = 40001;
     r.ResponseTimeout = 750;
     r.UnitId = 7;
@@ -192,7 +184,7 @@ TEST(ModbusRTUInterface, ExactFramesAndAnswersOfAScriptedDevice)
     ScriptedDevice d;
     TModbusRTU_ReadRegs m;
     m.SetComNumber(9);
-    SetCount(m, 2);
+    ModbusRTUSetCount(m, 2);
     m.SimStart();
     m.SetValue(0, 1);
 
@@ -200,7 +192,7 @@ TEST(ModbusRTUInterface, ExactFramesAndAnswersOfAScriptedDevice)
     d.Reply(WithCrc(Bytes({1, 3, 4, 0, 0x0A, 0xFF, 0xFF})));
     Clock(m);
     EXPECT_EQ(m.GetInputValue(2), 1.0L);
-    ASSERT_TRUE(Finish(m));
+    ASSERT_TRUE(ModbusRTUFinish(m));
     ASSERT_EQ(d.Requests().size(), 1u);
     EXPECT_EQ(Hex(d.Requests()[0]), "01 03 00 00 00 02 C4 0B");
     EXPECT_EQ(m.GetInputValue(0), 0.0L);
@@ -231,7 +223,7 @@ TEST(ModbusRTUInterface, ExactFramesAndAnswersOfAScriptedDevice)
             d.Reply(c.reply);
         const size_t before = d.Requests().size();
         Clock(m);
-        ASSERT_TRUE(Finish(m)) << c.name;
+        ASSERT_TRUE(ModbusRTUFinish(m)) << c.name;
         EXPECT_EQ(d.Requests().size(), before + 1) << c.name;
         EXPECT_EQ(m.GetInputValue(0), c.error) << c.name;
         EXPECT_EQ(m.GetInputValue(2), 0.0L) << c.name;
@@ -252,7 +244,7 @@ TEST(ModbusRTUInterface, UnitPinIsClampedAndZeroIsABroadcast)
     m.SetValue(0, 300);
     d.Reply(WithCrc(Bytes({0xFF, 6, 0, 0, 0x10, 0xE1})));
     Clock(m);
-    ASSERT_TRUE(Finish(m));
+    ASSERT_TRUE(ModbusRTUFinish(m));
     ASSERT_TRUE(d.dev.WaitReceived(8));
     EXPECT_EQ(Hex(d.Requests()[0].substr(0, 6)), "FF 06 00 00 10 E1");
     EXPECT_EQ(m.GetInputValue(0), 0.0L);
@@ -281,13 +273,13 @@ TEST(ModbusRTUInterface, EveryFunctionOnPymodbus)
     auto run = [&](TModbusRTU& m, int32_t start, int n, std::vector<Extended> values = {}) {
         m.SetComNumber(11);
         m.StartAddress = start;
-        SetCount(m, n);
+        ModbusRTUSetCount(m, n);
         for (size_t k = 0; k < values.size(); ++k)
             m.SetValue(int(k) + 2, values[k]);
         m.SimStart();
         m.SetValue(0, 1);
         Clock(m);
-        bool done = Finish(m);
+        bool done = ModbusRTUFinish(m);
         m.SimStop();
         return done;
     };

@@ -29,7 +29,7 @@ bool Transfer(TModbusTCP& m)
     return WaitUntil([&] { m.MachEsJetzt(); return TModbusTCP::Outstanding == nullptr; });
 }
 
-void SetCount(TModbusTCP& m, int n)
+void ModbusTCPInterfaceSetCount(TModbusTCP& m, int n)
 {
     m.ChannelCount = n;
     m.DataPort()->BuildPins(m.FunctionCode, n);
@@ -50,7 +50,7 @@ TEST(ModbusTCPInterface, NamesPinsAndFunctionTexts)
     EXPECT_EQ(rc.InputPinShortName(0), "ERR");
     EXPECT_EQ(rc.InputPinShortName(3), "CL1");
     TModbus_WriteRegs wr;
-    SetCount(wr, 3);
+    ModbusTCPInterfaceSetCount(wr, 3);
     EXPECT_EQ(wr.OutputPinName(3), "Register status 3");
     EXPECT_EQ(wr.OutputPinShortName(3), "REG3");
     TModbus_WriteSingleCoil wc;
@@ -67,7 +67,7 @@ TEST(ModbusTCPInterface, WritesAndReadsBackOnPymodbus)
     auto setUp = [&](TModbusTCP& m, int32_t start, int n) {
         m.TcpPort = server.Port();
         m.StartAddress = start;
-        SetCount(m, n);
+        ModbusTCPInterfaceSetCount(m, n);
         m.SimStart();
     };
 
@@ -120,7 +120,7 @@ TEST(ModbusTCPInterface, ForeignShortAndMissingAnswers)
     TModbus_ReadRegs m;
     m.TcpPort = port;
     m.ReadTimeout = 300;
-    SetCount(m, 2);
+    ModbusTCPInterfaceSetCount(m, 2);
     m.SimStart();
     TNetConnection dev(peer.Accept(2000));
     ASSERT_TRUE(dev.Connected());
@@ -203,7 +203,7 @@ TEST(ModbusTCPInterface, CreatedByClassNameAndRestoredFromStream)
     a.UnitId = 17;
     a.StartAddress = 40001;
     a.ReadTimeout = 250;
-    SetCount(a, 5);
+    ModbusTCPInterfaceSetCount(a, 5);
     TStream s;
     TWriter w(s);
     a.writeToStream(s, w);

@@ -9,11 +9,11 @@
 
 using namespace vk;
 using namespace vk::modbus;
-using Bytes = std::vector<uint8_t>;
+using Frame = std::vector<uint8_t>;
 
 TEST(ModbusTCPFrame, RequestsAreByteExact)
 {
-    struct Case { uint16_t tid; uint8_t fn; int32_t start; int n; std::vector<Extended> v; Bytes bytes; };
+    struct Case { uint16_t tid; uint8_t fn; int32_t start; int n; std::vector<Extended> v; Frame bytes; };
     const Case cases[] = {
         {1, 3, 1, 2, {}, {0x01, 0x00, 0, 0, 0, 6, 1, 3, 0, 0, 0, 2}},
         {0x1234, 4, 40001, 1, {}, {0x34, 0x12, 0, 0, 0, 6, 1, 4, 0x9C, 0x40, 0, 1}},
@@ -44,7 +44,7 @@ TEST(ModbusTCPFrame, TransactionIdsRunFromOneTo30000)
 
 TEST(ModbusTCPFrame, AnswersAreCheckedBeforeUse)
 {
-    struct Case { const char* what; Bytes in; uint8_t fn; int n; TAnswer::Kind kind; std::vector<uint16_t> data; };
+    struct Case { const char* what; Frame in; uint8_t fn; int n; TAnswer::Kind kind; std::vector<uint16_t> data; };
     const Case cases[] = {
         {"registers", {7, 0, 0, 0, 0, 7, 1, 3, 4, 0, 10, 0xFF, 0xFF}, 3, 2, TAnswer::Good, {10, 65535}},
         {"coils", {7, 0, 0, 0, 0, 5, 1, 1, 2, 0x05, 0x02}, 1, 10, TAnswer::Good,
@@ -89,9 +89,9 @@ struct ScriptedPeer {
         server = std::make_unique<TNetConnection>(listener.Accept(2000));
         return server->Connected();
     }
-    Bytes Request(size_t n)
+    Frame Request(size_t n)
     {
-        Bytes b;
+        Frame b;
         vk::test::WaitUntil([&] { server->ReadSome(b, 10, n - b.size()); return b.size() >= n; });
         return b;
     }
@@ -108,8 +108,8 @@ TEST(ModbusTCPExchange, SkipsForeignAnswersAndTakesItsOwn)
     EXPECT_EQ(p.Request(12), req);
     EXPECT_EQ(x.Poll(*p.client, 1), TExchange::NoBytes);
     // A stale answer, then the own one split in two.
-    Bytes stale{4, 0, 0, 0, 0, 5, 1, 3, 2, 0, 1};
-    Bytes own{5, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34};
+    Frame stale{4, 0, 0, 0, 0, 5, 1, 3, 2, 0, 1};
+    Frame own{5, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34};
     p.server->Write(stale.data(), stale.size());
     p.server->Write(own.data(), 8);
     TExchange::Status st;
@@ -127,7 +127,7 @@ TEST(ModbusTCPExchange, ShortAnswerIsRejectedAndSilenceTimesOut)
     ASSERT_TRUE(p.Open());
     TExchange x;
     ASSERT_TRUE(x.Send(*p.client, BuildRequest(9, 1, 3, 1, 4, {}), 9, 3, 4, 1000));
-    Bytes shortAnswer{9, 0, 0, 0, 0, 5, 1, 3, 2, 0, 1};
+    Frame shortAnswer{9, 0, 0, 0, 0, 5, 1, 3, 2, 0, 1};
     p.server->Write(shortAnswer.data(), shortAnswer.size());
     TExchange::Status st;
     ASSERT_TRUE(vk::test::WaitUntil([&] { st = x.Poll(*p.client, 5); return st != TExchange::NoBytes; }));

@@ -16,10 +16,10 @@ using namespace vk;
 
 namespace {
 
-struct Page {
+struct SettingsPagePage {
     TIOInterface& itf;
     std::unique_ptr<QDialog> dlg;
-    explicit Page(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+    explicit SettingsPagePage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
@@ -52,7 +52,7 @@ TEST(SettingsPage, RawTcpRowsFollowTheSynchronisationAndOkLimitsTheNumbers)
 {
     TPureTCP t;
     {
-        Page p(t);
+        SettingsPagePage p(t);
         EXPECT_EQ(p.Labels(), (std::vector<std::string>{"TCP", "Typ", "Host", "Port [TCP]", "RX", "Synchronisation",
                                                          "Trennzeichen", "Fest (n Bytes)", "TX", "Rahmen <",
                                                          "Rahmen >", "Optionen"}));
@@ -77,7 +77,7 @@ TEST(SettingsPage, RawTcpRowsFollowTheSynchronisationAndOkLimitsTheNumbers)
 
     // While the circuit runs the type is fixed and not offered.
     t.IsRunning = true;
-    Page p(t);
+    SettingsPagePage p(t);
     EXPECT_EQ(t.SettingsEditor("Type"), nullptr);
     EXPECT_EQ(p.Labels()[1], "Host");
     p.Ok();
@@ -88,7 +88,7 @@ TEST(SettingsPage, ModbusRowsByFunctionAndChannelsRebuildThePins)
 {
     TModbus_ReadRegs m;
     {
-        Page p(m);
+        SettingsPagePage p(m);
         EXPECT_EQ(p.Labels(), (std::vector<std::string>{"TCP", "Host [IP]", "Port [TCP]",
                                                          "Funktion 03 Read Holding Registers", "Start address",
                                                          "Kanäle", "Optionen", "Unit ID",
@@ -107,7 +107,7 @@ TEST(SettingsPage, ModbusRowsByFunctionAndChannelsRebuildThePins)
     EXPECT_EQ(m.Mode, 0);
 
     TModbus_WriteSingleReg single;
-    Page p(single);
+    SettingsPagePage p(single);
     EXPECT_EQ(single.SettingsEditor("Channels"), nullptr) << "one register, no channel count";
     EXPECT_EQ(p.Labels().size(), 8u);
 }

@@ -28,7 +28,7 @@ std::vector<uint8_t> Record(TIOInterface& itf, const std::function<void(TWriter&
     return {s.bytes().begin(), s.bytes().end()};
 }
 
-std::vector<uint8_t> Written(TIOInterface& itf)
+std::vector<uint8_t> SettingsRecordWritten(TIOInterface& itf)
 {
     TStream s;
     TWriter w(s);
@@ -71,7 +71,7 @@ TEST(SettingsRecord, RawTcpAndModbusFieldsInTheirStoredOrder)
             w.WriteInteger(timeout);
         };
     };
-    EXPECT_EQ(Written(a), Record(a, fields(1, 4321, 1, 12, 1500)));
+    EXPECT_EQ(SettingsRecordWritten(a), Record(a, fields(1, 4321, 1, 12, 1500)));
 
     // Stored values beyond the page's ranges.
     TPureTCP b;
@@ -99,7 +99,7 @@ TEST(SettingsRecord, RawTcpAndModbusFieldsInTheirStoredOrder)
             w.WriteInteger(start);
         };
     };
-    EXPECT_EQ(Written(m), Record(m, modbus(17, 40001)));
+    EXPECT_EQ(SettingsRecordWritten(m), Record(m, modbus(17, 40001)));
     TModbus_WriteRegs n;
     ReadInto(n, Record(m, modbus(300, 0)));
     EXPECT_EQ(n.UnitId, 255);
@@ -115,7 +115,7 @@ TEST(SettingsRecord, LinkAndModuleFieldsInTheirStoredOrder)
     t.TcpPort = 31000;
     t.Channel = 9;
     t.SetSignalMode(1);
-    EXPECT_EQ(Written(t), Record(t, [](TWriter& w) {
+    EXPECT_EQ(SettingsRecordWritten(t), Record(t, [](TWriter& w) {
                   w.WriteInteger(1);
                   w.WriteString("link.local");
                   w.WriteInteger(31000);
@@ -123,7 +123,7 @@ TEST(SettingsRecord, LinkAndModuleFieldsInTheirStoredOrder)
                   w.WriteInteger(1);
               }));
     TTCP u;
-    ReadInto(u, Written(t));
+    ReadInto(u, SettingsRecordWritten(t));
     EXPECT_EQ(std::tie(u.Mode, u.Host, u.TcpPort, u.Channel, u.Signal),
               std::tie(t.Mode, t.Host, t.TcpPort, t.Channel, t.Signal));
     EXPECT_EQ(u.PinCount(), 34);
@@ -145,7 +145,7 @@ TEST(SettingsRecord, LinkAndModuleFieldsInTheirStoredOrder)
             w.WriteBoolean(false);
         };
     };
-    EXPECT_EQ(Written(a), Record(a, net(4000, 1, 2048, 300)));
+    EXPECT_EQ(SettingsRecordWritten(a), Record(a, net(4000, 1, 2048, 300)));
     TSORVEK_BRENO18_NET b;
     ReadInto(b, Record(a, net(-1, 9, 9000, -4)));
     EXPECT_EQ(b.UdpPort, 37155) << "a port that is none gives the family's port";
@@ -167,7 +167,7 @@ TEST(SettingsRecord, LinkAndModuleFieldsInTheirStoredOrder)
             w.WriteInteger(delay);
         };
     };
-    EXPECT_EQ(Written(m), Record(m, multi(12, 250)));
+    EXPECT_EQ(SettingsRecordWritten(m), Record(m, multi(12, 250)));
     TSORVEK_Multi n;
     n.SetComNumber(4);
     ReadInto(n, Record(m, multi(200, 9999)));

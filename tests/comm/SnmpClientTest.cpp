@@ -3,6 +3,7 @@
 #include "SnmpPeers.h"
 #include "comm/io_Teracom_CW100.h"
 #include "platform/Clock.h"
+#include "support/HexText.h"
 #include "support/NetPeers.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,9 @@ using namespace vk::test;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s += char(x);
-    return s;
-}
-
 // Steps until the outstanding exchange ends (the fake clock stands still,
 // so no time-out ends it).
-bool Finish(TSNMPC& c)
+bool SnmpClientFinish(TSNMPC& c)
 {
     return WaitUntil([&] {
         c.MachEsJetzt();
@@ -147,7 +140,7 @@ TEST(SnmpClient, OnlyAFittingReplyFillsThePins)
             EXPECT_TRUE(itf.Awaiting()) << "the wait goes on";
             peer.Answer(snmp::Encode(fitting));
         }
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(SnmpClientFinish(itf));
         TIOPort& read = itf.ReadPort();
         if (c.outcome != NoReply) {
             EXPECT_TRUE(read.Pins[0]->IsHigh());
@@ -236,7 +229,7 @@ TEST(SnmpClient, PollsAfterTheRequestDelay)
         if (!peer.Take(request, 500))
             return false;
         peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(request, {"1", "1", "17", "22"})));
-        return Finish(itf);
+        return SnmpClientFinish(itf);
     };
     itf.SimStart();
     itf.MachEsJetzt();
@@ -295,7 +288,7 @@ TEST(SnmpClient, LateAndRepeatedRepliesAreDropped)
     EXPECT_TRUE(itf.Awaiting()) << "the late reply answers nothing outstanding";
     const std::string reply2 = snmp::Encode(TSnmpScriptedPeer::ResponseTo(second, fresh));
     peer.Answer(reply2);
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(SnmpClientFinish(itf));
     EXPECT_DOUBLE_EQ(double(itf.ReadPort().Pins[3]->GetValue()), 22.0);
     EXPECT_EQ(itf.ReadPort().Pins[3]->Text, "22");
 
@@ -311,7 +304,7 @@ TEST(SnmpClient, LateAndRepeatedRepliesAreDropped)
         ASSERT_TRUE(peer.Take(request));
         const std::vector<std::string> values = {"1", "0", std::to_string(30 + round), std::to_string(40 + round)};
         peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(request, values)));
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(SnmpClientFinish(itf));
         EXPECT_DOUBLE_EQ(double(itf.ReadPort().Pins[3]->GetValue()), 40.0 + round);
         EXPECT_NE(itf.ReadPort().Pins[3]->Text, "no reply");
     }

@@ -16,7 +16,7 @@ using namespace vk::test;
 
 namespace {
 
-bool Finish(TSNMPC& c)
+bool TeracomFinish(TSNMPC& c)
 {
     return WaitUntil([&] {
         c.MachEsJetzt();
@@ -70,7 +70,7 @@ TEST(TeracomAgent, TCW120IsPolledAndSwitchesItsRelays)
     itf.MachEsJetzt();
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(itf.LastRequest().PduType, snmp::kGetRequest);
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     const struct {
         const char* pin;
         double value;
@@ -91,12 +91,12 @@ TEST(TeracomAgent, TCW120IsPolledAndSwitchesItsRelays)
     EXPECT_EQ(itf.LastRequest().PduType, snmp::kSetRequest);
     EXPECT_EQ(itf.LastRequest().Community, "wr");
     EXPECT_EQ(Oids(itf.LastRequest()), std::vector<std::string>{P + ".3.1.3.0=1"});
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.MachEsJetzt();
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(itf.LastRequest().PduType, snmp::kGetRequest);
     EXPECT_EQ(itf.LastRequest().Bindings.size(), 7u);
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
 
     // "|SET" falls with REL1 low and REL2 high: both relays are written, and
     // the following poll reads them back from the agent.
@@ -105,9 +105,9 @@ TEST(TeracomAgent, TCW120IsPolledAndSwitchesItsRelays)
     Fall(itf, 0);
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(Oids(itf.LastRequest()), (std::vector<std::string>{P + ".3.1.1.0=0", P + ".3.1.2.0=1"}));
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.MachEsJetzt();
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     EXPECT_FALSE(itf.ReadPort().Pins[0]->IsHigh());
     EXPECT_TRUE(itf.ReadPort().Pins[1]->IsHigh());
 
@@ -121,11 +121,11 @@ TEST(TeracomAgent, TCW120IsPolledAndSwitchesItsRelays)
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(itf.LastRequest().PduType, snmp::kGetRequest);
     itf.ControlPort().Pins[0]->SetValue(0);
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.MachEsJetzt();
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(Oids(itf.LastRequest()), (std::vector<std::string>{P + ".3.1.1.0=1", P + ".3.1.2.0=1"}));
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.SimStop();
 }
 
@@ -145,14 +145,14 @@ TEST(TeracomAgent, SwitchesToThePrefixTheModuleAnswers)
     Aim(itf, agent);
     itf.SimStart();
     itf.MachEsJetzt();
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     EXPECT_EQ(itf.ReadPort().Pins[0]->Text, "no reply");
     EXPECT_EQ(itf.EnterpiseID(), old + ".");
     for (int poll = 0; poll < 2; ++poll) {
         clock.AdvanceMs(1000);
         itf.MachEsJetzt();
         ASSERT_TRUE(itf.Awaiting());
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(TeracomFinish(itf));
         EXPECT_EQ(itf.EnterpiseID(), old + ".");
         EXPECT_TRUE(itf.ReadPort().Pins[0]->IsHigh());
         EXPECT_DOUBLE_EQ(double(itf.ReadPort().Pins[3]->GetValue()), 21.5);
@@ -190,7 +190,7 @@ TEST(TeracomAgent, TCW240BPollsInThreePhasesAndSendsPulseLengths)
         itf.MachEsJetzt();
         ASSERT_TRUE(itf.Awaiting());
         EXPECT_EQ(itf.LastRequest().Bindings.size(), sizes[poll]) << "poll " << poll;
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(TeracomFinish(itf));
     }
     TIOPort& read = itf.ReadPort();
     ASSERT_EQ(read.Pins.size(), 28u);
@@ -221,11 +221,11 @@ TEST(TeracomAgent, TCW240BPollsInThreePhasesAndSendsPulseLengths)
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(Oids(itf.LastRequest()), std::vector<std::string>{P + ".1.3.4.2.2.0=15"});
     EXPECT_EQ(itf.LastRequest().PduType, snmp::kSetRequest);
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.MachEsJetzt();
     ASSERT_TRUE(itf.Awaiting());
     EXPECT_EQ(itf.LastRequest().Bindings.size(), 8u) << "the SET left the phase alone";
-    ASSERT_TRUE(Finish(itf));
+    ASSERT_TRUE(TeracomFinish(itf));
     itf.SimStop();
 }
 
@@ -249,7 +249,7 @@ TEST(Teracom, PulseLengthsAreClampedAndRoundedToTenths)
         snmp::TMessage request;
         ASSERT_TRUE(peer.Take(request));
         peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(request, {})));
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(TeracomFinish(itf));
         TPin& pr1 = *itf.ControlPort().Pins[1];
         pr1.SetValue(c.ms);
         itf.MachEsJetzt();
@@ -315,7 +315,7 @@ TEST(Teracom, MultiRelaySetsWriteOnlyWhatFell)
         snmp::TMessage request;
         ASSERT_TRUE(peer.Take(request));
         peer.Answer(snmp::Encode(TSnmpScriptedPeer::ResponseTo(request, {})));
-        ASSERT_TRUE(Finish(itf));
+        ASSERT_TRUE(TeracomFinish(itf));
     };
     itf.MachEsJetzt();
     answerAll();

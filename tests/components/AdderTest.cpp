@@ -1,6 +1,7 @@
 #include "components/Adder.h"
 #include "core/Translation.h"
 #include "LogicBench.h"
+#include "support/ComponentKit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-template <class T>
-std::unique_ptr<TIOBauteil> make() { return MakeObject<T>(); }
 
 // The number the adder's outputs show: carry and sum bits.
 unsigned adderOutput(TIOBauteil& a, int bits)

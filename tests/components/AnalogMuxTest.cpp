@@ -8,6 +8,7 @@
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "LogicBench.h"
+#include "support/ComponentKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -17,20 +18,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-void drive(LogicBench& b, TIOBauteil& c, const std::string& name, Extended v)
-{
-    b.set(c, name, 0);
-    b.sources[&PinNamed(c.Inputs, name)]->Out(0).Value = v;
-}
-
-std::vector<std::string> names(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
-{
-    std::vector<std::string> v;
-    for (auto& p : pins)
-        v.push_back(p->Name);
-    return v;
-}
 
 } // namespace
 

@@ -45,8 +45,6 @@ std::unique_ptr<T> loaded(const Bytes& bytes, int version = 46)
     return o;
 }
 
-bool high(const TIOBauteil& c, int out = 0) { return c.Out(out).Value == kHigh; }
-
 // One full clock pulse: high for a step, then low (the falling edge acts).
 template <class C>
 void pulse(C& c, Drive& clk)

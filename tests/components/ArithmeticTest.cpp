@@ -16,6 +16,8 @@
 #include "platform/Filer.h"
 #include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
+#include "support/DialogKit.h"
 #include "support/GermanNumbers.h"
 
 #include <QCheckBox>
@@ -39,7 +41,7 @@ const std::optional<Extended> open;   // an unconnected input
 
 // Drives a component's inputs from free outputs, as wires would after a
 // run's preparation, then runs one step.
-struct Bench {
+struct ArithmeticBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     void drive(TIOBauteil& c, const std::vector<std::optional<Extended>>& values)
     {
@@ -60,14 +62,6 @@ struct Bench {
     }
 };
 
-std::vector<uint8_t> record(const TBauteil& c)
-{
-    TStream s;
-    TWriter w(s);
-    c.SaveToStream(w);
-    return s.bytes();
-}
-
 template <class T>
 std::unique_ptr<T> reload(const std::vector<uint8_t>& bytes, int version = 46)
 {
@@ -80,27 +74,6 @@ std::unique_ptr<T> reload(const std::vector<uint8_t>& bytes, int version = 46)
 }
 
 // Answers the next dialog through fill, then presses OK or Cancel.
-void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
-{
-    DialogHooks().RunModal = [fill, ok](QDialog& d) {
-        auto& dlg = static_cast<TDefault_Dlg&>(d);
-        fill(dlg);
-        (ok ? dlg.OKBtn : dlg.CancelBtn)->click();
-        return dlg.result();
-    };
-}
-
-template <class E>
-E* editor(TDefault_Dlg& dlg, size_t row)
-{
-    auto* e = dynamic_cast<E*>(dlg.PropScrollbox->Rows.at(row)->Editor);
-    EXPECT_NE(e, nullptr) << "row " << row;
-    return e;
-}
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetUiLanguage(0); }
-};
 
 } // namespace
 
@@ -123,7 +96,7 @@ TEST(Arithmetic, Results)
         {[] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTDiv>()); }, {-6, 2, 0, 4}, 1E12L},
         {[] { return std::unique_ptr<TIOBauteil>(MakeObject<TBTDiv>()); }, {0, 4}, 0},
     };
-    Bench b;
+    ArithmeticBench b;
     for (auto& c : cases) {
         auto a = c.make();
         if (int(c.in.size()) != a->InputCount)
@@ -135,7 +108,7 @@ TEST(Arithmetic, Results)
 
 TEST(Arithmetic, InvertedPinsNegate)
 {
-    Bench b;
+    ArithmeticBench b;
     auto sub = MakeObject<TBTSub>();
     sub->In(1).Inverted = true;   // 4 - (-3)
     b.drive(*sub, {4, 3});
@@ -215,7 +188,7 @@ TEST(Arithmetic, NoOwnStreamFields)
 {
     auto a = MakeObject<TBTMul>();
     a->SetInputCount(7);
-    const auto bytes = record(*a);
+    const auto bytes = saved(*a);
     TStream base;
     TWriter w(base);
     a->TGrundBT::SaveToStream(w);
@@ -287,7 +260,7 @@ TEST(MathFunction, Results)
         {"cart", {2, kPi / 2}, 2, 0}, {"comp", {5, -1}, -1, 5}, {"comp", {2, 2}, 2, 2},
         {"signum", {0}, 0, nan}, {"signum", {-0.1L}, -1, nan}, {"signum", {3}, 1, nan},
     };
-    Bench b;
+    ArithmeticBench b;
     for (auto& c : cases) {
         auto m = MakeObject<TBTMath>();
         m->SetFunction(indexOf(c.f));
@@ -314,7 +287,7 @@ TEST(MathFunction, FaultsKeepTheOutputs)
         {"deg", {1.1E4931L}}, {"x^y", {10, 5000}}, {"x^y", {1E300L, 1E300L}}, {"1/x", {1E-4940L}},
         {"rt", {1E4000L, 0.5L}},
     };
-    Bench b;
+    ArithmeticBench b;
     for (auto& c : cases) {
         auto m = MakeObject<TBTMath>();
         m->SetFunction(indexOf(c.f));
@@ -368,7 +341,7 @@ TEST(FiniteResult, StepsThatOverflow)
         {nullptr, "arctanh", {1}, max},
         {nullptr, "arctanh", {-1}, -max},
     };
-    Bench b;
+    ArithmeticBench b;
     for (auto& c : cases) {
         std::unique_ptr<TIOBauteil> a;
         if (c.make) {
@@ -476,7 +449,7 @@ TEST(MathFunction, StreamRecord)
 {
     auto m = MakeObject<TBTMath>();
     m->SetFunction(32);
-    const auto bytes = record(*m);
+    const auto bytes = saved(*m);
     // the function index as a one-byte integer after the component record
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[bytes.size() - 2], 0x02);
@@ -542,7 +515,7 @@ TEST(Polynomial, Values)
         {15, {1E400L, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, TBTPolynom::kFaultResult},
         {1, {1E4000L, 0, 1E4000L}, TBTPolynom::kFaultResult},
     };
-    Bench b;
+    ArithmeticBench b;
     for (auto& c : cases) {
         auto p = MakeObject<TBTPolynom>();
         p->SetInputCount(c.degree + 2);
@@ -609,12 +582,12 @@ TEST(FixedValue, PrefixAndNamesByLanguage)
 TEST(FixedValue, StreamRecordIsTenRawBytes)
 {
     auto f = MakeObject<TBTFest>();
-    const auto bytes = record(*f);
+    const auto bytes = saved(*f);
     const std::vector<uint8_t> one = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};   // 1.0, 80-bit
     ASSERT_GE(bytes.size(), 10u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 10, bytes.end()), one);
     f->FixedValue = -0.1L;
-    auto back = reload<TBTFest>(record(*f));
+    auto back = reload<TBTFest>(saved(*f));
     EXPECT_EQ(back->FixedValue, -0.1L);
     // a record cut short is an error, not a half-read value
     auto cut = bytes;

@@ -6,7 +6,10 @@
 #include "core/Schaltung.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
+#include "platform/MessageBox.h"
 #include "LogicBench.h"
+#include "support/ComponentKit.h"
+#include "support/DialogKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,32 +24,8 @@ using namespace vk::test;
 
 namespace {
 
-std::vector<std::string> names(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
-{
-    std::vector<std::string> v;
-    for (auto& p : pins)
-        v.push_back(p->Name);
-    return v;
-}
-
 // Answers the next dialog with `fill`, then OK or Cancel.
-void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
-{
-    DialogHooks().RunModal = [fill, ok](QDialog& d) {
-        auto& dlg = static_cast<TDefault_Dlg&>(d);
-        fill(dlg);
-        (ok ? dlg.OKBtn : dlg.CancelBtn)->click();
-        return dlg.result();
-    };
-}
 
-template <class E>
-E* editor(TDefault_Dlg& dlg, size_t row)
-{
-    auto* e = dynamic_cast<E*>(dlg.PropScrollbox->Rows.at(row)->Editor);
-    EXPECT_TRUE(e) << "row " << row;
-    return e;
-}
 
 } // namespace
 
@@ -168,7 +147,7 @@ TEST(BusDriver, ChannelDialog)
         EXPECT_EQ(d->InputCount, c.inputs);
         EXPECT_EQ(d->OutputCount, c.inputs - 1);
         EXPECT_EQ(d->In(c.inputs - 1).Name, "EN");
-        EXPECT_EQ(caption, std::string(d->GetDefaultName()));
+        EXPECT_EQ(caption, TitleText(d->GetDefaultName())) << "the palette's line break becomes a blank";
     }
     DialogHooks() = TDialogHooks{};
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
@@ -26,8 +27,6 @@ using vk::test::Bytes;
 using vk::test::Drive;
 using vk::test::saved;
 using vk::test::tail;
-
-bool high(const TIOBauteil& c, int out = 0) { return c.Out(out).Value == kHigh; }
 
 } // namespace
 

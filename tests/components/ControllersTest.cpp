@@ -14,6 +14,8 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
+#include "support/DialogKit.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -35,10 +37,10 @@ using namespace vk::test;
 namespace {
 
 // Inputs driven by free outputs whose values the test sets.
-struct Bench {
+struct ControllersBench {
     std::vector<std::unique_ptr<TIOBauteil>> outs;
     std::vector<TBauteilPin*> in;
-    explicit Bench(TIOBauteil& c)
+    explicit ControllersBench(TIOBauteil& c)
     {
         for (int i = 0; i < c.InputCount; ++i) {
             auto s = MakeObject<TIOBauteil>();
@@ -82,23 +84,6 @@ protected:
 };
 
 // Answers the next property dialog through fill, then OK or Cancel.
-void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
-{
-    DialogHooks().RunModal = [fill, ok](QDialog& d) {
-        auto& dlg = static_cast<TDefault_Dlg&>(d);
-        fill(dlg);
-        (ok ? dlg.OKBtn : dlg.CancelBtn)->click();
-        return dlg.result();
-    };
-}
-
-template <class E>
-E* editor(TDefault_Dlg& dlg, size_t row)
-{
-    auto* e = dynamic_cast<E*>(dlg.PropScrollbox->Rows.at(row)->Editor);
-    EXPECT_NE(e, nullptr) << "row " << row;
-    return e;
-}
 
 std::vector<uint8_t> ownBytes(const TIOBauteil& c)
 {
@@ -107,20 +92,6 @@ std::vector<uint8_t> ownBytes(const TIOBauteil& c)
     c.SaveToStream(w);
     static_cast<const TGrundBT&>(c).TGrundBT::SaveToStream(wr);
     return {all.bytes().begin() + long(record.size()), all.bytes().end()};
-}
-
-template <class T>
-std::unique_ptr<T> reload(const T& c, int version)
-{
-    TStream s;
-    TWriter w(s);
-    c.SaveToStream(w);
-    s.seek(0);
-    TReader r(s);
-    auto copy = MakeObject<T>();
-    copy->LoadFromStream(r, version);
-    EXPECT_EQ(s.remaining(), 0u);
-    return copy;
 }
 
 void appendFloat(std::vector<uint8_t>& v, Extended x)
@@ -195,7 +166,7 @@ TEST(PController, ProportionalWithoutLimits)
     } cases[] = {{5, 3, 2, 4}, {3, 5, 2, -4}, {1E10L, 0, 1E10L, 1E20L}, {7, 7, 100, 0}};
     for (const Case& k : cases) {
         auto c = MakeObject<TBT_P_Regler>();
-        Bench b(*c);
+        ControllersBench b(*c);
         b.set({k.xp, k.xm, k.kp});
         c->Calculate();
         EXPECT_EQ(c->Out(0).Value, k.y);
@@ -209,7 +180,7 @@ TEST(PController, ProportionalWithoutLimits)
 TEST_F(Controllers, PIAtMaxFollowsRealTimeWithoutWindUp)
 {
     auto c = MakeObject<TBT_PI_Regler>();
-    Bench b(*c);
+    ControllersBench b(*c);
     b.set({1, 0, 0, 1, 5});
     c->SimStart();
     run(*c, 1000);
@@ -237,7 +208,7 @@ TEST_F(Controllers, PIResetLow)
     // "Max": the output is e * KP + Init while /RST is low
     auto c = MakeObject<TBT_PI_Regler>();
     c->Init = 3;
-    Bench b(*c);
+    ControllersBench b(*c);
     b.set({1, 0, 0, 1, 0});
     c->SimStart();
     run(*c, 500);
@@ -249,7 +220,7 @@ TEST_F(Controllers, PIResetLow)
     // "1 s": nothing is written while /RST is low
     auto s = MakeObject<TBT_PI_Regler>();
     s->Rate.SetIndex(10);
-    Bench sb(*s);
+    ControllersBench sb(*s);
     sb.set({1, 0, 0, 1, 5});
     s->SimStart();
     run(*s, 1500, 10);
@@ -266,7 +237,7 @@ TEST_F(Controllers, PIFixedSampleTimeKeepsItsGrid)
     // counts 0.101 s, but the grid still advances by 100 ms.
     auto c = MakeObject<TBT_PI_Regler>();
     c->Rate.SetIndex(7);
-    Bench b(*c);
+    ControllersBench b(*c);
     b.set({1, 0, 0, 1, 5});
     c->SimStart();
     run(*c, 1001);
@@ -276,7 +247,7 @@ TEST_F(Controllers, PIFixedSampleTimeKeepsItsGrid)
     // again: 0.15 at 150 ms, then 0.2 more at 300 ms
     auto slow = MakeObject<TBT_PI_Regler>();
     slow->Rate.SetIndex(7);
-    Bench sb(*slow);
+    ControllersBench sb(*slow);
     sb.set({1, 0, 0, 1, 5});
     slow->SimStart();
     run(*slow, 300, 150);
@@ -288,7 +259,7 @@ TEST_F(Controllers, FixedSampleTimeWritesEveryTenthStep)
     std::unique_ptr<TReglerBT> cases[] = {MakeObject<TBT_PID_Regler>(), MakeObject<TBT_PD_Regler>()};
     for (auto& c : cases) {
         c->Rate.SetIndex(7);   // 100 ms
-        Bench b(*c);
+        ControllersBench b(*c);
         if (c->InputCount == 6)
             b.set({1, 0, 1, 1, 1, 5});
         else
@@ -306,7 +277,7 @@ TEST_F(Controllers, FixedSampleTimeWritesEveryTenthStep)
 TEST_F(Controllers, PIDTerms)
 {
     auto c = MakeObject<TBT_PID_Regler>();
-    Bench b(*c);
+    ControllersBench b(*c);
     b.set({3, 1, 2, 10, 0.5L, 5});   // e = 2
     c->SimStart();
     run(*c, 1);
@@ -335,7 +306,7 @@ TEST_F(Controllers, NoTimePassedComputesNothing)
 {
     std::unique_ptr<TReglerBT> cases[] = {MakeObject<TBT_PID_Regler>(), MakeObject<TBT_PD_Regler>()};
     for (auto& c : cases) {
-        Bench b(*c);
+        ControllersBench b(*c);
         if (c->InputCount == 6)
             b.set({1, 0, 0, 0, 1, 5});
         else
@@ -355,7 +326,7 @@ TEST_F(Controllers, RestartDoesNotIntegrateThePause)
 {
     auto pid = MakeObject<TBT_PID_Regler>();
     auto pi = MakeObject<TBT_PI_Regler>();
-    Bench b(*pid), bi(*pi);
+    ControllersBench b(*pid), bi(*pi);
     b.set({1, 0, 0, 1, 0, 5});
     bi.set({1, 0, 0, 1, 5});
     for (TReglerBT* c : {static_cast<TReglerBT*>(pid.get()), static_cast<TReglerBT*>(pi.get())}) {
@@ -378,7 +349,7 @@ TEST_F(Controllers, FilteredDerivativeStaysFinite)
         TFilter& f = c->InputCount == 6 ? static_cast<TBT_PID_Regler&>(*c).Filter
                                          : static_cast<TBT_PD_Regler&>(*c).Filter;
         f.Enabled = true;
-        Bench b(*c);
+        ControllersBench b(*c);
         for (int runNo = 0; runNo < 2; ++runNo) {
             // the error changes while stopped
             const Extended e = runNo + 1;
@@ -415,7 +386,7 @@ TEST_F(Controllers, RetainedIntegral)
 
     auto pi2 = MakeObject<TBT_PI_Regler>();
     auto pid2 = MakeObject<TBT_PID_Regler>();
-    Bench b(*pi2), bd(*pid2);
+    ControllersBench b(*pi2), bd(*pid2);
     b.set({0, 0, 0, 0, 5});
     bd.set({0, 0, 0, 0, 0, 5});
     // the engine starts the run, then loads the states

@@ -10,6 +10,7 @@
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "support/CircuitParts.h"
+#include "support/DialogKit.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <cmath>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
@@ -247,11 +249,6 @@ struct DialogRun {
     ~DialogRun() { DialogHooks() = TDialogHooks{}; }
 };
 
-template <class E>
-E* editor(TDefault_Dlg& dlg, size_t row)
-{
-    return dynamic_cast<E*>(dlg.PropScrollbox->Rows.at(row)->Editor);
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/IniFile.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -20,11 +21,11 @@ namespace {
 
 // Drives a counter's inputs from free outputs, as wires would after a run's
 // preparation. Every input starts high (driven), the clock low.
-struct Bench {
+struct CountersBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     TCounterBase& c;
 
-    explicit Bench(TCounterBase& counter) : c(counter)
+    explicit CountersBench(TCounterBase& counter) : c(counter)
     {
         for (int i = 0; i < c.InputCount; ++i) {
             auto s = MakeObject<TIOBauteil>();
@@ -64,10 +65,6 @@ struct Bench {
 
 template <class T>
 std::unique_ptr<TCounterBase> make() { return MakeObject<T>(); }
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetUiLanguage(0); }
-};
 
 } // namespace
 
@@ -136,7 +133,7 @@ TEST(Counters, CountOnFallingEdgeAndWrap)
         auto z = c.make();
         SCOPED_TRACE(std::string(z->ClassName()));
         z->SimStart();
-        Bench b(*z);
+        CountersBench b(*z);
         b.set(TCounterBase::kCK, true);
         b.step();
         EXPECT_EQ(z->Count, 0);   // the rise does nothing
@@ -163,7 +160,7 @@ TEST(Counters, EnablesAndReset)
 {
     auto z = MakeObject<TBTCNT4>();
     z->SimStart();
-    Bench b(*z);
+    CountersBench b(*z);
     b.pulse();
     b.pulse();
     ASSERT_EQ(b.shown(), 2);
@@ -190,7 +187,7 @@ TEST(Counters, RippleCarryFollowsOneStepLate)
 {
     auto z = MakeObject<TBTCNT4>();
     z->SimStart();
-    Bench b(*z);
+    CountersBench b(*z);
     for (int i = 0; i < 14; ++i)
         b.pulse();
     EXPECT_FALSE(b.rco());
@@ -226,7 +223,7 @@ TEST(Counters, ParallelLoad)
 {
     auto z = MakeObject<TBTCNTL8>();
     z->SimStart();
-    Bench b(*z);
+    CountersBench b(*z);
     b.data(0x81);   // D7 and D0
     b.set(TCounterBase::kLD, false);
     for (bool clock : {false, true, false}) {
@@ -248,7 +245,7 @@ TEST(Counters, ParallelLoad)
     for (bool up : {true, false}) {
         auto d = MakeObject<TBTCNTLD>();
         d->SimStart();
-        Bench db(*d);
+        CountersBench db(*d);
         db.data(12);
         db.set(TCounterBase::kLD, false);
         db.step();
@@ -264,7 +261,7 @@ TEST(Counters, UnconnectedInputsAndClockAcrossRuns)
 {
     auto z = MakeObject<TBTCNT4>();
     z->SimStart();
-    Bench b(*z);
+    CountersBench b(*z);
     for (int i = 0; i < z->InputCount; ++i)
         b.open(i);
     for (int i = 0; i < 4; ++i)
@@ -311,7 +308,7 @@ TEST(Counters, RetainedCount)
     back->SetNumber(2);
     back->SimStart();
     back->LoadState(ini, "Main", 0);
-    Bench b(*back);
+    CountersBench b(*back);
     EXPECT_EQ(back->Count, 40000);
     EXPECT_EQ(b.shown(), 40000);   // the outputs at once
     EXPECT_FALSE(b.rco());         // the carry is not restored
@@ -338,7 +335,7 @@ TEST(Counters, RetainedCount)
         d->SimStart();
         d->LoadState(ini, "Main", 0);
         EXPECT_EQ(d->Count, c.count) << c.stored;
-        EXPECT_EQ(Bench(*d).shown(), c.count) << c.stored;
+        EXPECT_EQ(CountersBench(*d).shown(), c.count) << c.stored;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/IniFile.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
 #include "support/TempDir.h"
 
 #include <random>
@@ -22,11 +23,11 @@ namespace {
 
 // Drives a component's inputs from free outputs as wires would after a run's
 // preparation; levels: 1 high, 0 low, -1 unconnected.
-struct Bench {
+struct FlipFlopsBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     TIOBauteil& part;
 
-    explicit Bench(TIOBauteil& p) : part(p)
+    explicit FlipFlopsBench(TIOBauteil& p) : part(p)
     {
         for (int i = 0; i < part.InputCount; ++i) {
             auto s = MakeObject<TIOBauteil>();
@@ -57,10 +58,6 @@ bool QHigh(const TIOBauteil& p) { return p.Out(1).Value == kHigh; }
 
 template <class T>
 std::unique_ptr<TFlipFlopBase> make() { return MakeObject<T>(); }
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetUiLanguage(0); }
-};
 
 } // namespace
 
@@ -138,7 +135,7 @@ TEST(FlipFlops, LevelKinds)
     struct Row { std::vector<int> in; bool q; };
     auto run = [](TFlipFlopBase& ff, const std::vector<Row>& rows) {
         ff.SimStart();
-        Bench b(ff);
+        FlipFlopsBench b(ff);
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(b.step(rows[i].in), rows[i].q) << ff.ClassName() << " row " << i;
     };
@@ -161,7 +158,7 @@ TEST(FlipFlops, MasterSlaveKinds)
     struct Row { std::vector<int> in; bool q; };
     auto run = [](TFlipFlopBase& ff, const std::vector<Row>& rows) {
         ff.SimStart();
-        Bench b(ff);
+        FlipFlopsBench b(ff);
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(b.step(rows[i].in), rows[i].q) << ff.ClassName() << " row " << i;
     };
@@ -206,7 +203,7 @@ TEST(FlipFlops, JKFollowsItsRulesOnRandomInputs)
 {
     auto jk = MakeObject<TBTJKFF>();
     jk->SimStart();
-    Bench b(*jk);
+    FlipFlopsBench b(*jk);
     bool q = jk->Q, j = false, k = false, lastClock = jk->Clock.Last;
     std::mt19937 random(11);
     for (int step = 0; step < 2000; ++step) {
@@ -235,7 +232,7 @@ TEST(FlipFlops, UnconnectedClockRisesOnceAndNeverFalls)
 {
     auto d = MakeObject<TBTDFFF>();   // fresh: the kept clock level is low
     d->SimStart();
-    Bench b(*d);
+    FlipFlopsBench b(*d);
     b.step({1, 1, -1, 1});
     EXPECT_TRUE(d->Master);
     for (int i = 0; i < 3; ++i)
@@ -250,7 +247,7 @@ TEST(FlipFlops, OutputsOfMasterSlaveKindsAreWrittenOnlyOnChange)
 {
     auto jk = MakeObject<TBTJKFF>();
     jk->SimStart();
-    Bench b(*jk);
+    FlipFlopsBench b(*jk);
     b.step({1, 0, 0, 0, 1});
     jk->Out(1).Value = 1.0L;   // a mark that a write would overwrite
     b.set({1, 0, 1, 0, 1});    // a rise moves the master only
@@ -259,7 +256,7 @@ TEST(FlipFlops, OutputsOfMasterSlaveKindsAreWrittenOnlyOnChange)
     // the level kinds write every step
     auto rs = MakeObject<TBTRSFF>();
     rs->SimStart();
-    Bench r(*rs);
+    FlipFlopsBench r(*rs);
     rs->Out(1).Value = 1.0L;
     r.set({0, 0});
     rs->Calculate();
@@ -311,7 +308,7 @@ TEST(FlipFlops, RetainedState)
     rs->LoadState(ini, "Main", 0);
     EXPECT_TRUE(rs->Q);
     EXPECT_FALSE(QHigh(*rs));
-    Bench b(*rs);
+    FlipFlopsBench b(*rs);
     EXPECT_TRUE(b.step({0, 0}));
 }
 
@@ -327,7 +324,7 @@ TEST(FlipFlops, RestoredQWithResetActiveGoesLowInTheFirstStep)
     d->LoadState(ini, "Main", 0);
     EXPECT_TRUE(QHigh(*d));
     EXPECT_EQ(d->Out(0).Value, kLow);
-    Bench b(*d);
+    FlipFlopsBench b(*d);
     EXPECT_FALSE(b.step({1, 0, 0, 0}));
 }
 

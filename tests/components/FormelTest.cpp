@@ -9,6 +9,8 @@
 #include "core/ui/Props.h"
 #include "platform/Filer.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
+#include "support/DialogKit.h"
 #include "support/GermanNumbers.h"
 
 #include <QLineEdit>
@@ -26,7 +28,7 @@ using namespace vk::test;
 namespace {
 
 // Drives the inputs from free outputs, as wires do after a run's preparation.
-struct Bench {
+struct FormelBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     void drive(TIOBauteil& c, const std::vector<Extended>& values)
     {
@@ -49,20 +51,6 @@ std::unique_ptr<TBTFormel> formula(const char* text, int inputs)
     f->SimStart();
     return f;
 }
-
-void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
-{
-    DialogHooks().RunModal = [fill, ok](QDialog& d) {
-        auto& dlg = static_cast<TDefault_Dlg&>(d);
-        fill(dlg);
-        (ok ? dlg.OKBtn : dlg.CancelBtn)->click();
-        return dlg.result();
-    };
-}
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetUiLanguage(0); }
-};
 
 } // namespace
 
@@ -113,7 +101,7 @@ TEST(FormulaComponent, OutputsFromInputs)
     };
     for (const auto& c : cases) {
         auto f = formula(c.formula, c.inputs);
-        Bench b;
+        FormelBench b;
         b.drive(*f, c.values);
         f->Calculate();
         EXPECT_NEAR(double(f->Out(0).Value), double(c.out), 1e-12 * std::max(1.0, std::fabs(double(c.out))))
@@ -126,7 +114,7 @@ TEST(FormulaComponent, OutputsUnderGermanNumbers)
     GermanNumbers german;
     ASSERT_TRUE(german.ok());
     auto f = formula("E0*2.5+E1", 2);
-    Bench b;
+    FormelBench b;
     b.drive(*f, {1.5, -0.25});
     f->Calculate();
     EXPECT_EQ(f->Out(0).Value, 3.5L);
@@ -135,7 +123,7 @@ TEST(FormulaComponent, OutputsUnderGermanNumbers)
 TEST(FormulaComponent, EvaluatesOnlyAChangedText)
 {
     auto f = formula("E0*2", 1);
-    Bench b;
+    FormelBench b;
     b.drive(*f, {4});
     f->Calculate();
     EXPECT_EQ(f->Out(0).Value, 8.0L);

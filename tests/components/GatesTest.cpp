@@ -1,15 +1,17 @@
 #include "components/Gates.h"
 #include "core/Translation.h"
+#include "support/ComponentKit.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
 // Drives a gate's inputs from free outputs, as wires would after a run's
 // preparation; -1 leaves an input unconnected.
-struct Bench {
+struct GatesBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     void drive(TIOBauteil& gate, const std::vector<int>& levels)
     {
@@ -30,8 +32,6 @@ struct Bench {
     }
 };
 
-template <class G>
-std::unique_ptr<TIOBauteil> make() { return MakeObject<G>(); }
 
 } // namespace
 
@@ -50,7 +50,7 @@ TEST(Gates, TruthTables)
         {make<TBTNor>, {0, 0}, true}, {make<TBTNor>, {1, 0}, false}, {make<TBTNor>, {-1, -1}, false},
         {make<TBTExor>, {0, 0}, false}, {make<TBTExor>, {1, 0}, true}, {make<TBTExor>, {1, 1}, false},
     };
-    Bench b;
+    GatesBench b;
     for (auto& c : cases) {
         auto g = c.make();
         b.drive(*g, c.in);
@@ -60,7 +60,7 @@ TEST(Gates, TruthTables)
 
 TEST(Gates, SixteenInputsAndInversions)
 {
-    Bench b;
+    GatesBench b;
     auto x = MakeObject<TBTExor>();
     x->SetInputCount(3);
     b.drive(*x, {-1, -1, -1});   // three unconnected inputs read high: odd

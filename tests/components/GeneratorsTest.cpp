@@ -9,11 +9,11 @@
 #include <cmath>
 
 using namespace vk;
+using namespace vk::test;
 using vk::test::Drive;
 
 namespace {
 
-bool high(const TIOBauteil& c, int out) { return c.Out(out).Value == kHigh; }
 
 // The five outputs of the signal generator.
 struct Wave {

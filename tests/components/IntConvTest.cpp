@@ -5,6 +5,7 @@
 #include "core/ui/Props.h"
 #include "core/Translation.h"
 #include "platform/Filer.h"
+#include "support/ComponentKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -16,12 +17,13 @@
 #include <limits>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
 // Drives a component's inputs from free outputs as wires would; NaN leaves
 // an input unconnected.
-struct Bench {
+struct IntConvBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     void drive(TIOBauteil& c, const std::vector<Extended>& values)
     {
@@ -45,15 +47,6 @@ struct Bench {
 using Bytes = std::vector<uint8_t>;
 
 // The bytes a class writes after the inherited component record.
-template <class T>
-Bytes ownFields(const T& c)
-{
-    TStream all, base;
-    TWriter wa(all), wb(base);
-    c.SaveToStream(wa);
-    c.TGrundBT::SaveToStream(wb);
-    return Bytes(all.bytes().begin() + ptrdiff_t(base.size()), all.bytes().end());
-}
 
 template <class T>
 std::unique_ptr<T> reloaded(const Bytes& bytes)
@@ -100,7 +93,7 @@ TEST(IntConv, FormatConversions)
         {1, 16, 1, 8, -300, -128}, {1, 32, 1, 32, -3e9L, -2147483648.0L},
         {0, 8, 0, 4, 200, 15}, {0, 2, 1, 2, 3, -1},
     };
-    Bench b;
+    IntConvBench b;
     for (auto c : cases) {
         auto conv = MakeObject<TBTIntConv>();
         conv->InSigned = c.inSigned;
@@ -115,7 +108,7 @@ TEST(IntConv, FormatConversions)
 
 TEST(IntConv, BitwiseBytesAndBits)
 {
-    Bench b;
+    IntConvBench b;
     struct OpCase { int op; Extended a, b, y; } ops[] = {
         {TBTIntOp::opAnd, 12, 10, 8}, {TBTIntOp::opOr, 12, 10, 14}, {TBTIntOp::opNand, 0, 0, 4294967295.0L},
         {TBTIntOp::opNor, 4294967295.0L, 0, 0}, {TBTIntOp::opXor, -1, 1, 4294967294.0L}, {7, 1, 1, 0},

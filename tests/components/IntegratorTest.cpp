@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "support/ComponentKit.h"
+#include "support/DialogKit.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <numbers>
 
 using namespace vk;
+using namespace vk::test;
 using vk::test::TempDir;
 
 namespace {
@@ -48,20 +51,6 @@ std::vector<uint8_t> ownBytes(const TSampledBT& c)
     return {all.bytes().begin() + long(record.size()), all.bytes().end()};
 }
 
-template <class T>
-std::unique_ptr<T> reload(const T& c, int version)
-{
-    TStream s;
-    TWriter w(s);
-    c.SaveToStream(w);
-    s.seek(0);
-    TReader r(s);
-    auto copy = MakeObject<T>();
-    copy->LoadFromStream(r, version);
-    EXPECT_EQ(s.remaining(), 0u);
-    return copy;
-}
-
 // The component record as files before version 40 hold it (before 3
 // without the pin inversions).
 void oldRecord(const TIOBauteil& c, TWriter& w, int version)
@@ -78,23 +67,6 @@ void oldRecord(const TIOBauteil& c, TWriter& w, int version)
 }
 
 // Answers the next property dialog through fill, then OK or Cancel.
-void answer(std::function<void(TDefault_Dlg&)> fill, bool ok)
-{
-    DialogHooks().RunModal = [fill, ok](QDialog& d) {
-        auto& dlg = static_cast<TDefault_Dlg&>(d);
-        fill(dlg);
-        (ok ? dlg.OKBtn : dlg.CancelBtn)->click();
-        return dlg.result();
-    };
-}
-
-template <class E>
-E* editor(TDefault_Dlg& dlg, size_t row)
-{
-    auto* e = dynamic_cast<E*>(dlg.PropScrollbox->Rows.at(row)->Editor);
-    EXPECT_NE(e, nullptr) << "row " << row;
-    return e;
-}
 
 class Timed : public ::testing::Test {
 protected:

@@ -40,4 +40,11 @@ struct LogicBench {
     static bool high(TIOBauteil& c, const std::string& name) { return out(c, name) >= kThreshold; }
 };
 
+// Drives the input named `name` with the value v.
+inline void drive(LogicBench& b, TIOBauteil& c, const std::string& name, Extended v)
+{
+    b.set(c, name, 0);
+    b.sources[&PinNamed(c.Inputs, name)]->Out(0).Value = v;
+}
+
 } // namespace vk::test

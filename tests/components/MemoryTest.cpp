@@ -9,6 +9,7 @@
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
 #include "support/TempDir.h"
 
 #include "LogicBench.h"
@@ -39,14 +40,6 @@ int shown(TIOBauteil& c)
         if (LogicBench::high(c, "D" + std::to_string(i)))
             v |= 1 << i;
     return v;
-}
-
-std::vector<uint8_t> record(const TBauteil& c)
-{
-    TStream s;
-    TWriter w(s);
-    c.SaveToStream(w);
-    return s.bytes();
 }
 
 struct Messages {
@@ -150,7 +143,7 @@ TEST(Memory, Records)
     ram->Contents[0] = 0x11;
     ram->Contents[255] = 0x22;
     ram->Contents[256] = 0x33;   // beyond the memory: not stored
-    auto bytes = record(*ram);
+    auto bytes = saved(*ram);
     ASSERT_GT(bytes.size(), 256u);
     EXPECT_EQ(bytes[bytes.size() - 256], 0x11);
     EXPECT_EQ(bytes.back(), 0x22);
@@ -168,7 +161,7 @@ TEST(Memory, Records)
     auto rom = MakeObject<TBTROM>();
     rom->SetAddressBits(12);
     rom->Contents[4095] = 0x7E;
-    bytes = record(*rom);
+    bytes = saved(*rom);
     TStream s(bytes, false);
     TReader r(s);
     auto back = MakeObject<TBTROM>();

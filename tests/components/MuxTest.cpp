@@ -2,6 +2,7 @@
 #include "core/Translation.h"
 #include "platform/Filer.h"
 #include "LogicBench.h"
+#include "support/ComponentKit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-template <class T>
-std::unique_ptr<TIOBauteil> make() { return MakeObject<T>(); }
 
 } // namespace
 

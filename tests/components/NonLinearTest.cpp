@@ -17,11 +17,6 @@ using namespace vk::test;
 namespace {
 
 // Drives the input named `name` with the value v.
-void drive(LogicBench& b, TIOBauteil& c, const std::string& name, Extended v)
-{
-    b.set(c, name, 0);
-    b.sources[&PinNamed(c.Inputs, name)]->Out(0).Value = v;
-}
 
 } // namespace
 

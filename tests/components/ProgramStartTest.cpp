@@ -66,7 +66,7 @@ struct StartLog {
     ~StartLog() { ProgramStarter() = previous; }
 };
 
-struct Bench {
+struct ProgramStartBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
     TBauteilPin& source(TIOBauteil& c, int input, bool text)
     {
@@ -200,7 +200,7 @@ TEST(ProgramStart, ExeStartsOnFallingEdgesWithTheShowCommandOfItsWindowState)
     c->File = "/bin/prog";
     c->Parameters = "-x";
     c->Verb = "OPEN";
-    Bench b;
+    ProgramStartBench b;
     TBauteilPin& e = b.source(*c, 0, false);
     // held low from the start: nothing
     c->SimStart();
@@ -234,7 +234,7 @@ TEST(ProgramStart, ExeParamTakesEverythingFromItsInputsAtTheEdge)
     StartLog log;
     auto c = MakeObject<TBTEXEPARAM>();
     ASSERT_EQ(c->In(TBTEXEPARAM::inEdge).Name, "|E");
-    Bench b;
+    ProgramStartBench b;
     TBauteilPin& prg = b.source(*c, TBTEXEPARAM::inProgram, true);
     TBauteilPin& par = b.source(*c, TBTEXEPARAM::inParameters, true);
     TBauteilPin& dir = b.source(*c, TBTEXEPARAM::inFolder, true);

@@ -10,6 +10,7 @@
 #include "core/ui/Props.h"
 #include "platform/Filer.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -54,14 +55,6 @@ std::string Bits(const TIOBauteil& c)
     for (const auto& p : c.Outputs)
         s += p->Value >= kThreshold ? '1' : '0';
     return s;
-}
-
-std::vector<uint8_t> Saved(const TBauteil& b)
-{
-    TStream s;
-    TWriter w(s);
-    b.SaveToStream(w);
-    return s.bytes();
 }
 
 // Sets the mode and range as the dialog does.
@@ -254,7 +247,7 @@ TEST(RandomValue, RecordBytesAndDamagedRecords)
     want.insert(want.end(), {8, 6, 1, 'R'});              // not adjustable, label
     const std::vector<uint8_t> own = {9, 3, 0xD4, 0xFE, 3, 0xE8, 0x03};
     want.insert(want.end(), own.begin(), own.end());
-    EXPECT_EQ(Saved(*rnd), want);
+    EXPECT_EQ(saved(*rnd), want);
 
     auto load = [](const std::vector<uint8_t>& bytes, int version) {
         TStream s(bytes, false);
@@ -269,7 +262,7 @@ TEST(RandomValue, RecordBytesAndDamagedRecords)
     EXPECT_EQ(back->Minimum, -300);
     EXPECT_EQ(back->Maximum, 1000);
     EXPECT_EQ(OutputNames(*back), "B9 B8 B7 B6 B5 B4 B3 B2 B1 B0");
-    EXPECT_EQ(Saved(*back), want);
+    EXPECT_EQ(saved(*back), want);
 
     // the oldest layout: no inversion flags, no label; an analogue member
     std::vector<uint8_t> oldest = {2, 0, 2, 0, 2, 0, 2, 0, 2, 1, 8, 8, 2, 10, 2, 20};

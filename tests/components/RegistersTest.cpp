@@ -12,6 +12,7 @@
 #include "LogicBench.h"
 #include "support/AllocCounter.h"
 #include "support/CircuitParts.h"
+#include "support/ComponentKit.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -33,26 +34,6 @@ uint32_t Shown(TIOBauteil& c, int bits)
             v |= 1u << k;
     return v;
 }
-
-std::vector<std::string> Names(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
-{
-    std::vector<std::string> v;
-    for (const auto& p : pins)
-        v.push_back(p->Name);
-    return v;
-}
-
-std::vector<uint8_t> Saved(const TBauteil& b)
-{
-    TStream s;
-    TWriter w(s);
-    b.SaveToStream(w);
-    return s.bytes();
-}
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetUiLanguage(0); }
-};
 
 } // namespace
 
@@ -95,8 +76,8 @@ TEST(Registers, PinsNamesAndCaptions)
         EXPECT_EQ(b.GetDefaultName(), c.name);
         EXPECT_EQ(b.Caption(), c.caption);
         EXPECT_FALSE(b.HasDialog);
-        EXPECT_EQ(Names(b.Inputs), c.inputs);
-        EXPECT_EQ(Names(b.Outputs), c.outputs);
+        EXPECT_EQ(names(b.Inputs), c.inputs);
+        EXPECT_EQ(names(b.Outputs), c.outputs);
     }
 }
 
@@ -470,14 +451,14 @@ TEST(Registers, RecordBytes)
         record.push_back(6);
         record.push_back(uint8_t(std::string(c.label).size()));
         record.insert(record.end(), c.label, c.label + std::string(c.label).size());
-        EXPECT_EQ(Saved(part), record);
+        EXPECT_EQ(saved(part), record);
 
         TStream s(record, false);
         TReader rd(s);
         auto back = CreateObjectByName(c.stored);
         back->LoadFromStream(rd, 46);
         EXPECT_EQ(s.remaining(), 0u);
-        EXPECT_EQ(Saved(*back), record);
+        EXPECT_EQ(saved(*back), record);
 
         const std::vector<uint8_t> oldest = {2, 0, 2, 100, 3, 200, 0, 2, c.inputs, 2, c.outputs, 9};
         TStream os(oldest, false);

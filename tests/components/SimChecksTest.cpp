@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 using namespace vk;
+using namespace vk::test;
 using vk::test::Drive;
 
 namespace {
 
-bool high(const TIOBauteil& c, int out) { return c.Out(out).Value == kHigh; }
 
 class SimChecks : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
+#include "support/ComponentKit.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -23,16 +24,17 @@
 #include <variant>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
 // A pin value or a text; monostate leaves the input unconnected.
-using Drive = std::variant<std::monostate, Extended, std::string>;
+using DriveValue = std::variant<std::monostate, Extended, std::string>;
 
 // Drives a component's inputs from free outputs as wires would.
-struct Bench {
+struct StrConvertBench {
     std::vector<std::unique_ptr<TIOBauteil>> sources;
-    void drive(TIOBauteil& c, const std::vector<Drive>& values)
+    void drive(TIOBauteil& c, const std::vector<DriveValue>& values)
     {
         sources.clear();
         for (int i = 0; i < c.InputCount; ++i) {
@@ -55,16 +57,6 @@ struct Bench {
 };
 
 using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes ownFields(const T& c)
-{
-    TStream all, base;
-    TWriter wa(all), wb(base);
-    c.SaveToStream(wa);
-    c.TGrundBT::SaveToStream(wb);
-    return Bytes(all.bytes().begin() + ptrdiff_t(base.size()), all.bytes().end());
-}
 
 template <class T>
 std::unique_ptr<T> roundTrip(const T& c)
@@ -155,7 +147,7 @@ TEST(StrConvert, PartsSplit)
         {"a;b;c;d;", {"a", "b", "c", "d"}},
     };
     auto c = MakeObject<TBTStrParts>();
-    Bench b;
+    StrConvertBench b;
     for (const auto& k : cases) {
         b.drive(*c, {k.text});
         EXPECT_EQ(outTexts(*c), k.parts) << k.text;
@@ -169,7 +161,7 @@ TEST(StrConvert, PartsSplit)
 TEST(StrConvert, CsvJoin)
 {
     auto c = MakeObject<TBTStrCSV>();
-    Bench b;
+    StrConvertBench b;
     b.drive(*c, {std::string("x"), {}, {}, std::string("y")});
     EXPECT_EQ(c->Out(0).Text, "x;;;y");
     b.drive(*c, {std::string("a"), Extended(2.5L), std::string(""), std::string("d")});
@@ -185,7 +177,7 @@ TEST(StrConvert, BytesBothWays)
     auto c = MakeObject<TBTStrBytes>();
     c->SetOutputCount(4);   // three byte outputs and "$OUT"
     c->SetInputCount(4);    // "$IN" and three byte inputs
-    Bench b;
+    StrConvertBench b;
     b.drive(*c, {std::string("AB"), Extended(72), Extended(300), Extended(-5)});
     EXPECT_EQ(c->Out(2).Name, "B1");
     EXPECT_EQ(c->Out(2).Value, 65);
@@ -204,7 +196,7 @@ TEST(StrConvert, BytesBothWays)
 // Pins hold UTF-8; the components work on the Windows-1252 characters.
 TEST(StrConvert, EightBitCharacters)
 {
-    Bench b;
+    StrConvertBench b;
     auto crc = MakeObject<TBTStrCRC>();
     b.drive(*crc, {std::string("Grüße €"), Extended(32), Extended(79764919), Extended(4294967295.0L), kLowIn, {},
                    kLowIn, Extended(4294967295.0L)});
@@ -277,7 +269,7 @@ TEST(StrConvert, CrcModel)
 TEST(StrConvert, CrcFromPins)
 {
     auto c = MakeObject<TBTStrCRC>();
-    Bench b;
+    StrConvertBench b;
     const std::string check = "123456789";
     b.drive(*c, {check, Extended(32), Extended(79764919), Extended(4294967295.0L), kLowIn, {}, kLowIn,
                  Extended(4294967295.0L)});
@@ -314,7 +306,7 @@ TEST(StrConvert, FormatStep)
     c->Format.Digits = 1;
     c->Format.Decimals = 2;
     c->Format.Prefix = "U=";
-    Bench b;
+    StrConvertBench b;
     b.drive(*c, {Extended(3.14159L)});
     EXPECT_EQ(c->Out(0).Text, c->Format.FormatValue(3.14159));
     EXPECT_EQ(c->Out(0).Text.substr(0, 2), "U=");
@@ -375,7 +367,7 @@ TEST(StrConvert, DamagedCountsDoNotBreakTheStep)
     bytes->SetOutputCount(0);
     auto crc = MakeObject<TBTStrCRC>();
     crc->SetInputCount(2);
-    Bench b;
+    StrConvertBench b;
     b.drive(*parts, {});
     b.drive(*bytes, {});
     b.drive(*crc, {});

@@ -60,7 +60,7 @@ struct TextBench {
     static Extended value(TIOBauteil& c, const std::string& name) { return PinNamed(c.Outputs, name).Value; }
 };
 
-std::vector<std::string> Names(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
+std::vector<std::string> StringNames(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
 {
     std::vector<std::string> v;
     for (auto& p : pins)
@@ -112,8 +112,8 @@ TEST(Strings, ClassValuesAndPins)
         EXPECT_EQ(b.HasDialog, c.dialog);
         EXPECT_FALSE(b.WantsTicks);
         EXPECT_TRUE(b.FrontElementClass.empty());
-        EXPECT_EQ(Names(b.Inputs), c.in);
-        EXPECT_EQ(Names(b.Outputs), c.out);
+        EXPECT_EQ(StringNames(b.Inputs), c.in);
+        EXPECT_EQ(StringNames(b.Outputs), c.out);
         for (int lang : {0, 1}) {
             SetUiLanguage(lang);
             EXPECT_EQ(b.GetDefaultName(), c.name);
@@ -328,7 +328,7 @@ TEST(Strings, TrimUpperJoin)
     TextBench b;
     auto plus = MakeObject<TBTStrPlus>();
     plus->SetInputCount(4);
-    EXPECT_EQ(Names(plus->Inputs), (std::vector<std::string>{"$1", "$2", "$3", "$4"}));
+    EXPECT_EQ(StringNames(plus->Inputs), (std::vector<std::string>{"$1", "$2", "$3", "$4"}));
     b.text(*plus, "$1", "ab");
     b.num(*plus, "$2", 1.5L);     // a number pin reads as its number text
     b.text(*plus, "$4", "z");     // "$3" open reads empty

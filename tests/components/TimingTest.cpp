@@ -21,6 +21,7 @@
 #include <cmath>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
@@ -28,8 +29,6 @@ using vk::test::Bytes;
 using vk::test::Drive;
 using vk::test::saved;
 using vk::test::tail;
-
-bool high(const TIOBauteil& c, int out = 0) { return c.Out(out).Value == kHigh; }
 
 // One monoflop step after the clock moved by ms; returns "Q".
 template <class M>

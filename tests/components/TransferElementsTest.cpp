@@ -25,10 +25,10 @@ using namespace vk::test;
 namespace {
 
 // Inputs driven by free outputs whose values the test sets.
-struct Bench {
+struct TransferElementsBench {
     std::vector<std::unique_ptr<TIOBauteil>> outs;
     std::vector<TBauteilPin*> in;
-    explicit Bench(TIOBauteil& c)
+    explicit TransferElementsBench(TIOBauteil& c)
     {
         for (int i = 0; i < c.InputCount; ++i) {
             auto s = MakeObject<TIOBauteil>();
@@ -94,7 +94,7 @@ TEST_F(Transfer, PT1LagAndGain)
 {
     for (Extended p : {1.0L, 2.0L}) {
         auto c = MakeObject<TBTPT1>();
-        Bench b(*c);
+        TransferElementsBench b(*c);
         b.set({1, p, 1, 5});
         c->SimStart();
         run(*c, 1000);
@@ -103,7 +103,7 @@ TEST_F(Transfer, PT1LagAndGain)
     }
     // /RST low holds it at 0
     auto c = MakeObject<TBTPT1>();
-    Bench b(*c);
+    TransferElementsBench b(*c);
     b.set({1, 1, 1, 0});
     c->SimStart();
     run(*c, 100);
@@ -118,7 +118,7 @@ TEST_F(Transfer, PT1FixedStepSwingsWhenTooCoarse)
 {
     auto c = MakeObject<TBTPT1>();
     c->Rate.SetIndex(4);   // 10 ms: T * c1 = 3
-    Bench b(*c);
+    TransferElementsBench b(*c);
     b.set({1, 1, 300, 5});
     c->SimStart();
     std::vector<double> dev;
@@ -144,7 +144,7 @@ TEST_F(Transfer, PT1RetainedState)
 
     auto d = MakeObject<TBTPT1>();
     d->SetNumber(1);
-    Bench b(*d);
+    TransferElementsBench b(*d);
     b.set({2, 3, 1, 5});
     d->SimStart();
     d->LoadState(ini, "P", 0);
@@ -158,7 +158,7 @@ TEST_F(Transfer, PT2Damping)
     struct Case { Extended d; bool overshoots; } cases[] = {{0, true}, {1, false}};
     for (auto k : cases) {
         auto c = MakeObject<TBTPT2>();
-        Bench b(*c);
+        TransferElementsBench b(*c);
         b.set({1, 1, 10, k.d, 5});
         c->SimStart();
         double top = 0;
@@ -179,7 +179,7 @@ TEST_F(Transfer, PT2FixedStepAndRetainedState)
 {
     auto c = MakeObject<TBTPT2>();
     c->Rate.SetIndex(6);   // 50 ms
-    Bench b(*c);
+    TransferElementsBench b(*c);
     b.set({1, 2, 1, 0.5, 5});
     c->SimStart();
     run(*c, 40, 10);
@@ -209,7 +209,7 @@ TEST_F(Transfer, PT2FixedStepAndRetainedState)
 TEST_F(Transfer, DT1JumpAndDecay)
 {
     auto c = MakeObject<TBTDT1>();
-    Bench b(*c);
+    TransferElementsBench b(*c);
     b.set({0, 1, 1});
     c->SimStart();
     run(*c, 5);
@@ -238,7 +238,7 @@ TEST_F(Transfer, DT1FixedSampleTimeOnlySpacesComputations)
 {
     auto c = MakeObject<TBTDT1>();
     c->Rate.SetIndex(4);   // 10 ms
-    Bench b(*c);
+    TransferElementsBench b(*c);
     b.set({0, 1, 1});
     c->SimStart();
     run(*c, 3);

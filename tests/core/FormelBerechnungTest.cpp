@@ -19,12 +19,12 @@ std::string Eval(std::string formula)
     return EvaluateFormula(formula);
 }
 
-struct Case {
+struct FormulaCase {
     const char* formula;
     const char* result;
 };
 
-const Case kTable[] = {
+const FormulaCase kTable[] = {
     // precedence and associativity
     {"2+3*4", " 1.40000000000000E+0001"},
     {"(2+3)*4", " 2.00000000000000E+0001"},
@@ -88,7 +88,7 @@ const Case kTable[] = {
 
 TEST(FormulaEvaluator, ResultTexts)
 {
-    for (const Case& c : kTable)
+    for (const FormulaCase& c : kTable)
         EXPECT_EQ(Eval(c.formula), c.result) << c.formula;
 }
 
@@ -96,7 +96,7 @@ TEST(FormulaEvaluator, ResultTextsUnderGermanNumbers)
 {
     test::GermanNumbers german;
     ASSERT_TRUE(german.ok());
-    for (const Case& c : kTable)
+    for (const FormulaCase& c : kTable)
         EXPECT_EQ(Eval(c.formula), c.result) << c.formula;
     EXPECT_DOUBLE_EQ(FormulaTextValue(" 2.50000000000000E-0001"), 0.25);
 }

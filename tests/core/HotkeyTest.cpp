@@ -18,7 +18,7 @@ struct Counter {
     }
 };
 
-std::vector<uint8_t> Bytes(const THotkey& h)
+std::vector<uint8_t> HotkeyRecord(const THotkey& h)
 {
     TStream s;
     TWriter w(s);
@@ -76,7 +76,7 @@ TEST(Hotkey, RecordBytesAndRoundTrip)
     h.Key = 'A';
     h.ShiftFlags = ssCtrl;
     h.Action = 2;
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0x02, 0x41, 0x08, 0x09, 0x08, 0x02, 0x02}));
+    EXPECT_EQ(HotkeyRecord(h), (std::vector<uint8_t>{0x02, 0x41, 0x08, 0x09, 0x08, 0x02, 0x02}));
 
     // Shift true, Ctrl false, Alt true reads back as flags 3.
     TStream s(std::vector<uint8_t>{0x02, 0x20, 0x09, 0x08, 0x09, 0x03, 0x2C, 0x01}, false);

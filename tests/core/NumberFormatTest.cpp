@@ -23,7 +23,7 @@ protected:
     }
 };
 
-struct Case {
+struct FormatCase {
     uint8_t flags;
     int digits, decimals;
     long double x;
@@ -34,7 +34,7 @@ struct Case {
 
 TEST_F(NumberFormatTest, FormatsEveryKind)
 {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         // fixed point
         {fmtFixed, 4, 2, -12.5L, "-0012,50"},
         {fmtFixed, 4, 2, 12.5L, " 0012,50"},
@@ -93,7 +93,7 @@ TEST_F(NumberFormatTest, FormatsEveryKind)
         // no kind bit
         {0, 3, 2, 12.5L, ""},
     };
-    for (const Case& c : cases)
+    for (const FormatCase& c : cases)
         EXPECT_EQ(FormatNumber(c.flags, c.digits, c.decimals, c.x), c.text)
             << "flags " << int(c.flags) << " digits " << c.digits << " decimals " << c.decimals
             << " x " << double(c.x);

@@ -15,9 +15,9 @@ using namespace vktest;
 
 namespace {
 
-struct Image {
+struct SheetImage {
     QImage img{600, 600, QImage::Format_RGB32};
-    Image() { img.fill(Qt::white); }
+    SheetImage() { img.fill(Qt::white); }
     template <class F> void draw(F f)
     {
         QPainter p(&img);
@@ -34,7 +34,7 @@ TEST(SheetPaint, WireWithDotAndStubWithout)
     TSegment wire;
     wire.SetPoints({100, 100}, {300, 100});
     wire.DotEnd = true;
-    Image im;
+    SheetImage im;
     im.draw([&](TCanvas& c) { wire.Paint(c); });
     EXPECT_EQ(im.at(200, 100), QColor(Qt::black));
     EXPECT_EQ(im.at(300, 105), QColor(Qt::black));   // inside the dot at the end
@@ -48,7 +48,7 @@ TEST(SheetPaint, WireWithDotAndStubWithout)
     RegisterTestClasses();
     TPlatine sheet;
     TTestGate& g = Add<TTestGate>(sheet, 200, 200);
-    Image stub;
+    SheetImage stub;
     stub.draw([&](TCanvas& c) { g.In(0).Stub->Paint(c); });
     EXPECT_EQ(stub.img.pixel(160, 240), QColor(Qt::white).rgb());
 }
@@ -61,7 +61,7 @@ TEST(SheetPaint, MacroBodyHasItsNotchOnTheTopOrMirroredOnTheBottom)
         m->X = 100;
         m->Y = 100;
         m->SetMirrored(mirrored);   // body 100..200 x 100..180
-        Image im;
+        SheetImage im;
         im.draw([&](TCanvas& c) { m->Paint(c); });
         const int notchY = mirrored ? 170 : 110;
         const int solidY = mirrored ? 110 : 170;
@@ -85,7 +85,7 @@ TEST(SheetPaint, MacroLiveStatesFollowTheDriversOnlyDuringARun)
     m->InputDrivers = {nullptr};       // unconnected input reads high
     m->OutputDrivers = {&low};
     auto triangleAt = [&](int x) {
-        Image im;
+        SheetImage im;
         im.draw([&](TCanvas& c) { m->DrawLiveStates(c); });
         return im.at(x + 1, 140);
     };

@@ -36,9 +36,9 @@ public:
     TMacroPinLike() : TBox(1, 0) { MacroPinStates = true; }
 };
 
-struct Image {
+struct SymbolImage {
     QImage img{600, 600, QImage::Format_RGB32};
-    Image() { img.fill(Qt::white); }
+    SymbolImage() { img.fill(Qt::white); }
     // halve: two logical units to one pixel.
     template <class F> void draw(F f, bool halve = false)
     {
@@ -93,7 +93,7 @@ TEST_F(SymbolPaint, InvertedInputCircleSitsOnTheInputEdge)
         const TBauteilPin& pin = b->In(0);
         const int32_t root = mirrored ? b->Body.right : b->Body.left;
         const int32_t other = mirrored ? b->Body.left : b->Body.right;
-        Image im;
+        SymbolImage im;
         im.draw([&](TCanvas& c) { b->Paint(c); });
         const int ring = im.count({root - 11, pin.Y - 11, root + 11, pin.Y + 11}, IsRed);
         EXPECT_GT(ring, 20) << "mirrored " << mirrored;
@@ -111,7 +111,7 @@ TEST_F(SymbolPaint, InvertedOutputCircleSitsOnTheOutputEdge)
 {
     auto b = MakeObject<TBox>();
     b->Out(0).Inverted = true;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_GT(im.count({b->Body.right - 11, b->Out(0).Y - 11, b->Body.right + 11, b->Out(0).Y + 11}, IsRed), 20);
     EXPECT_EQ(im.count({b->Body.left - 11, b->Out(0).Y - 11, b->Body.left + 11, b->Out(0).Y + 11}, IsRed), 0);
@@ -120,7 +120,7 @@ TEST_F(SymbolPaint, InvertedOutputCircleSitsOnTheOutputEdge)
 TEST_F(SymbolPaint, SelectionColoursOutlineAndPins)
 {
     auto b = MakeObject<TBox>();
-    Image plain;
+    SymbolImage plain;
     plain.draw([&](TCanvas& c) { b->Paint(c); });
     const int32_t midX = (b->Body.left + b->Body.right) / 2;
     EXPECT_EQ(plain.at(midX, b->Body.top), Rgb(clGray));
@@ -129,7 +129,7 @@ TEST_F(SymbolPaint, SelectionColoursOutlineAndPins)
 
     b->In(1).Connected = true;
     b->SetSelected(true);
-    Image sel;
+    SymbolImage sel;
     sel.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_TRUE(IsRed(sel.at(midX, b->Body.top)));
     EXPECT_TRUE(IsRed(sel.at(b->In(1).X + 10, b->In(1).Y))) << "a connected pin of a selected symbol is red";
@@ -140,7 +140,7 @@ TEST_F(SymbolPaint, ConnectedPinIsBlackWithMaroonName)
 {
     auto b = MakeObject<TBox>();
     b->In(0).Connected = true;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_EQ(im.at(b->In(0).X + 10, b->In(0).Y), QColor(Qt::black));
     const TRect nameArea{b->Body.left - 60, b->In(0).Y - 28, b->Body.left - 2, b->In(0).Y - 2};
@@ -152,7 +152,7 @@ TEST_F(SymbolPaint, MonochromeIsBlackOnNearWhite)
     auto b = MakeObject<TBox>();
     b->Monochrome = true;
     Program().Gradients = false;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     const int32_t midX = (b->Body.left + b->Body.right) / 2;
     EXPECT_EQ(im.at(midX, b->Body.top), QColor(Qt::black));
@@ -171,7 +171,7 @@ TEST_F(SymbolPaint, MonochromeIsBlackOnNearWhite)
     // In colour the body runs from the top colour to the bottom colour.
     b->Monochrome = false;
     Program().Gradients = true;
-    Image col;
+    SymbolImage col;
     col.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_GT(col.at(midX, b->Body.top + 3).value(), col.at(midX, b->Body.bottom - 3).value());
 }
@@ -193,7 +193,7 @@ TEST_F(SymbolPaint, StateTriangles)
         b->ShowLiveStates = true;
         if (!k.macroPin)
             b->Out(0).Value = k.outValue;
-        Image im;
+        SymbolImage im;
         im.draw([&](TCanvas& c) { b->Paint(c); });
         const QColor in = im.at(b->Body.left - 3, b->In(0).Y);
         EXPECT_EQ(IsGreen(in), k.inputGreen) << k.running << k.macroPin;
@@ -211,7 +211,7 @@ TEST_F(SymbolPaint, MirroredTrianglePointsLeft)
     auto b = MakeObject<TBox>();
     b->SetMirrored(true);
     b->ShowLiveStates = true;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     const TBauteilPin& pin = b->In(0);   // on the right edge now
     EXPECT_EQ(im.at(b->Body.right + 4, pin.Y - 4), Rgb(clSilver)) << "wide end outside the body";
@@ -226,13 +226,13 @@ TEST_F(SymbolPaint, LineStatesColourTheStubs)
     b->ShowLineStates = true;
     b->In(0).Driver = &driver;
     b->Out(0).Value = 5.0L;
-    Image idle;
+    SymbolImage idle;
     idle.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_EQ(idle.at(b->In(0).X + 10, b->In(0).Y), QColor(Qt::black)) << "no run: inputs low";
     EXPECT_TRUE(IsRed(idle.at(b->Out(0).X - 10, b->Out(0).Y))) << "outputs show their own value";
 
     Program().Running = true;
-    Image run;
+    SymbolImage run;
     run.draw([&](TCanvas& c) { b->Paint(c); });
     EXPECT_TRUE(IsRed(run.at(b->In(0).X + 10, b->In(0).Y)));
     EXPECT_TRUE(IsRed(run.at(b->In(1).X + 10, b->In(1).Y))) << "an open input is high";
@@ -243,7 +243,7 @@ TEST_F(SymbolPaint, ActiveLowNameHasAnOverbarAndEndsBesideTheBody)
     auto b = MakeObject<TBox>();
     b->In(0).SetName("/CLR");
     b->In(0).Connected = true;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     const int32_t y = b->In(0).Y - 26;   // top of the name
     int right = -1, left = 1000;
@@ -265,7 +265,7 @@ TEST_F(SymbolPaint, EdgeInputNameHasADownArrow)
     auto b = MakeObject<TBox>(1, 1);
     b->Out(0).SetName("|C");
     b->Out(0).Connected = true;
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->Paint(c); });
     const int32_t y = b->Out(0).Y - 26;
     const int32_t m = b->Body.right + 6 + 4;
@@ -278,7 +278,7 @@ TEST_F(SymbolPaint, ClockMarkInsideTheBody)
     for (bool mirrored : {false, true}) {
         auto b = MakeObject<TBox>();
         b->SetMirrored(mirrored);
-        Image im;
+        SymbolImage im;
         im.draw([&](TCanvas& c) { b->DrawClockMark(c, 0); });
         const int32_t y = b->In(0).Y;
         const int32_t tip = mirrored ? b->Body.right - 20 : b->Body.left + 20;
@@ -291,7 +291,7 @@ TEST_F(SymbolPaint, HitTestUsesTheCanvasMapping)
 {
     auto b = MakeObject<TBox>();   // bounds (32, 92)-(268, 228)
     ASSERT_EQ(b->GetBounds(), (TRect{32, 92, 268, 228}));
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) {
         struct Case { TPoint p; bool hit; } cases[] = {
             {{16, 46}, true}, {{133, 113}, true}, {{15, 60}, false},
@@ -305,7 +305,7 @@ TEST_F(SymbolPaint, HitTestUsesTheCanvasMapping)
 TEST_F(SymbolPaint, VerticalCaptionFitsOrIsLeftOut)
 {
     auto b = MakeObject<TBox>(10, 0);   // body 440 high
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { b->DrawVerticalCaption(c, "Caption", 0x0000FF); });
     const TRect body{b->Body.left, b->Body.top, b->Body.right, b->Body.bottom};
     int top = 1000, bottom = -1, left = 1000, right = -1;
@@ -320,7 +320,7 @@ TEST_F(SymbolPaint, VerticalCaptionFitsOrIsLeftOut)
     const int32_t cy = (body.top + body.bottom) / 2 - 10;
     EXPECT_NEAR((top + bottom) / 2, cy, 12);
 
-    Image none;
+    SymbolImage none;
     none.draw([&](TCanvas& c) { b->DrawVerticalCaption(c, std::string(80, 'W'), 0x0000FF); });
     EXPECT_EQ(none.count({0, 0, 599, 599}, IsRed), 0);
 }
@@ -332,7 +332,7 @@ TEST_F(SymbolPaint, JumpArrowPointsAwayFromItsInput)
         j->X = j->Y = 100;
         j->SetMirrored(mirrored);
         j->In(0).Connected = true;
-        Image im;
+        SymbolImage im;
         im.draw([&](TCanvas& c) { j->Paint(c); });
         // Body (100,100)-(200,180); the point of the arrow at the far side.
         const bool nearLeftFilled = im.at(105, 125) == QColor(Qt::black);
@@ -351,7 +351,7 @@ TEST_F(SymbolPaint, TextLabelMeasuresItselfAndShowsSelection)
     t->X = 50;
     t->Y = 60;
     t->Text = "Hello";
-    Image im;
+    SymbolImage im;
     im.draw([&](TCanvas& c) { t->Paint(c); });
     EXPECT_GT(t->Width, 60);
     EXPECT_GT(t->Height, 15);
@@ -360,13 +360,13 @@ TEST_F(SymbolPaint, TextLabelMeasuresItselfAndShowsSelection)
     EXPECT_EQ(im.count({0, 0, 599, 599}, IsRed), 0);
 
     t->SetSelected(true);
-    Image sel;
+    SymbolImage sel;
     sel.draw([&](TCanvas& c) { t->Paint(c); });
     EXPECT_TRUE(IsRed(sel.at(t->X + 2, t->Y + t->Height / 2)) || IsRed(sel.at(t->X + 3, t->Y + t->Height / 2)));
     EXPECT_EQ(sel.count({t->X + 10, t->Y + 3, t->X + t->Width - 5, t->Y + t->Height - 4}, [](const QColor& c) { return c.value() < 60 && !IsRed(c); }), 0)
         << "selected text is red";
 
-    Image half;
+    SymbolImage half;
     half.draw([&](TCanvas& c) {
         EXPECT_TRUE(t->HitTest({25, 30}, c));
         EXPECT_FALSE(t->HitTest({24, 30}, c));

@@ -43,15 +43,15 @@ public:
     bool level = false;
 };
 
-struct Bench {
+struct AnalyserPanelBench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench()
+    AnalyserPanelBench()
     {
         win.Binding().AttachSheet(sheet);
         SetPanelSeam(&win.Binding());
     }
-    ~Bench() { sheet.Objects.clear(); }
+    ~AnalyserPanelBench() { sheet.Objects.clear(); }
 
     // square -> counter |CK; counter Q3..Q0 (outputs 1..4) -> D0..D3.
     void Build()
@@ -120,7 +120,7 @@ TEST(AnalyserPanel, CounterPatternAfterATriggerOnItsTopBit)
 
     std::vector<uint8_t> bytes;
     {
-        Bench b;
+        AnalyserPanelBench b;
         b.Build();
         TMyAnalyser* w = b.Analyser().Window();
         ASSERT_NE(w, nullptr);
@@ -131,7 +131,7 @@ TEST(AnalyserPanel, CounterPatternAfterATriggerOnItsTopBit)
         w->Headline = "Counter";
         bytes = b.Save();
     }
-    Bench b;
+    AnalyserPanelBench b;
     b.Load(bytes);
     TBT_Analyser& an = b.Analyser();
     auto* element = dynamic_cast<TFP_Analyser*>(an.FrontElement);

@@ -39,7 +39,7 @@ using namespace vk;
 
 namespace {
 
-const std::string kExample = std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj";
+const std::string firstCircuitKExample = std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj";
 
 TIOBauteil& Place(TPlatine& sheet, const char* cls, int x, int y)
 {
@@ -199,10 +199,10 @@ TEST_F(FirstCircuit, ExampleFileIsTheGeneratedOne)
     const std::string bytes = test::TempDir::read(generated);
     ASSERT_FALSE(bytes.empty());
     if (std::getenv("VK_WRITE_EXAMPLES")) {
-        std::filesystem::create_directories(std::filesystem::path(kExample).parent_path());
-        std::filesystem::copy_file(generated, kExample, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::create_directories(std::filesystem::path(firstCircuitKExample).parent_path());
+        std::filesystem::copy_file(generated, firstCircuitKExample, std::filesystem::copy_options::overwrite_existing);
     }
-    const std::string stored = test::TempDir::read(kExample);
+    const std::string stored = test::TempDir::read(firstCircuitKExample);
     const auto diff = std::mismatch(stored.begin(), stored.end(), bytes.begin(), bytes.end());
     EXPECT_TRUE(stored == bytes) << "first difference at byte " << (diff.first - stored.begin())
                                  << "; regenerate the example (see the top of this file)";
@@ -211,7 +211,7 @@ TEST_F(FirstCircuit, ExampleFileIsTheGeneratedOne)
 TEST_F(FirstCircuit, OpensRunsAndKeepsTheSwitchState)
 {
     const std::string project = dir_.file("first-circuit.prj");
-    std::filesystem::copy_file(kExample, project);
+    std::filesystem::copy_file(firstCircuitKExample, project);
     {
         Program_ p;
         ASSERT_TRUE(p.files.LoadProject(project, false)) << (messages_.empty() ? "" : messages_[0]);

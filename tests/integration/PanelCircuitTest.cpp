@@ -41,15 +41,15 @@ public:
     Extended Volts = 0;
 };
 
-struct Bench {
+struct PanelCircuitBench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench()
+    PanelCircuitBench()
     {
         win.Binding().AttachSheet(sheet);
         SetPanelSeam(&win.Binding());
     }
-    ~Bench() { sheet.Objects.clear(); }
+    ~PanelCircuitBench() { sheet.Objects.clear(); }
 
     // A component at (x, y) with its element on the panel and a supply on each input.
     void Add(const char* cls, int y, int outputs = 0)
@@ -121,7 +121,7 @@ TEST(PanelCircuit, SavedPanelRunsHeadless)
 
     std::vector<uint8_t> bytes;
     {
-        Bench b;
+        PanelCircuitBench b;
         b.Add("TBTLed", 1000, 3);   // with sensor outputs
         b.Add("TBTDuoLED", 2000);
         b.Add("TBTRGB_LED", 3000);
@@ -132,7 +132,7 @@ TEST(PanelCircuit, SavedPanelRunsHeadless)
         static_cast<TPLED*>(b.Find<TBTDuoLED>().FrontElement)->ColorBoth = 0x00123456;
         bytes = b.Save();
     }
-    Bench b;
+    PanelCircuitBench b;
     b.Load(bytes);
     auto& led = b.Find<TBTLed>();
     auto& duo = b.Find<TBTDuoLED>();

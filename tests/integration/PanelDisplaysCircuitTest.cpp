@@ -43,15 +43,15 @@ public:
     Extended Volts = 0;
 };
 
-struct Bench {
+struct PanelDisplaysCircuitBench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench()
+    PanelDisplaysCircuitBench()
     {
         win.Binding().AttachSheet(sheet);
         SetPanelSeam(&win.Binding());
     }
-    ~Bench() { sheet.Objects.clear(); }
+    ~PanelDisplaysCircuitBench() { sheet.Objects.clear(); }
 
     void Add(const char* cls, int y)
     {
@@ -136,7 +136,7 @@ TEST(PanelDisplaysCircuit, SavedDisplaysFollowTheirInputsStepByStep)
 
     std::vector<uint8_t> bytes;
     {
-        Bench b;
+        PanelDisplaysCircuitBench b;
         b.Add("TBTZeiger", 1000);
         b.Add("TBTLedBar", 2000);
         b.Add("TBTLeuchtbalken", 3000);
@@ -150,7 +150,7 @@ TEST(PanelDisplaysCircuit, SavedDisplaysFollowTheirInputsStepByStep)
         b.ElementOf<THexDisplay, TBTHexDisplay>().SetZeichenFarbe(0x0000FF);
         bytes = b.Save();
     }
-    Bench b;
+    PanelDisplaysCircuitBench b;
     b.Load(bytes);
     EXPECT_EQ(b.Save(), bytes);
     auto& meter = b.ElementOf<TMeter, TBTZeiger>();

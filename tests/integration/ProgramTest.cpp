@@ -42,7 +42,7 @@
 namespace vk {
 namespace {
 
-const std::string kExample = std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj";
+const std::string programKExample = std::string(VK_TEST_SOURCE_DIR) + "/../examples/first-circuit.prj";
 
 TEST(ProgramClasses, EveryAreaRegistersAtStartUp)
 {
@@ -93,7 +93,7 @@ TEST_F(ProgramTest, ExampleLoadsAndRuns)
     p.Create(dir.path() + "velmarok40");
     p.Main().FormShow({});
     Program().FastMode = false;  // the steps below are driven by hand
-    const std::string project = dir.write("first-circuit.prj", test::TempDir::read(kExample));
+    const std::string project = dir.write("first-circuit.prj", test::TempDir::read(programKExample));
     ASSERT_TRUE(p.Main().Files()->LoadProject(project));
     EXPECT_TRUE(boxes.empty());
     TPlatine& root = p.Main().RootSheet();
@@ -131,7 +131,7 @@ TEST(ProgramFolder, ExamplesLieBesideTheBuiltProgram)
     for (const char* folder : {"Beispiele", "Examples", "Exemples"}) {
         const std::string copy = bin + folder + "/first-circuit.prj";
         ASSERT_TRUE(FileExists(copy)) << copy;
-        EXPECT_EQ(test::TempDir::read(copy), test::TempDir::read(kExample)) << folder;
+        EXPECT_EQ(test::TempDir::read(copy), test::TempDir::read(programKExample)) << folder;
     }
 }
 
@@ -155,7 +155,7 @@ protected:
     // Runs write state files beside the project: they run a private copy.
     std::string CopyExample()
     {
-        return dir.write("first-circuit.prj", test::TempDir::read(kExample));
+        return dir.write("first-circuit.prj", test::TempDir::read(programKExample));
     }
     void Start(const std::string& program, const QStringList& args)
     {

@@ -44,15 +44,15 @@ public:
     int64_t start = 0;
 };
 
-struct Bench {
+struct ScopePanelBench {
     TFrontplatte win;
     TPlatine sheet;
-    Bench()
+    ScopePanelBench()
     {
         win.Binding().AttachSheet(sheet);
         SetPanelSeam(&win.Binding());
     }
-    ~Bench() { sheet.Objects.clear(); }
+    ~ScopePanelBench() { sheet.Objects.clear(); }
 
     void Build()
     {
@@ -107,7 +107,7 @@ TEST(ScopePanel, SavedScopeRecordsASineInRealTime)
 
     std::vector<uint8_t> bytes;
     {
-        Bench b;
+        ScopePanelBench b;
         b.Build();
         TOscillograph* w = b.Scope().Window();
         ASSERT_NE(w, nullptr);
@@ -119,7 +119,7 @@ TEST(ScopePanel, SavedScopeRecordsASineInRealTime)
         w->Headline = "Sinus";
         bytes = b.Save();
     }
-    Bench b;
+    ScopePanelBench b;
     b.Load(bytes);
     TBT_Scope& scope = b.Scope();
     auto* element = dynamic_cast<TFP_Scope*>(scope.FrontElement);

@@ -3,6 +3,7 @@
 // "03 C0 FF".
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,23 @@ inline std::string Hex(const std::string& bytes)
     return Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 inline std::string Hex(const std::vector<uint8_t>& bytes) { return Hex(bytes.data(), bytes.size()); }
+
+// Bytes written as numbers: Bytes({0x01, 0xFF}) is "\x01\xFF".
+inline std::string Bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int x : b)
+        s.push_back(char(uint8_t(x)));
+    return s;
+}
+
+// The same as a byte vector.
+inline std::vector<uint8_t> ByteVector(std::initializer_list<int> b)
+{
+    std::vector<uint8_t> v;
+    for (int x : b)
+        v.push_back(uint8_t(x));
+    return v;
+}
 
 } // namespace vk::test

@@ -13,7 +13,7 @@ using namespace vk::test;
 namespace {
 
 enum { Gate, Mode, Hold, Remote };
-enum { Value, Data, Unit };
+enum { kValue, Data, Unit };
 
 class BkLine : public InstrumentLine {
 protected:
@@ -93,14 +93,14 @@ TEST_F(BkLine, ReplyLinesGiveValueDataAndUnit)
         dev.Send(c.line);
         ASSERT_TRUE(StepUntil(bk, [&] { return data().Pins[Data]->Text == c.data; })) << c.line;
         EXPECT_EQ(data().Pins[Unit]->Text, c.unit);
-        EXPECT_NEAR(double(data().GetValue(Value)), double(c.value), double(c.value) * 1e-12) << c.line;
+        EXPECT_NEAR(double(data().GetValue(kValue)), double(c.value), double(c.value) * 1e-12) << c.line;
     }
     // Without a line end nothing changes, and the text stays bounded.
     dev.Send(std::string(3 * kBkMaxLine, '7'));
     ASSERT_TRUE(StepUntil(bk, [&] { return bk.GetComm()->InQueCount() == 0; }));
-    EXPECT_EQ(data().GetValue(Value), 12);
+    EXPECT_EQ(data().GetValue(kValue), 12);
     dev.Send("\r  2.000000 kHz\r");
-    ASSERT_TRUE(StepUntil(bk, [&] { return data().GetValue(Value) == 2000; }));
+    ASSERT_TRUE(StepUntil(bk, [&] { return data().GetValue(kValue) == 2000; }));
     bk.SimStop();
 }
 

@@ -24,7 +24,7 @@ struct TLibadxSim : cardtest::TSim {
     int Live() const { return fn<decltype(&Sim_LiveControls)>("Sim_LiveControls")(); }
 };
 
-std::string Line(const std::string& entry, std::initializer_list<std::string> args = {})
+std::string BmcAd16fLine(const std::string& entry, std::initializer_list<std::string> args = {})
 {
     std::string s = entry;
     for (const std::string& a : args)
@@ -67,12 +67,12 @@ TEST_F(BmcAd16f, AnInputStepsItsRangeDownBeforeTheReadAndUpAfterIt)
     sim.Clear();
     // Channel 0 was last 0.5 V on range 3: all three steps down come before the read.
     Exchange(in);
-    EXPECT_EQ(sim.Take(), Line("LibadxAnalogIn 1", {"1", "0"}));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxAnalogIn 1", {"1", "0"}));
     EXPECT_EQ(in.Range[0], 0);
     // Channels 1..3 are wired to nothing; channel 4 on range 0 reads 3 V: twice more, ending on range 2.
     Exchange(in);
-    EXPECT_EQ(sim.Take(), Line("LibadxAnalogIn 1", {"5", "0"}) + Line("LibadxAnalogIn 1", {"5", "1"}) +
-                              Line("LibadxAnalogIn 1", {"5", "2"}));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxAnalogIn 1", {"5", "0"}) + BmcAd16fLine("LibadxAnalogIn 1", {"5", "1"}) +
+                              BmcAd16fLine("LibadxAnalogIn 1", {"5", "2"}));
     EXPECT_EQ(in.Range[4], 2);
     EXPECT_NEAR(double(in.Pins[4]->GetValue()), 3.0, 1e-6);
     // No more than one exchange in 50 ms; the cursor waits on its channel.
@@ -80,7 +80,7 @@ TEST_F(BmcAd16f, AnInputStepsItsRangeDownBeforeTheReadAndUpAfterIt)
     in.MachEsJetzt();
     EXPECT_EQ(sim.Take(), "");
     Exchange(in);
-    EXPECT_EQ(sim.Take(), Line("LibadxAnalogIn 1", {"1", "0"}));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxAnalogIn 1", {"1", "0"}));
     itf.SimStop();
 }
 
@@ -100,11 +100,11 @@ TEST_F(BmcAd16f, OutputsGoOnlyWhenTheyChangeAndTwoInterfacesShareTheirDevice)
     EXPECT_EQ(sim.Take(), "") << "0.0 equals the value last sent";
     a.Ports[1]->Pins[1]->SetValue(-2.5);
     Exchange(*a.Ports[1]);
-    EXPECT_EQ(sim.Take(), Line("LibadxAnalogOut 1", {"2", "0", "-2.5"}));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxAnalogOut 1", {"2", "0", "-2.5"}));
     Exchange(*a.Ports[1]);
     EXPECT_EQ(sim.Take(), "");
     Exchange(*a.Ports[3]);
-    EXPECT_EQ(sim.Take(), Line("LibadxDigitalOutLine 1", {"2", "2", "-1"}));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxDigitalOutLine 1", {"2", "2", "-1"}));
     Exchange(*a.Ports[2]);
     EXPECT_TRUE(a.Ports[2]->Pins[1]->IsHigh());
     EXPECT_FALSE(a.Ports[2]->Pins[0]->IsHigh());
@@ -112,7 +112,7 @@ TEST_F(BmcAd16f, OutputsGoOnlyWhenTheyChangeAndTwoInterfacesShareTheirDevice)
     a.SimStop();
     EXPECT_EQ(sim.Take(), "") << "the other interface still holds the control";
     b.SimStop();
-    EXPECT_EQ(sim.Take(), Line("LibadxClose 1") + Line("LibadxFree 1"));
+    EXPECT_EQ(sim.Take(), BmcAd16fLine("LibadxClose 1") + BmcAd16fLine("LibadxFree 1"));
     EXPECT_EQ(sim.Live(), 0);
     EXPECT_TRUE(rig.env.messages.empty());
 }

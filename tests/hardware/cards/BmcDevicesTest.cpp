@@ -32,7 +32,7 @@ using namespace vk;
 
 namespace {
 
-void UnloadAll()
+void BmcDevicesUnloadAll()
 {
     for (TVendorLibrary* l : {&LibadxLibrary(), &MemPioLibrary(), &MemAdfoLibrary(), &MemAddaLibrary(), &Pc20Library()})
         l->Unload();
@@ -48,7 +48,7 @@ struct TControlLib : cardtest::TSim {
 };
 
 // One journal line: the entry, the control's number, the arguments.
-std::string Line(const std::string& entry, std::initializer_list<std::string> args = {})
+std::string BmcDevicesLine(const std::string& entry, std::initializer_list<std::string> args = {})
 {
     std::string s = entry;
     for (const std::string& a : args)
@@ -57,13 +57,13 @@ std::string Line(const std::string& entry, std::initializer_list<std::string> ar
 }
 
 // An interface's settings page while it is open.
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TBmcDevicesPage {
+    explicit TBmcDevicesPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TBmcDevicesPage()
     {
         if (!done)
             itf.RestoreConfig();
@@ -87,7 +87,7 @@ struct TPage {
     bool done = false;
 };
 
-template <class I> std::unique_ptr<I> RoundTrip(I& itf, std::vector<uint8_t>* bytes = nullptr)
+template <class I> std::unique_ptr<I> BmcRoundTrip(I& itf, std::vector<uint8_t>* bytes = nullptr)
 {
     TStream s;
     TWriter w(s);
@@ -102,7 +102,7 @@ template <class I> std::unique_ptr<I> RoundTrip(I& itf, std::vector<uint8_t>* by
     return back;
 }
 
-TPin& PortPin(TIOInterface& itf, int port, int pin) { return *itf.Ports[size_t(port)]->Pins[size_t(pin)]; }
+TPin& BmcDevicesPortPin(TIOInterface& itf, int port, int pin) { return *itf.Ports[size_t(port)]->Pins[size_t(pin)]; }
 
 int OutputPins(TIOInterface& itf)
 {
@@ -116,10 +116,10 @@ int OutputPins(TIOInterface& itf)
 class BmcDevices : public ::testing::Test {
 protected:
     cardtest::TRig rig;
-    void SetUp() override { UnloadAll(); }
+    void SetUp() override { BmcDevicesUnloadAll(); }
     void TearDown() override
     {
-        UnloadAll();
+        BmcDevicesUnloadAll();
         SetProgramFolder(cardtest::SimFolder());
     }
     // Steps the interface n times.
@@ -143,12 +143,12 @@ TEST_F(BmcDevices, TwoLibadxInterfacesWithOneDeviceNameShareOneControlFreedOnceA
     TLibadxManager& pool = TLibadxManager::Instance();
     EXPECT_EQ(pool.RefCount("usb:ad16f:1"), 2);
     EXPECT_EQ(a.Control, b.Control);
-    EXPECT_EQ(sim.Take(), Line("LibadxCreate 1") + Line("LibadxOpen 1 usb:ad16f:1"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxCreate 1") + BmcDevicesLine("LibadxOpen 1 usb:ad16f:1"));
     a.SimStop();
     EXPECT_EQ(pool.RefCount("usb:ad16f:1"), 1);
     EXPECT_EQ(sim.Take(), "") << "the other interface still holds the control";
     b.SimStop();
-    EXPECT_EQ(sim.Take(), Line("LibadxClose 1") + Line("LibadxFree 1"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxClose 1") + BmcDevicesLine("LibadxFree 1"));
     EXPECT_EQ(pool.Count(), 0u);
     EXPECT_EQ(sim.Live(), 0);
     EXPECT_TRUE(rig.env.messages.empty());
@@ -232,7 +232,7 @@ TEST_F(BmcDevices, AnAnalogOutputIsWrittenInTheFirstStepOfEachRunThenOnlyOnChang
     itf.Port().SetFunction(libadxfn::AnalogOut);
     itf.Port().Index = 7;
     itf.Port().RangeOrLine = 3;
-    PortPin(itf, 0, 0).SetValue(2);
+    BmcDevicesPortPin(itf, 0, 0).SetValue(2);
     for (int run = 0; run < 2; ++run) {
         rig.Start(itf);
         sim.Clear();
@@ -240,17 +240,17 @@ TEST_F(BmcDevices, AnAnalogOutputIsWrittenInTheFirstStepOfEachRunThenOnlyOnChang
         itf.MachEsJetzt();
         // Each run acquires a control of its own (the last stop freed the one before).
         const std::string control = std::to_string(run + 1);
-        EXPECT_EQ(sim.Take(), Line("LibadxAnalogOut " + control + " 7 3 2")) << "run " << run;
+        EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogOut " + control + " 7 3 2")) << "run " << run;
         EXPECT_GE(rig.nestedSteps - nested, 5) << "the circuit steps on for 5 ms";
         Steps(itf, 150);
         EXPECT_EQ(sim.Take(), "") << "an unchanged value is not written again";
-        PortPin(itf, 0, 0).SetValue(3);
+        BmcDevicesPortPin(itf, 0, 0).SetValue(3);
         Steps(itf, 51); // steps 152..202: the next look is step 203
         EXPECT_EQ(sim.Take(), "");
         itf.MachEsJetzt();
-        EXPECT_EQ(sim.Take(), Line("LibadxAnalogOut " + control + " 7 3 3"));
+        EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogOut " + control + " 7 3 3"));
         itf.SimStop();
-        PortPin(itf, 0, 0).SetValue(2);
+        BmcDevicesPortPin(itf, 0, 0).SetValue(2);
     }
 }
 
@@ -268,13 +268,13 @@ TEST_F(BmcDevices, EachLibadxFunctionGivesItsPinAndMakesItsCall)
         std::string call;
         double read; // an input's pin afterwards
     } cases[] = {
-        {libadxfn::AnalogIn, "AIN", true, 0, Line("LibadxAnalogIn 1 4 6"), 1.5},
-        {libadxfn::AnalogOut, "AOUT", false, 1.25, Line("LibadxAnalogOut 1 4 6 1.25"), 0},
-        {libadxfn::DigitalIn, "DIN", true, 0, Line("LibadxDigitalIn 1 4"), 3},
-        {libadxfn::DigitalOut, "DOUT", false, 2.5, Line("LibadxDigitalOut 1 4 2"), 0}, // halves to even
-        {libadxfn::DigitalInLine, "DIN", true, 0, Line("LibadxDigitalInLine 1 4 6"), 5},
-        {libadxfn::DigitalOutLine, "DOUT", false, 2.5, Line("LibadxDigitalOutLine 1 4 6 -1"), 0}, // 2.5 is high
-        {libadxfn::DigitalDirection, "DIR", false, 3.5, Line("LibadxDigitalDirection 1 4 4"), 0},
+        {libadxfn::AnalogIn, "AIN", true, 0, BmcDevicesLine("LibadxAnalogIn 1 4 6"), 1.5},
+        {libadxfn::AnalogOut, "AOUT", false, 1.25, BmcDevicesLine("LibadxAnalogOut 1 4 6 1.25"), 0},
+        {libadxfn::DigitalIn, "DIN", true, 0, BmcDevicesLine("LibadxDigitalIn 1 4"), 3},
+        {libadxfn::DigitalOut, "DOUT", false, 2.5, BmcDevicesLine("LibadxDigitalOut 1 4 2"), 0}, // halves to even
+        {libadxfn::DigitalInLine, "DIN", true, 0, BmcDevicesLine("LibadxDigitalInLine 1 4 6"), 5},
+        {libadxfn::DigitalOutLine, "DOUT", false, 2.5, BmcDevicesLine("LibadxDigitalOutLine 1 4 6 -1"), 0}, // 2.5 is high
+        {libadxfn::DigitalDirection, "DIR", false, 3.5, BmcDevicesLine("LibadxDigitalDirection 1 4 4"), 0},
     };
     int control = 0; // each case's run acquires a control of its own
     for (const auto& c : cases) {
@@ -285,7 +285,7 @@ TEST_F(BmcDevices, EachLibadxFunctionGivesItsPinAndMakesItsCall)
         itf.Port().SetFunction(c.code);
         itf.Port().Index = 4;
         itf.Port().RangeOrLine = 6;
-        TPin& pin = PortPin(itf, 0, 0);
+        TPin& pin = BmcDevicesPortPin(itf, 0, 0);
         EXPECT_EQ(pin.Name, c.pin);
         EXPECT_EQ(pin.ShortName, c.pin);
         EXPECT_EQ(bool(pin.IsOutput), !c.input);
@@ -312,11 +312,11 @@ TEST_F(BmcDevices, ALibadxAccessTheControlRefusesSetsThePinToZero)
     TBMC_LIBADX itf;
     itf.DeviceName = "dev";
     itf.Port().SetFunction(libadxfn::AnalogIn);
-    PortPin(itf, 0, 0).SetValue(3);
+    BmcDevicesPortPin(itf, 0, 0).SetValue(3);
     rig.Start(itf);
     sim.Switch("fail", true);
     itf.MachEsJetzt();
-    EXPECT_EQ(PortPin(itf, 0, 0).GetValue(), 0.0L);
+    EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).GetValue(), 0.0L);
     itf.SimStop();
 }
 
@@ -325,7 +325,7 @@ TEST_F(BmcDevices, AnIndexThatIsNoWholeNumberKeepsEveryRowOfThePage)
     TBMC_LIBADX itf;
     itf.Port().Index = 5;
     {
-        TPage page(itf);
+        TBmcDevicesPage page(itf);
         ASSERT_NE(page.Combo("Function"), nullptr);
         EXPECT_EQ(page.Combo("Function")->count(), 7);
         EXPECT_EQ(page.Combo("Function")->itemText(5).toStdString(), "DigitalOutLine [index, line]");
@@ -340,18 +340,18 @@ TEST_F(BmcDevices, AnIndexThatIsNoWholeNumberKeepsEveryRowOfThePage)
     EXPECT_EQ(itf.DeviceName, "");
     EXPECT_EQ(itf.Port().Index, 5);
     EXPECT_EQ(itf.Port().RangeOrLine, 0);
-    EXPECT_EQ(PortPin(itf, 0, 0).Name, "DOUT");
+    EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).Name, "DOUT");
     ASSERT_EQ(rig.env.messages.size(), 1u);
     EXPECT_NE(rig.env.messages[0].find("Index"), std::string::npos) << rig.env.messages[0];
     {
-        TPage page(itf);
+        TBmcDevicesPage page(itf);
         page.Combo("Function")->setCurrentIndex(libadxfn::AnalogIn);
         page.Edit("Index")->setText("-12");
         page.Ok();
     }
     EXPECT_EQ(itf.Port().Function, libadxfn::AnalogIn);
     EXPECT_EQ(itf.Port().Index, -12);
-    EXPECT_EQ(PortPin(itf, 0, 0).Name, "AIN");
+    EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).Name, "AIN");
     EXPECT_EQ(itf.PinCount(), 1);
 }
 
@@ -362,17 +362,17 @@ TEST_F(BmcDevices, LibadxDevicesKeepTheirSettingsInTheStreamAndTheSettingsFile)
     itf.Port().SetFunction(libadxfn::DigitalInLine);
     itf.Port().Index = 3;
     itf.Port().RangeOrLine = -2;
-    auto back = RoundTrip(itf);
+    auto back = BmcRoundTrip(itf);
     EXPECT_EQ(back->DeviceName, "usb:1");
     EXPECT_EQ(back->Port().Function, libadxfn::DigitalInLine);
     EXPECT_EQ(back->Port().Index, 3);
     EXPECT_EQ(back->Port().RangeOrLine, -2);
-    EXPECT_EQ(PortPin(*back, 0, 0).Name, "DIN");
+    EXPECT_EQ(BmcDevicesPortPin(*back, 0, 0).Name, "DIN");
 
     TBMC_AD25A ad;
     ad.Address = "192.168.0.40";
     ad.Inputs().Range = 0;
-    auto adBack = RoundTrip(ad);
+    auto adBack = BmcRoundTrip(ad);
     EXPECT_EQ(adBack->Address, "192.168.0.40");
     EXPECT_EQ(adBack->Inputs().Range, 0);
 
@@ -398,28 +398,28 @@ TEST_F(BmcDevices, Ad25aReadsSixteenChannelsInItsRangeAndWritesEveryOutputInTheF
     ad.Address = "10.0.0.5";
     ad.Inputs().Range = 0;
     ASSERT_EQ(ad.PinCount(), 20);
-    EXPECT_EQ(PortPin(ad, 0, 15).Name, "Anal. In16");
-    EXPECT_EQ(PortPin(ad, 1, 3).ShortName, "D4");
+    EXPECT_EQ(BmcDevicesPortPin(ad, 0, 15).Name, "Anal. In16");
+    EXPECT_EQ(BmcDevicesPortPin(ad, 1, 3).ShortName, "D4");
     // An output left high by an earlier run goes low in the first look.
     ad.Outputs().LastState[0] = true;
-    PortPin(ad, 1, 2).SetValue(5);
+    BmcDevicesPortPin(ad, 1, 2).SetValue(5);
     rig.Start(ad);
-    EXPECT_EQ(sim.Take(), Line("LibadxCreate 1") + Line("LibadxOpen 1 im:10.0.0.5"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxCreate 1") + BmcDevicesLine("LibadxOpen 1 im:10.0.0.5"));
     ad.MachEsJetzt();
     std::string expected;
     for (int c = 1; c <= 16; ++c)
-        expected += Line("LibadxAnalogIn 1 " + std::to_string(c) + " 0");
+        expected += BmcDevicesLine("LibadxAnalogIn 1 " + std::to_string(c) + " 0");
     for (int i = 0; i < 4; ++i)
-        expected += Line("LibadxDigitalOutLine 1 1 " + std::to_string(i) + (i == 2 ? " -1" : " 0"));
+        expected += BmcDevicesLine("LibadxDigitalOutLine 1 1 " + std::to_string(i) + (i == 2 ? " -1" : " 0"));
     EXPECT_EQ(sim.Take(), expected);
-    EXPECT_EQ(PortPin(ad, 0, 15).GetValue(), 7.5L);
+    EXPECT_EQ(BmcDevicesPortPin(ad, 0, 15).GetValue(), 7.5L);
     EXPECT_EQ(sim.Get("doutline", 100), 0.0) << "line 0 was cleared";
     Steps(ad, 202);
     const std::string later = sim.Take();
     EXPECT_EQ(later.find("DigitalOutLine"), std::string::npos) << "a high output is not written again";
     EXPECT_NE(later.find("LibadxAnalogIn 1 1 0"), std::string::npos) << "the inputs are read at every look";
     ad.SimStop();
-    EXPECT_EQ(sim.Take(), Line("LibadxClose 1") + Line("LibadxFree 1"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxClose 1") + BmcDevicesLine("LibadxFree 1"));
 }
 
 // ---- meM-PIO / USB-PIO ----------------------------------------------------------------------
@@ -428,7 +428,7 @@ TEST_F(BmcDevices, ANewMemPioStoresControlWord0x8AWithTwelveOutputsAndTwelveInpu
 {
     TBMCMEMPIO pio;
     std::vector<uint8_t> bytes;
-    auto back = RoundTrip(pio, &bytes);
+    auto back = BmcRoundTrip(pio, &bytes);
     EXPECT_EQ(back->ControlWord, 0x8A);
     EXPECT_EQ(back->PinCount(), 24);
     EXPECT_EQ(OutputPins(*back), 12);
@@ -438,8 +438,8 @@ TEST_F(BmcDevices, ANewMemPioStoresControlWord0x8AWithTwelveOutputsAndTwelveInpu
     EXPECT_TRUE(back->Ports[3]->IsInputPort);
     EXPECT_EQ(back->Ports[0]->Name, "Port A als Ausgang");
     EXPECT_EQ(back->Ports[3]->Name, "Port C als Eingang (Bit 4..7)");
-    EXPECT_EQ(PortPin(*back, 3, 1).Name, "Port C - Bit 5");
-    EXPECT_EQ(PortPin(*back, 3, 1).ShortName, "C5");
+    EXPECT_EQ(BmcDevicesPortPin(*back, 3, 1).Name, "Port C - Bit 5");
+    EXPECT_EQ(BmcDevicesPortPin(*back, 3, 1).ShortName, "C5");
     TBMCUSBPIO usb;
     EXPECT_EQ(usb.Name, "BMC USB-PIO");
     EXPECT_EQ(usb.BiboName(), "BMC\rUSB-PIO");
@@ -449,9 +449,9 @@ TEST_F(BmcDevices, MemPioDirectionRowsRebuildThePortsLiveAndOkStoresTheControlWo
 {
     TControlLib sim("MEMPIO");
     TBMCMEMPIO pio;
-    EXPECT_EQ(sim.Take(), Line("MemPioCreate 1") + Line("MemPioSetDisableErrors 1 1") + Line("MemPioSetCardId 1 0"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioCreate 1") + BmcDevicesLine("MemPioSetDisableErrors 1 1") + BmcDevicesLine("MemPioSetCardId 1 0"));
     {
-        TPage page(pio);
+        TBmcDevicesPage page(pio);
         ASSERT_NE(page.Combo("PortA"), nullptr);
         EXPECT_EQ(page.Combo("PortA")->currentIndex(), 1);
         page.Edit("Device")->setText("00A");
@@ -464,7 +464,7 @@ TEST_F(BmcDevices, MemPioDirectionRowsRebuildThePortsLiveAndOkStoresTheControlWo
     EXPECT_EQ(pio.ControlWord, 0x8A);
     sim.Clear();
     {
-        TPage page(pio);
+        TBmcDevicesPage page(pio);
         page.Edit("Device")->setText("00A");
         page.Combo("PortA")->setCurrentIndex(0);
         page.Ok();
@@ -473,7 +473,7 @@ TEST_F(BmcDevices, MemPioDirectionRowsRebuildThePortsLiveAndOkStoresTheControlWo
     EXPECT_EQ(pio.BaseAddress, 10);
     EXPECT_TRUE(pio.Ports[0]->IsInputPort);
     EXPECT_EQ(OutputPins(pio), 4);
-    EXPECT_NE(sim.Take().find(Line("MemPioSetDirPort1 1 0")), std::string::npos)
+    EXPECT_NE(sim.Take().find(BmcDevicesLine("MemPioSetDirPort1 1 0")), std::string::npos)
         << "with a module number the module gets the direction";
 }
 
@@ -486,25 +486,25 @@ TEST_F(BmcDevices, MemPioWritesPortCAsOneByteOfBothHalvesOnlyWhenABitChanges)
     pio.ControlWord = 0x82; // B input, the others outputs
     pio.CopyAddressToPorts();
     pio.BuildPinList();
-    PortPin(pio, 2, 0).SetValue(5); // C0
-    PortPin(pio, 2, 2).SetValue(5); // C2
-    PortPin(pio, 3, 1).SetValue(5); // C5
+    BmcDevicesPortPin(pio, 2, 0).SetValue(5); // C0
+    BmcDevicesPortPin(pio, 2, 2).SetValue(5); // C2
+    BmcDevicesPortPin(pio, 3, 1).SetValue(5); // C5
     sim.Clear();
     rig.Start(pio);
-    EXPECT_EQ(sim.Take(), Line("MemPioSetCardId 1 1") + Line("MemPioSetDirPort1 1 1") + Line("MemPioSetDirPort2 1 0") +
-                              Line("MemPioSetDirPort3L 1 1") + Line("MemPioSetDirPort3H 1 1"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioSetCardId 1 1") + BmcDevicesLine("MemPioSetDirPort1 1 1") + BmcDevicesLine("MemPioSetDirPort2 1 0") +
+                              BmcDevicesLine("MemPioSetDirPort3L 1 1") + BmcDevicesLine("MemPioSetDirPort3H 1 1"));
     // The start resets the pins; the circuit sets them again.
-    PortPin(pio, 2, 0).SetValue(5);
-    PortPin(pio, 2, 2).SetValue(5);
-    PortPin(pio, 3, 1).SetValue(5);
+    BmcDevicesPortPin(pio, 2, 0).SetValue(5);
+    BmcDevicesPortPin(pio, 2, 2).SetValue(5);
+    BmcDevicesPortPin(pio, 3, 1).SetValue(5);
     pio.MachEsJetzt();
-    EXPECT_EQ(sim.Take(), Line("MemPioPortWrite 1 1 0") + Line("MemPioPortRead 1 2") + Line("MemPioPortWrite 1 3 37"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioPortWrite 1 1 0") + BmcDevicesLine("MemPioPortRead 1 2") + BmcDevicesLine("MemPioPortWrite 1 3 37"));
     EXPECT_EQ(pio.Ports[1]->GetBits16(), 0x5A);
     Steps(pio, 3);
     EXPECT_EQ(sim.Take().find("PortWrite"), std::string::npos);
-    PortPin(pio, 2, 2).SetValue(0);
+    BmcDevicesPortPin(pio, 2, 2).SetValue(0);
     pio.MachEsJetzt();
-    EXPECT_NE(sim.Take().find(Line("MemPioPortWrite 1 3 33")), std::string::npos);
+    EXPECT_NE(sim.Take().find(BmcDevicesLine("MemPioPortWrite 1 3 33")), std::string::npos);
     pio.SimStop();
 }
 
@@ -564,14 +564,14 @@ TEST_F(BmcDevices, AMissingControlLibraryKeepsThePageClosedAndIsSaidOnceAStart)
     TBMC_PC20 pc20;
     pc20.BaseAddress = 1;
     for (TIOInterface* itf : std::initializer_list<TIOInterface*>{&pio, &adfo, &adda}) {
-        TPage page(*itf);
+        TBmcDevicesPage page(*itf);
         EXPECT_EQ(itf->RunConfigDialog(), 2);
     }
     EXPECT_EQ(dialogs, 0) << "no page without the control";
     ASSERT_EQ(rig.env.messages.size(), 3u);
     EXPECT_EQ(rig.env.messages[2].rfind("BMC meM-ADDA: ", 0), 0u) << rig.env.messages[2];
     {
-        TPage page(pc20);
+        TBmcDevicesPage page(pc20);
         EXPECT_EQ(pc20.RunConfigDialog(), 1) << "the card's page opens all the same";
     }
     EXPECT_EQ(dialogs, 1);
@@ -593,35 +593,35 @@ TEST_F(BmcDevices, AdfoClampsItsAnalogOutputAndWritesItAndTheRelaysOnlyWhenTheyC
     TBMCMEMADFO adfo;
     ASSERT_EQ(adfo.Ports.size(), 4u);
     EXPECT_EQ(adfo.PinCount(), 8 + 8 + 16 + 1);
-    EXPECT_EQ(PortPin(adfo, 0, 2).Name, "Relais 3");
-    EXPECT_EQ(PortPin(adfo, 1, 0).Name, "Opto IN1");
-    EXPECT_EQ(PortPin(adfo, 3, 0).ShortName, "AO1");
+    EXPECT_EQ(BmcDevicesPortPin(adfo, 0, 2).Name, "Relais 3");
+    EXPECT_EQ(BmcDevicesPortPin(adfo, 1, 0).Name, "Opto IN1");
+    EXPECT_EQ(BmcDevicesPortPin(adfo, 3, 0).ShortName, "AO1");
     adfo.BaseAddress = 2;
     sim.Set("din", 1, 0x181);
     rig.Start(adfo);
-    EXPECT_EQ(sim.Take(), Line("MemAdCreate 1") + Line("MemAdSetDisableErrors 1 1") + Line("MemAdSetCardId 1 0") +
-                              Line("MemAdSetCardId 1 2"));
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemAdCreate 1") + BmcDevicesLine("MemAdSetDisableErrors 1 1") + BmcDevicesLine("MemAdSetCardId 1 0") +
+                              BmcDevicesLine("MemAdSetCardId 1 2"));
     adfo.MachEsJetzt();
-    std::string first = Line("MemAdDigitalOut 1 2 0") + Line("MemAdDigitalIn 1 1");
+    std::string first = BmcDevicesLine("MemAdDigitalOut 1 2 0") + BmcDevicesLine("MemAdDigitalIn 1 1");
     for (int c = 1; c <= 16; ++c)
-        first += Line("MemAdAnalogIn 1 " + std::to_string(c));
-    first += Line("MemAdAnalogOut 1 1 0");
+        first += BmcDevicesLine("MemAdAnalogIn 1 " + std::to_string(c));
+    first += BmcDevicesLine("MemAdAnalogOut 1 1 0");
     EXPECT_EQ(sim.Take(), first) << "the first step writes the relays and the output even at 0";
     EXPECT_EQ(adfo.Ports[1]->GetBits16(), 0x81) << "bits 0..7 of the opto inputs";
-    PortPin(adfo, 3, 0).SetValue(7.3L);
-    PortPin(adfo, 0, 2).SetValue(5);
+    BmcDevicesPortPin(adfo, 3, 0).SetValue(7.3L);
+    BmcDevicesPortPin(adfo, 0, 2).SetValue(5);
     adfo.MachEsJetzt();
     std::string log = sim.Take();
-    EXPECT_NE(log.find(Line("MemAdDigitalOut 1 2 4")), std::string::npos) << log;
-    EXPECT_NE(log.find(Line("MemAdAnalogOut 1 1 5")), std::string::npos) << log;
-    PortPin(adfo, 3, 0).SetValue(6.0L);
+    EXPECT_NE(log.find(BmcDevicesLine("MemAdDigitalOut 1 2 4")), std::string::npos) << log;
+    EXPECT_NE(log.find(BmcDevicesLine("MemAdAnalogOut 1 1 5")), std::string::npos) << log;
+    BmcDevicesPortPin(adfo, 3, 0).SetValue(6.0L);
     adfo.MachEsJetzt();
     log = sim.Take();
     EXPECT_EQ(log.find("AnalogOut"), std::string::npos) << "6.0 clamps to the 5.0 written";
     EXPECT_EQ(log.find("DigitalOut"), std::string::npos);
-    PortPin(adfo, 3, 0).SetValue(-7);
+    BmcDevicesPortPin(adfo, 3, 0).SetValue(-7);
     adfo.MachEsJetzt();
-    EXPECT_NE(sim.Take().find(Line("MemAdAnalogOut 1 1 -5")), std::string::npos);
+    EXPECT_NE(sim.Take().find(BmcDevicesLine("MemAdAnalogOut 1 1 -5")), std::string::npos);
     adfo.SimStop();
 }
 
@@ -633,13 +633,13 @@ TEST_F(BmcDevices, AddaShowsOnlyTheLowFourInputBitsAndItsNameKeepsItsLineBreakOu
     TBMCMEMADDA adda;
     EXPECT_EQ(adda.Name, "BMC\rmeM-ADDA");
     EXPECT_EQ(adda.Ports[2]->Name, "Digitaleing\u00E4nge");
-    EXPECT_EQ(PortPin(adda, 3, 3).ShortName, "DO4");
+    EXPECT_EQ(BmcDevicesPortPin(adda, 3, 3).ShortName, "DO4");
     sim.Set("din", 1, 0xF5);
     sim.Set("ain", 3, -1.25);
     rig.Start(adda);
     adda.MachEsJetzt();
     EXPECT_EQ(adda.Ports[2]->GetBits16(), 0x5);
-    EXPECT_EQ(PortPin(adda, 0, 2).GetValue(), -1.25L);
+    EXPECT_EQ(BmcDevicesPortPin(adda, 0, 2).GetValue(), -1.25L);
     adda.SimStop();
 
     test::TempDir dir;
@@ -667,10 +667,10 @@ TEST_F(BmcDevices, Pc20HandsCardRangeAndDirectionsToTheControlAndWritesEveryOutp
     TControlLib sim("PC20");
     TBMC_PC20 pc;
     EXPECT_EQ(pc.PinCount(), 16 + 2 + 32);
-    EXPECT_EQ(PortPin(pc, 3, 3).Name, "Digital 12");
+    EXPECT_EQ(BmcDevicesPortPin(pc, 3, 3).Name, "Digital 12");
     EXPECT_EQ(pc.Ports[3]->Name, "Digital 9..16");
     {
-        TPage page(pc);
+        TBmcDevicesPage page(pc);
         ASSERT_NE(page.Combo("Range"), nullptr);
         EXPECT_EQ(page.Combo("Range")->itemText(2).toStdString(), " 2 V");
         page.Combo("Range")->setCurrentIndex(2);
@@ -682,25 +682,25 @@ TEST_F(BmcDevices, Pc20HandsCardRangeAndDirectionsToTheControlAndWritesEveryOutp
     EXPECT_EQ(pc.BaseAddress, 12);
     EXPECT_EQ(pc.JumperRange, 2);
     {
-        TPage page(pc);
+        TBmcDevicesPage page(pc);
         EXPECT_EQ(page.Edit("Card")->text().toStdString(), "12") << "the card number in decimal";
     }
     sim.Clear();
     rig.Start(pc);
-    EXPECT_EQ(sim.Take(), Line("Pc20SetCardId 1 12") + Line("Pc20SetAnalogInRange 1 2") +
-                              Line("Pc20SetDirPin01to08 1 0") + Line("Pc20SetDirPin09to16 1 1") +
-                              Line("Pc20SetDirPin17to24 1 0") + Line("Pc20SetDirPin25to32 1 0"));
-    PortPin(pc, 3, 3).SetValue(3);
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("Pc20SetCardId 1 12") + BmcDevicesLine("Pc20SetAnalogInRange 1 2") +
+                              BmcDevicesLine("Pc20SetDirPin01to08 1 0") + BmcDevicesLine("Pc20SetDirPin09to16 1 1") +
+                              BmcDevicesLine("Pc20SetDirPin17to24 1 0") + BmcDevicesLine("Pc20SetDirPin25to32 1 0"));
+    BmcDevicesPortPin(pc, 3, 3).SetValue(3);
     sim.Set("line", 5, 1);
     for (int step = 0; step < 3; ++step) {
         pc.MachEsJetzt();
         const std::string log = sim.Take();
-        EXPECT_NE(log.find(Line("Pc20LineWrite 1 12 1")), std::string::npos) << log;
-        EXPECT_NE(log.find(Line("Pc20LineWrite 1 9 0")), std::string::npos);
-        EXPECT_NE(log.find(Line("Pc20AnalogOut 1 2 0")), std::string::npos);
-        EXPECT_NE(log.find(Line("Pc20LineRead 1 32")), std::string::npos);
+        EXPECT_NE(log.find(BmcDevicesLine("Pc20LineWrite 1 12 1")), std::string::npos) << log;
+        EXPECT_NE(log.find(BmcDevicesLine("Pc20LineWrite 1 9 0")), std::string::npos);
+        EXPECT_NE(log.find(BmcDevicesLine("Pc20AnalogOut 1 2 0")), std::string::npos);
+        EXPECT_NE(log.find(BmcDevicesLine("Pc20LineRead 1 32")), std::string::npos);
     }
-    EXPECT_EQ(PortPin(pc, 2, 4).GetValue(), 5.0L) << "line 5 reads high";
+    EXPECT_EQ(BmcDevicesPortPin(pc, 2, 4).GetValue(), 5.0L) << "line 5 reads high";
     pc.SimStop();
 }
 
@@ -709,7 +709,7 @@ TEST_F(BmcDevices, Pc20WithCardZeroWritesNothing)
     TControlLib sim("PC20");
     TBMC_PC20 pc;
     pc.Digital(0).SetInputPort(false);
-    PortPin(pc, 2, 0).SetValue(5);
+    BmcDevicesPortPin(pc, 2, 0).SetValue(5);
     rig.Start(pc);
     sim.Clear();
     Steps(pc, 3);
@@ -722,7 +722,7 @@ TEST_F(BmcDevices, ANewPc20StreamEndsWithRangeZeroAndFourInputGroups)
 {
     TBMC_PC20 pc;
     std::vector<uint8_t> bytes;
-    auto back = RoundTrip(pc, &bytes);
+    auto back = BmcRoundTrip(pc, &bytes);
     TStream tail;
     TWriter w(tail);
     w.WriteInteger(0);
@@ -733,7 +733,7 @@ TEST_F(BmcDevices, ANewPc20StreamEndsWithRangeZeroAndFourInputGroups)
     EXPECT_TRUE(std::equal(end.begin(), end.end(), bytes.end() - std::ptrdiff_t(end.size())));
     pc.Digital(2).SetInputPort(false);
     pc.JumperRange = 3;
-    auto changed = RoundTrip(pc);
+    auto changed = BmcRoundTrip(pc);
     EXPECT_FALSE(changed->Ports[4]->IsInputPort);
     EXPECT_TRUE(changed->Ports[5]->IsInputPort);
     EXPECT_EQ(changed->JumperRange, 3);

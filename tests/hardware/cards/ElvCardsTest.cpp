@@ -15,9 +15,9 @@ using namespace vk::test;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using ElvCardsTexts = std::vector<std::string>;
 
-std::string Hex(const char* op, int port, int value)
+std::string PortOp(const char* op, int port, int value)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s %03X=%02X", op, port, value);
@@ -44,12 +44,12 @@ TEST_F(ElvCards, Ada8StrobesOneOutputChannelPerTwoStepsAndReadsAllInputs)
     ada.MachEsJetzt();
     // The output port first: strobe on, then the channel, then the data.
     // (Bits 3..5 still hold input channel 7 from the previous step.)
-    Texts expected{"W 303=7A", "W 303=7B", "W 302=80"};
+    ElvCardsTexts expected{"W 303=7A", "W 303=7B", "W 302=80"};
     // The input port changes only its own bits, so the strobe and the new
     // output channel ride along; the inputs go on where the last step ended
     // (eight a step, so channel 0 again).
     for (int ch = 0; ch < 8; ++ch) {
-        expected.push_back(Hex("W", 0x303, 0x43 | (ch << 3)));
+        expected.push_back(PortOp("W", 0x303, 0x43 | (ch << 3)));
         expected.push_back("W 300=00");
     }
     EXPECT_EQ(sim.Writes(), expected);
@@ -75,7 +75,7 @@ TEST_F(ElvCards, Ada8ClampsOutputsToTheByteAndTwoCardsKeepTheirOwnChannels)
         ada.SetValue(0, c.volts);
         sim.ClearTrace();
         ada.Ports[0]->MachEsJetzt();
-        EXPECT_EQ(sim.Writes().back(), Hex("W", 0x302, c.data)) << double(c.volts);
+        EXPECT_EQ(sim.Writes().back(), PortOp("W", 0x302, c.data)) << double(c.volts);
         ada.SimStop();
     }
 
@@ -88,7 +88,7 @@ TEST_F(ElvCards, Ada8ClampsOutputsToTheByteAndTwoCardsKeepTheirOwnChannels)
     sim.ClearTrace();
     second.Ports[0]->MachEsJetzt();
     first.Ports[0]->MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (Texts{"W 313=40", "W 313=40", "W 312=00", "W 303=01"}))
+    EXPECT_EQ(sim.Writes(), (ElvCardsTexts{"W 313=40", "W 313=40", "W 312=00", "W 303=01"}))
         << "each card keeps its own channel bits";
     first.SimStop();
     second.SimStop();
@@ -105,7 +105,7 @@ TEST_F(ElvCards, Ada162OutputsTwelveBitsOnePerStep)
     ada.Ports[0]->MachEsJetzt();
     ada.Ports[0]->MachEsJetzt();
     ada.Ports[0]->MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (Texts{"W 302=00", "W 301=00", "W 302=1F", "W 301=FF", "W 302=28", "W 301=00"}));
+    EXPECT_EQ(sim.Writes(), (ElvCardsTexts{"W 302=00", "W 301=00", "W 302=1F", "W 301=FF", "W 302=28", "W 301=00"}));
     ada.SimStop();
 }
 
@@ -129,8 +129,8 @@ TEST_F(ElvCards, Ada162ConvertsWithStatusSignAndOverrange)
         sim.ClearTrace();
         ada.Ports[1]->MachEsJetzt(); // selects channel 0 and starts it
         ada.Ports[1]->MachEsJetzt(); // done: reads, selects channel 1
-        const Texts expected = (c.status & 2) ? Texts{"W 300=40", "R 302", "W 300=41"}
-                                              : Texts{"W 300=40", "R 302", "R 301", "R 300", "W 300=41"};
+        const ElvCardsTexts expected = (c.status & 2) ? ElvCardsTexts{"W 300=40", "R 302", "W 300=41"}
+                                              : ElvCardsTexts{"W 300=40", "R 302", "R 301", "R 300", "W 300=41"};
         EXPECT_EQ(sim.Trace(), expected);
         EXPECT_EQ(ada.GetInputValue(0), c.volts);
         ada.SimStop();
@@ -144,7 +144,7 @@ TEST_F(ElvCards, Ada162ConvertsWithStatusSignAndOverrange)
     sim.ClearTrace();
     ada.Ports[1]->MachEsJetzt();
     ada.Ports[1]->MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"R 302", "R 302"}));
+    EXPECT_EQ(sim.Trace(), (ElvCardsTexts{"R 302", "R 302"}));
     ada.SimStop();
 }
 
@@ -189,7 +189,7 @@ TEST_F(ElvCards, Pio32WordsOutBytesInAndInfoLines)
     sim.SetInput(0x303, 0x80);
     sim.ClearTrace();
     pio.MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (Texts{"W 300=0000w", "W 302=0001w"}));
+    EXPECT_EQ(sim.Writes(), (ElvCardsTexts{"W 300=0000w", "W 302=0001w"}));
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(pio.GetInputValue(i), i == 31 ? 5.0L : 0.0L) << i;
     pio.BuildPinList();
@@ -197,11 +197,11 @@ TEST_F(ElvCards, Pio32WordsOutBytesInAndInfoLines)
     pio.SimStop();
 
     pio.BuildInfoLines();
-    EXPECT_EQ(pio.InfoLines, (Texts{"ELV-PIO32-Karte: $0300", "ELV-PIO32-Karte: $0301", "ELV-PIO32-Karte: $0302",
+    EXPECT_EQ(pio.InfoLines, (ElvCardsTexts{"ELV-PIO32-Karte: $0300", "ELV-PIO32-Karte: $0301", "ELV-PIO32-Karte: $0302",
                                     "ELV-PIO32-Karte: $0303"}));
     Place(pio, 0xFE);
     pio.BuildInfoLines();
-    EXPECT_EQ(pio.InfoLines, Texts{"ELV-PIO32-Karte: keine"});
+    EXPECT_EQ(pio.InfoLines, ElvCardsTexts{"ELV-PIO32-Karte: keine"});
 }
 
 TEST_F(ElvCards, EachCardAsksForItsRegisterRange)

@@ -12,7 +12,7 @@ using namespace vk::test;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using ElvLptModulesTexts = std::vector<std::string>;
 
 std::string W(int port, int value)
 {
@@ -46,7 +46,7 @@ TEST_F(ElvLptModules, Csi7001RelaysOnTheDataLinesAndInputsShiftedIn)
         sim.SetParallelShiftInput(0x378, c.pattern);
         sim.ClearTrace();
         csi.MachEsJetzt();
-        const Texts writes = sim.Writes();
+        const ElvLptModulesTexts writes = sim.Writes();
         ASSERT_EQ(writes.size(), 1u + 2 + 16);
         EXPECT_EQ(writes[0], "W 378=81");
         for (int i = 0; i < 8; ++i)
@@ -81,7 +81,7 @@ TEST_F(ElvLptModules, AnalyserAlternatesInputsAndOutputsThroughLatchesAndSelecto
     sim.ClearTrace();
     an.SimStart();
     // The start clears both latches.
-    EXPECT_EQ(sim.Writes(), (Texts{"W 378=00", "W 37A=00", "W 37A=06", "W 378=00", "W 37A=05", "W 37A=06",
+    EXPECT_EQ(sim.Writes(), (ElvLptModulesTexts{"W 378=00", "W 37A=00", "W 37A=06", "W 378=00", "W 37A=05", "W 37A=06",
                                    "W 378=00"}));
 
     an.SetValue(0, 5);
@@ -89,7 +89,7 @@ TEST_F(ElvLptModules, AnalyserAlternatesInputsAndOutputsThroughLatchesAndSelecto
     sim.SetInput(0x379, 0x00); // every selected line low: on
     sim.ClearTrace();
     an.MachEsJetzt(); // the first step reads
-    Texts expected;
+    ElvLptModulesTexts expected;
     for (int n = 11; n >= 0; --n) {
         expected.push_back(W(0x378, n < 8 ? 0x80 + n : 0x08 + (n - 8) * 16));
         expected.insert(expected.end(), {"W 37A=00", "W 37A=06", "W 378=00"});
@@ -104,7 +104,7 @@ TEST_F(ElvLptModules, AnalyserAlternatesInputsAndOutputsThroughLatchesAndSelecto
 
     sim.ClearTrace();
     an.MachEsJetzt(); // the second writes w = 0x801
-    EXPECT_EQ(sim.Writes(), (Texts{"W 378=01", "W 37A=00", "W 37A=06", "W 378=08", "W 37A=05", "W 37A=06",
+    EXPECT_EQ(sim.Writes(), (ElvLptModulesTexts{"W 378=01", "W 37A=00", "W 37A=06", "W 378=08", "W 37A=05", "W 37A=06",
                                    "W 378=00"}));
 
     sim.SetInput(0x379, 0x40);
@@ -114,7 +114,7 @@ TEST_F(ElvLptModules, AnalyserAlternatesInputsAndOutputsThroughLatchesAndSelecto
 
     sim.ClearTrace();
     an.SimStop();
-    EXPECT_EQ(sim.Writes(), Texts{"W 37A=04"});
+    EXPECT_EQ(sim.Writes(), ElvLptModulesTexts{"W 37A=04"});
     an.SimStop(); // not running: nothing more
     EXPECT_EQ(sim.TraceCount(), 1);
 }

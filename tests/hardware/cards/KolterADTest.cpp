@@ -14,7 +14,7 @@ using namespace vk::test;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using KolterADTexts = std::vector<std::string>;
 
 } // namespace
 
@@ -36,12 +36,12 @@ TEST_F(KolterAD, Ad12SelectsStartsAndReadsOneChannelOverThreeSteps)
         card.Analog().SetPolarity(c.unipolar);
         sim.ClearTrace();
         card.SimStart();
-        EXPECT_EQ(sim.Writes(), Texts{"W 303=98"});
+        EXPECT_EQ(sim.Writes(), KolterADTexts{"W 303=98"});
         sim.ClearTrace();
         for (int s = 0; s < 3; ++s)
             card.Ports[0]->MachEsJetzt();
         // The first channel after creation is 1.
-        EXPECT_EQ(sim.Trace(), (Texts{"R 302", "W 301=01", "R 302", "R 304", "R 302", "R 306", "R 307"}));
+        EXPECT_EQ(sim.Trace(), (KolterADTexts{"R 302", "W 301=01", "R 302", "R 304", "R 302", "R 306", "R 307"}));
         EXPECT_NEAR(double(card.GetInputValue(1)), c.volts, 1e-9);
         card.SimStop();
     }
@@ -55,7 +55,7 @@ TEST_F(KolterAD, Ad12SelectsStartsAndReadsOneChannelOverThreeSteps)
     sim.ClearTrace();
     for (int s = 0; s < 4; ++s)
         card.Ports[0]->MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), Texts{"W 301=00"});
+    EXPECT_EQ(sim.Writes(), KolterADTexts{"W 301=00"});
     EXPECT_EQ(sim.TraceCount(), 4 + 1 + 1) << "four busy tests, the selection and the start";
     card.SimStop();
 }
@@ -87,7 +87,7 @@ TEST_F(KolterAD, Ad12DigitalPortDirectionSetsTheModeWord)
     sim.ClearTrace();
     card.ApplyConfig();
     card.ConfigDialog = nullptr;
-    EXPECT_EQ(sim.Writes(), Texts{"W 303=88"});
+    EXPECT_EQ(sim.Writes(), KolterADTexts{"W 303=88"});
     EXPECT_EQ(card.ControlWord, 0x88);
     EXPECT_EQ(card.OutputPinCount, 8);
     EXPECT_EQ(card.OutputPinShortName(7), "P8");
@@ -95,7 +95,7 @@ TEST_F(KolterAD, Ad12DigitalPortDirectionSetsTheModeWord)
     card.SetValue(7, 5);
     sim.ClearTrace();
     card.Ports[1]->MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), Texts{"W 300=81"});
+    EXPECT_EQ(sim.Writes(), KolterADTexts{"W 300=81"});
     card.SimStop();
 
     // The mode word and the direction are stored.
@@ -138,7 +138,7 @@ TEST_F(KolterAD, AdgvtShiftsSixteenBitsOutAndScalesByRange)
     sim.ClearTrace();
     card.MachEsJetzt();
     card.MachEsJetzt();
-    Texts expected(6, "W 300=01");
+    KolterADTexts expected(6, "W 300=01");
     for (const char* v : {"W 301=00", "W 301=02", "W 301=00"})
         expected.insert(expected.end(), 6, v);
     EXPECT_EQ(sim.Writes(), expected);
@@ -161,9 +161,9 @@ TEST_F(KolterAD, AdgvtAsksOnlyForPortsAtCardAddresses)
 
 namespace {
 
-Texts PortClasses(TIOInterface& itf)
+KolterADTexts KolterADPortClasses(TIOInterface& itf)
 {
-    Texts t;
+    KolterADTexts t;
     for (auto& p : itf.Ports)
         t.push_back(p->ClassName());
     return t;
@@ -185,7 +185,7 @@ TEST_F(KolterAD, PciAnalogOutputsWriteLowAndHighBytesThenTakeOver)
     sim.ClearTrace();
     card.Ports[1]->MachEsJetzt();
     card.Ports[2]->MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 320=FF", "W 324=0F", "W 328=00", "W 32C=00", "W 330=FF", "W 334=0F", "W 338=00",
+    EXPECT_EQ(sim.Trace(), (KolterADTexts{"W 320=FF", "W 324=0F", "W 328=00", "W 32C=00", "W 330=FF", "W 334=0F", "W 338=00",
                                   "W 33C=00", "R 31D", "W 310=01"}));
     card.SimStop();
 }
@@ -204,7 +204,7 @@ TEST_F(KolterAD, PciAnalogInputCycleReadsHighThenLowByteByCode)
     sim.ClearTrace();
     for (int s = 0; s < 3; ++s)
         card.Ports[0]->MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"R 301", "W 304=01", "R 301", "W 300=01", "W 300=00", "R 301", "W 300=01",
+    EXPECT_EQ(sim.Trace(), (KolterADTexts{"R 301", "W 304=01", "R 301", "W 300=01", "W 300=00", "R 301", "W 300=01",
                                   "R 300", "W 300=03", "R 300"}));
     EXPECT_NEAR(double(card.GetInputValue(1)), 20.0 * 0x1234 / 65535 - 10, 1e-9);
     card.Ports[3]->MachEsJetzt();
@@ -222,7 +222,7 @@ TEST_F(KolterAD, PciAnalogTypeDecidesThePortsAndLeadsTheRecord)
 {
     struct Case {
         int type;
-        Texts ports;
+        KolterADTexts ports;
         int outputs;
     } const cases[] = {
         {0, {"TADInPort", "TDigitalOutPort", "TDigitalInPort"}, 1},
@@ -244,7 +244,7 @@ TEST_F(KolterAD, PciAnalogTypeDecidesThePortsAndLeadsTheRecord)
         s.seek(0);
         TReader r(s);
         back.readFromStream(s, r);
-        EXPECT_EQ(PortClasses(back), c.ports);
+        EXPECT_EQ(KolterADPortClasses(back), c.ports);
         EXPECT_EQ(back.OutputPinCount, c.outputs);
         EXPECT_EQ(back.Range, 3);
         EXPECT_EQ(back.Ports[0]->BaseAddress, 0x2E0);
@@ -276,14 +276,14 @@ TEST_F(KolterAD, PciAnalogTypeRowActsAtOnceAndCancelRestores)
     ASSERT_TRUE(type && range);
     type->setCurrentIndex(2);
     EXPECT_FALSE(range->isEnabled()) << "the output-only card has no input range";
-    EXPECT_EQ(PortClasses(card), (Texts{"TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
+    EXPECT_EQ(KolterADPortClasses(card), (KolterADTexts{"TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
     type->setCurrentIndex(0);
     EXPECT_TRUE(range->isEnabled());
     range->setCurrentIndex(4);
     EXPECT_EQ(card.Inputs()->Pins[0]->Max, 2.5L);
     card.RestoreConfig();
     card.ConfigDialog = nullptr;
-    EXPECT_EQ(PortClasses(card), (Texts{"TADInPort", "TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
+    EXPECT_EQ(KolterADPortClasses(card), (KolterADTexts{"TADInPort", "TDAOutPort", "TDigitalOutPort", "TDigitalInPort"}));
     EXPECT_EQ(card.Range, 0);
     EXPECT_EQ(card.Inputs()->Pins[0]->Max, 10.0L);
 

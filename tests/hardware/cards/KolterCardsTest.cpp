@@ -15,11 +15,11 @@ using namespace vk::test;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using KolterCardsTexts = std::vector<std::string>;
 
-Texts PortClasses(TIOInterface& itf)
+KolterCardsTexts KolterCardsPortClasses(TIOInterface& itf)
 {
-    Texts t;
+    KolterCardsTexts t;
     for (auto& p : itf.Ports)
         t.push_back(p->ClassName());
     return t;
@@ -38,14 +38,14 @@ TEST_F(KolterCards, Dac4WritesTwelveBitWordsThenTakesThemOver)
     // The start sets every output to 0 V: mid-scale.
     sim.ClearTrace();
     dac.MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 300=0800w", "W 302=0800w", "W 304=0800w", "W 306=0800w", "R 300"}));
+    EXPECT_EQ(sim.Trace(), (KolterCardsTexts{"W 300=0800w", "W 302=0800w", "W 304=0800w", "W 306=0800w", "R 300"}));
 
     const Extended volts[4] = {-10, 10, -12, 11};
     for (int i = 0; i < 4; ++i)
         dac.SetValue(i, volts[i]);
     sim.ClearTrace();
     dac.MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 300=0000w", "W 302=0FFFw", "W 304=0000w", "W 306=0FFFw", "R 300"}));
+    EXPECT_EQ(sim.Trace(), (KolterCardsTexts{"W 300=0000w", "W 302=0FFFw", "W 304=0000w", "W 306=0FFFw", "R 300"}));
     dac.SimStop();
     EXPECT_TRUE(env.messages.empty());
 }
@@ -94,7 +94,7 @@ TEST_F(KolterCards, PciDacScalesByRangeAndModeAndSetsTheDigitalByte)
         dac.MachEsJetzt();
         const std::string w = std::string("=") + c.word + "w";
         EXPECT_EQ(sim.Writes(),
-                  (Texts{"W 340" + w, "W 344" + w, "W 348" + w, "W 34C" + w, "W 378=00", "W 37C=01"}));
+                  (KolterCardsTexts{"W 340" + w, "W 344" + w, "W 348" + w, "W 34C" + w, "W 378=00", "W 37C=01"}));
         dac.SimStop();
     }
     // Base 0 (as created): nothing is written.
@@ -153,7 +153,7 @@ TEST_F(KolterCards, PciDigitalOutputWordsAndInputBytesByType)
     card.SetValue(7, 5);
     sim.ClearTrace();
     card.MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 300=0081w"}));
+    EXPECT_EQ(sim.Trace(), (KolterCardsTexts{"W 300=0081w"}));
 
     card.BuildPorts(1);
     card.CopyAddressToPorts();
@@ -162,7 +162,7 @@ TEST_F(KolterCards, PciDigitalOutputWordsAndInputBytesByType)
     card.SetValue(15, 2.5L);
     sim.ClearTrace();
     card.MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 300=7FFFw"}));
+    EXPECT_EQ(sim.Trace(), (KolterCardsTexts{"W 300=7FFFw"}));
 
     // Inputs come first in the two types with inputs and outputs.
     struct Case {
@@ -188,7 +188,7 @@ TEST_F(KolterCards, PciDigitalTypeRowRebuildsPortsAndTheTypeLeadsTheRecord)
 {
     TPCIDigitalkarte card;
     Place(card, 0x300);
-    EXPECT_EQ(PortClasses(card), (Texts{"TOpto16InPort", "TOpto16OutPort"}));
+    EXPECT_EQ(KolterCardsPortClasses(card), (KolterCardsTexts{"TOpto16InPort", "TOpto16OutPort"}));
     std::unique_ptr<QDialog> dlg(card.CreateConfigDialog());
     card.ConfigDialog = dlg.get();
     card.getKonfigData();
@@ -196,7 +196,7 @@ TEST_F(KolterCards, PciDigitalTypeRowRebuildsPortsAndTheTypeLeadsTheRecord)
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->itemText(3).toStdString(), "16 IN  / 16 OUT (TTL)");
     type->setCurrentIndex(2);
-    EXPECT_EQ(PortClasses(card), (Texts{"TRel16Port", "TOpto16InPort"})) << "shown at once";
+    EXPECT_EQ(KolterCardsPortClasses(card), (KolterCardsTexts{"TRel16Port", "TOpto16InPort"})) << "shown at once";
     EXPECT_EQ(card.Ports[0]->BaseAddress, 0) << "B reaches the ports on OK";
     static_cast<THwPropDialog*>(dlg.get())->OkClick();
     card.ApplyConfig();
@@ -206,7 +206,7 @@ TEST_F(KolterCards, PciDigitalTypeRowRebuildsPortsAndTheTypeLeadsTheRecord)
 
     auto back = RoundTrip(card);
     EXPECT_EQ(back->CardType, 2);
-    EXPECT_EQ(PortClasses(*back), (Texts{"TRel16Port", "TOpto16InPort"}));
+    EXPECT_EQ(KolterCardsPortClasses(*back), (KolterCardsTexts{"TRel16Port", "TOpto16InPort"}));
     EXPECT_EQ(back->Ports[0]->Name, "16 Relaisausg\u00E4nge");
 
     // Cancel brings the stored type back.
@@ -216,7 +216,7 @@ TEST_F(KolterCards, PciDigitalTypeRowRebuildsPortsAndTheTypeLeadsTheRecord)
     qobject_cast<QComboBox*>(card.SettingsEditor("Type"))->setCurrentIndex(0);
     card.RestoreConfig();
     card.ConfigDialog = nullptr;
-    EXPECT_EQ(PortClasses(card), (Texts{"TRel16Port", "TOpto16InPort"}));
+    EXPECT_EQ(KolterCardsPortClasses(card), (KolterCardsTexts{"TRel16Port", "TOpto16InPort"}));
 
     // A type the card family does not have is refused.
     TStream s;
@@ -242,7 +242,7 @@ TEST_F(KolterCards, Opto3DisablesTheLatchBeforeEveryAccessAndInputsAreActiveLow)
     sim.SetInput(0x301, 0x00);
     sim.ClearTrace();
     card.MachEsJetzt();
-    EXPECT_EQ(sim.Trace(), (Texts{"W 304=00", "W 302=8001w", "W 304=00", "R 300", "R 301"}));
+    EXPECT_EQ(sim.Trace(), (KolterCardsTexts{"W 304=00", "W 302=8001w", "W 304=00", "R 300", "R 301"}));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(card.GetInputValue(i), i < 8 ? 0.0L : 5.0L) << i;
     card.SimStop();
@@ -259,7 +259,7 @@ TEST_F(KolterCards, CounterStartSelectsTheOscillatorAndCountsCarryTheirSign)
         cnt.Oscillator = st.oscillator;
         sim.ClearTrace();
         cnt.SimStart();
-        EXPECT_EQ(sim.Writes(), (Texts{st.select, "W C000=00", "W C020=00", "W C040=00"}));
+        EXPECT_EQ(sim.Writes(), (KolterCardsTexts{st.select, "W C000=00", "W C020=00", "W C040=00"}));
         cnt.SimStop();
     }
 
@@ -274,7 +274,7 @@ TEST_F(KolterCards, CounterStartSelectsTheOscillatorAndCountsCarryTheirSign)
     cnt.SetValue(2, 5);
     sim.ClearTrace();
     cnt.MachEsJetzt();
-    EXPECT_EQ(sim.Writes(), (Texts{"W C0FC=05"}));
+    EXPECT_EQ(sim.Writes(), (KolterCardsTexts{"W C0FC=05"}));
     EXPECT_EQ(cnt.GetInputValue(0), 10000.0L);
     EXPECT_EQ(cnt.GetInputValue(1), -10000.0L);
     EXPECT_EQ(cnt.GetInputValue(2), 10000.0L);
@@ -326,7 +326,7 @@ TEST_F(KolterCards, WithoutPortAccessOneMessageAndTheHelpPagePerRun)
         env.messages.clear();
         a.SimStart();
         b.SimStart();
-        EXPECT_EQ(env.messages, Texts{"Kolter PCI-COUNTER: Port access failed!"}) << run;
+        EXPECT_EQ(env.messages, KolterCardsTexts{"Kolter PCI-COUNTER: Port access failed!"}) << run;
         a.MachEsJetzt();
         // Every register reads 3: a count of 197379 with a set sign byte.
         EXPECT_EQ(a.GetInputValue(0), -197379.0L);

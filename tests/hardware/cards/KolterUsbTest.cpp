@@ -23,7 +23,7 @@ namespace {
 
 // The DTR level at each clock of every RTS frame in the log (a rising break
 // edge for the mini modules).
-std::vector<std::vector<int>> Frames(const std::vector<std::string>& log)
+std::vector<std::vector<int>> KolterUsbFrames(const std::vector<std::string>& log)
 {
     std::vector<std::vector<int>> frames;
     bool rts = false, dtr = false;
@@ -225,13 +225,13 @@ TEST_F(KolterMini, ProtoSendsSixteenBitsInOneFrameAndReadsSixteen)
         EXPECT_EQ(p.GetInputValue(i), (0xA5C3 >> i) & 1 ? 5.0L : 0.0L) << i;
     lines.State().ClearLog();
     Steps(p, 1);
-    const auto frames = Frames(lines.State().Log());
+    const auto frames = KolterUsbFrames(lines.State().Log());
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], Bits(0x8001, 16)) << "least significant bit first";
     EXPECT_EQ(m.Values(), std::vector<uint32_t>{0x8001});
     lines.State().ClearLog();
     Steps(p, 2);
-    EXPECT_TRUE(Frames(lines.State().Log()).empty()) << "an unchanged pattern is not sent again";
+    EXPECT_TRUE(KolterUsbFrames(lines.State().Log()).empty()) << "an unchanged pattern is not sent again";
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(p.GetInputValue(i), (0xA5C3 >> i) & 1 ? 5.0L : 0.0L) << "read after a frame ending high: " << i;
     p.SimStop();
@@ -254,7 +254,7 @@ TEST_F(KolterMini, SmallModulesShiftTheirOwnWidths)
     Steps(io, 1); // the reset
     lines.State().ClearLog();
     Steps(io, 2); // inputs, relays
-    auto frames = Frames(lines.State().Log());
+    auto frames = KolterUsbFrames(lines.State().Log());
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], Bits(0, 2)) << "both relays off are sent once at the start";
     m.reg = [](const MiniModule&) { return uint16_t(2); };

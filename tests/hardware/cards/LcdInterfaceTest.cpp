@@ -17,10 +17,10 @@ using namespace vk::test;
 
 namespace {
 
-using Texts = std::vector<std::string>;
-using Bytes = std::vector<int>;
+using LcdInterfaceTexts = std::vector<std::string>;
+using LcdBytes = std::vector<int>;
 
-constexpr uint16_t kBase = 0x378;
+constexpr uint16_t lcdInterfaceKBase = 0x378;
 // Interface pins: SC0..SC7 (0..7), $IN0..$IN7 (8..15), BL (16).
 constexpr int kIn0 = 8, kBL = 16;
 // Its inputs (the bus): D0..D7, RS, R/W, E.
@@ -49,14 +49,14 @@ struct TLcdSim {
     std::string Row(uint8_t address, int count) const
     {
         std::string s(size_t(count), '\0');
-        s.resize(size_t(RowOf(kBase, address, count, s.data())));
+        s.resize(size_t(RowOf(lcdInterfaceKBase, address, count, s.data())));
         return s;
     }
-    Bytes Commands() const
+    LcdBytes Commands() const
     {
-        Bytes b;
-        for (int i = 0; i < CommandCount(kBase); ++i)
-            b.push_back(Command(kBase, i));
+        LcdBytes b;
+        for (int i = 0; i < CommandCount(lcdInterfaceKBase); ++i)
+            b.push_back(Command(lcdInterfaceKBase, i));
         return b;
     }
     void (*Add)(uint16_t) = nullptr;
@@ -71,9 +71,9 @@ struct TLcdSim {
     int (*EightBit)(uint16_t) = nullptr;
 };
 
-const Bytes kInitBytes = {0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x08, 0x01, 0x06, 0x0C};
+const LcdBytes kInitBytes = {0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x08, 0x01, 0x06, 0x0C};
 
-Bytes Concat(Bytes a, const Bytes& b)
+LcdBytes Concat(LcdBytes a, const LcdBytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -107,11 +107,11 @@ protected:
         scoped = std::make_unique<ScopedClock>(clock);
         Program().FastMode = true;
         SetEventPump([] {});
-        sim.AddParallelPort(kBase);
+        sim.AddParallelPort(lcdInterfaceKBase);
         lcdSim.Bind(PortLibraryHandle());
-        lcdSim.Add(kBase);
+        lcdSim.Add(lcdInterfaceKBase);
         lcd = std::make_unique<TLCD>();
-        Place(*lcd, kBase);
+        Place(*lcd, lcdInterfaceKBase);
     }
     // What the run's preparation does: the waits step the circuit, and the
     // program's clock moves on with them (the stop clears the callbacks).
@@ -196,9 +196,9 @@ TEST_F(LcdBus, StartSendsTheInitThenEveryRowOnceThenNothing)
 
     RunUntilIdle();
     EXPECT_EQ(lcdSim.Commands(), Concat(kInitBytes, {0x80, 0xC0, 0x94, 0xD4}));
-    EXPECT_EQ(lcdSim.DataCount(kBase), 80);
-    EXPECT_EQ(lcdSim.DisplayOn(kBase), 1);
-    EXPECT_EQ(lcdSim.EightBit(kBase), 1);
+    EXPECT_EQ(lcdSim.DataCount(lcdInterfaceKBase), 80);
+    EXPECT_EQ(lcdSim.DisplayOn(lcdInterfaceKBase), 1);
+    EXPECT_EQ(lcdSim.EightBit(lcdInterfaceKBase), 1);
     // The display memory holds exactly the rendered rows.
     EXPECT_EQ(lcdSim.Row(0x00, 20), Padded("[#0]", 20));
     EXPECT_EQ(lcdSim.Row(0x40, 20), Padded("  Zeile 2", 20));
@@ -207,12 +207,12 @@ TEST_F(LcdBus, StartSendsTheInitThenEveryRowOnceThenNothing)
     EXPECT_GT(nested, 0) << "the delays ran the circuit";
 
     // Nothing changes: nothing goes to the display, only the backlight bit.
-    lcdSim.ClearLog(kBase);
+    lcdSim.ClearLog(lcdInterfaceKBase);
     sim.ClearTrace();
     for (int i = 0; i < 20; ++i)
         Step();
-    EXPECT_EQ(lcdSim.CommandCount(kBase), 0);
-    EXPECT_EQ(lcdSim.DataCount(kBase), 0);
+    EXPECT_EQ(lcdSim.CommandCount(lcdInterfaceKBase), 0);
+    EXPECT_EQ(lcdSim.DataCount(lcdInterfaceKBase), 0);
     for (const std::string& w : sim.Writes())
         EXPECT_EQ(w.substr(0, 5), "W 37A") << w;
     EXPECT_EQ(sim.Writes().size(), 20u);
@@ -226,7 +226,7 @@ TEST_F(LcdBus, OneChangedCharacterSendsOnlyItsRow)
     lcd->SetValue(kIn0, 1234);
     Start(*lcd);
     RunUntilIdle();
-    lcdSim.ClearLog(kBase);
+    lcdSim.ClearLog(lcdInterfaceKBase);
 
     lcd->SetValue(kIn0, 1235);
     Step(); // renders and queues
@@ -245,8 +245,8 @@ TEST_F(LcdBus, OneChangedCharacterSendsOnlyItsRow)
         EXPECT_TRUE(Same(q[7 + 3 * k], TOutputCommand::E, 0, 1)) << k;
     }
     RunUntilIdle();
-    EXPECT_EQ(lcdSim.Commands(), Bytes{0xC0});
-    EXPECT_EQ(lcdSim.DataCount(kBase), 20);
+    EXPECT_EQ(lcdSim.Commands(), LcdBytes{0xC0});
+    EXPECT_EQ(lcdSim.DataCount(lcdInterfaceKBase), 20);
     EXPECT_EQ(lcdSim.Row(0x40, 20), row);
     lcd->SimStop();
 }
@@ -255,7 +255,7 @@ TEST_F(LcdBus, RowAddressesByDisplayType)
 {
     struct Case {
         uint8_t type;
-        Bytes addresses;
+        LcdBytes addresses;
     } const cases[] = {
         {0, {0x80}},                      // 1x8
         {2, {0x80, 0xC0}},                // 8+8: one row in two halves
@@ -267,7 +267,7 @@ TEST_F(LcdBus, RowAddressesByDisplayType)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         Ctl().LCDType = c.type;
-        lcdSim.ClearLog(kBase);
+        lcdSim.ClearLog(lcdInterfaceKBase);
         Start(*lcd);
         RunUntilIdle();
         lcd->SimStop();
@@ -290,7 +290,7 @@ TEST_F(LcdBus, LongTextIsCutAndShortTextOverwritesWithBlanks)
     Start(*lcd);
     RunUntilIdle();
     EXPECT_EQ(lcdSim.Row(0x00, 8), "ABCDEFGH");
-    EXPECT_EQ(lcdSim.Memory(kBase, 0x08), ' ');
+    EXPECT_EQ(lcdSim.Memory(lcdInterfaceKBase, 0x08), ' ');
     text.Text = "XY";
     RunUntilIdle();
     RunUntilIdle();
@@ -320,17 +320,17 @@ TEST_F(LcdBus, BacklightPinSwitchesControlBit3EveryStep)
 {
     Start(*lcd);
     RunUntilIdle();
-    sim.SetRegister(kBase + 2, 0x08);
+    sim.SetRegister(lcdInterfaceKBase + 2, 0x08);
     lcd->SetValue(kBL, 2.6);
     sim.ClearTrace();
     Step();
-    EXPECT_EQ(sim.GetRegister(kBase + 2) & 0x08, 0);
-    EXPECT_EQ(lcdSim.Backlight(kBase), 1);
-    EXPECT_EQ(sim.Writes(), Texts{"W 37A=00"});
+    EXPECT_EQ(sim.GetRegister(lcdInterfaceKBase + 2) & 0x08, 0);
+    EXPECT_EQ(lcdSim.Backlight(lcdInterfaceKBase), 1);
+    EXPECT_EQ(sim.Writes(), LcdInterfaceTexts{"W 37A=00"});
     lcd->SetValue(kBL, 2.5);
     Step();
-    EXPECT_EQ(sim.GetRegister(kBase + 2) & 0x08, 0x08);
-    EXPECT_EQ(lcdSim.Backlight(kBase), 0);
+    EXPECT_EQ(sim.GetRegister(lcdInterfaceKBase + 2) & 0x08, 0x08);
+    EXPECT_EQ(lcdSim.Backlight(lcdInterfaceKBase), 0);
     lcd->SimStop();
 }
 
@@ -338,13 +338,13 @@ TEST_F(LcdBus, DataGoesToTheBaseAndControlBitsToBasePlus2)
 {
     Start(*lcd);
     // E low, RS high, R/W high, backlight on; bits 4..7 are not the LCD's and stay.
-    sim.SetRegister(kBase + 2, 0xF5);
+    sim.SetRegister(lcdInterfaceKBase + 2, 0xF5);
     sim.ClearTrace();
     Step(); // backlight off: bit 3 set; R/W low: bit 1 set
     Step(); // RS low: bit 2 cleared
     Step(); // data 0x3C
     Step(); // E high: bit 0 cleared
-    EXPECT_EQ(sim.Writes(), (Texts{"W 37A=FD", "W 37A=FF", "W 37A=FF", "W 37A=FB", "W 37A=FB", "W 378=3C",
+    EXPECT_EQ(sim.Writes(), (LcdInterfaceTexts{"W 37A=FD", "W 37A=FF", "W 37A=FF", "W 37A=FB", "W 37A=FB", "W 378=3C",
                                    "W 37A=FB", "W 37A=FA"}));
     lcd->SimStop();
 }
@@ -356,14 +356,14 @@ TEST_F(LcdBus, StopWithClearOnStopSendsTheInitAndSwitchesTheBacklightOff)
     Start(*lcd);
     RunUntilIdle();
     ASSERT_EQ(lcdSim.Row(0x00, 4), "[#0]");
-    EXPECT_EQ(lcdSim.Backlight(kBase), 1);
+    EXPECT_EQ(lcdSim.Backlight(lcdInterfaceKBase), 1);
     lcd->ClearOnStop = true;
-    lcdSim.ClearLog(kBase);
+    lcdSim.ClearLog(lcdInterfaceKBase);
     nested = 0;
     lcd->SimStop();
     EXPECT_EQ(lcdSim.Commands(), kInitBytes);
     EXPECT_EQ(lcdSim.Row(0x00, 20), Padded("", 20));
-    EXPECT_EQ(lcdSim.Backlight(kBase), 0);
+    EXPECT_EQ(lcdSim.Backlight(lcdInterfaceKBase), 0);
     EXPECT_EQ(nested, 0) << "the stop runs no circuit steps";
     EXPECT_EQ(Ctl().QueueLength(), 0u);
     EXPECT_EQ(sim.IsOpen(), 0) << "the port closes after the queue went out";
@@ -400,11 +400,11 @@ TEST_F(LcdBus, StopSendsWhatIsStillQueued)
     Start(*lcd);
     RunUntilIdle();
     lcd->Screens[0]->Inserts[0]->Text = "neu";
-    lcdSim.ClearLog(kBase);
+    lcdSim.ClearLog(lcdInterfaceKBase);
     Step(); // queues row 1
     ASSERT_GT(Ctl().QueueLength(), 0u);
     lcd->SimStop();
-    EXPECT_EQ(lcdSim.Commands(), Bytes{0x80});
+    EXPECT_EQ(lcdSim.Commands(), LcdBytes{0x80});
     EXPECT_EQ(lcdSim.Row(0x00, 20), Padded("neu", 20));
 }
 
@@ -436,7 +436,7 @@ TEST_F(LcdBus, ARecordReadBackRunsOnItsOwnPins)
     Start(*lcd);
     RunUntilIdle();
     EXPECT_EQ(lcdSim.Row(0x00, 16), Padded("gespeichert", 16));
-    EXPECT_EQ(lcdSim.Backlight(kBase), 1);
+    EXPECT_EQ(lcdSim.Backlight(lcdInterfaceKBase), 1);
     // The last bus step was E low with RS high after a character.
     EXPECT_EQ(lcd->GetInputValue(kE), 0.0L);
     EXPECT_EQ(lcd->GetInputValue(kRS), 5.0L);
@@ -463,7 +463,7 @@ TEST_F(LcdBus, WithoutAPortTheBusShowsOnThePinsOnly)
     l.SimStop();
     EXPECT_EQ(sim.TraceCount(), 0);
     EXPECT_EQ(RequestedPorts(l), std::set<int>{});
-    EXPECT_EQ(RequestedPorts(*lcd), PortRange(kBase, kBase + 3));
+    EXPECT_EQ(RequestedPorts(*lcd), PortRange(lcdInterfaceKBase, lcdInterfaceKBase + 3));
 }
 
 TEST_F(LcdBus, StepAllocatesNothing)
@@ -499,14 +499,14 @@ TEST(Lcd, NewInterfacePinsNamesAndDefaultScreens)
     EXPECT_EQ(lcd.HelpContext, 18835);
     EXPECT_EQ(lcd.OutputPinCount, 17);
     EXPECT_EQ(lcd.InputCount(), 11);
-    Texts in, out;
+    LcdInterfaceTexts in, out;
     for (int i = 0; i < 17; ++i)
         in.push_back(lcd.OutputPinShortName(i));
     for (int i = 0; i < 11; ++i)
         out.push_back(lcd.InputPinShortName(i));
-    EXPECT_EQ(in, (Texts{"SC0", "SC1", "SC2", "SC3", "SC4", "SC5", "SC6", "SC7", "$IN0", "$IN1", "$IN2", "$IN3",
+    EXPECT_EQ(in, (LcdInterfaceTexts{"SC0", "SC1", "SC2", "SC3", "SC4", "SC5", "SC6", "SC7", "$IN0", "$IN1", "$IN2", "$IN3",
                          "$IN4", "$IN5", "$IN6", "$IN7", "BL"}));
-    EXPECT_EQ(out, (Texts{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "RS", "R/W", "E"}));
+    EXPECT_EQ(out, (LcdInterfaceTexts{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "RS", "R/W", "E"}));
     EXPECT_EQ(lcd.ControlPort()->LCDType, 11);
     EXPECT_EQ(lcd.Screens[0]->Inserts[0]->Text, "[#0]");
     EXPECT_EQ(lcd.Screens[255]->Inserts[0]->Text, "[#255]");

@@ -29,7 +29,7 @@ using cardtest::Call;
 
 namespace {
 
-void UnloadAll()
+void MeilhausCardsUnloadAll()
 {
     for (TVendorLibrary* l : {&ME630Library(), &ME9xLibrary(), &ME1400Library(), &ME8100Library(),
                               &ME1000Library(), &ME4000Library()})
@@ -37,13 +37,13 @@ void UnloadAll()
 }
 
 // An interface's settings page while it is open.
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TMeilhausCardsPage {
+    explicit TMeilhausCardsPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TMeilhausCardsPage()
     {
         if (!applied)
             itf.RestoreConfig();
@@ -61,7 +61,7 @@ struct TPage {
     bool applied = false;
 };
 
-template <class I> std::unique_ptr<I> RoundTrip(I& itf)
+template <class I> std::unique_ptr<I> MeilhausRoundTrip(I& itf)
 {
     TStream s;
     TWriter w(s);
@@ -74,13 +74,13 @@ template <class I> std::unique_ptr<I> RoundTrip(I& itf)
     return back;
 }
 
-TPin& PortPin(TIOInterface& itf, int port, int pin) { return *itf.Ports[size_t(port)]->Pins[size_t(pin)]; }
+TPin& MeilhausCardsPortPin(TIOInterface& itf, int port, int pin) { return *itf.Ports[size_t(port)]->Pins[size_t(pin)]; }
 
 class MeilhausCards : public ::testing::Test {
 protected:
     cardtest::TRig rig;
-    void SetUp() override { UnloadAll(); }
-    void TearDown() override { UnloadAll(); }
+    void SetUp() override { MeilhausCardsUnloadAll(); }
+    void TearDown() override { MeilhausCardsUnloadAll(); }
 };
 
 } // namespace
@@ -95,9 +95,9 @@ TEST_F(MeilhausCards, Me96WritesPortAAndReadsPortsBAndCOnTheBoardTheListChose)
     ASSERT_EQ(me.Ports.size(), 3u);
     EXPECT_EQ(me.OutputPinCount, 8);
     EXPECT_EQ(me.PinCount(), 18);
-    EXPECT_EQ(PortPin(me, 2, 1).ShortName, "C4");
+    EXPECT_EQ(MeilhausCardsPortPin(me, 2, 1).ShortName, "C4");
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         ASSERT_NE(page.Combo("Board"), nullptr);
         EXPECT_EQ(page.Combo("Board")->count(), 32);
         EXPECT_EQ(page.Combo("Board")->itemText(2).toStdString(), "Karte #3");
@@ -110,13 +110,13 @@ TEST_F(MeilhausCards, Me96WritesPortAAndReadsPortsBAndCOnTheBoardTheListChose)
     sim.Clear();
     rig.Start(me);
     EXPECT_EQ(sim.Take(), Call("me96DisableInt", {2}));
-    PortPin(me, 0, 3).SetValue(5);
+    MeilhausCardsPortPin(me, 0, 3).SetValue(5);
     me.MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("me96DOSetByte", {2, 0, 8}) + Call("me96DIGetByte", {2, 1}) +
                               Call("me96DIGetByte", {2, 2}));
     EXPECT_EQ(me.Ports[1]->GetBits16(), 0xA5);
-    EXPECT_EQ(PortPin(me, 2, 0).GetValue(), 0.0L) << "C2 is bit 2 (0x04)";
-    EXPECT_EQ(PortPin(me, 2, 1).GetValue(), 5.0L) << "C4 is bit 4 (0x10)";
+    EXPECT_EQ(MeilhausCardsPortPin(me, 2, 0).GetValue(), 0.0L) << "C2 is bit 2 (0x04)";
+    EXPECT_EQ(MeilhausCardsPortPin(me, 2, 1).GetValue(), 5.0L) << "C4 is bit 4 (0x10)";
     me.MachEsJetzt();
     EXPECT_EQ(sim.Take().find("me96DOSetByte"), std::string::npos) << "an unchanged byte is not written again";
     me.SimStop();
@@ -142,9 +142,9 @@ TEST_F(MeilhausCards, Me630WritesARelayWordOnceAndSwitchesBackWhatSomethingElseC
     me.BaseAddress = 5;
     me.CopyAddressToPorts();
     EXPECT_EQ(me.OutputPinCount, 16);
-    EXPECT_EQ(PortPin(me, 0, 15).ShortName, "REL15");
+    EXPECT_EQ(MeilhausCardsPortPin(me, 0, 15).ShortName, "REL15");
     rig.Start(me);
-    PortPin(me, 0, 15).SetValue(5);
+    MeilhausCardsPortPin(me, 0, 15).SetValue(5);
     sim.Set(5, "ttl", 0, 0x81);
     for (int i = 0; i < 3; ++i)
         me.MachEsJetzt();
@@ -165,7 +165,7 @@ TEST_F(MeilhausCards, Me630BoardNumberIsTheStoredBaseAddress)
 {
     TME630 me;
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         auto* spin = qobject_cast<QSpinBox*>(me.SettingsEditor("Board"));
         ASSERT_NE(spin, nullptr);
         EXPECT_EQ(spin->maximum(), 31);
@@ -174,7 +174,7 @@ TEST_F(MeilhausCards, Me630BoardNumberIsTheStoredBaseAddress)
     }
     EXPECT_EQ(me.BaseAddress, 7);
     EXPECT_EQ(me.Ports[2]->BaseAddress, 7);
-    EXPECT_EQ(RoundTrip(me)->BaseAddress, 7);
+    EXPECT_EQ(MeilhausRoundTrip(me)->BaseAddress, 7);
 }
 
 TEST_F(MeilhausCards, AMissingLibraryShowsTheBoxKeepsThePageClosedAndLeavesTheRunIdle)
@@ -189,13 +189,13 @@ TEST_F(MeilhausCards, AMissingLibraryShowsTheBoxKeepsThePageClosedAndLeavesTheRu
     TME630 me630;
     TME96 me96;
     for (TIOInterface* itf : {static_cast<TIOInterface*>(&me630), static_cast<TIOInterface*>(&me96)}) {
-        TPage page(*itf);
+        TMeilhausCardsPage page(*itf);
         EXPECT_EQ(itf->RunConfigDialog(), 2);
     }
     EXPECT_EQ(dialogs, 0) << "no page without the library";
     rig.Start(me630);
     rig.Start(me96);
-    PortPin(me630, 0, 0).SetValue(5);
+    MeilhausCardsPortPin(me630, 0, 0).SetValue(5);
     me630.MachEsJetzt();
     me96.MachEsJetzt();
     ASSERT_EQ(rig.env.messages.size(), 4u);
@@ -223,7 +223,7 @@ TEST_F(MeilhausCards, ABoardTheLibraryRefusesIsSaidOnceAndNothingIsWrittenThatRu
     me.BaseAddress = 3;
     me.CopyAddressToPorts();
     rig.Start(me);
-    PortPin(me, 0, 2).SetValue(5);
+    MeilhausCardsPortPin(me, 0, 2).SetValue(5);
     for (int i = 0; i < 3; ++i)
         me.MachEsJetzt();
     ASSERT_EQ(rig.env.messages.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(MeilhausCards, Me1400PortDAsInputReadsPortNumberEight)
     EXPECT_EQ(me.OutputPinCount, 8);
     EXPECT_EQ(me.PinCount(), 8);
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         ASSERT_NE(page.Combo("Port"), nullptr);
         EXPECT_EQ(page.Combo("Port")->count(), 6);
         page.Combo("Port")->setCurrentIndex(3);
@@ -259,7 +259,7 @@ TEST_F(MeilhausCards, Me1400PortDAsInputReadsPortNumberEight)
     EXPECT_EQ(sim.Take(), Call("me1400DIOSetPortDirection", {0, 8, 0}) + Call("me1400DIGetByte", {0, 8}));
     EXPECT_EQ(me.Ports[0]->GetBits16(), 0x3C);
     me.SimStop();
-    auto back = RoundTrip(me);
+    auto back = MeilhausRoundTrip(me);
     EXPECT_EQ(static_cast<TMELetterPort&>(*back->Ports[0]).Letter, 'D');
     EXPECT_TRUE(back->Ports[0]->IsInputPort);
 }
@@ -270,7 +270,7 @@ TEST_F(MeilhausCards, Me8100OutputEnableGoesOffBeforeDataAndOnAfterItAndIsSentIn
     TME8100 me;
     auto& port = static_cast<TME8100DIOPort&>(*me.Ports[0]);
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         page.Combo("Port")->setCurrentIndex(1);
         page.Combo("Mode")->setCurrentIndex(1);
         page.Ok();
@@ -314,7 +314,7 @@ TEST_F(MeilhausCards, Me8100InputDropsTheEnableLineAndReadsALibraryThatWritesSix
     cardtest::TSim sim("ME8100");
     TME8100 me;
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         page.Combo("Direction")->setCurrentIndex(0);
         EXPECT_FALSE(me.SettingsEditor("Mode")->isEnabled()) << "sink or source is for outputs";
         page.Ok();
@@ -338,7 +338,7 @@ TEST_F(MeilhausCards, Me1000WritesAllOutputsInTheFirstStepOfEveryRun)
     cardtest::TSim sim("ME1000");
     TME1000 me;
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         page.Combo("Port")->setCurrentIndex(2);
         page.Ok();
     }
@@ -448,7 +448,7 @@ TEST_F(MeilhausCards, Me4600DigitalPortsAreConfiguredAndWrittenInTheFirstStep)
     cardtest::TSim sim("ME4000");
     TME4600 me;
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         ASSERT_NE(page.Combo("PortC"), nullptr);
         page.Combo("PortC")->setCurrentIndex(1);
         EXPECT_EQ(me.Digital(2).Name, "Port C (Ausgang)") << "the pin editor follows the page at once";
@@ -469,7 +469,7 @@ TEST_F(MeilhausCards, Me4600DigitalPortsAreConfiguredAndWrittenInTheFirstStep)
     me.Digital(2).MachEsJetzt();
     EXPECT_EQ(sim.Take(), "");
     me.SimStop();
-    auto back = RoundTrip(me);
+    auto back = MeilhausRoundTrip(me);
     EXPECT_EQ(back->Digital(2).Direction, 1);
     EXPECT_EQ(back->Inputs().PinCount(), 6);
 }
@@ -490,7 +490,7 @@ TEST_F(MeilhausCards, Me4600ChannelCountStaysWithinOneToThirtyTwo)
 TEST_F(MeilhausCards, Me4600PinEditorConfiguresAndDescribesAnalogInputs)
 {
     TME4600 me;
-    TPage page(me);
+    TMeilhausCardsPage page(me);
     TPinEdit* edit = PinPortDialog()->PinEdit;
     ASSERT_TRUE(edit->OnConfigurePin);
     edit->ShowPort(0);
@@ -548,7 +548,7 @@ TEST_F(MeilhausCards, Me8254LoadsOnAFallingEdgeOfLadenAndReadsEveryStep)
         cardtest::TSim sim(c.lib);
         TME8254 me;
         {
-            TPage page(me);
+            TMeilhausCardsPage page(me);
             page.Combo("Type")->setCurrentIndex(c.kind);
             page.Combo("Board")->setCurrentIndex(1);
             page.Combo("Counter")->setCurrentIndex(2);
@@ -556,8 +556,8 @@ TEST_F(MeilhausCards, Me8254LoadsOnAFallingEdgeOfLadenAndReadsEveryStep)
             page.Combo("Source")->setCurrentIndex(2);
             page.Ok();
         }
-        TPin& start = PortPin(me, 0, 0);
-        TPin& load = PortPin(me, 0, 1);
+        TPin& start = MeilhausCardsPortPin(me, 0, 0);
+        TPin& load = MeilhausCardsPortPin(me, 0, 1);
         start.SetValue(70000);
         load.SetValue(5); // high at the first start: only recorded
         rig.Start(me);
@@ -577,9 +577,9 @@ TEST_F(MeilhausCards, Me8254LoadsOnAFallingEdgeOfLadenAndReadsEveryStep)
         sim.Set(1, "count", 2, 1234);
         me.Ports[1]->MachEsJetzt();
         EXPECT_EQ(sim.Take(), Call(c.read, {1, 2}));
-        EXPECT_EQ(PortPin(me, 1, 0).GetValue(), 1234.0L);
+        EXPECT_EQ(MeilhausCardsPortPin(me, 1, 0).GetValue(), 1234.0L);
         me.SimStop();
-        auto back = RoundTrip(me);
+        auto back = MeilhausRoundTrip(me);
         EXPECT_EQ(back->CardKind, c.kind);
         EXPECT_EQ(back->CounterNo, 2);
         EXPECT_EQ(back->CounterMode, 3);
@@ -599,7 +599,7 @@ TEST_F(MeilhausCards, Me8254WithoutItsCardsLibrarySaysSoAtTheStartButOpensItsPag
     });
     TME8254 me;
     {
-        TPage page(me);
+        TMeilhausCardsPage page(me);
         me.RunConfigDialog();
     }
     EXPECT_EQ(dialogs, 1);

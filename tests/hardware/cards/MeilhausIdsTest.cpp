@@ -26,13 +26,13 @@ using namespace vk::meids;
 
 namespace {
 
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TMeilhausIdsPage {
+    explicit TMeilhausIdsPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TMeilhausIdsPage()
     {
         if (!applied)
             itf.RestoreConfig();
@@ -67,7 +67,7 @@ struct TPage {
     bool applied = false;
 };
 
-size_t Count(const std::string& log, const std::string& what)
+size_t MeilhausIdsCount(const std::string& log, const std::string& what)
 {
     size_t n = 0;
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
@@ -88,21 +88,21 @@ protected:
     // An interface on device d (0 PCI, 1 USB), subdevice s, chosen on its page.
     void Choose(TIDSInterface& ids, int d, int s)
     {
-        TPage page(ids);
+        TMeilhausIdsPage page(ids);
         page.Choose(d + 1, s);
         page.Ok();
     }
     void BusType(int d, int32_t bus) { sim.fn<decltype(&Sim_SetBusType)>("Sim_SetBusType")(d, bus); }
 };
 
-TPin& Pin(TIDSInterface& ids, int i) { return *ids.DevicePort().Pins[size_t(i)]; }
+TPin& MeilhausIdsPin(TIDSInterface& ids, int i) { return *ids.DevicePort().Pins[size_t(i)]; }
 
 } // namespace
 
 TEST_F(MeilhausIds, PageListsDevicesAndSubdevicesAndNamesThePort)
 {
     TIDSInterface ids;
-    TPage page(ids);
+    TMeilhausIdsPage page(ids);
     ASSERT_NE(page.Combo("Device"), nullptr);
     EXPECT_EQ(page.Combo("Device")->count(), 3);
     EXPECT_EQ(page.Combo("Device")->itemText(0).toStdString(), "NONE");
@@ -116,9 +116,9 @@ TEST_F(MeilhausIds, PageListsDevicesAndSubdevicesAndNamesThePort)
     page.Combo("Subdevice")->setCurrentIndex(0);
     EXPECT_EQ(ids.DevicePort().Name, "SUBDEVICE 0: DAC OUT");
     ASSERT_EQ(ids.DevicePort().PinCount(), 4);
-    EXPECT_EQ(Pin(ids, 3).ShortName, "AO3");
-    EXPECT_EQ(Pin(ids, 3).Min, -10.0L) << "range 0 of the subdevice";
-    EXPECT_EQ(Pin(ids, 3).IsOutput, 1);
+    EXPECT_EQ(MeilhausIdsPin(ids, 3).ShortName, "AO3");
+    EXPECT_EQ(MeilhausIdsPin(ids, 3).Min, -10.0L) << "range 0 of the subdevice";
+    EXPECT_EQ(MeilhausIdsPin(ids, 3).IsOutput, 1);
     page.Ok();
     EXPECT_EQ(ids.DeviceNo, 1);
     EXPECT_EQ(ids.SubdeviceNo, 0);
@@ -128,7 +128,7 @@ TEST_F(MeilhausIds, ByteGranularityShowsOneDirectionRowAByteAndAppliesIt)
 {
     TIDSInterface ids;
     {
-        TPage page(ids);
+        TMeilhausIdsPage page(ids);
         page.Choose(1, 2); // digital I/O, 24 channels, byte granularity
         EXPECT_TRUE(page.Shown("Dir0"));
         EXPECT_TRUE(page.Shown("Dir1"));
@@ -144,7 +144,7 @@ TEST_F(MeilhausIds, ByteGranularityShowsOneDirectionRowAByteAndAppliesIt)
     }
     ASSERT_EQ(ids.DevicePort().PinCount(), 24);
     for (int i = 0; i < 24; ++i)
-        EXPECT_EQ(Pin(ids, i).IsOutput, i >= 8 && i < 16 ? 1 : 0) << i;
+        EXPECT_EQ(MeilhausIdsPin(ids, i).IsOutput, i >= 8 && i < 16 ? 1 : 0) << i;
     sim.Clear();
     rig.Start(ids);
     const std::string log = sim.Take();
@@ -156,7 +156,7 @@ TEST_F(MeilhausIds, ByteGranularityShowsOneDirectionRowAByteAndAppliesIt)
 TEST_F(MeilhausIds, OutputModeAndCounterRowsFollowTheSubdevicesCapabilities)
 {
     TIDSInterface ids;
-    TPage page(ids);
+    TMeilhausIdsPage page(ids);
     page.Choose(1, 3); // digital output with sink/source
     EXPECT_TRUE(page.Shown("OutputMode"));
     EXPECT_FALSE(page.Shown("Dir0"));
@@ -169,7 +169,7 @@ TEST_F(MeilhausIds, OutputModeAndCounterRowsFollowTheSubdevicesCapabilities)
     page.Combo("Clock")->setCurrentIndex(1);
     EXPECT_EQ(ids.ClockRef, kClock1MHz);
     ASSERT_EQ(ids.DevicePort().PinCount(), 4);
-    EXPECT_EQ(Pin(ids, 3).ShortName, "|RST");
+    EXPECT_EQ(MeilhausIdsPin(ids, 3).ShortName, "|RST");
     page.Combo("Device")->setCurrentIndex(2); // the USB device: its subdevices
     EXPECT_EQ(page.Combo("Subdevice")->count(), 2);
     EXPECT_EQ(ids.DevicePort().Name, "SUBDEVICE 0: ADC IN");
@@ -179,10 +179,10 @@ TEST_F(MeilhausIds, ReadingAProjectConfiguresNothingAndTheStartConfiguresEveryCh
 {
     TIDSInterface ids;
     Choose(ids, 0, 1); // 8 analog inputs
-    ids::InputMode(Pin(ids, 1)) = 1;
-    ids::RangeIndex(Pin(ids, 1)) = 3;
-    ids::InputMode(Pin(ids, 5)) = 1; // second half: no differential
-    ids::RangeIndex(Pin(ids, 5)) = 3;
+    ids::InputMode(MeilhausIdsPin(ids, 1)) = 1;
+    ids::RangeIndex(MeilhausIdsPin(ids, 1)) = 3;
+    ids::InputMode(MeilhausIdsPin(ids, 5)) = 1; // second half: no differential
+    ids::RangeIndex(MeilhausIdsPin(ids, 5)) = 3;
     TStream s;
     TWriter w(s);
     ids.writeToStream(s, w);
@@ -198,12 +198,12 @@ TEST_F(MeilhausIds, ReadingAProjectConfiguresNothingAndTheStartConfiguresEveryCh
 
     rig.Start(back);
     const std::string log = sim.Take();
-    EXPECT_EQ(Count(log, "meIOSingleConfig"), 8u);
+    EXPECT_EQ(MeilhausIdsCount(log, "meIOSingleConfig"), 8u);
     EXPECT_NE(log.find(Call("meIOSingleConfig", {0, 1, 0, 0, 0x50001, 0x70001, 0x80001, 0, 0})), std::string::npos);
     EXPECT_NE(log.find(Call("meIOSingleConfig", {0, 1, 1, 2, 0x50002, 0x70001, 0x80001, 0, 0})), std::string::npos)
         << "differential in the first half: reference 2 and range 3 as 2";
     EXPECT_NE(log.find(Call("meIOSingleConfig", {0, 1, 5, 3, 0x50001, 0x70001, 0x80001, 0, 0})), std::string::npos);
-    EXPECT_EQ(ids::RangeIndex(Pin(back, 1)), 3) << "the stored choice stays";
+    EXPECT_EQ(ids::RangeIndex(MeilhausIdsPin(back, 1)), 3) << "the stored choice stays";
     back.SimStop();
 }
 
@@ -216,9 +216,9 @@ TEST_F(MeilhausIds, PciExchangesAllChannelsInOneCallUsbOneCallAChannel)
     sim.Clear();
     pci.MachEsJetzt();
     std::string log = sim.Take();
-    EXPECT_EQ(Count(log, "meIOSingle "), 1u);
+    EXPECT_EQ(MeilhausIdsCount(log, "meIOSingle "), 1u);
     EXPECT_EQ(log.rfind("meIOSingle 8 0 0 1 0 983041 0 0 0 1 1 983041 0 0", 0), 0u) << log;
-    EXPECT_NEAR(double(Pin(pci, 2).GetValue()), 5.0, 1e-3);
+    EXPECT_NEAR(double(MeilhausIdsPin(pci, 2).GetValue()), 5.0, 1e-3);
     pci.SimStop();
 
     TIDSInterface usb;
@@ -228,7 +228,7 @@ TEST_F(MeilhausIds, PciExchangesAllChannelsInOneCallUsbOneCallAChannel)
     const int before = rig.nestedSteps;
     usb.MachEsJetzt();
     log = sim.Take();
-    EXPECT_EQ(Count(log, "meIOSingle "), 8u);
+    EXPECT_EQ(MeilhausIdsCount(log, "meIOSingle "), 8u);
     EXPECT_NE(log.find(Call("meIOSingle", {1, 0, 1, 0, 7, 0xF0001, 0, 0})), std::string::npos) << log;
     EXPECT_EQ(rig.nestedSteps - before, 8) << "a wait after each call";
     usb.SimStop();
@@ -246,7 +246,7 @@ TEST_F(MeilhausIds, OutputsGoOutConvertedAndDigitalLinesAsBits)
     TIDSInterface ao;
     Choose(ao, 0, 0);
     rig.Start(ao);
-    Pin(ao, 0).SetValue(5);
+    MeilhausIdsPin(ao, 0).SetValue(5);
     sim.Clear();
     ao.MachEsJetzt();
     EXPECT_EQ(sim.Get(0, "out", 0), 49151u) << sim.Log();
@@ -254,7 +254,7 @@ TEST_F(MeilhausIds, OutputsGoOutConvertedAndDigitalLinesAsBits)
     TIDSInterface dout;
     Choose(dout, 0, 3);
     rig.Start(dout);
-    Pin(dout, 2).SetValue(5);
+    MeilhausIdsPin(dout, 2).SetValue(5);
     sim.Clear();
     dout.MachEsJetzt();
     const std::string log = sim.Take();
@@ -275,18 +275,18 @@ TEST_F(MeilhausIds, CounterResetsOnAFallOfResetLoadsOnAFallOfLoadAndReadsOtherwi
               std::string::npos);
     ids.MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0001, 0, 0}));
-    EXPECT_EQ(Pin(ids, 1).GetValue(), 1234.0L);
-    Pin(ids, 3).SetValue(5);
+    EXPECT_EQ(MeilhausIdsPin(ids, 1).GetValue(), 1234.0L);
+    MeilhausIdsPin(ids, 3).SetValue(5);
     ids.MachEsJetzt();
     sim.Clear();
-    Pin(ids, 3).SetValue(0);
+    MeilhausIdsPin(ids, 3).SetValue(0);
     ids.MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("meIOResetSubdevice", {0, 5, 0}) + Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0002, 65535, 0}));
-    Pin(ids, 0).SetValue(300);
-    Pin(ids, 2).SetValue(5);
+    MeilhausIdsPin(ids, 0).SetValue(300);
+    MeilhausIdsPin(ids, 2).SetValue(5);
     ids.MachEsJetzt();
     sim.Clear();
-    Pin(ids, 2).SetValue(0);
+    MeilhausIdsPin(ids, 2).SetValue(0);
     ids.MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0002, 300, 0}));
     ids.SimStop();
@@ -311,7 +311,7 @@ TEST_F(MeilhausIds, NoDeviceMeansNoIoAndNoLibraryKeepsThePageClosed)
     });
     TIDSInterface none;
     {
-        TPage page(none);
+        TMeilhausIdsPage page(none);
         EXPECT_EQ(page.Combo("Device"), nullptr) << "the page stays empty";
         EXPECT_EQ(none.RunConfigDialog(), 2);
     }
@@ -327,10 +327,10 @@ TEST_F(MeilhausIds, PinEditorSetsRangeAndModeOfAnInputAndDirectionOfALine)
 {
     TIDSInterface ids;
     Choose(ids, 0, 1);
-    TPage page(ids);
+    TMeilhausIdsPage page(ids);
     TPinEdit* edit = PinPortDialog()->PinEdit;
     ASSERT_TRUE(edit->OnConfigurePin);
-    TPin* pin = &Pin(ids, 0);
+    TPin* pin = &MeilhausIdsPin(ids, 0);
     edit->ShowPin(pin);
     std::vector<std::string> items;
     SetModalRunner([&](QDialog& d) {

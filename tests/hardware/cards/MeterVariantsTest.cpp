@@ -32,7 +32,7 @@ std::vector<std::string> ShortNames(const TIOPort& p)
     return names;
 }
 
-template <class T> void RoundTrip(T& from, T& to)
+template <class T> void MeterVariantsRoundTrip(T& from, T& to)
 {
     TStream s(true);
     TWriter w(s);
@@ -73,12 +73,12 @@ TEST(PceInterface, ModelsChooseTheManometerOrTheThermometer)
     // A project stored under the interface's own name reads back as the manometer.
     TPCEInterface fresh, copy;
     fresh.SetComNumber(5);
-    RoundTrip(fresh, copy);
+    MeterVariantsRoundTrip(fresh, copy);
     EXPECT_EQ(copy.Name, "PCE");
     EXPECT_EQ(copy.DecoderCode, 34);
     EXPECT_EQ(copy.ComNumber(), 5);
     TPCEInterface thermo;
-    RoundTrip(p, thermo);
+    MeterVariantsRoundTrip(p, thermo);
     EXPECT_EQ(thermo.DecoderCode, 35);
     EXPECT_EQ(thermo.MeterPort().Pins.size(), 6u);
 
@@ -106,7 +106,7 @@ TEST(Trumeter, BothModelsUseThePanelMeterProtocol)
         EXPECT_EQ(t.DecoderCode, 25);
         EXPECT_EQ(typeid(*t.Meter()), typeid(TDPM8xx));
         TTrumeter copy;
-        RoundTrip(t, copy);
+        MeterVariantsRoundTrip(t, copy);
         EXPECT_EQ(copy.Name, model);
         EXPECT_EQ(copy.DecoderCode, 25);
         EXPECT_EQ(typeid(*copy.Meter()), typeid(TDPM8xx));

@@ -26,13 +26,13 @@ using cardtest::Call;
 
 namespace {
 
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TOpenLayersPage {
+    explicit TOpenLayersPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TOpenLayersPage()
     {
         if (!applied)
             itf.RestoreConfig();
@@ -59,7 +59,7 @@ struct TOlSim : cardtest::TSim {
 constexpr long long Sub(int type, int element = 0) { return 0x10000 + type * 16 + element; }
 constexpr long long kDevice = 256;
 
-size_t Count(const std::string& log, const std::string& what)
+size_t OpenLayersCount(const std::string& log, const std::string& what)
 {
     size_t n = 0;
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
@@ -80,7 +80,7 @@ protected:
     // The interface on board 0 ("DT9800(00)", item 1 of the list).
     template <class I> void OnBoard(I& itf)
     {
-        TPage page(itf);
+        TOpenLayersPage page(itf);
         ASSERT_EQ(page.Editor<QComboBox>("Device")->count(), 2);
         page.Editor<QComboBox>("Device")->setCurrentIndex(1);
         page.Ok();
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-TPin& Pin(TOpenLayerDevice& d, int i) { return *d.DevicePort().Pins[size_t(i)]; }
+TPin& OpenLayersPin(TOpenLayerDevice& d, int i) { return *d.DevicePort().Pins[size_t(i)]; }
 
 } // namespace
 
@@ -99,7 +99,7 @@ TEST_F(OpenLayers, WithNoBoardTheListHoldsOnlyNoneAndAStoredIndexBecomesNone)
     din.BaseAddress = 3;
     din.BoardName = "DT9800(00)";
     {
-        TPage page(din);
+        TOpenLayersPage page(din);
         auto* list = page.Editor<QComboBox>("Device");
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 1);
@@ -113,7 +113,7 @@ TEST_F(OpenLayers, WithNoBoardTheListHoldsOnlyNoneAndAStoredIndexBecomesNone)
     rig.Start(din);
     din.MachEsJetzt();
     EXPECT_EQ(sim.Take().find("olDaInitialize"), std::string::npos) << "no board, nothing opened";
-    EXPECT_EQ(Pin(din, 0).GetValue(), 0.0L);
+    EXPECT_EQ(OpenLayersPin(din, 0).GetValue(), 0.0L);
     din.SimStop();
     EXPECT_TRUE(rig.env.messages.empty());
 }
@@ -123,28 +123,28 @@ TEST_F(OpenLayers, ChannelCountRemovesAndAddsPinsFromTheTemplate)
     TOpenLayer_AD ad;
     ASSERT_EQ(ad.DevicePort().PinCount(), 8);
     {
-        TPage page(ad);
+        TOpenLayersPage page(ad);
         page.Editor<QSpinBox>("Channels")->setValue(5);
         page.Ok();
     }
     EXPECT_EQ(ad.DevicePort().PinCount(), 5);
     EXPECT_EQ(ad.PinCount(), 5);
     {
-        TPage page(ad);
+        TOpenLayersPage page(ad);
         page.Editor<QSpinBox>("Channels")->setValue(10);
         page.Ok();
     }
     ASSERT_EQ(ad.DevicePort().PinCount(), 10);
-    EXPECT_EQ(Pin(ad, 8).Name, "Analog IN 8");
-    EXPECT_EQ(Pin(ad, 9).ShortName, "AI9");
-    EXPECT_EQ(Pin(ad, 9).Min, -10.0L);
-    EXPECT_EQ(Pin(ad, 9).Max, 10.0L);
-    EXPECT_TRUE(Pin(ad, 9).Configurable);
-    EXPECT_EQ(Pin(ad, 9).IsOutput, 0);
+    EXPECT_EQ(OpenLayersPin(ad, 8).Name, "Analog IN 8");
+    EXPECT_EQ(OpenLayersPin(ad, 9).ShortName, "AI9");
+    EXPECT_EQ(OpenLayersPin(ad, 9).Min, -10.0L);
+    EXPECT_EQ(OpenLayersPin(ad, 9).Max, 10.0L);
+    EXPECT_TRUE(OpenLayersPin(ad, 9).Configurable);
+    EXPECT_EQ(OpenLayersPin(ad, 9).IsOutput, 0);
     TOpenLayer_DA da;
     EXPECT_EQ(da.DevicePort().PinCount(), 2);
-    EXPECT_EQ(Pin(da, 1).ShortName, "AO1");
-    EXPECT_EQ(Pin(da, 1).IsOutput, 1);
+    EXPECT_EQ(OpenLayersPin(da, 1).ShortName, "AO1");
+    EXPECT_EQ(OpenLayersPin(da, 1).IsOutput, 1);
 }
 
 TEST_F(OpenLayers, AnalogInputConvertsTwosComplementAndDividesByTheGain)
@@ -160,10 +160,10 @@ TEST_F(OpenLayers, AnalogInputConvertsTwosComplementAndDividesByTheGain)
               "olDaEnumBoards\nolDaInitialize DT9800(00)\n" + Call("olDaGetDASS", {kDevice, 0, 0}) +
                   Call("olDaSetDataFlow", {Sub(0), 801}) + Call("olDaConfig", {Sub(0)}));
     EXPECT_NE(setup.find(Call("olDaSetChannelType", {Sub(0), 100})), std::string::npos);
-    EXPECT_EQ(Count(setup, "olDaSetChannelRange"), 8u);
+    EXPECT_EQ(OpenLayersCount(setup, "olDaSetChannelRange"), 8u);
     ad.DevicePort().MachEsJetzt();
-    EXPECT_EQ(Pin(ad, 0).GetRaw(), 2047) << "-1 is the middle of the range";
-    EXPECT_EQ(Count(sim.Take(), "olDaGetSingleValue"), 8u);
+    EXPECT_EQ(OpenLayersPin(ad, 0).GetRaw(), 2047) << "-1 is the middle of the range";
+    EXPECT_EQ(OpenLayersCount(sim.Take(), "olDaGetSingleValue"), 8u);
     ad.SimStop();
     EXPECT_EQ(sim.Take(), Call("olDaReleaseDASS", {Sub(0)}) + Call("olDaTerminate", {kDevice}));
 
@@ -171,13 +171,13 @@ TEST_F(OpenLayers, AnalogInputConvertsTwosComplementAndDividesByTheGain)
     sim.Set(0, "enc", 0, 200);
     sim.Set(0, "res", 0, 16);
     sim.Set(0, "ai", 1, 50000);
-    Pin(ad, 1).Min = 0;
-    Pin(ad, 1).Max = 6.5535L;
-    Pin(ad, 1).Factor = 10;
+    OpenLayersPin(ad, 1).Min = 0;
+    OpenLayersPin(ad, 1).Max = 6.5535L;
+    OpenLayersPin(ad, 1).Factor = 10;
     rig.Start(ad);
     sim.Clear();
     ad.DevicePort().MachEsJetzt();
-    EXPECT_NEAR(double(Pin(ad, 1).GetValue()), 0.5, 1e-9);
+    EXPECT_NEAR(double(OpenLayersPin(ad, 1).GetValue()), 0.5, 1e-9);
     EXPECT_NE(sim.Take().find(Call("olDaGetSingleValue", {Sub(0), 1, 10000})), std::string::npos)
         << "the gain goes to the library";
     ad.SimStop();
@@ -188,7 +188,7 @@ TEST_F(OpenLayers, AnalogOutputWritesEveryChannelInTheFirstStepThenOnlyChanges)
     TOpenLayer_DA da;
     OnBoard(da);
     rig.Start(da);
-    Pin(da, 1).SetValue(20); // beyond the range: the raw range's end
+    OpenLayersPin(da, 1).SetValue(20); // beyond the range: the raw range's end
     sim.Clear();
     da.DevicePort().MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(1), 2048, 0, 1000}) +
@@ -196,7 +196,7 @@ TEST_F(OpenLayers, AnalogOutputWritesEveryChannelInTheFirstStepThenOnlyChanges)
         << "an output held at 0 is written too";
     da.DevicePort().MachEsJetzt();
     EXPECT_EQ(sim.Take(), "");
-    Pin(da, 0).SetValue(-10);
+    OpenLayersPin(da, 0).SetValue(-10);
     da.DevicePort().MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(1), 0, 0, 1000}));
     da.SimStop();
@@ -208,8 +208,8 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     OnBoard(dout);
     dout.PortIndex = 2;
     rig.Start(dout);
-    Pin(dout, 0).SetValue(5);
-    Pin(dout, 2).SetValue(5);
+    OpenLayersPin(dout, 0).SetValue(5);
+    OpenLayersPin(dout, 2).SetValue(5);
     sim.Clear();
     dout.DevicePort().MachEsJetzt();
     dout.DevicePort().MachEsJetzt();
@@ -224,7 +224,7 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     dout.SimStop();
     // Sixteen lines all high at the end of a run: the next run's zeros still go out.
     {
-        TPage page(dout);
+        TOpenLayersPage page(dout);
         page.Editor<QSpinBox>("Channels")->setValue(16);
         page.Ok();
     }
@@ -242,7 +242,7 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     TOpenLayer_DIN din;
     OnBoard(din);
     {
-        TPage page(din);
+        TOpenLayersPage page(din);
         page.Editor<QSpinBox>("Channels")->setValue(4);
         page.Ok();
     }
@@ -273,8 +273,8 @@ TEST_F(OpenLayers, CounterStartsWithTheListCodesAndRestartsOnlyWhenFrequencyChan
     std::string log = sim.Take();
     EXPECT_NE(log.find(Call("olDaSetClockFrequency", {h, 0})), std::string::npos) << "the first step sets 0 too";
     EXPECT_NE(log.find(Call("olDaSetPulseWidth", {h, 0})), std::string::npos);
-    EXPECT_EQ(Pin(ct, 2).GetValue(), Extended(0x80000001u)) << "unsigned 32 bits";
-    Pin(ct, 0).SetValue(1000);
+    EXPECT_EQ(OpenLayersPin(ct, 2).GetValue(), Extended(0x80000001u)) << "unsigned 32 bits";
+    OpenLayersPin(ct, 0).SetValue(1000);
     ct.DevicePort().MachEsJetzt();
     EXPECT_EQ(sim.Take(), Call("olDaStop", {h}) + Call("olDaSetClockFrequency", {h, 1000000}) +
                               Call("olDaConfig", {h}) + Call("olDaStart", {h}) + Call("olDaReadEvents", {h}));
@@ -307,14 +307,14 @@ TEST_F(OpenLayers, ABoardThatIsGoneOrASubsystemItLacksIsSaidAndLeftAlone)
     sim.Board(1, "DT9801(01)");
     sim.Clear();
     rig.Start(dout);
-    Pin(dout, 0).SetValue(5);
+    OpenLayersPin(dout, 0).SetValue(5);
     dout.MachEsJetzt();
     EXPECT_EQ(sim.Take(), "olDaEnumBoards\n") << "a board that is gone is not opened";
     ASSERT_EQ(rig.env.messages.size(), 1u);
     EXPECT_NE(rig.env.messages[0].find("DT9800(00)"), std::string::npos) << rig.env.messages[0];
     dout.SimStop();
     {
-        TPage page(dout);
+        TOpenLayersPage page(dout);
         EXPECT_EQ(page.Editor<QComboBox>("Device")->currentIndex(), 0) << "the page shows no board";
     }
 
@@ -340,7 +340,7 @@ TEST_F(OpenLayers, WithoutTheLibraryThePageSaysSoAndTheRunLeavesTheInterfaceStop
     SetProgramFolder(empty.path());
     TOpenLayer_CT ct;
     {
-        TPage page(ct);
+        TOpenLayersPage page(ct);
         ASSERT_EQ(rig.env.messages.size(), 1u);
         EXPECT_EQ(rig.env.messages[0].rfind("Data Translation: ", 0), 0u) << rig.env.messages[0];
         EXPECT_EQ(page.Editor<QComboBox>("Device")->count(), 1);
@@ -355,10 +355,10 @@ TEST_F(OpenLayers, WithoutTheLibraryThePageSaysSoAndTheRunLeavesTheInterfaceStop
 TEST_F(OpenLayers, PinEditorSetsRangeAndGainAndKeepsThemOnTextThatIsNoNumber)
 {
     TOpenLayer_DA da;
-    TPage page(da);
+    TOpenLayersPage page(da);
     TPinEdit* edit = PinPortDialog()->PinEdit;
     ASSERT_TRUE(edit->OnConfigurePin);
-    TPin* pin = &Pin(da, 1);
+    TPin* pin = &OpenLayersPin(da, 1);
     edit->ShowPin(pin);
     auto answer = [](const char* lo, const char* hi, const char* gain) {
         SetModalRunner([=](QDialog& d) {

@@ -4,6 +4,7 @@
 // function; and the helpers the module tests share.
 #include "hardware/core/IO_srial.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 #include <string>
 
 namespace vk::test {
-
-inline std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(uint8_t(x)));
-    return s;
-}
 
 // What the interface writes is collected; the answer function sees the
 // bytes not yet taken and erases what it takes.

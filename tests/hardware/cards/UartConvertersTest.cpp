@@ -18,7 +18,7 @@ using namespace vk::test;
 
 namespace {
 
-constexpr uint16_t kBase = 0x2F8;
+constexpr uint16_t uartConvertersKBase = 0x2F8;
 using Kind = portsim::ConverterKind;
 
 struct TUartSim {
@@ -41,15 +41,15 @@ struct TUartSim {
     std::vector<int64_t> Words() const
     {
         std::vector<int64_t> w;
-        for (int i = 0; i < WordCount(kBase); ++i)
-            w.push_back(Word(kBase, i));
+        for (int i = 0; i < WordCount(uartConvertersKBase); ++i)
+            w.push_back(Word(uartConvertersKBase, i));
         return w;
     }
     std::vector<int> Bits() const
     {
         std::vector<int> b;
-        for (int i = 0; i < BitCount(kBase); ++i)
-            b.push_back(Bit(kBase, i));
+        for (int i = 0; i < BitCount(uartConvertersKBase); ++i)
+            b.push_back(Bit(uartConvertersKBase, i));
         return b;
     }
     void (*Add)(uint16_t, int) = nullptr;
@@ -75,8 +75,8 @@ protected:
     }
     template <class I> void Start(I& itf, Kind kind)
     {
-        uart.Add(kBase, int(kind));
-        Place(itf, kBase);
+        uart.Add(uartConvertersKBase, int(kind));
+        Place(itf, uartConvertersKBase);
         auto step = [this, &itf] {
             clock.AdvanceMs(1);
             ++nested;
@@ -100,7 +100,7 @@ TEST_F(UartConverters, Serai812SendsItsControlBytesAndReadsEachChannel)
     TSerai812 s;
     Start(s, Kind::S812);
     for (int c = 0; c < 8; ++c)
-        uart.SetValue(kBase, c, uint16_t(300 * c + 1));
+        uart.SetValue(uartConvertersKBase, c, uint16_t(300 * c + 1));
     for (int i = 0; i < 8; ++i)
         s.MachEsJetzt();
     const auto words = uart.Words();
@@ -120,7 +120,7 @@ TEST_F(UartConverters, ConradClocksTheChannelWordOnRtsAndDropsTheRunsFirstResult
         p->Used = true, p->SetValue(1.0L); // a wired input keeps its value at the start
     Start(k, Kind::Conrad);
     for (int c = 0; c < 8; ++c)
-        uart.SetValue(kBase, c, uint16_t(500 * c + 2));
+        uart.SetValue(uartConvertersKBase, c, uint16_t(500 * c + 2));
     clock.AdvanceMs(3);
     k.MachEsJetzt();
     for (auto& p : k.Ports[0]->Pins)
@@ -146,17 +146,17 @@ TEST_F(UartConverters, ADS12ReadsEightChannelsAStep)
     UseSystemClock();
     TADS12 a;
     Start(a, Kind::ADS12);
-    uart.SetPattern(kBase, 0, 0xFFF0);
-    uart.SetPattern(kBase, 1, 0x0008);
+    uart.SetPattern(uartConvertersKBase, 0, 0xFFF0);
+    uart.SetPattern(uartConvertersKBase, 1, 0x0008);
     for (int c = 2; c < 8; ++c)
-        uart.SetValue(kBase, c, uint16_t(c * 111));
+        uart.SetValue(uartConvertersKBase, c, uint16_t(c * 111));
     a.MachEsJetzt();
     EXPECT_EQ(uart.Words().size(), 8u);
     EXPECT_EQ(a.Ports[0]->Pins[0]->GetRaw(), 4095);
     EXPECT_NEAR(double(a.Ports[0]->Pins[0]->GetValue()), 4.095, 1e-12);
     EXPECT_NEAR(double(a.Ports[0]->Pins[1]->GetValue()), 10.0, 1e-12) << "a 1 in the last four bits";
     EXPECT_EQ(a.Ports[0]->Pins[7]->GetRaw(), 777);
-    EXPECT_EQ(RequestedPorts(a), PortRange(kBase, kBase + 8));
+    EXPECT_EQ(RequestedPorts(a), PortRange(uartConvertersKBase, uartConvertersKBase + 8));
     a.SimStop();
 }
 
@@ -167,22 +167,22 @@ TEST_F(UartConverters, Serai610WaitsForDsrAndUpdatesEveryConnector)
         p->Used = true, p->SetValue(0.25L); // a wired input keeps its value at the start
     Start(s, Kind::S610);
     for (int a = 0; a < 6; ++a)
-        uart.SetValue(kBase, a, uint16_t(150 * a + 20));
-    uart.SetReady(kBase, 0);
+        uart.SetValue(uartConvertersKBase, a, uint16_t(150 * a + 20));
+    uart.SetReady(uartConvertersKBase, 0);
     for (int i = 0; i < 10; ++i) {
         clock.AdvanceMs(3);
         s.MachEsJetzt();
     }
     for (auto& p : s.Ports[0]->Pins)
         EXPECT_EQ(p->GetValue(), 0.25L) << "not ready: nothing changes";
-    uart.SetReady(kBase, 1);
+    uart.SetReady(uartConvertersKBase, 1);
     for (int i = 0; i < 7; ++i) {
         clock.AdvanceMs(3);
         s.MachEsJetzt();
     }
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(s.Ports[0]->Pins[k]->GetRaw(), 150 * k + 20) << k;
-    EXPECT_EQ(RequestedPorts(s), PortRange(kBase, kBase + 6));
+    EXPECT_EQ(RequestedPorts(s), PortRange(uartConvertersKBase, uartConvertersKBase + 6));
     s.SimStop();
 }
 
@@ -191,7 +191,7 @@ TEST_F(UartConverters, Serai18ReadsItsByte)
     for (int raw : {255, 0, 0xA5}) {
         TSerai18 s;
         Start(s, Kind::S18);
-        uart.SetValue(kBase, 0, uint16_t(raw));
+        uart.SetValue(uartConvertersKBase, 0, uint16_t(raw));
         s.MachEsJetzt();
         EXPECT_EQ(s.Ports[0]->Pins[0]->GetRaw(), raw);
         s.SimStop();

@@ -16,7 +16,7 @@ using namespace vk::test;
 namespace {
 
 // The DTR level at each rising break edge of every RTS frame in the log.
-std::vector<std::vector<int>> Frames(const std::vector<std::string>& log)
+std::vector<std::vector<int>> VModulFrames(const std::vector<std::string>& log)
 {
     std::vector<std::vector<int>> frames;
     bool rts = false, dtr = false;
@@ -50,7 +50,7 @@ TEST_F(VModul, RelayPatternGoesOutInOneFrameLeastSignificantBitFirst)
     out.Pins[15]->SetBool(true);
     const int before = nested;
     out.MachEsJetzt();
-    const auto frames = Frames(lines.State().Log());
+    const auto frames = VModulFrames(lines.State().Log());
     ASSERT_EQ(frames.size(), 1u);
     std::vector<int> expected(16, 0);
     expected[0] = expected[15] = 1;
@@ -63,8 +63,8 @@ TEST_F(VModul, RelayPatternGoesOutInOneFrameLeastSignificantBitFirst)
     EXPECT_TRUE(lines.State().Log().empty()) << "an unchanged pattern sends nothing";
     out.Pins[3]->SetBool(true);
     out.MachEsJetzt();
-    ASSERT_EQ(Frames(lines.State().Log()).size(), 1u);
-    EXPECT_EQ(Frames(lines.State().Log())[0].size(), 16u) << "one relay changed resends all 16";
+    ASSERT_EQ(VModulFrames(lines.State().Log()).size(), 1u);
+    EXPECT_EQ(VModulFrames(lines.State().Log())[0].size(), 16u) << "one relay changed resends all 16";
     EXPECT_EQ(m.relays, 0x8009);
     v.SimStop();
 }
@@ -78,7 +78,7 @@ TEST_F(VModul, EveryRunSendsItsFirstPatternRelayOneAloneToo)
         Start(v);
         lines.State().ClearLog();
         v.Ports[0]->MachEsJetzt();
-        ASSERT_EQ(Frames(lines.State().Log()).size(), 1u) << run;
+        ASSERT_EQ(VModulFrames(lines.State().Log()).size(), 1u) << run;
         EXPECT_EQ(m.relays, 0x0001);
         v.SimStop();
     }

@@ -9,6 +9,7 @@
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_com.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/AllocCounter.h"
 #include "support/PtyDevice.h"
 
@@ -49,14 +50,6 @@ protected:
     ScopedProblemLog problems;
     TSerialPortTable table;
 };
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 // Drives the send input: high in one step, low in the next.
 void SendEdge(TComInterface& c, int sendPin)

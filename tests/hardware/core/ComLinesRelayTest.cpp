@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "support/HexText.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 class ComLinesRelayTest : public ::testing::Test {
 protected:

@@ -115,7 +115,7 @@ public:
     }
 };
 
-std::vector<std::string> Labels(THwPropDialog& d)
+std::vector<std::string> DriverSettingsLabels(THwPropDialog& d)
 {
     std::vector<std::string> v;
     for (int i = 0; i < d.RowCount(); ++i)
@@ -147,7 +147,7 @@ TEST(DriverSettings, PageRowsComeFromTheTableInTheUiLanguage)
         b.ConfigDialog = dlg.get();
         b.getKonfigData();
         auto& d = *qobject_cast<THwPropDialog*>(dlg.get());
-        EXPECT_EQ(Labels(d), c.labels);
+        EXPECT_EQ(DriverSettingsLabels(d), c.labels);
         auto* card = EditorOf<QSpinBox>(b, "Card");
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(std::make_pair(card->minimum(), card->maximum()), std::make_pair(0, 3));
@@ -166,7 +166,7 @@ TEST(DriverSettings, PageRowsComeFromTheTableInTheUiLanguage)
     std::unique_ptr<QDialog> dlg(b.CreateConfigDialog());
     b.ConfigDialog = dlg.get();
     b.getKonfigData();
-    EXPECT_EQ(Labels(*qobject_cast<THwPropDialog*>(dlg.get())).back(), "Inverted");
+    EXPECT_EQ(DriverSettingsLabels(*qobject_cast<THwPropDialog*>(dlg.get())).back(), "Inverted");
     EXPECT_EQ(b.SettingsEditor("Expert"), nullptr);
     qobject_cast<THwPropDialog*>(dlg.get())->OkClick();
     b.ApplyConfig();

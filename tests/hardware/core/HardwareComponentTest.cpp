@@ -65,9 +65,9 @@ public:
     }
 };
 
-// Registered when the tests start, not while globals are constructed: the
+// HardwareComponentRegistered when the tests start, not while globals are constructed: the
 // hook it sets is a global of another unit, not yet constructed then.
-class Registered : public ::testing::Environment {
+class HardwareComponentRegistered : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -75,7 +75,7 @@ public:
         RegisterInterfaceClass<TTestInterface>();
     }
 };
-::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new Registered);
+::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new HardwareComponentRegistered);
 
 TStream Saved(const TBTHardware& c)
 {
@@ -86,7 +86,7 @@ TStream Saved(const TBTHardware& c)
     return s;
 }
 
-std::vector<std::string> Labels(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
+std::vector<std::string> HardwareComponentLabels(const std::vector<std::unique_ptr<TBauteilPin>>& pins)
 {
     std::vector<std::string> v;
     for (auto& p : pins)
@@ -129,9 +129,9 @@ TEST(HardwareComponent, ParallelPortComponentMirrorsTheInterfacePins)
     EXPECT_EQ(c->Caption, "LPT-Port");
     EXPECT_EQ(c->HelpContext, 18750);
     EXPECT_TRUE(c->HasDialog);
-    EXPECT_EQ(Labels(c->Inputs), (std::vector<std::string>{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+    EXPECT_EQ(HardwareComponentLabels(c->Inputs), (std::vector<std::string>{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                                             "AF", "IT", "SLI"}));
-    EXPECT_EQ(Labels(c->Outputs), (std::vector<std::string>{"BSY", "ACK", "PE", "SLT", "ERR"}));
+    EXPECT_EQ(HardwareComponentLabels(c->Outputs), (std::vector<std::string>{"BSY", "ACK", "PE", "SLT", "ERR"}));
     EXPECT_EQ(c->GetDefaultName(), "LPT-Port");
     EXPECT_EQ(c->GetLabel(), "LPT-Port");
 
@@ -157,8 +157,8 @@ TEST(HardwareComponent, StepPassesInputsAndReversesOutputs)
     auto& itf = static_cast<TTestInterface&>(*c->Interface);
     ASSERT_EQ(c->InputCount, 2);
     ASSERT_EQ(c->OutputCount, 3);
-    EXPECT_EQ(Labels(c->Outputs), (std::vector<std::string>{"W", "$T", "V"}));
-    EXPECT_EQ(Labels(c->Inputs), (std::vector<std::string>{"O0", "$TO"}));
+    EXPECT_EQ(HardwareComponentLabels(c->Outputs), (std::vector<std::string>{"W", "$T", "V"}));
+    EXPECT_EQ(HardwareComponentLabels(c->Inputs), (std::vector<std::string>{"O0", "$TO"}));
 
     // Input 0 unconnected: 5.0. Then inverted and driven by 3.0: 0.
     c->Calculate();

@@ -26,7 +26,7 @@ using vk::test::FakeHid;
 
 namespace {
 
-std::string Bytes(const std::string& hex)
+std::string HidMeterBytes(const std::string& hex)
 {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size() + 1; i += 3)
@@ -183,7 +183,7 @@ TEST_F(HidFixture, VC820CableStreamGivesTheReading)
     std::string noise(9, '\0');
     noise[1] = char(0xF0);
     hid->Queue(0, noise);
-    for (const std::string& r : FormatA(Bytes("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8")))
+    for (const std::string& r : FormatA(HidMeterBytes("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8")))
         hid->Queue(0, r);
     Drain(0);
     m.TimerTick();
@@ -244,8 +244,8 @@ TEST_F(HidFixture, VC830CableShowsTheDiodeTestInVolts)
     hid->Add(0x1A86, 0xE008, "cable");
     auto dmm = Start("VC830 (@USB via Voltcraft 120317)", 0x1A86, 0xE008);
     THIDMultimeter& m = *dmm->Meter();
-    hid->Queue(0, Bytes("F7 2B 30 35 34 33 20 31 00"));
-    hid->Queue(0, Bytes("F7 01 80 04 00 00 0D 0A 00"));
+    hid->Queue(0, HidMeterBytes("F7 2B 30 35 34 33 20 31 00"));
+    hid->Queue(0, HidMeterBytes("F7 01 80 04 00 00 0D 0A 00"));
     Drain(0);
     m.TimerTick();
     EXPECT_EQ(m.DisplayText(), " 0.543 V");
@@ -278,7 +278,7 @@ TEST_F(HidFixture, CountPrefixedFormatsAndTheUT61ERetry)
     hid->Add(0x1A86, 0xE009, "cable 2");
     auto ut = Start("UNI-T UT803", 0x1A86, 0xE009);
     THIDMultimeter& u = *ut->Meter();
-    hid->Queue(1, Bytes("F3 31 32 33 00 F2 34 35 00 00 00"));
+    hid->Queue(1, HidMeterBytes("F3 31 32 33 00 F2 34 35 00 00 00"));
     Drain(1);
     u.TimerTick();
     EXPECT_EQ(static_cast<THIDCableMeter&>(u).ReportText, "12345") << "no CR LF yet";
@@ -293,8 +293,8 @@ TEST_F(HidFixture, M3890DPacketDecodes)
     THIDMultimeter& m = *dmm->Meter();
     // Display 1 "1.234" (both point bits), display 2 "56.78" (bit 46),
     // display 3 "-987.6" (sign and bit 87), mode 1: volts.
-    const std::string first = Bytes("00 06 00 12 34 04 01 56 78");
-    const std::string second = Bytes("00 03 00 98 76 00 00 00 FA");
+    const std::string first = HidMeterBytes("00 06 00 12 34 04 01 56 78");
+    const std::string second = HidMeterBytes("00 03 00 98 76 00 00 00 FA");
     hid->Queue(0, second); // a lone report ending FA is no packet
     Drain(0);
     m.TimerTick();
@@ -311,7 +311,7 @@ TEST_F(HidFixture, M3890DPacketDecodes)
     EXPECT_EQ(m.GetValue(4), 0.0);
     EXPECT_EQ(m.GetValue(5), 0.0) << "beyond the channels";
     // A digit nibble of 15 ("?") is an overrange; mode 246 gives "db" on display 2.
-    hid->Queue(0, Bytes("00 06 00 1F 34 04 F6 56 78"));
+    hid->Queue(0, HidMeterBytes("00 06 00 1F 34 04 F6 56 78"));
     hid->Queue(0, second);
     Drain(0);
     m.TimerTick();
@@ -329,8 +329,8 @@ TEST_F(HidFixture, M3890DThatStopsAnsweringRaisesTheErrorPin)
     auto dmm = Start("Multimeter M-3890D USB", 0x0925, 0x1234);
     THIDMultimeter& m = *dmm->Meter();
     const int error = dmm->MeterPort().PinCount() - 1;
-    const std::string first = Bytes("00 06 00 12 34 04 01 56 78");
-    const std::string second = Bytes("00 03 00 98 76 00 00 00 FA");
+    const std::string first = HidMeterBytes("00 06 00 12 34 04 01 56 78");
+    const std::string second = HidMeterBytes("00 03 00 98 76 00 00 00 FA");
     hid->Queue(0, first);
     hid->Queue(0, second);
     Drain(0);
@@ -364,7 +364,7 @@ TEST_F(HidFixture, UnpluggedDeviceGivesTheErrorAndTheReaderStops)
     hid->Add(0x1A86, 0xE008, "cable");
     auto dmm = Start("VC820 (@USB via Voltcraft 121598)", 0x1A86, 0xE008);
     THIDMultimeter& m = *dmm->Meter();
-    for (const std::string& r : FormatA(Bytes("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8 00 00 00 00")))
+    for (const std::string& r : FormatA(HidMeterBytes("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8 00 00 00 00")))
         hid->Queue(0, r);
     Drain(0);
     m.TimerTick();

@@ -8,7 +8,7 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-enum { FRQ, GT, AB, HLD, ATT };
+enum { FRQ, GT, kAB, HLD, ATT };
 const std::string kRecord = "  1.000000MHzA 10FRQ   ";
 } // namespace
 
@@ -66,7 +66,7 @@ TEST_F(MXG9810ALine, AskDecodeAndAskAgain)
     x.MachEsJetzt();
     EXPECT_EQ(port.GetValue(FRQ), 1000000.0L);
     EXPECT_EQ(port.GetValue(GT), 10.0L);
-    EXPECT_EQ(port.GetValue(AB), 5.0L);
+    EXPECT_EQ(port.GetValue(kAB), 5.0L);
     EXPECT_EQ(port.GetValue(HLD), 0.0L);
     EXPECT_EQ(port.GetValue(ATT), 0.0L);
     for (int i = 1; i < 5; ++i)

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Bytes(const char* text)
+std::string MeterDriverMoreBytes(const char* text)
 {
     std::string out;
     unsigned v;
@@ -188,11 +188,11 @@ TEST(SerialMeterMore, TextLinesShowTheirReadingAndOverloadKeepsIt)
 TEST(SerialMeterMore, BytesWithoutAFrameAreNoReading)
 {
     TDT_4000ZC dt;
-    Feed(dt, Bytes("20 30 FF 10 20 35") + "61234?0 0\r\n");
+    Feed(dt, MeterDriverMoreBytes("20 30 FF 10 20 35") + "61234?0 0\r\n");
     EXPECT_FALSE(dt.PacketDone.load());
     EXPECT_FALSE(dt.Receiving());
     EXPECT_EQ(dt.GetValue(1), 0.0);
-    dt.Packet += Bytes(kDT4000);
+    dt.Packet += MeterDriverMoreBytes(kDT4000);
     dt.PacketDone = true;
     dt.Decode();
     EXPECT_TRUE(dt.Receiving());
@@ -203,7 +203,7 @@ TEST(SerialMeterMore, BytesWithoutAFrameAreNoReading)
     TDPM8xx dpm;
     port.Meter = &dpm;
     port.setKanalPins();
-    dpm.Packet = Bytes(kDT4000);
+    dpm.Packet = MeterDriverMoreBytes(kDT4000);
     dpm.Decode();
     EXPECT_EQ(port.GetInputValue(1), 5.0) << "the error pin";
 }
@@ -284,7 +284,7 @@ TEST(SerialMeterMore, MS1280FrameOverNineBytesIsPurged)
     m.PortObject->OnRxChar = nullptr; // the test feeds the windows
     m.SetPort(7);
     ASSERT_TRUE(m.PortObject->IsOpen());
-    const std::string frame = Bytes("00 01 18 12 34 04 56 78 00");
+    const std::string frame = MeterDriverMoreBytes("00 01 18 12 34 04 56 78 00");
     Feed(m, frame);
     EXPECT_NEAR(double(m.GetValue(1)), -1.234, 1e-12);
     EXPECT_NEAR(double(m.GetValue(2)), 56.78, 1e-12);
@@ -359,13 +359,13 @@ TEST_F(PolledMeter, VA18BPollFollowsTheImageLength)
 {
     TVA18B m;
     Open(m);
-    const std::string fifteen = Bytes("10 20 3A 4A 5D 69 7F 84 9E A0 B0 C0 D2 E0 F0");
-    SendAndTick(m, Bytes("00 0F 05") + fifteen);
+    const std::string fifteen = MeterDriverMoreBytes("10 20 3A 4A 5D 69 7F 84 9E A0 B0 C0 D2 E0 F0");
+    SendAndTick(m, MeterDriverMoreBytes("00 0F 05") + fifteen);
     EXPECT_NEAR(double(m.GetValue(1)), 12.34, 1e-12);
     EXPECT_EQ(m.Format, 2);
     EXPECT_EQ(m.WatchdogTimer.Interval(), 100u);
     EXPECT_EQ(m.SilentMs, 1000u);
-    SendAndTick(m, Bytes(kDT4000) + Bytes("10"));
+    SendAndTick(m, MeterDriverMoreBytes(kDT4000) + MeterDriverMoreBytes("10"));
     EXPECT_EQ(m.Format, 1);
     EXPECT_EQ(m.WatchdogTimer.Interval(), 300u);
     EXPECT_EQ(m.SilentMs, 3000u);
@@ -466,8 +466,8 @@ TEST(SerialMeterMore, SelfSendingAndPolledMetersEndToEnd)
         TDT_4000ZC m;
         m.SetPort(7);
         ASSERT_TRUE(m.PortObject->IsOpen());
-        const std::string image = Bytes(kDT4000);
-        dev.Send(Bytes("FF 00 33") + image.substr(0, 5));
+        const std::string image = MeterDriverMoreBytes(kDT4000);
+        dev.Send(MeterDriverMoreBytes("FF 00 33") + image.substr(0, 5));
         std::this_thread::sleep_for(20ms);
         dev.Send(image);
         EXPECT_TRUE(PumpUntil([&] { return std::fabs(double(m.GetValue(1)) - 12.34) < 1e-12; }));

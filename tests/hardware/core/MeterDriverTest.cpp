@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Hex(const char* text)
+std::string MeterDriverHex(const char* text)
 {
     std::string out;
     unsigned v;
@@ -203,7 +203,7 @@ TEST(SerialMeter, APacketSplitWithinTheWindowIsDecoded)
     TVC8x0 m;
     m.SetPort(7);
     ASSERT_TRUE(m.PortObject->IsOpen());
-    const std::string frame = Hex(kVC820);
+    const std::string frame = MeterDriverHex(kVC820);
     dev.Send(std::string("\x00\xFF\x33", 3) + frame.substr(0, 6));
     ASSERT_TRUE(PumpUntil([&] { return m.CollectTimer.Enabled(); }));
     dev.Send(frame.substr(6));
@@ -302,8 +302,8 @@ TEST(SerialMeter, DelayedRequestGoesOutOnceAfterTheStart)
 TEST(SerialMeter, DualDisplayShowsOnlyReadingsOfAStillSelector)
 {
     TVC870 m;
-    const std::string volts = Hex("30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A");
-    const std::string power = Hex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A");
+    const std::string volts = MeterDriverHex("30 30 31 31 32 33 34 35 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A");
+    const std::string power = MeterDriverHex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A");
     auto feed = [&](const std::string& p) {
         m.Packet = p;
         m.Decode();
@@ -331,7 +331,7 @@ TEST(SerialMeter, ReadingsOnTheChannelsAsTheMetersShowThem)
     {
         // VC 870 resistance, range 2: 047.00 kOhm (the third packet is the first shown).
         TVC870 m;
-        const std::string kOhm = Hex("32 30 32 30 34 37 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A");
+        const std::string kOhm = MeterDriverHex("32 30 32 30 34 37 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A");
         for (int i = 0; i < 3; ++i) {
             m.Packet = kOhm;
             m.Decode();
@@ -342,7 +342,7 @@ TEST(SerialMeter, ReadingsOnTheChannelsAsTheMetersShowThem)
     {
         // UT803 and UT70B: the overload flag beside valid digits keeps the digits on channel 1.
         TUT803 ut803;
-        ut803.Packet = Hex("30 31 32 33 34 31 31 0D 0A");
+        ut803.Packet = MeterDriverHex("30 31 32 33 34 31 31 0D 0A");
         ut803.Decode();
         TUT70B ut70b;
         ut70b.Packet = "0123411\r\n";
@@ -356,7 +356,7 @@ TEST(SerialMeter, ReadingsOnTheChannelsAsTheMetersShowThem)
     {
         // UT61E frequency, range 0: 123.45 Hz.
         TUT61E m;
-        m.Packet = Hex("30 31 32 33 34 35 32 30 30 30 30 30 0D 0A");
+        m.Packet = MeterDriverHex("30 31 32 33 34 35 32 30 30 30 30 30 0D 0A");
         m.Decode();
         EXPECT_DOUBLE_EQ(m.GetValue(1), 123.45);
         EXPECT_EQ(m.DisplayText(), " 123.45 Hz");
@@ -377,8 +377,8 @@ TEST(SerialMeter, ReadingsOnTheChannelsAsTheMetersShowThem)
 TEST(SerialMeter, BackToBackFramesKeepTheirRestForTheNextWindow)
 {
     TUT61E m;
-    const std::string a = Hex("30 31 32 33 34 35 3F 30 30 30 30 30 0D 0A");   // 12.345 mA
-    const std::string b = Hex("34 31 32 33 34 35 3B 31 30 30 30 30 0D 0A");   // overload, mV
+    const std::string a = MeterDriverHex("30 31 32 33 34 35 3F 30 30 30 30 30 0D 0A");   // 12.345 mA
+    const std::string b = MeterDriverHex("34 31 32 33 34 35 3B 31 30 30 30 30 0D 0A");   // overload, mV
     m.Packet = "\x35" + a + b + b.substr(0, 2);
     m.Decode();
     EXPECT_EQ(m.GetValue(1), 0.0);

@@ -17,7 +17,7 @@ using namespace vk;
 namespace {
 
 // "01 02 0A" -> bytes.
-std::string Bytes(const char* text)
+std::string MeterProtocolMoreBytes(const char* text)
 {
     std::string out;
     unsigned v;
@@ -41,7 +41,7 @@ std::string FirstFrame(std::string_view stream, TFrameChecker check)
     return f.Found ? std::string(stream.substr(f.Offset, f.Length)) : std::string("<none>");
 }
 
-const char* const kDT4000 = "10 20 35 45 5B 69 7F 82 97 A0 B0 C0 D4 E0"; // 12.34 V
+const char* const kDT4000Frame = "10 20 35 45 5B 69 7F 82 97 A0 B0 C0 D4 E0"; // 12.34 V
 // The 15-byte VA18B layout of 12.34 V.
 const char* const kVA18B15 = "10 20 3A 4A 5D 69 7F 84 9E A0 B0 C0 D2 E0 F0";
 
@@ -177,13 +177,13 @@ TEST(MeterProtocolsMore, SegmentImages)
 {
     test::GermanNumbers german;
     ASSERT_TRUE(german.ok());
-    const std::string dt = Bytes(kDT4000);
+    const std::string dt = MeterProtocolMoreBytes(kDT4000Frame);
     ASSERT_EQ(CheckDT4000ZC(dt).State, TFrameState::Valid);
     TMeterReading r = DecodeDT4000ZC(dt);
     ExpectNear(r.Value, 12.34);
     EXPECT_EQ(r.Text, "12.340 V");
     // minus (byte 1 bit 3), kilo (byte 9 bit 1), ohm (byte 11 bit 2)
-    r = DecodeDT4000ZC(Bytes("10 28 35 45 5B 69 7F 82 97 A2 B0 C4 D0 E0"));
+    r = DecodeDT4000ZC(MeterProtocolMoreBytes("10 28 35 45 5B 69 7F 82 97 A2 B0 C4 D0 E0"));
     ExpectNear(r.Value, -12340);
     EXPECT_EQ(r.Text, "-12.340 KOhm");
     // Every digit's segment code, each digit once in a frame (the point after two digits).
@@ -198,12 +198,12 @@ TEST(MeterProtocolsMore, SegmentImages)
     };
     for (const auto& d : digits) {
         SCOPED_TRACE(d.frame);
-        ASSERT_EQ(CheckDT4000ZC(Bytes(d.frame)).State, TFrameState::Valid);
-        ExpectNear(DecodeDT4000ZC(Bytes(d.frame)).Value, d.value);
+        ASSERT_EQ(CheckDT4000ZC(MeterProtocolMoreBytes(d.frame)).State, TFrameState::Valid);
+        ExpectNear(DecodeDT4000ZC(MeterProtocolMoreBytes(d.frame)).Value, d.value);
     }
 
     // VA18B: the 14-byte layout is the DT 4000 ZC's; the 15-byte one has its own codes.
-    const std::string va15 = Bytes(kVA18B15);
+    const std::string va15 = MeterProtocolMoreBytes(kVA18B15);
     EXPECT_EQ(CheckVA18B(va15).Length, 15u);
     r = DecodeVA18B(va15);
     ExpectNear(r.Value, 12.34);
@@ -243,13 +243,13 @@ TEST(MeterProtocolsMore, SegmentImages)
 // them, and the next whole image is found behind them.
 TEST(MeterProtocolsMore, ShortAndOutOfPlaceImagesAreSkipped)
 {
-    const std::string va15 = Bytes(kVA18B15);
-    const std::string stream = Bytes("05 10 20 3A 4A 5D") + Bytes("10 20 00 4A") + va15;
+    const std::string va15 = MeterProtocolMoreBytes(kVA18B15);
+    const std::string stream = MeterProtocolMoreBytes("05 10 20 3A 4A 5D") + MeterProtocolMoreBytes("10 20 00 4A") + va15;
     EXPECT_EQ(FirstFrame(stream, CheckVA18B), va15);
-    EXPECT_EQ(CheckVA18B(Bytes("10 20 3A 4A")).State, TFrameState::NeedMore);
-    EXPECT_EQ(CheckVA18B(Bytes("10 20 3A 0A")).State, TFrameState::Invalid);
+    EXPECT_EQ(CheckVA18B(MeterProtocolMoreBytes("10 20 3A 4A")).State, TFrameState::NeedMore);
+    EXPECT_EQ(CheckVA18B(MeterProtocolMoreBytes("10 20 3A 0A")).State, TFrameState::Invalid);
     // A decoder handed a cut frame anyway reads nothing past it.
-    EXPECT_EQ(DecodeVA18B(Bytes("10 20")).Value, 0.0);
+    EXPECT_EQ(DecodeVA18B(MeterProtocolMoreBytes("10 20")).Value, 0.0);
 
     std::string shortFrame = "[";
     shortFrame += std::string(10, '\x01');
@@ -334,24 +334,24 @@ TEST(MeterProtocolsMore, FixedFrames)
     EXPECT_EQ(CheckLX1108("\x02" "000" "5" "0" "5" "0000" "1234" "\r").State, TFrameState::Invalid) << "range 5";
 
     // MS-1280: BCD digits with the point and sign in byte 2.
-    TMeterReading r = DecodeMS1280(Bytes("00 01 18 12 34 04 56 78 00"));
+    TMeterReading r = DecodeMS1280(MeterProtocolMoreBytes("00 01 18 12 34 04 56 78 00"));
     EXPECT_EQ(r.Number, "-1.234");
     EXPECT_EQ(r.Text, "-1.234 V");
     ExpectNear(r.Value, -1.234);
     EXPECT_TRUE(r.SubDisplay);
     ExpectNear(r.SubValue, 56.78);
-    r = DecodeMS1280(Bytes("00 11 02 00 12 00 12 34 00"));
+    r = DecodeMS1280(MeterProtocolMoreBytes("00 11 02 00 12 00 12 34 00"));
     ExpectNear(r.Value, 1.2);
     EXPECT_EQ(r.Number, "001.2");
     ExpectNear(r.SubValue, 1234e3);
-    r = DecodeMS1280(Bytes("00 B0 00 00 99 20 00 00 00"));
+    r = DecodeMS1280(MeterProtocolMoreBytes("00 B0 00 00 99 20 00 00 00"));
     EXPECT_EQ(r.Number, "1000");
     EXPECT_FALSE(r.SubDisplay) << "secondary overload";
-    r = DecodeMS1280(Bytes("00 01 20 00 00 00 00 00 00"));
+    r = DecodeMS1280(MeterProtocolMoreBytes("00 01 20 00 00 00 00 00 00"));
     EXPECT_TRUE(r.Overload);
     EXPECT_EQ(r.Text, "O.L V");
-    EXPECT_EQ(CheckMS1280(Bytes("00 01 18 12 34 04 56 78 00 00")).State, TFrameState::Invalid);
-    EXPECT_EQ(CheckMS1280(Bytes("00 01 18")).State, TFrameState::NeedMore);
+    EXPECT_EQ(CheckMS1280(MeterProtocolMoreBytes("00 01 18 12 34 04 56 78 00 00")).State, TFrameState::Invalid);
+    EXPECT_EQ(CheckMS1280(MeterProtocolMoreBytes("00 01 18")).State, TFrameState::NeedMore);
 
     // DPM panel meters: each row steps by ten; "?" in range 6 reads 10000,
     // as the meter shows it.
@@ -406,20 +406,20 @@ TEST(MeterProtocolsMore, UT70AndPeakTech)
     test::GermanNumbers german;
     ASSERT_TRUE(german.ok());
     // UT70D: a leading E2 is part of the frame and dropped before the fields.
-    const std::string volts = Bytes("E2 00 D8 80 00 00 30 31 32 33 34 00 00");
+    const std::string volts = MeterProtocolMoreBytes("E2 00 D8 80 00 00 30 31 32 33 34 00 00");
     ASSERT_EQ(CheckUT70D(volts).Length, 13u);
     TMeterReading r = DecodeUT70D(volts);
     EXPECT_EQ(r.Text, " 1.234 V");
     ExpectNear(r.Value, 1.234);
     EXPECT_EQ(DecodeUT70D(volts.substr(1)).Text, " 1.234 V");
     // frequency: five digits; the range byte's bit 6 is not part of the code
-    r = DecodeUT70D(Bytes("00 D8 D4 00 04 31 32 33 34 35 00 00"));
+    r = DecodeUT70D(MeterProtocolMoreBytes("00 D8 D4 00 04 31 32 33 34 35 00 00"));
     EXPECT_EQ(r.Text, " 1.2345 kHz");
     ExpectNear(r.Value, 1234.5);
-    r = DecodeUT70D(Bytes("00 E0 8A 00 18 30 31 32 33 34 00 00"));
+    r = DecodeUT70D(MeterProtocolMoreBytes("00 E0 8A 00 18 30 31 32 33 34 00 00"));
     EXPECT_TRUE(r.Overload);
     EXPECT_EQ(r.Text, " O.L kOhm");
-    r = DecodeUT70D(Bytes("00 B0 8A 00 10 30 31 32 33 34 00 00"));
+    r = DecodeUT70D(MeterProtocolMoreBytes("00 B0 8A 00 10 30 31 32 33 34 00 00"));
     EXPECT_EQ(r.Text, "-123.4 mA");
 
     // UT70B: "=" in range 1 puts a blank where the point would go.
@@ -483,7 +483,7 @@ TEST(MeterProtocolsMore, SartoriusLines)
 // Another meter's frames in a stream: each check finds only its own.
 TEST(MeterProtocolsMore, OtherMetersFramesAreNotTaken)
 {
-    const std::string dt = Bytes(kDT4000);
+    const std::string dt = MeterProtocolMoreBytes(kDT4000Frame);
     const std::string peak = "401234200000\r\n";
     const std::string dpm = "61234?0 0\r\n";
     EXPECT_EQ(FirstFrame(dt + dpm, CheckDPM8xx), dpm);

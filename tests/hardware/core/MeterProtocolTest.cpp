@@ -13,7 +13,7 @@ using namespace vk;
 namespace {
 
 // "01 02 0A" -> bytes.
-std::string Hex(const char* text)
+std::string MeterProtocolHex(const char* text)
 {
     std::string out;
     unsigned v;
@@ -50,7 +50,7 @@ void RunTable(const TProtocol& p, std::initializer_list<TDecodeCase> cases)
 {
     for (const TDecodeCase& c : cases) {
         SCOPED_TRACE(std::string(p.Name) + " " + c.Frame);
-        const std::string frame = Hex(c.Frame);
+        const std::string frame = MeterProtocolHex(c.Frame);
         const TFrameCheck check = p.Check(frame);
         EXPECT_EQ(check.State, TFrameState::Valid);
         EXPECT_EQ(check.Length, frame.size());
@@ -123,8 +123,8 @@ TEST(MeterProtocols, VC9x0DigitNibbles)
 // cut frame the scan still lands on them.
 TEST(MeterProtocols, VC9x0OverloadFramesAreFoundInTheStream)
 {
-    const std::string overload = Hex("3A 3A 30 3C 3A 35 34 30 31 0D 0A");
-    const std::string reading = Hex("31 32 33 34 35 32 34 30 30 0D 0A");
+    const std::string overload = MeterProtocolHex("3A 3A 30 3C 3A 35 34 30 31 0D 0A");
+    const std::string reading = MeterProtocolHex("31 32 33 34 35 32 34 30 30 0D 0A");
     const std::string stream = std::string("\x00\xFF\r\n", 4) + reading.substr(4) + overload + reading;
     const TFrameFind first = FindFrame(stream, CheckVC9x0);
     ASSERT_TRUE(first.Found);
@@ -137,7 +137,7 @@ TEST(MeterProtocols, VC9x0OverloadFramesAreFoundInTheStream)
     EXPECT_EQ(second.Offset, 0u);
     EXPECT_EQ(DecodeVC9x0(std::string_view(stream).substr(next, second.Length)).Text, " 1.234 kOhm");
     // A line end inside the nine bytes is no frame.
-    EXPECT_EQ(CheckVC9x0(Hex("32 33 34 35 32 34 30 0D 0A 31 32")).State, TFrameState::Invalid);
+    EXPECT_EQ(CheckVC9x0(MeterProtocolHex("32 33 34 35 32 34 30 0D 0A 31 32")).State, TFrameState::Invalid);
 }
 
 TEST(MeterProtocols, VC8x0SegmentImages)
@@ -222,11 +222,11 @@ TEST(MeterProtocols, VC870DualDisplay)
         {"35 31 30 30 35 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 0D 0A", " 050.00 %", 50, false},
     });
     // Power with the secondary display: four digits before its point, VA in the alternate mode.
-    const TMeterReading va = DecodeVC870(Hex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
+    const TMeterReading va = DecodeVC870(MeterProtocolHex("39 31 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
     EXPECT_TRUE(va.SubDisplay);
     EXPECT_DOUBLE_EQ(va.SubValue, 1234.5);
     EXPECT_EQ(va.Text, " 00.123 ");
-    const TMeterReading hz = DecodeVC870(Hex("39 30 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
+    const TMeterReading hz = DecodeVC870(MeterProtocolHex("39 30 30 30 30 31 32 33 31 32 33 34 35 30 30 30 30 30 30 30 31 0D 0A"));
     EXPECT_DOUBLE_EQ(hz.SubValue, 1234.5);
     EXPECT_EQ(hz.Text, " 0012.3 W");
 }
@@ -283,10 +283,10 @@ TEST(MeterProtocols, FramesAreFoundAfterAnythingInFront)
         {&kUT61E, "34 31 32 33 34 35 31 30 30 30 31 30 0D 0A"},
         {&kVC9x0, "31 32 33 34 35 32 34 30 30 0D 0A"},
     };
-    const std::string others[] = {Hex("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"),
-                                  Hex("2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"), "DC -1.234   V\r"};
+    const std::string others[] = {MeterProtocolHex("10 27 3D 40 55 6D 7B 81 9F A0 B8 C0 D4 E8"),
+                                  MeterProtocolHex("2B 31 32 33 34 20 32 31 00 40 80 00 0D 0A"), "DC -1.234   V\r"};
     for (const auto& f : frames) {
-        const std::string frame = Hex(f.frame);
+        const std::string frame = MeterProtocolHex(f.frame);
         std::vector<std::string> prefixes = {"", std::string("\x00\xFF\x13\x80\x7F", 5), "\r\n\r\n",
                                              frame.substr(frame.size() / 2)};
         for (const std::string& o : others)

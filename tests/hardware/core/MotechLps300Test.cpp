@@ -16,7 +16,7 @@ using namespace vk::test;
 namespace {
 
 enum { V1, V2, OE, I1, I2, TR1, TR2, VD3, VD5, BPE, LOW };
-enum { SV1, SV2, CC1, CC2, STR1, STR2, VDE, SVD3, SOE, DOL, FAN, SBPE, CCC };
+enum { SV1, SV2, CC1, CC2, STR1, STR2, VDE, SVD3, SOE, kDOL, FAN, SBPE, CCC };
 
 const char* const kStartSequence = "VSET1 0\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP0\rLOWA0\r";
 
@@ -193,7 +193,7 @@ TEST_F(Lps300Line, StatusQueriesCycleAndIgnoreErrorReplies)
         int word;
         std::map<int, long double> pins;
     } const cases[] = {
-        {0x6D3, {{CC1, 5}, {CC2, 5}, {STR1, 0}, {STR2, 0}, {VDE, 5}, {SVD3, 0}, {SOE, 5}, {DOL, 5}, {FAN, 0},
+        {0x6D3, {{CC1, 5}, {CC2, 5}, {STR1, 0}, {STR2, 0}, {VDE, 5}, {SVD3, 0}, {SOE, 5}, {kDOL, 5}, {FAN, 0},
                  {SBPE, 5}, {CCC, 5}}},
         {4, {{STR1, 0}, {STR2, 0}, {CC1, 0}}},
         {8, {{STR1, 5}, {STR2, 0}}},

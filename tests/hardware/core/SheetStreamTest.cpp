@@ -14,8 +14,8 @@ using namespace vk;
 
 namespace {
 
-struct Registered {
-    Registered()
+struct SheetStreamRegistered {
+    SheetStreamRegistered()
     {
         RegisterCoreClasses();
         RegisterHardwareClasses();
@@ -74,7 +74,7 @@ TStream OlderProjectStream(const char* storedName, const std::string& interfaceC
 
 TEST(SheetStream, OlderDeviceNameLoadsAsHardwareComponentAndRoundTrips)
 {
-    static Registered registered;
+    static SheetStreamRegistered registered;
     TStream old = OlderProjectStream("TBTlpt", "");
     TPlatine sheet;
     LoadSheet(sheet, old);
@@ -103,7 +103,7 @@ TEST(SheetStream, OlderDeviceNameLoadsAsHardwareComponentAndRoundTrips)
 
 TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
 {
-    static Registered registered;
+    static SheetStreamRegistered registered;
     struct Case {
         const char* stored;
         std::string interfaceClass;
@@ -134,7 +134,7 @@ TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
 
 TEST(SheetStream, TakingAnotherComponentsSettingsBringsItsInterface)
 {
-    static Registered registered;
+    static SheetStreamRegistered registered;
     auto a = NewHardwareComponent("TBTLPT");
     a->Interface->BaseAddress = 0x278;
     auto b = NewHardwareComponent("TBTHardware");

@@ -22,14 +22,14 @@ int32_t Sim_Callers(int32_t chip);
 
 namespace vk::test {
 
-inline std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/CH341"; }
+inline std::string Ch341SimFolder() { return VK_BINARY_DIR "/vendor-sim/CH341"; }
 
 // Until the device workers have run every call handed to them. Generous:
 // a loaded machine may take long, a device that is held never ends.
 inline void SettleWorkers() { ASSERT_TRUE(TLibraryWorker::WaitAllIdle(20000)) << "a device worker is still busy"; }
 
 struct TCH341Sim : usbsim::TSimLib {
-    explicit TCH341Sim(const char* lib) : TSimLib(std::string(lib) + ".so", SimFolder()) {}
+    explicit TCH341Sim(const char* lib) : TSimLib(std::string(lib) + ".so", Ch341SimFolder()) {}
     void Set(const char* reg, int slot, uint32_t v, int chip = 0) const
     {
         fn<decltype(&Sim_Set)>("Sim_Set")(chip, reg, slot, v);

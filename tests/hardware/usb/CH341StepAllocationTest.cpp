@@ -28,8 +28,8 @@
 #include <vector>
 
 using namespace vk;
-using TSim = vk::test::TCH341Sim;
-using vk::test::SimFolder;
+using TCH341StepAllocationSim = vk::test::TCH341Sim;
+using vk::test::Ch341SimFolder;
 
 
 TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
@@ -39,10 +39,10 @@ TEST(CH341StepAllocation, StepsWithChangesDoNotAllocate)
     Program().FastMode = true;
     FakeClock clock;
     ScopedClock scoped(clock);
-    SetProgramFolder(SimFolder());
+    SetProgramFolder(Ch341SimFolder());
     UnloadCH341DLL();
     UnloadUKAP9DLL();
-    TSim ch341("CH341DLL"), ukap9("UKAP9DLL");
+    TCH341StepAllocationSim ch341("CH341DLL"), ukap9("UKAP9DLL");
     ASSERT_TRUE(ch341.h && ukap9.h) << dlerror();
 
     TCH341A chip;

@@ -44,9 +44,9 @@
 
 using namespace vk;
 using vk::test::TempDir;
-using TSim = vk::test::TCH341Sim;
+using TCH341Sim = vk::test::TCH341Sim;
 using vk::test::SettleWorkers;
-using vk::test::SimFolder;
+using vk::test::Ch341SimFolder;
 
 namespace {
 
@@ -66,13 +66,13 @@ struct CH341Rig : ::testing::Test {
     HwTestEnv env;
     FakeClock clock;
     ScopedClock scoped{clock};
-    TSim sim{"CH341DLL"};
+    TCH341Sim sim{"CH341DLL"};
     int nestedSteps = 0;
 
     void SetUp() override
     {
         ASSERT_NE(sim.h, nullptr) << dlerror();
-        SetProgramFolder(SimFolder());
+        SetProgramFolder(Ch341SimFolder());
         env.CollectMessages();
         SetEventPump([] {});
         Program().FastMode = true;
@@ -374,7 +374,7 @@ TEST_F(CH341Chip, TheStreamKeepsDeviceAndFunction)
 // The nine-output module
 
 struct Kap9 : CH341Rig {
-    TSim lib{"UKAP9DLL"};
+    TCH341Sim lib{"UKAP9DLL"};
 };
 
 TEST(USBKAP9Word, PinsMoveToTheirDataBits)
@@ -889,7 +889,7 @@ TEST(CH341Boards, StreamsKeepTheirSettings)
 namespace {
 
 // Until the gate holds n calls; false after a generous bound.
-bool HeldAtGate(const TSim& lib, int n)
+bool HeldAtGate(const TCH341Sim& lib, int n)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (lib.Held() < n) {
@@ -901,14 +901,14 @@ bool HeldAtGate(const TSim& lib, int n)
 }
 
 // A register as it is now, the workers held or not.
-uint32_t Peek(const TSim& lib, const char* reg, int slot = 0, int chip = 0)
+uint32_t Peek(const TCH341Sim& lib, const char* reg, int slot = 0, int chip = 0)
 {
     return lib.fn<decltype(&Sim_Get)>("Sim_Get")(chip, reg, slot);
 }
 
 // Opens the gate when the test leaves, however it leaves.
 struct TGateOpener {
-    const TSim& lib;
+    const TCH341Sim& lib;
     ~TGateOpener() { lib.Gate(false); }
 };
 
@@ -932,11 +932,11 @@ std::vector<std::string> LinesOf(const std::string& log, int chip)
 
 TEST_F(CH341Rig, AStepReturnsWhileItsLibraryCallIsHeldAndTheValuesComeInALaterStep)
 {
-    TSim kap9lib{"UKAP9DLL"};
+    TCH341Sim kap9lib{"UKAP9DLL"};
     ASSERT_NE(kap9lib.h, nullptr);
     struct Case {
         const char* name;
-        const TSim& lib;
+        const TCH341Sim& lib;
         std::function<std::unique_ptr<TIOInterface>()> make; // set up, not started
         std::function<void(TIOInterface&)> step;             // one step
         std::function<bool(TIOInterface&)> arrived;          // what the calls gave is there

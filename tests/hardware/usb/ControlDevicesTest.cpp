@@ -28,11 +28,11 @@ using namespace vk;
 
 namespace {
 
-std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/Usb"; }
+std::string ControlSimFolder() { return VK_BINARY_DIR "/vendor-sim/Usb"; }
 
 // A simulated control library with the switches and values of ControlSim.h.
 struct TControlLib {
-    explicit TControlLib(const char* name) : h(dlopen((SimFolder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit TControlLib(const char* name) : h(dlopen((ControlSimFolder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (h)
             fn<decltype(&Sim_Reset)>("Sim_Reset")();
@@ -74,13 +74,13 @@ void UnloadAll()
 }
 
 // An interface's settings page while it is open.
-struct TPage {
-    explicit TPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TControlPage {
+    explicit TControlPage(TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TControlPage()
     {
         if (!done)
             itf.RestoreConfig();
@@ -103,7 +103,7 @@ protected:
     ControlDevices() : scoped(clock)
     {
         UnloadAll();
-        SetProgramFolder(SimFolder());
+        SetProgramFolder(ControlSimFolder());
         env.CollectMessages();
         SetEventPump([] {});
         Program().FastMode = true;
@@ -242,7 +242,7 @@ TEST_F(ControlDevices, AMissingLibraryKeepsThePageClosedAndIsSaidAtAStart)
         SCOPED_TRACE(itf->ClassName());
         env.messages.clear();
         {
-            TPage page(*itf);
+            TControlPage page(*itf);
             EXPECT_EQ(itf->RunConfigDialog(), 2) << "the page counts as cancelled";
         }
         ASSERT_EQ(env.messages.size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(ControlDevices, U12LocalIdThatIsNoNumberKeepsTheOneBefore)
     TLabJack_U12 itf;
     itf.BaseAddress = 12;
     {
-        TPage page(itf);
+        TControlPage page(itf);
         ASSERT_NE(page.Edit("LocalID"), nullptr);
         EXPECT_EQ(page.Edit("LocalID")->text().toStdString(), "12");
         page.Edit("LocalID")->setText("x1");
@@ -365,7 +365,7 @@ TEST_F(ControlDevices, U12LocalIdThatIsNoNumberKeepsTheOneBefore)
     ASSERT_EQ(env.messages.size(), 1u);
     EXPECT_NE(env.messages[0].find("Local ID"), std::string::npos) << env.messages[0];
     {
-        TPage page(itf);
+        TControlPage page(itf);
         page.Edit("LocalID")->setText("7");
         page.Ok();
     }
@@ -408,7 +408,7 @@ TEST_F(ControlDevices, PhidgetsKitPinsFollowTheBoardsCounts)
     sim.Set("count", 267, 3);
     sim.Take();
     {
-        TPage page(ifk);
+        TControlPage page(ifk);
         page.Edit("SerialNo")->setText("31337");
         page.Ok();
     }

@@ -3,6 +3,7 @@
 // as the chip receives them, its answers as the pins show them, and what a
 // missing, unplugged or confused module does to a run.
 #include "FtdiSim.h"
+#include "support/HexText.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -24,14 +25,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 class FtdiModules : public ::testing::Test {
 protected:

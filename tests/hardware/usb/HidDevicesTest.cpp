@@ -3,6 +3,7 @@
 // the reader thread's hand-over and its end, and a device that is missing,
 // unplugged or sends what it should not.
 #include "hardware/core/HidDevice.h"
+#include "support/HexText.h"
 #include "hardware/usb/IO_ELV_BAT.h"
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
 #include "platform/Clock.h"
@@ -17,17 +18,10 @@
 #include <thread>
 
 using namespace vk;
+using vk::test::Bytes;
 using vk::test::FakeHid;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 // The hex text of a report of n bytes that starts with these.
 std::string Report(const std::string& start, size_t n)

@@ -6,6 +6,7 @@
 #include "hardware/usb/DLL_Fischertechnik_RoboInterface.h"
 #include "hardware/usb/IO_Ravar_USB_IO24_II.h"
 #include "hardware/core/SerialReads.h"
+#include "support/HexText.h"
 #include "support/LineFlood.h"
 #include "hardware/usb/Io_Fischertechnik_RoboInterface.h"
 #include "hardware/usb/io_Fischertechnik_Intelligent_Interface.h"
@@ -26,14 +27,6 @@ using namespace vk::test;
 using namespace usbsim;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 // A board on a pseudo-terminal that answers by the responder, a fake clock
 // for the driver's time-outs and polls.

@@ -90,7 +90,7 @@ struct TPortSpace {
 
 // Interface output pins and input pins of a K8000, by merged index.
 enum { IO1 = 0, DAC1 = 16, DA1 = 24 };
-enum { DI1 = 0, AD1 = 16 };
+enum { k8000DI1 = 0, k8000AD1 = 16 };
 
 struct K8000Cards : ::testing::Test {
     HwTestEnv env;
@@ -197,11 +197,11 @@ TEST_F(K8000Cards, SecondPortCardThreeSelectsItsPortAndWritesItsChips)
     EXPECT_EQ(space.DAC(0x278, 3, 2), 63);
     EXPECT_EQ(space.DA(0x278, 3), 100); // 1.0 of 2.55
     EXPECT_EQ(space.DAC(0x278, 0, 2), 0);
-    EXPECT_EQ(k.GetInputValue(DI1 + 0), 5.0L);
-    EXPECT_EQ(k.GetInputValue(DI1 + 15), 0.0L);
-    EXPECT_EQ(k.GetInputValue(DI1 + 1), 0.0L);
-    EXPECT_DOUBLE_EQ(double(k.GetInputValue(AD1 + 0)), 51 * 5.0 / 255);
-    EXPECT_DOUBLE_EQ(double(k.GetInputValue(AD1 + 3)), 5.0);
+    EXPECT_EQ(k.GetInputValue(k8000DI1 + 0), 5.0L);
+    EXPECT_EQ(k.GetInputValue(k8000DI1 + 15), 0.0L);
+    EXPECT_EQ(k.GetInputValue(k8000DI1 + 1), 0.0L);
+    EXPECT_DOUBLE_EQ(double(k.GetInputValue(k8000AD1 + 0)), 51 * 5.0 / 255);
+    EXPECT_DOUBLE_EQ(double(k.GetInputValue(k8000AD1 + 3)), 5.0);
     k.SimStop();
 }
 
@@ -296,7 +296,7 @@ TEST_F(K8000Cards, MissingCardOrBusLeavesTheRunGoingWithoutAMessage)
     space.SetAD(0x378, 0, 0, 99);
     for (int i = 0; i < 3; ++i)
         Poll(k, clock);
-    EXPECT_EQ(k.GetInputValue(AD1), 0.0L);
+    EXPECT_EQ(k.GetInputValue(k8000AD1), 0.0L);
     EXPECT_EQ(space.IO(0x378, 0), 0);
     EXPECT_GT(k8d::NackCount(), 0);
     k.SimStop();
@@ -312,7 +312,7 @@ TEST_F(K8000Cards, MissingCardOrBusLeavesTheRunGoingWithoutAMessage)
     space.ClearTrace();
     Poll(n, clock);
     EXPECT_EQ(space.Accesses(), 0);
-    EXPECT_EQ(n.GetInputValue(DI1), 0.0L);
+    EXPECT_EQ(n.GetInputValue(k8000DI1), 0.0L);
     n.SimStop();
     EXPECT_TRUE(env.messages.empty());
 }

@@ -27,8 +27,8 @@ using namespace vk;
 namespace {
 
 // The circuit's side of the board: one output per input of the component.
-class TSource : public TIOBauteil {
-    VK_CLASS(TSource)
+class TK8055Source : public TIOBauteil {
+    VK_CLASS(TK8055Source)
 public:
     void AfterConstruction() override
     {
@@ -45,7 +45,7 @@ enum { AI1 = 0, AI2 = 1, DI1 = 2, C1 = 7, C2 = 8 };
 struct K8055Circuit : ::testing::Test {
     HwTestEnv env;
     k8055test::TSim sim;
-    std::unique_ptr<TSource> src = MakeObject<TSource>();
+    std::unique_ptr<TK8055Source> src = MakeObject<TK8055Source>();
     std::unique_ptr<TBTHardware> dev = MakeObject<TBTHardware>("TBTHardware");
     TK8055* itf = nullptr;
     int nestedSteps = 0;
@@ -353,11 +353,11 @@ TEST_F(K8055Circuit, AbsentBoardReadsZeroAndTheRunGoesOn)
 
 namespace {
 // Messages of the driver's logging category while it lives.
-struct LogCapture {
+struct K8055Log {
     static inline std::vector<std::pair<QtMsgType, std::string>>* sink = nullptr;
     std::vector<std::pair<QtMsgType, std::string>> lines;
     QtMessageHandler previous;
-    LogCapture()
+    K8055Log()
     {
         sink = &lines;
         QLoggingCategory::setFilterRules("velmarok.driver.*=true");
@@ -366,7 +366,7 @@ struct LogCapture {
                 sink->emplace_back(t, m.toStdString());
         });
     }
-    ~LogCapture()
+    ~K8055Log()
     {
         qInstallMessageHandler(previous);
         sink = nullptr;
@@ -384,7 +384,7 @@ struct LogCapture {
 TEST_F(K8055Circuit, OpeningFailingAndClosingAreLoggedUnderTheDriversCategory)
 {
     {
-        LogCapture log;
+        K8055Log log;
         QTemporaryDir empty;
         SetFolder(empty.path().toStdString());
         Start();
@@ -394,14 +394,14 @@ TEST_F(K8055Circuit, OpeningFailingAndClosingAreLoggedUnderTheDriversCategory)
     }
     SetFolder(k8055test::ProgramFolder());
     {
-        LogCapture log;
+        K8055Log log;
         sim.SetPresent(0, false);
         Start();
         EXPECT_TRUE(log.Has(QtWarningMsg, "no K8055 board with card address 0"));
         dev->SimStop();
     }
     {
-        LogCapture log;
+        K8055Log log;
         sim.SetPresent(0, true);
         Start();
         dev->SimStop();
@@ -412,7 +412,7 @@ TEST_F(K8055Circuit, OpeningFailingAndClosingAreLoggedUnderTheDriversCategory)
 
 TEST_F(K8055Circuit, TwoBoardsEachGetTheirOwnCalls)
 {
-    auto src2 = MakeObject<TSource>();
+    auto src2 = MakeObject<TK8055Source>();
     auto dev2 = MakeObject<TBTHardware>("TBTHardware");
     dev2->SetInterface(std::make_unique<TK8055>());
     dev2->Interface->BaseAddress = 1;

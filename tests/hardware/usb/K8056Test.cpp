@@ -7,6 +7,7 @@
 #include "hardware/usb/IO_Velleman_K8056_Relaiskarte.h"
 #include "hardware/usb/UsbRegister.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/PtyDevice.h"
 
 #include "hardware/core/HwTestEnv.h"
@@ -21,14 +22,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int x : b)
-        s.push_back(char(x));
-    return s;
-}
 
 class K8056Line : public ::testing::Test {
 protected:

@@ -28,13 +28,13 @@ const std::string kIncompleteFolder = VK_BINARY_DIR "/vendor-sim/K8061-incomplet
 
 // The simulated library's control entries, on a reference of the test's own.
 #define K8061_SIM(name) fn<decltype(&name)>(#name)
-struct TSim {
-    explicit TSim(const std::string& folder = kFolder) : h(dlopen((folder + "/K8061.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+struct TK8061Sim {
+    explicit TK8061Sim(const std::string& folder = kFolder) : h(dlopen((folder + "/K8061.so").c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (h)
             K8061_SIM(SimK8061_Reset)();
     }
-    ~TSim()
+    ~TK8061Sim()
     {
         if (h)
             dlclose(h);
@@ -61,8 +61,8 @@ struct TSim {
 #undef K8061_SIM
 
 // The circuit's side of the board: one output per input of the component.
-class TSource : public TIOBauteil {
-    VK_CLASS(TSource)
+class TK8061Source : public TIOBauteil {
+    VK_CLASS(TK8061Source)
 public:
     void AfterConstruction() override
     {
@@ -73,12 +73,12 @@ public:
 };
 
 // Component inputs (the interface's output pins) and outputs.
-enum { AO1 = 0, DO1 = 8, PWM = 16 };
-enum { AI1 = 0, DI1 = 8 };
+enum { kAO1 = 0, kDO1 = 8, kPWM = 16 };
+enum { kAI1 = 0, kDI1 = 8 };
 
 // One board in a circuit: a source for its output pins and the component.
 struct TBoardInCircuit {
-    std::unique_ptr<TSource> src = MakeObject<TSource>();
+    std::unique_ptr<TK8061Source> src = MakeObject<TK8061Source>();
     std::unique_ptr<TBTHardware> dev = MakeObject<TBTHardware>("TBTHardware");
     TK8061* itf = nullptr;
     int nestedSteps = 0;
@@ -118,7 +118,7 @@ struct TBoardInCircuit {
 
 struct K8061Circuit : ::testing::Test {
     HwTestEnv env;
-    TSim sim;
+    TK8061Sim sim;
 
     void SetUp() override
     {
@@ -178,11 +178,11 @@ TEST_F(K8061Circuit, FirstStepSendsEverythingThenOnlyChangesToTheCardAddress)
 {
     sim.SetPresent(3, true);
     TBoardInCircuit b(3);
-    b.Set(AO1 + 1, 10);
-    b.Set(AO1 + 7, 4);
-    b.Set(DO1 + 0, 5);
-    b.Set(DO1 + 7, 5);
-    b.Set(PWM, 100);
+    b.Set(kAO1 + 1, 10);
+    b.Set(kAO1 + 7, 4);
+    b.Set(kDO1 + 0, 5);
+    b.Set(kDO1 + 7, 5);
+    b.Set(kPWM, 100);
     b.Start();
     EXPECT_EQ(sim.Calls("OpenDevice"), 8);
     EXPECT_TRUE(sim.IsOpen(3));
@@ -197,15 +197,15 @@ TEST_F(K8061Circuit, FirstStepSendsEverythingThenOnlyChangesToTheCardAddress)
 
     // Less than one raw step (10/255 V) on AO2: nothing is sent.
     sim.ClearCalls();
-    b.Set(AO1 + 1, 9.99);
-    b.Set(PWM, 99.99);
+    b.Set(kAO1 + 1, 9.99);
+    b.Set(kPWM, 99.99);
     b.Step();
     EXPECT_EQ(sim.Log(), "ReadAllAnalog 3\nReadAllDigital 3\n");
 
     // One of eight changes: all eight go out.
     sim.ClearCalls();
-    b.Set(AO1 + 4, 2);
-    b.Set(PWM, 25);
+    b.Set(kAO1 + 4, 2);
+    b.Set(kPWM, 25);
     b.Step();
     EXPECT_EQ(sim.Calls("OutputAllAnalog"), 1);
     EXPECT_NE(sim.Log().find(AnalogLine(3, {0, 255, 0, 0, 51, 0, 0, 102})), std::string::npos) << sim.Log();
@@ -224,16 +224,16 @@ TEST_F(K8061Circuit, InputsReachTheCircuit)
         sim.SetAnalog(0, c.ch, c.raw);
         sim.SetDigital(0, c.bits);
         b.Step();
-        EXPECT_DOUBLE_EQ(double(b.Get(AI1 + c.ch - 1)), c.raw * 10.0 / 1023) << c.ch;
+        EXPECT_DOUBLE_EQ(double(b.Get(kAI1 + c.ch - 1)), c.raw * 10.0 / 1023) << c.ch;
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(b.Get(DI1 + i), (c.bits >> i) & 1 ? 5.0L : 0.0L) << c.bits << " bit " << i;
+            EXPECT_EQ(b.Get(kDI1 + i), (c.bits >> i) & 1 ? 5.0L : 0.0L) << c.bits << " bit " << i;
     }
 }
 
 TEST_F(K8061Circuit, EveryRunLoadsTheLibraryAndEveryStopFreesIt)
 {
     TBoardInCircuit b(0);
-    b.Set(AO1, 10);
+    b.Set(kAO1, 10);
     for (int run = 0; run < 2; ++run) {
         sim.ClearCalls();
         b.Start();
@@ -255,8 +255,8 @@ TEST_F(K8061Circuit, FirstStopClosesForAllBoardsAndTheOthersCallNothing)
 {
     sim.SetPresent(1, true);
     TBoardInCircuit a(0), b(1);
-    a.Set(DO1, 5);
-    b.Set(DO1 + 1, 5);
+    a.Set(kDO1, 5);
+    b.Set(kDO1 + 1, 5);
     a.Start();
     b.Start();
     EXPECT_EQ(sim.Calls("OpenDevice"), 16);
@@ -275,7 +275,7 @@ TEST_F(K8061Circuit, FirstStopClosesForAllBoardsAndTheOthersCallNothing)
 
 TEST_F(K8061Circuit, MissingLibraryOrEntryLeavesTheInterfaceIdleWithoutAMessage)
 {
-    TSim incomplete(kIncompleteFolder);
+    TK8061Sim incomplete(kIncompleteFolder);
     ASSERT_NE(incomplete.h, nullptr);
     QTemporaryDir empty;
     struct Case {
@@ -285,15 +285,15 @@ TEST_F(K8061Circuit, MissingLibraryOrEntryLeavesTheInterfaceIdleWithoutAMessage)
     for (const Case& c : cases) {
         SetProgramFolder(c.folder);
         TBoardInCircuit b(0);
-        b.itf->Ports[0]->Pins[0]->SetValue(3.3); // AI1 as the last run left it
-        b.Set(AO1, 10);
+        b.itf->Ports[0]->Pins[0]->SetValue(3.3); // kAI1 as the last run left it
+        b.Set(kAO1, 10);
         b.Start();
         EXPECT_FALSE(K8061Loaded);
         EXPECT_EQ(K8061Library().MissingEntries(), c.missing);
         for (int i = 0; i < 3; ++i)
             b.Step();
         b.dev->SimStop();
-        EXPECT_NEAR(double(b.Get(AI1)), 3.3, 1e-12);
+        EXPECT_NEAR(double(b.Get(kAI1)), 3.3, 1e-12);
         EXPECT_EQ(b.nestedSteps, 0);
         EXPECT_EQ(sim.Calls() + incomplete.Calls(), 0);
     }
@@ -302,7 +302,7 @@ TEST_F(K8061Circuit, MissingLibraryOrEntryLeavesTheInterfaceIdleWithoutAMessage)
     // Installed before the next run: found at its start.
     SetProgramFolder(kFolder);
     TBoardInCircuit b(0);
-    b.Set(AO1, 10);
+    b.Set(kAO1, 10);
     b.Start();
     b.Step();
     EXPECT_EQ(sim.AnalogOut(0, 1), 255);

@@ -6,6 +6,7 @@
 #include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/LogCapture.h"
 #include "support/PtyDevice.h"
 
@@ -52,14 +53,6 @@ protected:
     TSerialPortTable table;
     TSorvekRelais card;
 };
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int c : b)
-        s += char(c);
-    return s;
-}
 
 } // namespace
 

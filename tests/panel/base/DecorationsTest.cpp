@@ -11,6 +11,7 @@
 #include "core/Translation.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 
 using namespace vk;
+using vk::test::ByteVector;
 
 namespace {
 
@@ -95,24 +97,16 @@ protected:
     TPanelGlobals saved_;
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> b)
-{
-    std::vector<uint8_t> v;
-    for (int x : b)
-        v.push_back(uint8_t(x));
-    return v;
-}
-
 } // namespace
 
 TEST_F(Decorations, DefaultRecordsAfterTheElementRecord)
 {
     TSkale scale;
-    EXPECT_EQ(Tail(scale), Bytes({0x14, 0x00, 0x01, 0x00, 0x05, 0x00, 0x02, 0xC8, 0x00, 0x1E, 0x00, 0x02, 0x00}));
+    EXPECT_EQ(Tail(scale), ByteVector({0x14, 0x00, 0x01, 0x00, 0x05, 0x00, 0x02, 0xC8, 0x00, 0x1E, 0x00, 0x02, 0x00}));
     TRahmen frame;
-    EXPECT_EQ(Tail(frame), Bytes({0xB9, 0x00, 0x29, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Tail(frame), ByteVector({0xB9, 0x00, 0x29, 0x00, 0x00, 0x00}));
     TFlaeche shape;
-    EXPECT_EQ(Tail(shape), Bytes({0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+    EXPECT_EQ(Tail(shape), ByteVector({0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
                                   0xB9, 0x00, 0x29, 0x00}));
 
     TBeschriftung label;
@@ -122,16 +116,16 @@ TEST_F(Decorations, DefaultRecordsAfterTheElementRecord)
     EXPECT_EQ(std::string(t.begin() + 1, t.begin() + 6), "Arial");
     EXPECT_EQ(t[6], 0);   // unused bytes of a block are zero
     EXPECT_EQ(std::vector<uint8_t>(t.begin() + 32, t.begin() + 43),
-              Bytes({0xF4, 0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}));   // height -12, style, colour, left
+              ByteVector({0xF4, 0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}));   // height -12, style, colour, left
     EXPECT_EQ(t[43], 4);
     EXPECT_EQ(std::string(t.begin() + 44, t.begin() + 48), "Text");
-    EXPECT_EQ(std::vector<uint8_t>(t.end() - 4, t.end()), Bytes({60, 0, 20, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(t.end() - 4, t.end()), ByteVector({60, 0, 20, 0}));
 
     TLogo logo;
     const auto l = Tail(logo);
     ASSERT_EQ(l.size(), 256u + 4);
     EXPECT_EQ(l[0], 0);
-    EXPECT_EQ(std::vector<uint8_t>(l.end() - 4, l.end()), Bytes({40, 0, 40, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(l.end() - 4, l.end()), ByteVector({40, 0, 40, 0}));
 }
 
 TEST_F(Decorations, EveryDecorationSurvivesSaveLoadSave)

@@ -11,6 +11,7 @@
 #include "core/NumberFormat.h"
 #include "core/ui/PanelDlg.h"
 #include "platform/Filer.h"
+#include "support/HexText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,9 @@
 #include <jpeglib.h>
 
 using namespace vk;
+using vk::test::ByteVector;
 
 namespace {
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> b)
-{
-    std::vector<uint8_t> v;
-    for (int x : b)
-        v.push_back(uint8_t(x));
-    return v;
-}
 
 std::vector<uint8_t> Written(const TFP_Element& e)
 {
@@ -89,7 +83,7 @@ TEST_F(ElementTest, RecordBytesOfAFreshElement)
     e.ElementId = 3;
     e.resize(100, 50);
     EXPECT_EQ(Written(e),
-              Bytes({0x02, 0x03, 0x08, 0x03, 0xF0, 0xD8, 0x64, 0x00, 0x32, 0x00, 0x06, 0x00, 0x08,
+              ByteVector({0x02, 0x03, 0x08, 0x03, 0xF0, 0xD8, 0x64, 0x00, 0x32, 0x00, 0x06, 0x00, 0x08,
                      0x02, 0x00, 0x02, 0x01, 0x02, 0x00, 0x02, 0x00, 0x04, 0xEC, 0xE9, 0xD8, 0x00,
                      0x04, 0xEC, 0xE9, 0xD8, 0x00, 0x09, 0x08, 0x02, 0x00, 0x09, 0x09, 0x02, 0x00,
                      0x02, 0x00}));

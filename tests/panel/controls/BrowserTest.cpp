@@ -64,7 +64,7 @@ public:
     Extended Level = 5;
 };
 
-struct Rig {
+struct BrowserRig {
     BrowserLog log;
     TPlatine sheet;
     QWidget panel;
@@ -72,7 +72,7 @@ struct Rig {
     std::map<int, TBrowserSrc*> sources;
     TFP_Browser* element = nullptr;
 
-    Rig()
+    BrowserRig()
     {
         SetBrowserBackendFactory([this](QWidget*, const QRect&) { return std::make_unique<TFakeBrowser>(log); });
         RegisterCoreClasses();
@@ -96,7 +96,7 @@ struct Rig {
         LinkFrontElement(*comp, *element);
         log.ops.clear();
     }
-    ~Rig()
+    ~BrowserRig()
     {
         sheet.Objects.clear();
         SetBrowserBackendFactory(nullptr);
@@ -120,7 +120,7 @@ protected:
 
 TEST_F(BrowserTest, TextInputNavigatesOnChangesOnly)
 {
-    Rig rig;
+    BrowserRig rig;
     rig.Text("http://127.0.0.1/a");
     rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "Nhttp://127.0.0.1/a;") << "the first step goes to the input's address";
@@ -140,7 +140,7 @@ TEST_F(BrowserTest, TextInputNavigatesOnChangesOnly)
 
 TEST_F(BrowserTest, EdgesActOneAtATime)
 {
-    Rig rig;
+    BrowserRig rig;
     rig.element->HomeAddress = "http://127.0.0.1/home";
     rig.Text("http://127.0.0.1/x");
     rig.sheet.PrepareSimulation();
@@ -167,7 +167,7 @@ TEST_F(BrowserTest, EdgesActOneAtATime)
 
 TEST_F(BrowserTest, OutputsFollowTheLoadingPageAndOnlyWebAddressesOpen)
 {
-    Rig rig;
+    BrowserRig rig;
     rig.sheet.PrepareSimulation();
     rig.log.busy = true;
     rig.log.url = "http://127.0.0.1/p";
@@ -195,7 +195,7 @@ TEST_F(BrowserTest, OutputsFollowTheLoadingPageAndOnlyWebAddressesOpen)
 
 TEST_F(BrowserTest, StoredAddressesAndAViewOnlyOnAPanel)
 {
-    Rig rig;
+    BrowserRig rig;
     rig.element->HomeAddress = "http://127.0.0.1/home";
     rig.element->CurrentAddress = "http://127.0.0.1/now";
     rig.element->resize(320, 240);

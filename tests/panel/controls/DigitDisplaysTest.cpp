@@ -32,7 +32,7 @@ using vk::test::DisplayRig;
 
 namespace {
 
-std::vector<uint8_t> Save(const TFP_Element& e)
+std::vector<uint8_t> DigitDisplaysSave(const TFP_Element& e)
 {
     TStream st;
     TWriter w(st);
@@ -41,7 +41,7 @@ std::vector<uint8_t> Save(const TFP_Element& e)
 }
 
 template <class E>
-std::unique_ptr<E> Load(const std::vector<uint8_t>& bytes, int version = 46)
+std::unique_ptr<E> DigitDisplaysLoad(const std::vector<uint8_t>& bytes, int version = 46)
 {
     auto e = std::make_unique<E>();
     TStream st(bytes, false);
@@ -126,7 +126,7 @@ TEST_F(DigitDisplays, HexStreamAndDefaults)
     EXPECT_EQ(d.ZeichenFarbe(), 0x00FF00u);
     d.SetZeichenFarbe(0x123456);
     d.HintergrundFarbe = 0x654321;
-    auto back = Load<THexDisplay>(Save(d));
+    auto back = DigitDisplaysLoad<THexDisplay>(DigitDisplaysSave(d));
     EXPECT_EQ(back->ZeichenFarbe(), 0x123456u);
     EXPECT_EQ(back->HintergrundFarbe, 0x654321u);
 }
@@ -230,7 +230,7 @@ TEST_F(DigitDisplays, SevenSegmentStreamKeepsSizeAndColours)
     s.resize(50, 90);
     s.Painter->SetLightOnColor(0x0000FF);
     s.Painter->SetLightOffColor(0x000040);
-    auto back = Load<T7Segment>(Save(s));
+    auto back = DigitDisplaysLoad<T7Segment>(DigitDisplaysSave(s));
     EXPECT_EQ(back->size(), QSize(50, 90));
     EXPECT_EQ(back->Painter->LightOnColor(), 0x0000FFu);
     EXPECT_EQ(back->Painter->LightOffColor(), 0x000040u);
@@ -370,14 +370,14 @@ TEST_F(DigitDisplays, CounterStreamStartsAtThePreset)
     c.SetPreset(4711);
     c.SetCZaehlerstand(99);
     c.Painter->DigitColor = 0x00FFFF;
-    const auto bytes = Save(c);
-    auto back = Load<TCounter>(bytes);
+    const auto bytes = DigitDisplaysSave(c);
+    auto back = DigitDisplaysLoad<TCounter>(bytes);
     EXPECT_EQ(back->Digits(), 6);
     EXPECT_EQ(back->Preset(), 4711);
     EXPECT_EQ(back->Count(), 4711);
     EXPECT_EQ(back->Painter->DigitColor, 0x00FFFFu);
     EXPECT_EQ(back->size(), c.size());
-    EXPECT_EQ(Save(*back), bytes);
+    EXPECT_EQ(DigitDisplaysSave(*back), bytes);
 }
 
 TEST_F(DigitDisplays, CounterDialogTakesAnIntegerPresetOnly)

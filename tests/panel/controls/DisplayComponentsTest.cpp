@@ -24,8 +24,8 @@ using namespace vk;
 
 namespace {
 
-class TValueSource : public TIOBauteil {
-    VK_CLASS(TValueSource)
+class TDisplayValueSource : public TIOBauteil {
+    VK_CLASS(TDisplayValueSource)
 public:
     void AfterConstruction() override
     {
@@ -39,13 +39,13 @@ public:
 
 // A display component with a source on each of the given inputs.
 template <class E>
-struct Rig {
+struct DisplayComponentsRig {
     std::unique_ptr<E> element = std::make_unique<E>();
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
-    std::map<int, TValueSource*> sources;
+    std::map<int, TDisplayValueSource*> sources;
 
-    Rig(const char* cls, std::initializer_list<int> wired)
+    DisplayComponentsRig(const char* cls, std::initializer_list<int> wired)
     {
         RegisterCoreClasses();
         RegisterSwitchDisplayClasses();
@@ -53,9 +53,9 @@ struct Rig {
         comp = static_cast<TIOBauteil*>(obj.get());
         comp->MoveBy(1000 - comp->X, 1000 - comp->Y);
         for (int i : wired) {
-            auto src = MakeObject<TValueSource>();
+            auto src = MakeObject<TDisplayValueSource>();
             src->MoveBy(300 - src->X, comp->In(i).Y - 40 - src->Y);
-            sources[i] = &static_cast<TValueSource&>(sheet.AddObject(std::move(src)));
+            sources[i] = &static_cast<TDisplayValueSource&>(sheet.AddObject(std::move(src)));
         }
         sheet.AddObject(std::move(obj));
         for (auto [i, s] : sources)
@@ -107,7 +107,7 @@ TEST_F(DisplayComponentsTest, NamesAndPins)
 
 TEST_F(DisplayComponentsTest, NumericDisplayPassesChangedValuesAndTexts)
 {
-    Rig<TNumDisplay> rig("TBTNumDisplay", {0});
+    DisplayComponentsRig<TNumDisplay> rig("TBTNumDisplay", {0});
     rig.sources[0]->Value = 2.5;
     rig.sheet.SimStep();
     EXPECT_DOUBLE_EQ(rig.element->GetNDValue(), 2.5);
@@ -126,7 +126,7 @@ TEST_F(DisplayComponentsTest, NumericDisplayPassesChangedValuesAndTexts)
 TEST_F(DisplayComponentsTest, LedDisplayColourAndEnable)
 {
     {
-        Rig<TLEDDisplay> rig("TBTLEDDisplay", {0, 1, 2, 3, 4});
+        DisplayComponentsRig<TLEDDisplay> rig("TBTLEDDisplay", {0, 1, 2, 3, 4});
         rig.sources[1]->Value = 2.5;
         rig.sources[4]->Value = 5;
         rig.sources[0]->Value = 42;
@@ -141,7 +141,7 @@ TEST_F(DisplayComponentsTest, LedDisplayColourAndEnable)
         EXPECT_EQ(rig.element->Label->ActiveColor(), 128u | (255u << 8));
     }
     // Unwired: white and on.
-    Rig<TLEDDisplay> open("TBTLEDDisplay", {});
+    DisplayComponentsRig<TLEDDisplay> open("TBTLEDDisplay", {});
     open.element->Label->SetActiveColor(0);
     open.element->SetNDEingeschaltet(false);
     open.sheet.SimStep();
@@ -151,7 +151,7 @@ TEST_F(DisplayComponentsTest, LedDisplayColourAndEnable)
 
 TEST_F(DisplayComponentsTest, TextDisplaySelectsItsText)
 {
-    Rig<TTDisplay> rig("TBTTextDisplay", {0, 1, 2, 3});
+    DisplayComponentsRig<TTDisplay> rig("TBTTextDisplay", {0, 1, 2, 3});
     auto& td = static_cast<TBTTextDisplay&>(*rig.comp);
     for (int i = 0; i < 16; ++i)
         td.SetText(i, "t" + std::to_string(i));
@@ -167,7 +167,7 @@ TEST_F(DisplayComponentsTest, TextDisplaySelectsItsText)
     EXPECT_EQ(rig.element->GetNDUserText(), "Text");
 
     // Unwired inputs read high: text 15; empty texts blank the display.
-    Rig<TTDisplay> open("TBTTextDisplay", {});
+    DisplayComponentsRig<TTDisplay> open("TBTTextDisplay", {});
     EXPECT_EQ(open.element->GetNDUserText(), "Text");
     open.sheet.SimStep();
     EXPECT_EQ(open.element->GetNDUserText(), "");
@@ -210,7 +210,7 @@ TEST_F(DisplayComponentsTest, TextDisplayStreamAndDialog)
 
 TEST_F(DisplayComponentsTest, NumericSymbolFollowsTheShownText)
 {
-    Rig<TNumDisplay> rig("TBTNumDisplay", {0});
+    DisplayComponentsRig<TNumDisplay> rig("TBTNumDisplay", {0});
     auto& nd = static_cast<TBTNumDisplay&>(*rig.comp);
     rig.sources[0]->Value = 12.5;
     rig.sheet.SimStep();
@@ -230,7 +230,7 @@ TEST_F(DisplayComponentsTest, NumericSymbolFollowsTheShownText)
 
 TEST_F(DisplayComponentsTest, StringDisplay)
 {
-    Rig<TTDisplay> rig("TBTStrDisplay", {0});
+    DisplayComponentsRig<TTDisplay> rig("TBTStrDisplay", {0});
     EXPECT_EQ(rig.element->GetNDUserText(), "$String");
     rig.sources[0]->Value = 3;
     rig.sheet.SimStep();

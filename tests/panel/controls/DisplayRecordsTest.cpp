@@ -21,7 +21,7 @@ namespace {
 const char* const kClasses[] = {"TMeter",  "TLEDBAR",     "TLeuchtbalken",  "TCounter",
                                 "T7Segment", "THexDisplay", "TASCII_Display"};
 
-std::vector<uint8_t> Save(const TFP_Element& e)
+std::vector<uint8_t> DisplayRecordsSave(const TFP_Element& e)
 {
     TStream st;
     TWriter w(st);
@@ -40,7 +40,7 @@ TEST(DisplayRecords, ReadBackAsWrittenAndCutShortFailsClearly)
         ASSERT_TRUE(e);
         EXPECT_EQ(e->ClassName(), cls);
         e->SetHint("hint of " + std::string(cls));
-        const auto bytes = Save(*e);
+        const auto bytes = DisplayRecordsSave(*e);
         auto back = CreateElementByName(cls);
         {
             TStream st(bytes, false);
@@ -50,7 +50,7 @@ TEST(DisplayRecords, ReadBackAsWrittenAndCutShortFailsClearly)
         }
         EXPECT_EQ(back->Hint, e->Hint);
         EXPECT_EQ(back->size(), e->size());
-        EXPECT_EQ(Save(*back), bytes);
+        EXPECT_EQ(DisplayRecordsSave(*back), bytes);
         // Cut inside the element's own fields.
         TStream base;
         TWriter bw(base);
@@ -102,9 +102,9 @@ TEST(DisplayRecords, DialogsAnswerOkAndCancelAndTakeTheHintOnOk)
         // spin box's usual range.
         auto fresh = CreateElementByName(cls);
         fresh->userEdit = true;
-        const auto before = Save(*fresh);
+        const auto before = DisplayRecordsSave(*fresh);
         EXPECT_EQ(fresh->EditProperties(), 1);
-        EXPECT_EQ(Save(*fresh), before);
+        EXPECT_EQ(DisplayRecordsSave(*fresh), before);
     }
     DialogHooks().RunModal = nullptr;
 }

@@ -73,7 +73,7 @@ void Leave(QLineEdit* edit)
     QApplication::sendEvent(edit, &out);
 }
 
-void Fire(TFP_Element& e, int hotkey, int action)
+void EntryInputFire(TFP_Element& e, int hotkey, int action)
 {
     e.HotkeyList[size_t(hotkey)]->Key = 'N';
     e.HotkeyList[size_t(hotkey)]->Action = action;
@@ -205,10 +205,10 @@ TEST_F(EntryInputTest, NumericHotkeysWriteAtOnce)
         ++announced;
         hooked(e);
     };
-    Fire(*p.element, 0, 1);   // = NUL
+    EntryInputFire(*p.element, 0, 1);   // = NUL
     EXPECT_EQ(p.out(), 0.0L) << "between steps";
     EXPECT_EQ(announced, 2) << "once for the value, once for the confirmation";
-    Fire(*p.element, 1, 2);   // = RST
+    EntryInputFire(*p.element, 1, 2);   // = RST
     EXPECT_EQ(p.out(), 2.5L);
     EXPECT_EQ(p.element->FieldText(), " 2.5");
     p.element->WebSubmit("8");
@@ -247,7 +247,7 @@ TEST_F(EntryInputTest, NumericStateKeepsTheLeadingBlank)
 }
 
 template <class E>
-std::vector<uint8_t> Save(const E& e)
+std::vector<uint8_t> EntryInputSave(const E& e)
 {
     TStream s(true);
     TWriter w(s);
@@ -260,7 +260,7 @@ std::vector<uint8_t> Save(const E& e)
 template <class E>
 std::vector<uint8_t> SaveAsVersion42(const E& e)
 {
-    const std::vector<uint8_t> full = Save(e);
+    const std::vector<uint8_t> full = EntryInputSave(e);
     TStream base(true);
     TWriter bw(base);
     e.TFP_Element::WriteData(bw);
@@ -277,7 +277,7 @@ std::vector<uint8_t> SaveAsVersion42(const E& e)
 }
 
 template <class E>
-void Load(E& e, const std::vector<uint8_t>& bytes, int version)
+void EntryInputLoad(E& e, const std::vector<uint8_t>& bytes, int version)
 {
     TStream s(bytes, true);
     TReader r(s);
@@ -294,7 +294,7 @@ TEST_F(EntryInputTest, StreamsKeepSizesColoursAndDefaults)
     n.SetHintergrundFarbe(0x654321);
     n.BevelWidth = 3;
     TNumEingabe nb;
-    Load(nb, Save(n), 46);
+    EntryInputLoad(nb, EntryInputSave(n), 46);
     EXPECT_EQ(nb.size(), QSize(150, 30));
     EXPECT_EQ(nb.DefaultValue, -7.25);
     EXPECT_EQ(nb.TextColor, 0x123456u);
@@ -310,7 +310,7 @@ TEST_F(EntryInputTest, StreamsKeepSizesColoursAndDefaults)
     t.BevelWidth = 2;
     for (int version : {46, 42}) {
         TFP_Str_Edit tb;
-        Load(tb, version == 42 ? SaveAsVersion42(t) : Save(t), version);
+        EntryInputLoad(tb, version == 42 ? SaveAsVersion42(t) : EntryInputSave(t), version);
         EXPECT_EQ(tb.size(), QSize(200, 25));
         EXPECT_EQ(tb.DefaultText, "Grüße <b>");
         EXPECT_EQ(tb.FieldText(), "Grüße <b>");
@@ -338,10 +338,10 @@ TEST_F(EntryInputTest, TextInputConfirmsClearsAndResets)
     Type(p.element->Edit, "de");
     Leave(p.element->Edit);
     EXPECT_EQ(p.text(), "abcde") << "no clearing key in a text input";
-    Fire(*p.element, 0, 1);   // = CLR
+    EntryInputFire(*p.element, 0, 1);   // = CLR
     EXPECT_EQ(p.text(), "");
     EXPECT_EQ(p.element->FieldText(), "");
-    Fire(*p.element, 4, 2);   // = RST
+    EntryInputFire(*p.element, 4, 2);   // = RST
     EXPECT_EQ(p.text(), "start");
     p.element->WebSubmit("0123456789012345678901234567890123456789");
     EXPECT_EQ(p.text(), "0123456789012345678901234567890123456789") << "40 characters, taken whole";

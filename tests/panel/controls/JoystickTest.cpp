@@ -4,6 +4,7 @@
 // stream and retained state; the wheel's queue, its clock pulse timeline,
 // drag, web areas and the change of orientation; what both paint.
 #include "panel/controls/BT_Joystick.h"
+#include "panel/controls/ControlsKit.h"
 #include "panel/controls/MediaControlClasses.h"
 
 #include "core/ClassRegistry.h"
@@ -29,16 +30,17 @@
 #include <functional>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
 // A component on a sheet with its element linked, started.
 template <class E>
-struct Rig {
+struct JoystickRig {
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
     std::unique_ptr<E> element = std::make_unique<E>();
-    explicit Rig(const char* cls)
+    explicit JoystickRig(const char* cls)
     {
         RegisterCoreClasses();
         RegisterMediaControlClasses();
@@ -47,11 +49,11 @@ struct Rig {
         sheet.PrepareSimulation();
         sheet.SimStartAll();
     }
-    ~Rig() { sheet.Objects.clear(); }
+    ~JoystickRig() { sheet.Objects.clear(); }
     bool High(int out) const { return comp->Out(out).Value >= 2.5L; }
 };
 
-QImage Render(QWidget& w, const char* name)
+QImage JoystickRender(QWidget& w, const char* name)
 {
     QImage img(w.size(), QImage::Format_RGB32);
     img.fill(Qt::magenta);
@@ -62,25 +64,6 @@ QImage Render(QWidget& w, const char* name)
 }
 
 // Fills the next property dialog with fill, then presses OK.
-struct DialogAnswer {
-    explicit DialogAnswer(std::function<void()> fill)
-    {
-        DialogHooks().RunModal = [fill](QDialog& d) {
-            fill();
-            static_cast<TDefault_Dlg&>(d).OKBtn->click();
-            return d.result();
-        };
-    }
-    ~DialogAnswer() { DialogHooks().RunModal = nullptr; }
-};
-
-TProp* RowNamed(const std::string& label)
-{
-    for (auto& r : Default_Dlg().PropScrollbox->Rows)
-        if (r->Label == label)
-            return r.get();
-    return nullptr;
-}
 
 class JoystickTest : public ::testing::Test {
 protected:
@@ -259,7 +242,7 @@ TEST_F(JoystickTest, WebGridSetsTheStickAndAutoReturnFollowsAfter251ms)
     EXPECT_EQ(j.WebPressTime, 0u);
 
     // With auto return, through the component: both outputs come from one read.
-    Rig<TFPJoystick> rig("TBTJoyst");
+    JoystickRig<TFPJoystick> rig("TBTJoyst");
     rig.element->AutoReturn = true;
     rig.element->DefaultValue = {30, -30};
     rig.element->WebAction(104);
@@ -284,7 +267,7 @@ TEST_F(JoystickTest, WebGridSetsTheStickAndAutoReturnFollowsAfter251ms)
 
 TEST_F(JoystickTest, ComponentPinsAndOutputsEveryStep)
 {
-    Rig<TFPJoystick> rig("TBTJoyst");
+    JoystickRig<TFPJoystick> rig("TBTJoyst");
     EXPECT_EQ(rig.comp->Prefix, "JST");
     EXPECT_EQ(rig.comp->FrontElementClass, "TFPJoystick");
     EXPECT_EQ(rig.comp->HelpContext, 18175);
@@ -368,7 +351,7 @@ TEST_F(JoystickTest, LookHasKnobCrosshairAndBlackField)
     PanelGlobals().PanelColor = 0xECE9D8;
     TFPJoystick j;
     j.SetValue({50, 50});
-    const QImage img = Render(j, "joystick");
+    const QImage img = JoystickRender(j, "joystick");
     const QPoint c = j.Knob->geometry().center();
     EXPECT_EQ(img.pixel(c + QPoint(3, 3)), qRgb(255, 0, 0)) << "red knob";
     EXPECT_EQ(img.pixel(c.x() - 5, c.y() - 4), qRgb(255, 255, 255)) << "its highlight";
@@ -453,7 +436,7 @@ TEST_F(ThumbwheelTest, BrowserStepsStopAtTheQueueLimit)
 
 TEST_F(ThumbwheelTest, EachStepIsOnePulseSixHighSixLow)
 {
-    Rig<TFPRaendel> rig("TBTRaendel");
+    JoystickRig<TFPRaendel> rig("TBTRaendel");
     EXPECT_EQ(rig.comp->Prefix, "RDL");
     EXPECT_EQ(rig.comp->Out(0).Name, "|CLK");
     EXPECT_EQ(rig.comp->Out(1).Name, "U/D");
@@ -542,7 +525,7 @@ TEST_F(ThumbwheelTest, LookIsAShadedCylinderWithKnurlLines)
 {
     TFPRaendel w;
     w.resize(24, 48);
-    const QImage img = Render(w, "thumbwheel-upright");
+    const QImage img = JoystickRender(w, "thumbwheel-upright");
     // Upright: dark grey at the top and bottom edges, light in the middle.
     const QColor top = img.pixel(12, 2), middle = img.pixel(12, 23), bottom = img.pixel(12, 45);
     EXPECT_GT(middle.red(), top.red() + 60);
@@ -554,7 +537,7 @@ TEST_F(ThumbwheelTest, LookIsAShadedCylinderWithKnurlLines)
             ++lines;
     EXPECT_GE(lines, 10);
     w.SetHorizontal(true);
-    const QImage lying = Render(w, "thumbwheel-lying");
+    const QImage lying = JoystickRender(w, "thumbwheel-lying");
     EXPECT_GT(QColor(lying.pixel(23, 12)).red(), QColor(lying.pixel(2, 12)).red() + 60);
 }
 

@@ -73,14 +73,14 @@ public:
     Extended Value = 0;
 };
 
-struct Rig {
+struct MediaPlayerRig {
     FakeLog log;
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
     std::map<int, TSrc*> sources;
     std::unique_ptr<TMediPlayer> element;
 
-    Rig(std::initializer_list<int> wired, bool withFile = true)
+    MediaPlayerRig(std::initializer_list<int> wired, bool withFile = true)
     {
         SetMediaBackendFactory([this] { return std::make_unique<TFakeMedia>(log); });
         RegisterCoreClasses();
@@ -104,7 +104,7 @@ struct Rig {
         LinkFrontElement(*comp, *element);
         log.ops.clear();
     }
-    ~Rig()
+    ~MediaPlayerRig()
     {
         sheet.Objects.clear();
         SetMediaBackendFactory(nullptr);
@@ -146,7 +146,7 @@ TEST_F(MediaPlayerTest, OpeningShowsTheMiddleAndFailuresStayQuiet)
 
 TEST_F(MediaPlayerTest, FallingEdgesPlayStopAndRewind)
 {
-    Rig rig({0, 1, 2, 3});
+    MediaPlayerRig rig({0, 1, 2, 3});
     rig.Set(0, 5);
     rig.Set(1, 5);
     rig.Set(2, 5);
@@ -182,7 +182,7 @@ TEST_F(MediaPlayerTest, FirstRunAfterLoadingAndLaterRuns)
 {
     // Edge inputs wired low from the start act in the first step of the first
     // run (their memories start false and are inverted by the start).
-    Rig rig({0, 1});
+    MediaPlayerRig rig({0, 1});
     rig.Set(0, 0);
     rig.Set(1, 5);
     rig.sheet.PrepareSimulation();
@@ -192,7 +192,7 @@ TEST_F(MediaPlayerTest, FirstRunAfterLoadingAndLaterRuns)
     EXPECT_EQ(rig.Step(), "K0") << "a later run compares with the end of the last one";
 
     // Unconnected edge inputs never act.
-    Rig open({});
+    MediaPlayerRig open({});
     open.sheet.PrepareSimulation();
     EXPECT_EQ(open.Step(), "K0");
     EXPECT_EQ(open.Step(), "");
@@ -200,7 +200,7 @@ TEST_F(MediaPlayerTest, FirstRunAfterLoadingAndLaterRuns)
 
 TEST_F(MediaPlayerTest, NoMediaPlaysNothingAndPutsOutZero)
 {
-    Rig rig({0}, false);
+    MediaPlayerRig rig({0}, false);
     rig.Set(0, 0);
     rig.sheet.PrepareSimulation();
     EXPECT_EQ(rig.Step(), "");
@@ -210,7 +210,7 @@ TEST_F(MediaPlayerTest, NoMediaPlaysNothingAndPutsOutZero)
 
 TEST_F(MediaPlayerTest, ResetHotkeyAndRequestsCarriedOutAfterTheStep)
 {
-    Rig rig({3});
+    MediaPlayerRig rig({3});
     THotkey& h = *rig.element->HotkeyList[2];
     h.Key = 'R';
     h.Action = 3;
@@ -237,7 +237,7 @@ TEST_F(MediaPlayerTest, ResetHotkeyAndRequestsCarriedOutAfterTheStep)
 
 TEST_F(MediaPlayerTest, ComponentNamesAndStream)
 {
-    Rig rig({});
+    MediaPlayerRig rig({});
     EXPECT_EQ(rig.comp->Prefix, "MPL");
     EXPECT_EQ(rig.comp->HelpContext, 18087);
     EXPECT_EQ(rig.comp->In(0).Name, "|RUN");

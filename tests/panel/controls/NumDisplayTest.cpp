@@ -135,7 +135,7 @@ TEST_F(NumDisplayTest, UserTextForcesTheUnitToRepaint)
     EXPECT_FALSE(rects.empty());
 }
 
-std::vector<uint8_t> Save(const TFP_Element& e)
+std::vector<uint8_t> NumDisplaySave(const TFP_Element& e)
 {
     TStream st;
     TWriter w(st);
@@ -158,7 +158,7 @@ TEST_F(NumDisplayTest, StreamRoundTrip)
     d.Label->Vertsize = 9;
     d.Label->InActiveColor = 0x202020;
     d.resize(200, 40);
-    const auto bytes = Save(d);
+    const auto bytes = NumDisplaySave(d);
     TLEDDisplay back;
     TStream st(bytes, false);
     TReader r(st);
@@ -174,7 +174,7 @@ TEST_F(NumDisplayTest, StreamRoundTrip)
     EXPECT_EQ(back.Label->Vertsize, 9);
     EXPECT_EQ(back.Label->InActiveColor, 0x202020u);
     EXPECT_EQ(back.size(), QSize(200, 40));
-    EXPECT_EQ(Save(back), bytes);
+    EXPECT_EQ(NumDisplaySave(back), bytes);
 }
 
 TEST_F(NumDisplayTest, Version39TakesDigitsFromTheDigitFields)
@@ -184,7 +184,7 @@ TEST_F(NumDisplayTest, Version39TakesDigitsFromTheDigitFields)
     d.SetNDNachKomma(3);
     d.Format.Flags = fmtFixed;
     // The record up to the dimensions, then nothing of version 40.
-    auto bytes = Save(d);
+    auto bytes = NumDisplaySave(d);
     // Cut off the format record and the alignment.
     TStream tail;
     TWriter tw(tail);
@@ -219,7 +219,7 @@ TEST_F(NumDisplayTest, Version39TakesDigitsFromTheDigitFields)
 TEST_F(NumDisplayTest, DamagedLengthBytesStayInsideTheirFields)
 {
     TNumDisplay d;
-    auto bytes = Save(d);
+    auto bytes = NumDisplaySave(d);
     TStream base;
     TWriter bw(base);
     d.TFP_Element::WriteData(bw);

@@ -87,7 +87,7 @@ struct LedCircuit {
     }
 };
 
-std::vector<uint8_t> Record(const TFP_Element& e)
+std::vector<uint8_t> PanelLEDRecord(const TFP_Element& e)
 {
     TStream s;
     TWriter w(s);
@@ -260,7 +260,7 @@ TEST_F(PanelLED, RecordRoundTripAndOldFiles)
     a.LedFont.Color = 0x0000FF;
     a.resize(40, 24);
     a.SetDuoLEDStatus(3);
-    const auto bytes = Record(a);
+    const auto bytes = PanelLEDRecord(a);
 
     TDuoLED b;
     TStream s(bytes, true);
@@ -280,7 +280,7 @@ TEST_F(PanelLED, RecordRoundTripAndOldFiles)
     EXPECT_EQ(b.size(), QSize(40, 24));
     EXPECT_EQ(b.DuoLEDStatus, 1);   // states are not stored
     EXPECT_FALSE(b.Eingeschaltet);
-    EXPECT_EQ(Record(b), bytes);
+    EXPECT_EQ(PanelLEDRecord(b), bytes);
 
     // Old files: records of version 39 and 2 from their fields; the size of
     // version 39 comes from the LED's own size field.

@@ -46,7 +46,7 @@ protected:
     }
 };
 
-std::vector<uint8_t> Record(const TFP_Element& e)
+std::vector<uint8_t> PlasticLampRecord(const TFP_Element& e)
 {
     TStream s;
     TWriter w(s);
@@ -166,7 +166,7 @@ TEST_F(PlasticLamp, RecordRoundTripAndOldFiles)
     a.Lamp->SetOuterBorderDepth(4);
     a.SetNennSpannung(12);
     a.SetIstSpannung(3);
-    const auto bytes = Record(a);
+    const auto bytes = PlasticLampRecord(a);
 
     TPLampe b;
     b.SetNennSpannung(12);   // the same nominal voltage as last applied
@@ -186,7 +186,7 @@ TEST_F(PlasticLamp, RecordRoundTripAndOldFiles)
     // After loading the lamp shows its base colour.
     EXPECT_EQ(b.Lamp->LedPlasticColor(), 0x00804020u);
     EXPECT_EQ(b.Lamp->LedWidth(), 40 - 8);
-    EXPECT_EQ(Record(b), bytes);
+    EXPECT_EQ(PlasticLampRecord(b), bytes);
 
     // A version-2 record: the short element record, no nominal voltage.
     TStream o;
@@ -213,7 +213,7 @@ TEST_F(PlasticLamp, RecordRoundTripAndOldFiles)
 
     // Turned lamps keep their angle and a damaged size is refused.
     a.Lamp->SetAngle(900);
-    const auto turned = Record(a);
+    const auto turned = PlasticLampRecord(a);
     TPLampe d;
     TStream s2(turned, true);
     TReader r2(s2);

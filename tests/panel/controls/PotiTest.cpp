@@ -4,6 +4,7 @@
 // number, the web map, the bit outputs and what each look paints.
 #include "panel/controls/BT_Poti_analog.h"
 #include "panel/controls/BT_Poti_digital.h"
+#include "panel/controls/ControlsKit.h"
 #include "panel/controls/FP_Poti.h"
 #include "panel/controls/PotSliderClasses.h"
 
@@ -35,10 +36,11 @@
 #include <functional>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
-std::vector<uint8_t> Save(const TFP_Element& e)
+std::vector<uint8_t> PotiSave(const TFP_Element& e)
 {
     TStream s(true);
     TWriter w(s);
@@ -47,26 +49,8 @@ std::vector<uint8_t> Save(const TFP_Element& e)
 }
 
 // The row of the shared dialog with this label.
-TProp* RowNamed(const std::string& label)
-{
-    for (auto& r : Default_Dlg().PropScrollbox->Rows)
-        if (r->Label == label)
-            return r.get();
-    return nullptr;
-}
 
 // Fills the next property dialog with fill, then presses OK.
-struct DialogAnswer {
-    explicit DialogAnswer(std::function<void()> fill)
-    {
-        DialogHooks().RunModal = [fill](QDialog& d) {
-            fill();
-            static_cast<TDefault_Dlg&>(d).OKBtn->click();
-            return d.result();
-        };
-    }
-    ~DialogAnswer() { DialogHooks().RunModal = nullptr; }
-};
 
 class PotiTest : public ::testing::Test {
 protected:
@@ -239,7 +223,7 @@ TEST_F(PotiTest, StreamRoundTripAndOlderRecords)
     p.ScaleDistance = 3;
     p.Detent = true;
     p.resize(90, 90);
-    const auto bytes = Save(p);
+    const auto bytes = PotiSave(p);
 
     TPoti back;
     TStream s(bytes, false);
@@ -261,7 +245,7 @@ TEST_F(PotiTest, StreamRoundTripAndOlderRecords)
     EXPECT_EQ(back.size(), QSize(90, 90));
     EXPECT_LE(back.GetValue(), 1.25) << "the knob goes to its default";
     EXPECT_GT(back.GetValue(), 1.2);
-    EXPECT_EQ(Save(back), bytes);
+    EXPECT_EQ(PotiSave(back), bytes);
 
     // A record of version 2: the short element record, then the fields up
     // to the default value; the knob becomes 40 x 40.
@@ -301,7 +285,7 @@ TEST_F(PotiTest, ResolutionOutOfRangeInAStream)
 {
     // The resolution follows the base record, the colour and two doubles.
     TPoti p;
-    auto bytes = Save(p);
+    auto bytes = PotiSave(p);
     // Find the resolution 200 (0xC8 0x00) right after the right value 100.0.
     const double hundred = 100.0;
     uint8_t pattern[10];
@@ -459,11 +443,11 @@ TEST_F(PotiTest, WebActionFromTheLinkThreadRunsOnTheElementsThread)
 
 // ---- components ----
 
-struct Rig {
+struct PotiRig {
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
     std::unique_ptr<TPoti> element;
-    explicit Rig(const char* cls, std::unique_ptr<TPoti> e) : element(std::move(e))
+    explicit PotiRig(const char* cls, std::unique_ptr<TPoti> e) : element(std::move(e))
     {
         RegisterCoreClasses();
         RegisterPotSliderClasses();
@@ -512,7 +496,7 @@ TEST_F(PotiTest, ComponentsNamesAndPins)
 
 TEST_F(PotiTest, AnalogueOutputFollowsTheKnob)
 {
-    Rig rig("TBTPoti", std::make_unique<TPoti>());
+    PotiRig rig("TBTPoti", std::make_unique<TPoti>());
     rig.sheet.SimStep();
     EXPECT_EQ(rig.comp->Out(0).Value, 0.0L) << "the first step writes 0, unlike the start value";
     rig.element->SetValue(37.5);
@@ -527,7 +511,7 @@ TEST_F(PotiTest, AnalogueOutputFollowsTheKnob)
 TEST_F(PotiTest, DigitalOutputsCarryTheBits)
 {
     // A plain knob becomes digital when its component links it.
-    Rig rig("TBTDPoti", std::make_unique<TPoti>());
+    PotiRig rig("TBTDPoti", std::make_unique<TPoti>());
     ASSERT_TRUE(rig.element->GetDigital());
     auto bits = [&] {
         std::string s;
@@ -552,7 +536,7 @@ TEST_F(PotiTest, DigitalOutputsCarryTheBits)
 
 // ---- painting ----
 
-QImage Render(TPoti& p)
+QImage PotiRender(TPoti& p)
 {
     QImage img(p.size(), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -571,7 +555,7 @@ TEST_F(PotiTest, EveryKnobLookPaintsKnobDotAndScale)
         p.PointerColor = 0x00FF00;
         p.ScaleColor = 0x0000FF;
         p.SetValue(75);
-        const QImage img = Render(p);
+        const QImage img = PotiRender(p);
         // To look at them: VK_SAVE_LOOKS=1 writes the renders into the build folder.
         if (qEnvironmentVariableIsSet("VK_SAVE_LOOKS"))
             img.save(QString(VK_BINARY_DIR "/poti-look-%1.png").arg(style));
@@ -595,7 +579,7 @@ TEST_F(PotiTest, EveryKnobLookPaintsKnobDotAndScale)
     TPoti p;
     p.resize(120, 120);
     p.ScaleCharacteristic = 0;
-    const QImage img = Render(p);
+    const QImage img = PotiRender(p);
     const int t = (120 - 4) / 8;
     const int r0 = int(std::nearbyint((120 - 4) / 2.0 - t));
     const int x = 60 + int(std::nearbyint(std::sin(5.5415926535897935) * (t + r0 - 2)));

@@ -56,12 +56,12 @@ struct Tray {
     }
 };
 
-struct Rig {
+struct ProjectorRig {
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
     TSource* source = nullptr;
     std::unique_ptr<TProjektor> element = std::make_unique<TProjektor>();
-    explicit Rig(bool wired)
+    explicit ProjectorRig(bool wired)
     {
         RegisterCoreClasses();
         RegisterMediaControlClasses();
@@ -80,7 +80,7 @@ struct Rig {
         sheet.PrepareSimulation();
         sheet.SimStartAll();
     }
-    ~Rig() { sheet.Objects.clear(); }
+    ~ProjectorRig() { sheet.Objects.clear(); }
 };
 
 class ProjectorTest : public ::testing::Test {
@@ -92,13 +92,13 @@ TEST_F(ProjectorTest, InputSelectsThePicture)
 {
     Tray six({{40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}});
     {
-        Rig rig(false);
+        ProjectorRig rig(false);
         rig.element->Pictures = six.paths;
         rig.sheet.SimStep();
         EXPECT_EQ(rig.element->PictureIndex, 5) << "an unconnected input reads 5";
         EXPECT_TRUE(rig.element->PictureShown());
     }
-    Rig rig(true);
+    ProjectorRig rig(true);
     rig.element->Pictures = six.paths;
     struct Row {
         Extended input;
@@ -120,7 +120,7 @@ TEST_F(ProjectorTest, InputSelectsThePicture)
     EXPECT_FALSE(rig.element->PictureShown());
 
     // A tray of three: 7 shows the last; 8 then changes nothing.
-    Rig three(true);
+    ProjectorRig three(true);
     three.element->Pictures = TStringList(six.paths.begin(), six.paths.begin() + 3);
     three.source->Value = 7;
     three.sheet.SimStep();
@@ -256,7 +256,7 @@ TEST_F(ProjectorTest, TrayEditorAndReloadAfterIt)
 
 TEST_F(ProjectorTest, ComponentAndLook)
 {
-    Rig rig(false);
+    ProjectorRig rig(false);
     EXPECT_EQ(rig.comp->Prefix, "PJ");
     EXPECT_EQ(rig.comp->InputCount, 1);
     EXPECT_EQ(rig.comp->OutputCount, 0);

@@ -33,7 +33,7 @@ protected:
     void SetUp() override { SetUiLanguage(0); }
 };
 
-std::vector<uint8_t> Save(const TSchalter& s)
+std::vector<uint8_t> SchalterSave(const TSchalter& s)
 {
     TStream st;
     TWriter w(st);
@@ -41,7 +41,7 @@ std::vector<uint8_t> Save(const TSchalter& s)
     return st.bytes();
 }
 
-void Load(TSchalter& s, const std::vector<uint8_t>& bytes, int version = 46)
+void SchalterLoad(TSchalter& s, const std::vector<uint8_t>& bytes, int version = 46)
 {
     TStream st(bytes, false);
     TReader r(st);
@@ -358,9 +358,9 @@ TEST_F(SchalterTest, StreamRoundTripOfEveryLook)
         }
         if (look != 0)
             s.resize(60, 61);   // look 0 keeps the picture's size
-        const auto bytes = Save(s);
+        const auto bytes = SchalterSave(s);
         TSchalter back;
-        Load(back, bytes);
+        SchalterLoad(back, bytes);
         EXPECT_EQ(back.GetDisplayMode(), look);
         EXPECT_EQ(back.GetFarbe(), rot);
         EXPECT_EQ(back.GetTyp(), Drehschalter2);
@@ -378,7 +378,7 @@ TEST_F(SchalterTest, StreamRoundTripOfEveryLook)
             EXPECT_EQ(back.Lamp.Angle, -900);
             EXPECT_EQ(back.Lamp.PlasticColor, 0x00FF00u);
         }
-        EXPECT_EQ(Save(back), bytes);
+        EXPECT_EQ(SchalterSave(back), bytes);
     }
 }
 
@@ -388,14 +388,14 @@ TEST_F(SchalterTest, ButtonLookKeepsItsReleasedColoursWhileOn)
     s.SetDisplayMode(1);
     s.DefaultOn = true;
     s.SetEingeschaltet(true);
-    std::vector<uint8_t> bytes = Save(s);
+    std::vector<uint8_t> bytes = SchalterSave(s);
     for (int i = 0; i < 3; ++i) {
         TSchalter back;
-        Load(back, bytes);
+        SchalterLoad(back, bytes);
         EXPECT_TRUE(back.IsOn());
         EXPECT_EQ(back.Button.BeginColor, 0xC0C0C0u);
         EXPECT_EQ(back.Button.EndColor, 0x808080u);
-        EXPECT_EQ(Save(back), bytes);
+        EXPECT_EQ(SchalterSave(back), bytes);
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F(SchalterTest, OldStreamsReadWithLookZero)
     WriteRaw8(w, Kippschalter);
     w.WriteBoolean(true);
     TSchalter s;
-    Load(s, st.bytes(), 1);
+    SchalterLoad(s, st.bytes(), 1);
     EXPECT_EQ(s.GetDisplayMode(), 0);
     EXPECT_EQ(s.GetFarbe(), gelb);
     EXPECT_TRUE(s.IsOn());
@@ -429,21 +429,21 @@ TEST_F(SchalterTest, DamagedEmbeddedPictureGivesTheDefaultLookAndAMessage)
     pic.fill(Qt::blue);
     s.OnBitmap = pic;
     s.OffBitmap = pic;
-    std::vector<uint8_t> bytes = Save(s);
+    std::vector<uint8_t> bytes = SchalterSave(s);
     // The on picture's info header claims an impossible depth.
     const std::vector<uint8_t> bmp = EncodeBmp(pic);
     const size_t at = bytes.size() - 2 * bmp.size();
     bytes[at + 28] = 0x77;
     TSchalter back;
     back.ElementName = "S3";
-    Load(back, bytes);
+    SchalterLoad(back, bytes);
     EXPECT_EQ(back.GetDisplayMode(), 0);
     EXPECT_FALSE(back.OnBitmap.isNull());   // the built-in pictures again
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("S3"), std::string::npos);
 
     // A file length beyond the stream cannot be skipped: a stream error.
-    std::vector<uint8_t> cut = Save(s);
+    std::vector<uint8_t> cut = SchalterSave(s);
     cut[at + 2] = 0xFF;
     cut[at + 3] = 0xFF;
     TStream st(cut, false);
@@ -460,9 +460,9 @@ TEST_F(SchalterTest, EmptyUserPicturesRoundTrip)
     s.OnBitmap = QImage();
     s.OffBitmap = QImage();
     s.SetBisteTransparent(true);
-    const auto bytes = Save(s);
+    const auto bytes = SchalterSave(s);
     TSchalter back;
-    Load(back, bytes);
+    SchalterLoad(back, bytes);
     EXPECT_EQ(back.GetDisplayMode(), 2);
     EXPECT_TRUE(back.OnBitmap.isNull());
     EXPECT_TRUE(back.OffBitmap.isNull());
@@ -547,7 +547,7 @@ TEST_F(SchalterDlgTest, OkAppliesLookDefaultAndHint)
 TEST_F(SchalterDlgTest, CancelLeavesTheElement)
 {
     TSchalter s;
-    const auto before = Save(s);
+    const auto before = SchalterSave(s);
     DialogHooks().RunModal = [](QDialog& d) {
         auto& dlg = static_cast<TSchalterDlg&>(d);
         dlg.TypCombo->setCurrentIndex(1);
@@ -556,7 +556,7 @@ TEST_F(SchalterDlgTest, CancelLeavesTheElement)
         return 2;
     };
     EXPECT_EQ(s.EditProperties(), 2);
-    EXPECT_EQ(Save(s), before);
+    EXPECT_EQ(SchalterSave(s), before);
 }
 
 TEST_F(SchalterDlgTest, MappingsAndRotationCounter)

@@ -53,13 +53,13 @@ public:
 
 // A component with its element on a sheet, each input fed by a source.
 template <class Comp, class Elem>
-struct Rig {
+struct SelectorInputRig {
     std::unique_ptr<Elem> element = std::make_unique<Elem>();
     TPlatine sheet;
     Comp* comp = nullptr;
     std::vector<TLevelSource*> sources;
 
-    Rig()
+    SelectorInputRig()
     {
         RegisterCoreClasses();
         RegisterInputClasses();
@@ -78,7 +78,7 @@ struct Rig {
                           {comp->In(i).X, comp->In(i).Y});
         LinkFrontElement(*comp, *element);
     }
-    ~Rig()
+    ~SelectorInputRig()
     {
         comp->SetFrontElement(nullptr);
         sheet.Objects.clear();
@@ -95,7 +95,7 @@ struct Rig {
     }
 };
 
-void Fire(TFP_Element& e, int action)
+void SelectorInputFire(TFP_Element& e, int action)
 {
     THotkey& h = *e.HotkeyList[0];
     h.Key = 'K';
@@ -162,7 +162,7 @@ TEST_F(SelectorInputTest, HexKeysHotkeysAndWebActions)
     h.DefaultValue = 6;
     const std::pair<int, int> hotkeys[] = {{2, 15}, {4, 0}, {5, 15}, {1, 0}, {3, 6}, {0, 6}};
     for (auto [action, stand] : hotkeys) {
-        Fire(h, action);
+        SelectorInputFire(h, action);
         EXPECT_EQ(h.Stand, stand) << "action " << action;
     }
     h.WebAction(4);
@@ -180,7 +180,7 @@ TEST_F(SelectorInputTest, HexKeysHotkeysAndWebActions)
 
 TEST_F(SelectorInputTest, HexComponentPutsBitsAndTextOutOnlyOnChange)
 {
-    Rig<TBTHexInput, THexInput> rig;
+    SelectorInputRig<TBTHexInput, THexInput> rig;
     EXPECT_EQ(rig.comp->Prefix, "HI");
     ASSERT_EQ(rig.comp->OutputCount, 5);
     std::vector<std::string> names;
@@ -283,7 +283,7 @@ TEST_F(SelectorInputTest, SelectionListOutputsFollowTheEntryCount)
     const Row rows[] = {{0, 3}, {1, 3}, {4, 3}, {5, 4}, {8, 4}, {9, 5}, {17, 6}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.entries);
-        Rig<TBTAuswahlliste, TAuswahlliste> rig;
+        SelectorInputRig<TBTAuswahlliste, TAuswahlliste> rig;
         TStringList items;
         for (int i = 0; i < row.entries; ++i)
             items.push_back("e" + std::to_string(i));
@@ -302,7 +302,7 @@ TEST_F(SelectorInputTest, SelectionListOutputsFollowTheEntryCount)
 
 TEST_F(SelectorInputTest, SelectionListDigitalAndAnalogOutputs)
 {
-    Rig<TBTAuswahlliste, TAuswahlliste> rig;
+    SelectorInputRig<TBTAuswahlliste, TAuswahlliste> rig;
     EXPECT_EQ(rig.comp->Prefix, "LI");
     EXPECT_EQ(rig.comp->OutputCount, 5);
     rig.element->SetItems({"null", "eins", "zwei", "drei", "vier"});
@@ -356,7 +356,7 @@ TEST_F(SelectorInputTest, SelectionListHotkeysStateAndWeb)
     l.DefaultIndex = 1;
     const std::pair<int, int> steps[] = {{2, 2}, {4, -1}, {4, 0}, {5, 0}, {4, 1}, {5, 0}, {3, 1}, {1, 0}};
     for (auto [action, index] : steps) {
-        Fire(l, action);
+        SelectorInputFire(l, action);
         EXPECT_EQ(l.SelectedIndex, index) << "action " << action;
     }
     EXPECT_EQ(l.CurrentText(), "a");
@@ -420,7 +420,7 @@ TEST_F(SelectorInputTest, SelectionListRefusesADamagedEntryCount)
 
 TEST_F(SelectorInputTest, AsciiInputPutsTheCodeAndTheKeyOut)
 {
-    Rig<TBTTastatur, TTastatur> rig;
+    SelectorInputRig<TBTTastatur, TTastatur> rig;
     EXPECT_EQ(rig.comp->Prefix, "KB");
     ASSERT_EQ(rig.comp->OutputCount, 9);
     EXPECT_EQ(rig.comp->In(0).Name, "/CLR");
@@ -467,7 +467,7 @@ TEST_F(SelectorInputTest, AsciiInputStateHotkeyAndStream)
     TTastatur t;
     t.ElementName = "KB1";
     QTest::keyClicks(t.Memo, "hello");
-    Fire(t, 1);
+    SelectorInputFire(t, 1);
     EXPECT_TRUE(t.Memo->toPlainText().isEmpty());
     EXPECT_EQ(t.LastCode, 'o');
     test::TempDir dir;

@@ -4,6 +4,7 @@
 // map and what each orientation paints.
 #include "panel/controls/Bt_dslid.h"
 #include "panel/controls/Bt_slide.h"
+#include "panel/controls/ControlsKit.h"
 #include "panel/controls/EntryField.h"
 #include "panel/controls/FP_Slider.h"
 #include "panel/controls/PotSliderClasses.h"
@@ -32,23 +33,16 @@
 #include <functional>
 
 using namespace vk;
+using namespace vk::test;
 
 namespace {
 
-std::vector<uint8_t> Save(const TFP_Element& e)
+std::vector<uint8_t> SliderSave(const TFP_Element& e)
 {
     TStream s(true);
     TWriter w(s);
     e.WriteData(w);
     return s.bytes();
-}
-
-TProp* RowNamed(const std::string& label)
-{
-    for (auto& r : Default_Dlg().PropScrollbox->Rows)
-        if (r->Label == label)
-            return r.get();
-    return nullptr;
 }
 
 void EditRow(const std::string& label, int which, const std::string& text)
@@ -59,18 +53,6 @@ void EditRow(const std::string& label, int which, const std::string& text)
     ASSERT_GT(edits.size(), which);
     edits[which]->setText(QString::fromStdString(text));
 }
-
-struct DialogAnswer {
-    explicit DialogAnswer(std::function<void()> fill)
-    {
-        DialogHooks().RunModal = [fill](QDialog& d) {
-            fill();
-            static_cast<TDefault_Dlg&>(d).OKBtn->click();
-            return d.result();
-        };
-    }
-    ~DialogAnswer() { DialogHooks().RunModal = nullptr; }
-};
 
 class SliderTest : public ::testing::Test {
 protected:
@@ -264,7 +246,7 @@ TEST_F(SliderTest, StreamRoundTripHeightBeforeWidth)
     s.ScaleStart = 2;
     s.ScaleDistance = 3;
     s.Detent = true;
-    const auto bytes = Save(s);
+    const auto bytes = SliderSave(s);
     // The sizes follow the range and the orientation byte: height, then width.
     const uint8_t pattern[] = {0xE8, 0x03, 0x9C, 0xFF, 0x00, 40, 0, 0x2C, 0x01};
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern)), bytes.end());
@@ -288,7 +270,7 @@ TEST_F(SliderTest, StreamRoundTripHeightBeforeWidth)
     EXPECT_EQ(back.ScaleDistance, 3);
     EXPECT_TRUE(back.Detent);
     EXPECT_EQ(back.GetStellung(), back.ValueToPosition(250)) << "the grip goes to the default";
-    EXPECT_EQ(Save(back), bytes);
+    EXPECT_EQ(SliderSave(back), bytes);
 
     // A record of version 2: the short element record, then the fields up
     // to the default; the scale keeps its defaults.
@@ -321,7 +303,7 @@ TEST_F(SliderTest, EqualEndsFromAFileDoNotDivideByZero)
     TSlider s;
     s.SetMaxWert(7);
     s.SetMinWert(7);
-    const auto bytes = Save(s);
+    const auto bytes = SliderSave(s);
     TSlider back;
     TStream st(bytes, false);
     TReader r(st);
@@ -465,11 +447,11 @@ TEST_F(SliderTest, WebMapAndActions)
 
 // ---- components ----
 
-struct Rig {
+struct SliderRig {
     TPlatine sheet;
     TIOBauteil* comp = nullptr;
     std::unique_ptr<TSlider> element = std::make_unique<TSlider>();
-    explicit Rig(const char* cls)
+    explicit SliderRig(const char* cls)
     {
         RegisterCoreClasses();
         RegisterPotSliderClasses();
@@ -490,7 +472,7 @@ struct Rig {
 TEST_F(SliderTest, Components)
 {
     {
-        Rig rig("TBTSlider");
+        SliderRig rig("TBTSlider");
         EXPECT_EQ(rig.comp->Prefix, "SR");
         EXPECT_EQ(rig.comp->FrontElementClass, "TSlider");
         EXPECT_EQ(rig.comp->HelpContext, 18155);
@@ -503,7 +485,7 @@ TEST_F(SliderTest, Components)
         EXPECT_EQ(rig.comp->Out(0).Value, Extended(99.78260869565217));
     }
     {
-        Rig rig("TBTDSlider");
+        SliderRig rig("TBTDSlider");
         EXPECT_EQ(rig.comp->Prefix, "DSR");
         EXPECT_EQ(rig.comp->FrontElementClass, "TDSlider");
         EXPECT_EQ(rig.comp->OutputCount, 8);
@@ -520,7 +502,7 @@ TEST_F(SliderTest, Components)
 
 // ---- painting ----
 
-QImage Render(TSlider& s)
+QImage SliderRender(TSlider& s)
 {
     QImage img(s.size(), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -538,7 +520,7 @@ TEST_F(SliderTest, BothOrientationsPaintScaleTrackAndGrip)
         s.SetSenkrecht(upright);
         s.SetSkalenFarbe(0xFF0000);
         s.SetWert(128);
-        const QImage img = Render(s);
+        const QImage img = SliderRender(s);
         // To look at them: VK_SAVE_LOOKS=1 writes the renders into the build folder.
         if (qEnvironmentVariableIsSet("VK_SAVE_LOOKS"))
             img.save(QString(VK_BINARY_DIR "/slider-look-%1.png").arg(upright ? "upright" : "lying"));
@@ -562,7 +544,7 @@ TEST_F(SliderTest, BothOrientationsPaintScaleTrackAndGrip)
     TSlider s;
     s.ScaleCharacteristic = 0;
     s.SetWert(255);   // the grip out of the way
-    const QImage img = Render(s);
+    const QImage img = SliderRender(s);
     EXPECT_EQ(img.pixel(3, 149), panel);
 }
 

@@ -20,8 +20,8 @@ using namespace vk;
 namespace {
 
 // A source driving a fixed value.
-class TValueSource : public TIOBauteil {
-    VK_CLASS(TValueSource)
+class TSwitchValueSource : public TIOBauteil {
+    VK_CLASS(TSwitchValueSource)
 public:
     void AfterConstruction() override
     {
@@ -33,13 +33,13 @@ public:
     Extended Value = 0;
 };
 
-struct Rig {
+struct SwitchComponentsRig {
     std::unique_ptr<TSchalter> element = std::make_unique<TSchalter>();
     TPlatine sheet;
     TSwitchComponentBase* comp = nullptr;
-    std::vector<TValueSource*> sources;
+    std::vector<TSwitchValueSource*> sources;
 
-    explicit Rig(const char* cls)
+    explicit SwitchComponentsRig(const char* cls)
     {
         RegisterCoreClasses();
         RegisterSwitchDisplayClasses();
@@ -47,10 +47,10 @@ struct Rig {
         comp = dynamic_cast<TSwitchComponentBase*>(obj.get());
         comp->MoveBy(1000 - comp->X, 1000 - comp->Y);
         for (int i = 0; i < comp->InputCount; ++i) {
-            auto src = MakeObject<TValueSource>();
+            auto src = MakeObject<TSwitchValueSource>();
             const TBauteilPin& in = comp->In(i);
             src->MoveBy(400 - src->X, in.Y - 40 - src->Y);
-            auto& s = static_cast<TValueSource&>(sheet.AddObject(std::move(src)));
+            auto& s = static_cast<TSwitchValueSource&>(sheet.AddObject(std::move(src)));
             sources.push_back(&s);
         }
         sheet.AddObject(std::move(obj));
@@ -84,7 +84,7 @@ TEST(SwitchComponentsTest, NamesPinsAndPushButtons)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.cls);
-        Rig rig(row.cls);
+        SwitchComponentsRig rig(row.cls);
         EXPECT_EQ(rig.comp->InputCount, row.inputs);
         EXPECT_EQ(rig.comp->OutputCount, row.outputs);
         EXPECT_EQ(rig.comp->Prefix, row.prefix);
@@ -107,7 +107,7 @@ TEST(SwitchComponentsTest, NamesPinsAndPushButtons)
 
 TEST(SwitchComponentsTest, LogicSwitchFollowsItsElement)
 {
-    Rig rig("TBTSchalter");
+    SwitchComponentsRig rig("TBTSchalter");
     rig.element->SetEingeschaltet(true);
     rig.start();
     // On at the start: high before any step.
@@ -131,7 +131,7 @@ TEST(SwitchComponentsTest, LogicSwitchFollowsItsElement)
 
 TEST(SwitchComponentsTest, PushButtonFollowsThePress)
 {
-    Rig rig("TBTTaster");
+    SwitchComponentsRig rig("TBTTaster");
     rig.start();
     EXPECT_EQ(rig.out(0), 0.0L);
     rig.element->MouseDown(Qt::LeftButton);
@@ -161,7 +161,7 @@ TEST(SwitchComponentsTest, AnalogRoutingTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.cls) + (row.on ? " on" : " off"));
-        Rig rig(row.cls);
+        SwitchComponentsRig rig(row.cls);
         for (size_t i = 0; i < row.in.size(); ++i)
             rig.sources[i]->Value = row.in[i];
         rig.start();
@@ -189,7 +189,7 @@ TEST(SwitchComponentsTest, UnconnectedInputReadsZeroWhileOn)
 
 TEST(SwitchComponentsTest, SymbolRedrawsWhenTheElementChanges)
 {
-    Rig rig("TBTTaster");
+    SwitchComponentsRig rig("TBTTaster");
     QImage img(2000, 2000, QImage::Format_RGB32);
     QPainter p(&img);
     TCanvas canvas(&p);

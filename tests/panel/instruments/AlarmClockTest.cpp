@@ -23,7 +23,7 @@ using namespace vk::test;
 namespace {
 
 // 2024-01-01 was a Monday; day 0 of the table below is Sunday 2023-12-31.
-TDateTime At(int day, int h, int m, int s)
+TDateTime AlarmClockAt(int day, int h, int m, int s)
 {
     return EncodeDateTime(2023, 12, 31, h, m, s) + day;
 }
@@ -56,24 +56,24 @@ TEST_F(AlarmClock, EvaluationTable)
         std::vector<Eval> evals;
     } cases[] = {
         {"every day at 08:00:00",
-         {8, 0, 0}, 0, At(1, 7, 59, 58),
-         {{At(1, 7, 59, 59), false}, {At(1, 8, 0, 0), true}, {At(1, 8, 0, 1), true}}},
+         {8, 0, 0}, 0, AlarmClockAt(1, 7, 59, 58),
+         {{AlarmClockAt(1, 7, 59, 59), false}, {AlarmClockAt(1, 8, 0, 0), true}, {AlarmClockAt(1, 8, 0, 1), true}}},
         {"00:00:30 is not passed at midnight",
-         {0, 0, 30}, 0, At(1, 23, 59, 58),
-         {{At(1, 23, 59, 59), false}, {At(2, 0, 0, 0), false}, {At(2, 0, 0, 29), false}, {At(2, 0, 0, 30), true}}},
+         {0, 0, 30}, 0, AlarmClockAt(1, 23, 59, 58),
+         {{AlarmClockAt(1, 23, 59, 59), false}, {AlarmClockAt(2, 0, 0, 0), false}, {AlarmClockAt(2, 0, 0, 29), false}, {AlarmClockAt(2, 0, 0, 30), true}}},
         {"23:59:59 passed during a pause over midnight",
-         {23, 59, 59}, 0, At(1, 23, 59, 58),
-         {{At(2, 0, 0, 1), true}}},
+         {23, 59, 59}, 0, AlarmClockAt(1, 23, 59, 58),
+         {{AlarmClockAt(2, 0, 0, 1), true}}},
         {"a Monday alarm on Tuesday",
-         {8, 0, 0}, 2, At(2, 7, 0, 0),
-         {{At(2, 8, 0, 0), false}, {At(2, 9, 0, 0), false}}},
+         {8, 0, 0}, 2, AlarmClockAt(2, 7, 0, 0),
+         {{AlarmClockAt(2, 8, 0, 0), false}, {AlarmClockAt(2, 9, 0, 0), false}}},
         {"no false alarm at the midnight before a weekday alarm",
-         {8, 0, 0}, 2, At(0, 7, 0, 0),
-         {{At(0, 7, 0, 1), false}, {At(0, 23, 59, 59), false}, {At(1, 0, 0, 0), false}, {At(1, 7, 59, 59), false},
-          {At(1, 8, 0, 0), true}}},
+         {8, 0, 0}, 2, AlarmClockAt(0, 7, 0, 0),
+         {{AlarmClockAt(0, 7, 0, 1), false}, {AlarmClockAt(0, 23, 59, 59), false}, {AlarmClockAt(1, 0, 0, 0), false}, {AlarmClockAt(1, 7, 59, 59), false},
+          {AlarmClockAt(1, 8, 0, 0), true}}},
         {"a weekday alarm at midnight itself",
-         {0, 0, 0}, 2, At(0, 23, 59, 58),
-         {{At(0, 23, 59, 59), false}, {At(1, 0, 0, 0), true}}},
+         {0, 0, 0}, 2, AlarmClockAt(0, 23, 59, 58),
+         {{AlarmClockAt(0, 23, 59, 59), false}, {AlarmClockAt(1, 0, 0, 0), true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,13 +95,13 @@ TEST_F(AlarmClock, ResetByFallingEdgeAndHotkey)
 {
     Alarm a;
     a.element.SetAlarm(8, 0, 0);
-    a.clock.SetNow(At(1, 7, 59, 59));
+    a.clock.SetNow(AlarmClockAt(1, 7, 59, 59));
     a.Start();
     a.Step();
     auto trigger = [&] {
-        a.clock.SetNow(At(1, 7, 59, 59));
+        a.clock.SetNow(AlarmClockAt(1, 7, 59, 59));
         a.comp->PrevTime = a.clock.Now();
-        a.clock.SetNow(At(1, 8, 0, 0));
+        a.clock.SetNow(AlarmClockAt(1, 8, 0, 0));
         a.Second();
         ASSERT_TRUE(a.Q());
     };
@@ -127,9 +127,9 @@ TEST_F(AlarmClock, TriggeredStateSurvivesANewRun)
     TIniFile ini(dir.filePath("s.ini").toStdString());
     Alarm a;
     a.element.SetAlarm(8, 0, 0);
-    a.clock.SetNow(At(1, 7, 59, 59));
+    a.clock.SetNow(AlarmClockAt(1, 7, 59, 59));
     a.Start();
-    a.clock.SetNow(At(1, 8, 0, 0));
+    a.clock.SetNow(AlarmClockAt(1, 8, 0, 0));
     a.Second();
     a.comp->SaveState(ini, "MainModul");
     EXPECT_TRUE(ini.ReadBool("MainModul.Ti" + std::to_string(a.comp->Number), "Triggered", false));
@@ -220,7 +220,7 @@ TEST_F(AlarmClock, WebFormAndSubmit)
 TEST_F(AlarmClock, FaceAndHint)
 {
     Alarm a;
-    a.clock.SetNow(At(1, 12, 0, 0));
+    a.clock.SetNow(AlarmClockAt(1, 12, 0, 0));
     a.element.SetAlarm(6, 0, 0);
     a.element.Day = 2;
     EXPECT_NE(a.comp->GetHintText().find("\rMo. 06:00:00"), std::string::npos);

@@ -80,7 +80,7 @@ struct AnalyserCircuit {
     }
 };
 
-std::vector<uint8_t> Record(const TBauteil& c)
+std::vector<uint8_t> AnalyserComponentRecord(const TBauteil& c)
 {
     TStream s;
     TWriter w(s);
@@ -324,7 +324,7 @@ TEST_F(AnalyserComponent, GoldenRecordWithoutWindow)
                                         0x06, 0x00, 0x08, 0x09, 0x08, 0x02, 0xFF, 0x02, 0x00, 0x02, 0x00};
     golden.insert(golden.end(), print.begin(), print.end());
 
-    const auto bytes = Record(*a);
+    const auto bytes = AnalyserComponentRecord(*a);
     ASSERT_GT(bytes.size(), golden.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(golden.size()), bytes.end()), golden);
 
@@ -335,7 +335,7 @@ TEST_F(AnalyserComponent, GoldenRecordWithoutWindow)
         back->LoadFromStream(r, kCurrentVersion);
         EXPECT_EQ(s.remaining(), 0u);
     }
-    EXPECT_EQ(Record(*back), bytes);
+    EXPECT_EQ(AnalyserComponentRecord(*back), bytes);
 
     // Version 39 ends after the colours; its common part has no run-time
     // flag and label.
@@ -376,7 +376,7 @@ TEST_F(AnalyserComponent, DamagedRecordsFailAndKeepTheComponent)
 {
     auto a = MakeObject<TBT_Analyser>();
     a->SetLabel("");
-    const auto bytes = Record(*a);
+    const auto bytes = AnalyserComponentRecord(*a);
     const size_t blockAt = bytes.size() - (260 + 9 + 32 + 32);
 
     auto target = MakeObject<TBT_Analyser>();
@@ -443,7 +443,7 @@ TEST_F(AnalyserComponent, WindowSettingsRoundTrip)
     w.Headline = "Bus";
     w.Comments = {"one", "two"};
     w.PrinterIndex = 2;
-    const auto bytes = Record(*c.an);
+    const auto bytes = AnalyserComponentRecord(*c.an);
 
     AnalyserCircuit d;
     {

@@ -78,7 +78,7 @@ struct ScopeCircuit {
     }
 };
 
-std::vector<uint8_t> Record(const TBauteil& c)
+std::vector<uint8_t> ScopeComponentRecord(const TBauteil& c)
 {
     TStream s;
     TWriter w(s);
@@ -321,7 +321,7 @@ TEST_F(ScopeComponent, GoldenRecordWithoutWindow)
         0x02, 0x15, 0x02, 0x15, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x78,
         0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFE, 0x3F,
         0x06, 0x00, 0x08, 0x09, 0x08, 0x02, 0xFF, 0x02, 0x00, 0x02, 0x00};
-    const auto bytes = Record(*scope);
+    const auto bytes = ScopeComponentRecord(*scope);
     ASSERT_GT(bytes.size(), golden.size());
     const std::vector<uint8_t> tail(bytes.end() - long(golden.size()), bytes.end());
     EXPECT_EQ(tail, golden);
@@ -336,7 +336,7 @@ TEST_F(ScopeComponent, GoldenRecordWithoutWindow)
     }
     EXPECT_EQ(back->TriggerIndex, 5);
     EXPECT_EQ(back->TriggerThreshold, 0.0001L);
-    EXPECT_EQ(Record(*back), bytes);
+    EXPECT_EQ(ScopeComponentRecord(*back), bytes);
 
     // Version 39 ends after the colour style; the print settings keep the
     // construction values. Its common part has no run-time flag and label.
@@ -414,7 +414,7 @@ TEST_F(ScopeComponent, WindowSettingsRoundTrip)
     w.PrinterIndex = 2;
     w.Orientation = 1;
     w.Comments = {"eins", "zwei"};
-    const auto bytes = Record(*c.scope);
+    const auto bytes = ScopeComponentRecord(*c.scope);
 
     ScopeCircuit d;
     {
@@ -443,7 +443,7 @@ TEST_F(ScopeComponent, WindowSettingsRoundTrip)
     EXPECT_EQ(v.PrinterIndex, 2);
     EXPECT_EQ(v.Orientation, 1);
     EXPECT_EQ(v.Comments, (std::vector<std::string>{"eins", "zwei"}));
-    EXPECT_EQ(Record(*d.scope), bytes);
+    EXPECT_EQ(ScopeComponentRecord(*d.scope), bytes);
 }
 
 // The symbol: a grey screen with a white zero line; during a run the

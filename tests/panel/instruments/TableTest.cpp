@@ -36,8 +36,8 @@ using namespace vk;
 
 namespace {
 
-class TLevel : public TIOBauteil {
-    VK_CLASS(TLevel)
+class TTableLevel : public TIOBauteil {
+    VK_CLASS(TTableLevel)
 public:
     void AfterConstruction() override
     {
@@ -64,7 +64,7 @@ public:
 };
 
 template <class T>
-T& place(TPlatine& sheet, int x, int y)
+T& tablePlace(TPlatine& sheet, int x, int y)
 {
     auto o = MakeObject<T>();
     o->MoveBy(x - o->X, y - o->Y);
@@ -99,11 +99,11 @@ struct Table {
     T& source(int input)
     {
         const TBauteilPin& in = c->In(input);
-        T& s = place<T>(sheet, in.X - 400, in.Y - 40);
+        T& s = tablePlace<T>(sheet, in.X - 400, in.Y - 40);
         sheet.AddWire({s.Out(0).X, s.Out(0).Y}, {in.X, in.Y});
         return s;
     }
-    void fall(TLevel& l)
+    void fall(TTableLevel& l)
     {
         l.Value = 0;
         sheet.SimStep();
@@ -198,8 +198,8 @@ TEST_F(TableFixture, PinsFollowTheChannelCount)
 TEST_F(TableFixture, FallingEdgesAddRowsAndTheFirstRowIsFilledFirst)
 {
     Table t(2);
-    TLevel& e1 = t.source<TLevel>(0);
-    TLevel& add = t.source<TLevel>(2);
+    TTableLevel& e1 = t.source<TTableLevel>(0);
+    TTableLevel& add = t.source<TTableLevel>(2);
     e1.Value = 1.25;
     t.sheet.PrepareSimulation();
     t.sheet.SimStep();
@@ -238,8 +238,8 @@ TEST_F(TableFixture, UnformattedColumnsTakeTheTextAndAnEmptyFirstCellIsOverwritt
 {
     Table t(2);
     TTextSource& text = t.source<TTextSource>(0);
-    TLevel& e2 = t.source<TLevel>(1);
-    TLevel& add = t.source<TLevel>(2);
+    TTableLevel& e2 = t.source<TTableLevel>(1);
+    TTableLevel& add = t.source<TTableLevel>(2);
     t.e->Formats[0].Flags = fmtUnformatted;
     e2.Value = 3;
     t.sheet.PrepareSimulation();
@@ -263,9 +263,9 @@ TEST_F(TableFixture, UnformattedColumnsTakeTheTextAndAnEmptyFirstCellIsOverwritt
 TEST_F(TableFixture, ResetHeldLowClearsEveryStepAndIgnoresEdges)
 {
     Table t;
-    TLevel& add = t.source<TLevel>(1);
-    TLevel& rst = t.source<TLevel>(2);
-    t.source<TLevel>(0).Value = 7;
+    TTableLevel& add = t.source<TTableLevel>(1);
+    TTableLevel& rst = t.source<TTableLevel>(2);
+    t.source<TTableLevel>(0).Value = 7;
     t.sheet.PrepareSimulation();
     t.sheet.SimStep();
     t.fall(add);
@@ -305,7 +305,7 @@ TEST_F(TableFixture, TheOldestRowGoesAtTheRowLimit)
 TEST_F(TableFixture, HotkeysAddResetAndCopy)
 {
     Table t;
-    t.source<TLevel>(0).Value = 2;
+    t.source<TTableLevel>(0).Value = 2;
     t.sheet.PrepareSimulation();
     t.sheet.SimStep();
     ASSERT_EQ(t.e->HotkeyActions->size(), 7u);

@@ -27,7 +27,7 @@ namespace {
 constexpr int kSunday = 1, kMonday = 2;
 
 // 2024-01-01 was a Monday.
-TDateTime At(int day, int h, int m, int s)
+TDateTime TimeSwitchAt(int day, int h, int m, int s)
 {
     return EncodeDateTime(2024, 1, day, h, m, s);
 }
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TimeSwitch, OrderingPutsOffFirstAndSortKeepsDaysApart)
 {
-    EXPECT_EQ(DayOfWeek(At(1, 12, 0, 0)), kMonday);
+    EXPECT_EQ(DayOfWeek(TimeSwitchAt(1, 12, 0, 0)), kMonday);
     EXPECT_EQ(DayOfWeek(Sunday(12, 0, 0)), kSunday);
     TSwitchTimes list = {Entry(3, 1, 0, 0, true), Entry(2, 17, 0, 0, true), Entry(2, 17, 0, 0, false),
                          Entry(2, 8, 0, 0, true)};
@@ -92,24 +92,24 @@ TEST_F(TimeSwitch, WeekTimerEvaluations)
     } cases[] = {
         {"Monday list started Monday noon",
          {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 17, 0, 0, false)},
-         At(1, 12, 0, 0), true,
-         {{At(1, 16, 59, 59), true}, {At(1, 17, 0, 0), true}, {At(1, 17, 0, 1), false}}},
+         TimeSwitchAt(1, 12, 0, 0), true,
+         {{TimeSwitchAt(1, 16, 59, 59), true}, {TimeSwitchAt(1, 17, 0, 0), true}, {TimeSwitchAt(1, 17, 0, 1), false}}},
         {"the same list started on Sunday waits for Monday",
          {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 17, 0, 0, false)},
          Sunday(12, 0, 0), false,
-         {{Sunday(23, 59, 59), false}, {At(1, 0, 0, 0), false}, {At(1, 8, 0, 0), false}, {At(1, 8, 0, 1), true}}},
+         {{Sunday(23, 59, 59), false}, {TimeSwitchAt(1, 0, 0, 0), false}, {TimeSwitchAt(1, 8, 0, 0), false}, {TimeSwitchAt(1, 8, 0, 1), true}}},
         {"on and off a second apart, first seen after both",
          {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 8, 0, 1, false)},
-         At(1, 7, 59, 59), false,
-         {{At(1, 8, 0, 1), false}, {At(1, 8, 0, 2), false}}},
+         TimeSwitchAt(1, 7, 59, 59), false,
+         {{TimeSwitchAt(1, 8, 0, 1), false}, {TimeSwitchAt(1, 8, 0, 2), false}}},
         {"on and off at the same time: on wins",
          {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 8, 0, 0, false)},
-         At(1, 7, 0, 0), true,   // the last entry of the sorted list is the on entry
-         {{At(1, 8, 0, 1), true}}},
+         TimeSwitchAt(1, 7, 0, 0), true,   // the last entry of the sorted list is the on entry
+         {{TimeSwitchAt(1, 8, 0, 1), true}}},
         {"the clock set back recomputes the state",
          {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 17, 0, 0, false)},
-         At(1, 18, 0, 0), false,
-         {{At(1, 9, 0, 0), true}}},
+         TimeSwitchAt(1, 18, 0, 0), false,
+         {{TimeSwitchAt(1, 9, 0, 0), true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +128,7 @@ TEST_F(TimeSwitch, WeekTimerEvaluations)
 TEST_F(TimeSwitch, ResynchronisationAtStartSetsNextIndex)
 {
     TWochenSchaltuhr e;
-    clock.SetNow(At(1, 12, 0, 0));
+    clock.SetNow(TimeSwitchAt(1, 12, 0, 0));
     e.SetSwitchTimes({Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 17, 0, 0, false)});
     EXPECT_EQ(e.Timer.NextIndex, 1);
     clock.SetNow(Sunday(12, 0, 0));
@@ -140,13 +140,13 @@ TEST_F(TimeSwitch, ResynchronisationAtStartSetsNextIndex)
 TEST_F(TimeSwitch, EntryAtTheCurrentSecondWaitsForTheNextSecond)
 {
     TWochenSchaltuhr e;
-    clock.SetNow(At(1, 7, 59, 59));
+    clock.SetNow(TimeSwitchAt(1, 7, 59, 59));
     e.SetSwitchTimes({Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 20, 0, 0, false)});
     e.CheckSwitchTimes();
-    clock.SetNow(At(1, 8, 0, 0));
+    clock.SetNow(TimeSwitchAt(1, 8, 0, 0));
     e.CheckSwitchTimes();
     EXPECT_FALSE(e.State());
-    clock.SetNow(At(1, 8, 0, 1));
+    clock.SetNow(TimeSwitchAt(1, 8, 0, 1));
     e.CheckSwitchTimes();
     EXPECT_TRUE(e.State());
 }
@@ -155,20 +155,20 @@ TEST_F(TimeSwitch, DayTimerRestartsAtMidnight)
 {
     TTagesSchaltuhr e;
     EXPECT_FALSE(e.IsWeekTimer());
-    clock.SetNow(At(1, 23, 0, 0));
+    clock.SetNow(TimeSwitchAt(1, 23, 0, 0));
     e.SetSwitchTimes({Entry(0, 6, 0, 0, true), Entry(0, 22, 0, 0, false)});
     EXPECT_FALSE(e.State());
-    clock.SetNow(At(1, 23, 59, 59));
+    clock.SetNow(TimeSwitchAt(1, 23, 59, 59));
     e.CheckSwitchTimes();
     EXPECT_FALSE(e.State());
-    clock.SetNow(At(2, 0, 0, 0));
+    clock.SetNow(TimeSwitchAt(2, 0, 0, 0));
     e.CheckSwitchTimes();
     EXPECT_FALSE(e.State());
     EXPECT_EQ(e.Timer.NextIndex, 0);
-    clock.SetNow(At(2, 6, 0, 1));
+    clock.SetNow(TimeSwitchAt(2, 6, 0, 1));
     e.CheckSwitchTimes();
     EXPECT_TRUE(e.State());
-    clock.SetNow(At(2, 22, 0, 1));
+    clock.SetNow(TimeSwitchAt(2, 22, 0, 1));
     e.CheckSwitchTimes();
     EXPECT_FALSE(e.State());
 }
@@ -178,17 +178,17 @@ TEST_F(TimeSwitch, ComponentDrivesQOncePerSecondOfTicks)
     ClockRig<TBTWochenSchaltuhr, TWochenSchaltuhr> rig;
     EXPECT_EQ(rig.comp->Out(0).Name, "Q");
     EXPECT_EQ(rig.comp->Prefix, "WTi");
-    rig.clock.SetNow(At(1, 7, 59, 58));
+    rig.clock.SetNow(TimeSwitchAt(1, 7, 59, 58));
     rig.element.Timer.List = {Entry(kMonday, 8, 0, 0, true), Entry(kMonday, 9, 0, 0, false)};
     rig.Start();
     EXPECT_EQ(double(rig.comp->Out(0).Value), 0);
-    rig.clock.SetNow(At(1, 8, 0, 1));
+    rig.clock.SetNow(TimeSwitchAt(1, 8, 0, 1));
     for (int i = 0; i < 19; ++i)
         rig.sheet.TimerTickAll();
     EXPECT_EQ(double(rig.comp->Out(0).Value), 0);   // not before the 20th tick
     rig.sheet.TimerTickAll();
     EXPECT_EQ(double(rig.comp->Out(0).Value), 5);
-    rig.clock.SetNow(At(1, 9, 0, 1));
+    rig.clock.SetNow(TimeSwitchAt(1, 9, 0, 1));
     rig.Second();
     EXPECT_EQ(double(rig.comp->Out(0).Value), 0);
 }
@@ -367,7 +367,7 @@ TEST_F(TimeSwitch, NamesInTheThreeLanguages)
 
 TEST_F(TimeSwitch, FaceShowsDateAndTime)
 {
-    clock.SetNow(At(1, 12, 34, 56));
+    clock.SetNow(TimeSwitchAt(1, 12, 34, 56));
     TWochenSchaltuhr e;
     e.resize(160, 56);
     e.TextColor = 0x0000FF;

@@ -29,8 +29,8 @@ using namespace vk;
 
 namespace {
 
-class TLevel : public TIOBauteil {
-    VK_CLASS(TLevel)
+class TXyRecorderLevel : public TIOBauteil {
+    VK_CLASS(TXyRecorderLevel)
 public:
     void AfterConstruction() override
     {
@@ -43,7 +43,7 @@ public:
 };
 
 template <class T>
-T& place(TPlatine& sheet, int x, int y)
+T& xyRecorderPlace(TPlatine& sheet, int x, int y)
 {
     auto o = MakeObject<T>();
     o->MoveBy(x - o->X, y - o->Y);
@@ -59,16 +59,16 @@ void SetPlotWidth(TFPXY& e, int plot)
     ASSERT_EQ(e.PlotWidth(), plot);
 }
 
-struct Recorder {
+struct XyRecorderRecorder {
     TPlatine sheet;
     TBTXY* c = nullptr;
     std::unique_ptr<TFPXY> e = std::make_unique<TFPXY>();
-    TLevel* x = nullptr;
-    TLevel* y = nullptr;
-    TLevel* add = nullptr;
-    TLevel* rst = nullptr;
+    TXyRecorderLevel* x = nullptr;
+    TXyRecorderLevel* y = nullptr;
+    TXyRecorderLevel* add = nullptr;
+    TXyRecorderLevel* rst = nullptr;
 
-    Recorder()
+    XyRecorderRecorder()
     {
         auto obj = MakeObject<TBTXY>();
         c = obj.get();
@@ -80,15 +80,15 @@ struct Recorder {
         add = &source(2);
         rst = &source(3);
     }
-    ~Recorder() { c->SetFrontElement(nullptr); }
-    TLevel& source(int input)
+    ~XyRecorderRecorder() { c->SetFrontElement(nullptr); }
+    TXyRecorderLevel& source(int input)
     {
         const TBauteilPin& in = c->In(input);
-        TLevel& s = place<TLevel>(sheet, in.X - 400, in.Y - 40);
+        TXyRecorderLevel& s = xyRecorderPlace<TXyRecorderLevel>(sheet, in.X - 400, in.Y - 40);
         sheet.AddWire({s.Out(0).X, s.Out(0).Y}, {in.X, in.Y});
         return s;
     }
-    void fall(TLevel& l)
+    void fall(TXyRecorderLevel& l)
     {
         l.Value = 0;
         sheet.SimStep();
@@ -170,7 +170,7 @@ TEST_F(XyFixture, OnePointPerColumnLeftToRight)
 
 TEST_F(XyFixture, EdgesAddAndResetAndTheMarkerFollows)
 {
-    Recorder r;
+    XyRecorderRecorder r;
     TBTXY& c = *r.c;
     EXPECT_EQ(c.Prefix, "XY");
     EXPECT_EQ(c.FrontElementClass, "TFPXY");
@@ -214,7 +214,7 @@ TEST_F(XyFixture, EdgesAddAndResetAndTheMarkerFollows)
     r.e->HotkeyUp('P', 0);
     r.e->HotkeyDown('P', 0);
     EXPECT_TRUE(r.e->StoredPoints().empty());
-    // The marker's centre sits on the inputs' place in the raster.
+    // The marker's centre sits on the inputs' xyRecorderPlace in the raster.
     c.TimerTick();
     const QPoint centre = r.e->Marker->geometry().center();
     EXPECT_NEAR(centre.x(), r.e->Graf->Raster->ValueToX(-6) + 2, 1);
@@ -361,7 +361,7 @@ TEST_F(XyFixture, RetainedStateKeys)
 
 TEST_F(XyFixture, LissajousFigureOffscreen)
 {
-    Recorder r;
+    XyRecorderRecorder r;
     r.e->resize(420, 300);
     r.e->Layout();
     r.e->Clear();

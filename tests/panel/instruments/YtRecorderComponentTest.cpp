@@ -31,8 +31,8 @@ using namespace vk;
 namespace {
 
 // A level the test sets.
-class TLevel : public TIOBauteil {
-    VK_CLASS(TLevel)
+class TYtRecorderComponentLevel : public TIOBauteil {
+    VK_CLASS(TYtRecorderComponentLevel)
 public:
     void AfterConstruction() override
     {
@@ -79,7 +79,7 @@ public:
 };
 
 template <class T>
-T& place(TPlatine& sheet, int x, int y)
+T& ytRecorderComponentPlace(TPlatine& sheet, int x, int y)
 {
     auto o = MakeObject<T>();
     o->MoveBy(x - o->X, y - o->Y);
@@ -87,12 +87,12 @@ T& place(TPlatine& sheet, int x, int y)
 }
 
 // A recorder on a sheet with its element; sources wired to chosen inputs.
-struct Recorder {
+struct YtRecorderComponentRecorder {
     TPlatine sheet;
     TBTGraf* c = nullptr;
     std::unique_ptr<TFPGraf> e = std::make_unique<TFPGraf>();
 
-    explicit Recorder(bool playback = false)
+    explicit YtRecorderComponentRecorder(bool playback = false)
     {
         auto obj = MakeObject<TBTGraf>();
         c = obj.get();
@@ -102,7 +102,7 @@ struct Recorder {
         sheet.AddObject(std::move(obj));
         AttachFrontElement(*c, *e, nullptr);
     }
-    ~Recorder()
+    ~YtRecorderComponentRecorder()
     {
         // The element goes before the component, as when a panel is cleared.
         c->SetFrontElement(nullptr);
@@ -111,18 +111,18 @@ struct Recorder {
     T& source(int input)
     {
         const TBauteilPin& in = c->In(input);
-        T& s = place<T>(sheet, in.X - 400, in.Y - 40);
+        T& s = ytRecorderComponentPlace<T>(sheet, in.X - 400, in.Y - 40);
         sheet.AddWire({s.Out(0).X, s.Out(0).Y}, {in.X, in.Y});
         return s;
     }
     TProbe& probe(int output)
     {
         const TBauteilPin& out = c->Out(output);
-        TProbe& p = place<TProbe>(sheet, out.X + 400, out.Y - 40);
+        TProbe& p = ytRecorderComponentPlace<TProbe>(sheet, out.X + 400, out.Y - 40);
         sheet.AddWire({out.X, out.Y}, {p.In(0).X, p.In(0).Y});
         return p;
     }
-    void fall(TLevel& l)
+    void fall(TYtRecorderComponentLevel& l)
     {
         l.Value = 0;
         sheet.SimStep();
@@ -152,7 +152,7 @@ protected:
 
 TEST_F(YtComponent, PinsFollowThePlaybackOption)
 {
-    Recorder r;
+    YtRecorderComponentRecorder r;
     TBTGraf& c = *r.c;
     EXPECT_EQ(c.Prefix, "YT");
     EXPECT_EQ(c.FrontElementClass, "TFPGraf");
@@ -203,8 +203,8 @@ TEST_F(YtComponent, TimerProgrammingPerTimeBase)
 
 TEST_F(YtComponent, ThirtyMinutesTakeOneSampleEveryThirtiethTick)
 {
-    Recorder r;
-    r.source<TLevel>(2).Value = 1.5;
+    YtRecorderComponentRecorder r;
+    r.source<TYtRecorderComponentLevel>(2).Value = 1.5;
     r.sheet.PrepareSimulation();
     r.sheet.SimStep();
     r.e->TimebaseIndex = 19;
@@ -234,10 +234,10 @@ TEST_F(YtComponent, ExportNamesStayInsideTheDataFolder)
 
 TEST_F(YtComponent, EdgesStartAndStopAndASimultaneousPairRestarts)
 {
-    Recorder r;
-    TLevel& rec = r.source<TLevel>(0);
-    TLevel& stp = r.source<TLevel>(1);
-    r.source<TLevel>(3).Value = 2;   // E2
+    YtRecorderComponentRecorder r;
+    TYtRecorderComponentLevel& rec = r.source<TYtRecorderComponentLevel>(0);
+    TYtRecorderComponentLevel& stp = r.source<TYtRecorderComponentLevel>(1);
+    r.source<TYtRecorderComponentLevel>(3).Value = 2;   // E2
     r.e->ExportPrefix = "Edge";
     r.e->Overwrite = true;
     r.sheet.PrepareSimulation();
@@ -269,9 +269,9 @@ TEST_F(YtComponent, EdgesStartAndStopAndASimultaneousPairRestarts)
 
 TEST_F(YtComponent, AFailedExportStopsAndKeepsTheRecording)
 {
-    Recorder r;
-    TLevel& rec = r.source<TLevel>(0);
-    r.source<TLevel>(2).Value = 1;
+    YtRecorderComponentRecorder r;
+    TYtRecorderComponentLevel& rec = r.source<TYtRecorderComponentLevel>(0);
+    r.source<TYtRecorderComponentLevel>(2).Value = 1;
     // "Data" is a file: nothing can be written below it.
     dir.write("Data", "not a folder");
     r.e->ExportPrefix = "X";
@@ -291,9 +291,9 @@ TEST_F(YtComponent, SineRecordedSavedReloadedAndPlayedBack)
 {
     // Record: 10 ms time base, 150 samples of a 2 Hz sine.
     {
-        Recorder r;
-        TLevel& rec = r.source<TLevel>(0);
-        TLevel& stp = r.source<TLevel>(1);
+        YtRecorderComponentRecorder r;
+        TYtRecorderComponentLevel& rec = r.source<TYtRecorderComponentLevel>(0);
+        TYtRecorderComponentLevel& stp = r.source<TYtRecorderComponentLevel>(1);
         r.source<TSine>(2);
         r.e->TimebaseIndex = 3;
         r.e->ExportPrefix = "Sine";
@@ -323,8 +323,8 @@ TEST_F(YtComponent, SineRecordedSavedReloadedAndPlayedBack)
     ASSERT_TRUE(FileExists(dir.path() + "Data/Sine.GRF"));
 
     // Play back: the import is read at the start and kept.
-    Recorder p(true);
-    TLevel& ply = p.source<TLevel>(6);
+    YtRecorderComponentRecorder p(true);
+    TYtRecorderComponentLevel& ply = p.source<TYtRecorderComponentLevel>(6);
     TProbe& o1 = p.probe(5);
     TProbe& playing = p.probe(1);
     p.e->ImportFile = "Sine.GRF";
@@ -380,9 +380,9 @@ TEST_F(YtComponent, SymbolDrawsItsPicture)
 
 TEST_F(YtComponent, NewTimeBaseDuringARecordingSavesItFirst)
 {
-    Recorder r;
-    TLevel& rec = r.source<TLevel>(0);
-    r.source<TLevel>(2).Value = 3;
+    YtRecorderComponentRecorder r;
+    TYtRecorderComponentLevel& rec = r.source<TYtRecorderComponentLevel>(0);
+    r.source<TYtRecorderComponentLevel>(2).Value = 3;
     r.e->ExportPrefix = "TB";
     r.e->Overwrite = true;
     r.e->TimebaseIndex = 6;
