@@ -20,11 +20,11 @@ using namespace vk;
 
 namespace {
 
-constexpr auto kBound = std::chrono::seconds(10);
-constexpr int kBoundMs = 10000;
+constexpr auto kWorkerBound = std::chrono::seconds(10);
+constexpr int kWorkerBoundMs = 10000;
 
 // What happened, in order, on whichever thread.
-struct TJournal {
+struct TWorkerJournal {
     std::mutex m;
     std::condition_variable cv;
     std::string text;
@@ -45,12 +45,12 @@ struct TJournal {
     bool WaitFor(const std::string& s)
     {
         std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, kBound, [&] { return text.find(s) != std::string::npos; });
+        return cv.wait_for(g, kWorkerBound, [&] { return text.find(s) != std::string::npos; });
     }
 };
 
 // A gate an exchange waits at until the test opens it.
-struct TGate {
+struct TWorkerGate {
     std::mutex m;
     std::condition_variable cv;
     bool closed = false;
@@ -60,14 +60,14 @@ struct TGate {
         std::unique_lock<std::mutex> g(m);
         ++waiting;
         cv.notify_all();
-        cv.wait_for(g, kBound, [this] { return !closed; });
+        cv.wait_for(g, kWorkerBound, [this] { return !closed; });
         --waiting;
     }
     // Until n exchanges wait at the gate; false after the bound.
     bool Waiting(int n = 1)
     {
         std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, kBound, [&] { return waiting >= n; });
+        return cv.wait_for(g, kWorkerBound, [&] { return waiting >= n; });
     }
     void Close()
     {
@@ -84,10 +84,10 @@ struct TGate {
     }
 };
 
-class TJob : public TLibraryJob {
+class TWorkerJob : public TLibraryJob {
 public:
-    TJob(std::string name, TJournal& j, TGate* gate = nullptr) : name_(std::move(name)), journal_(j), gate_(gate) {}
-    ~TJob() override { Leave(); }
+    TWorkerJob(std::string name, TWorkerJournal& j, TWorkerGate* gate = nullptr) : name_(std::move(name)), journal_(j), gate_(gate) {}
+    ~TWorkerJob() override { Leave(); }
     int Exchange(TLibraryWorker& w) override
     {
         thread = std::this_thread::get_id();
@@ -110,15 +110,15 @@ public:
 
 private:
     std::string name_;
-    TJournal& journal_;
-    TGate* gate_;
+    TWorkerJournal& journal_;
+    TWorkerGate* gate_;
 };
 
 // Opens the gate once a stop waits for the exchange held at it.
-std::thread OpenWhenStopping(TLibraryWorker& w, TGate& gate)
+std::thread OpenWhenWorkerStops(TLibraryWorker& w, TWorkerGate& gate)
 {
     return std::thread([&w, &gate] {
-        const auto until = std::chrono::steady_clock::now() + kBound;
+        const auto until = std::chrono::steady_clock::now() + kWorkerBound;
         while (!w.Stopping() && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         gate.Open();
@@ -132,9 +132,9 @@ TEST(LibraryWorker, OneDeviceOneThreadInTheOrderTheExchangesWereAskedFor)
     TLibraryWorker& other = TLibraryWorker::ForDevice("TestLib#1");
     EXPECT_EQ(&a, &b) << "one worker per device";
     EXPECT_NE(&a, &other);
-    TJournal journal;
-    TGate gate;
-    TJob first("first", journal, &gate), second("second", journal), third("third", journal),
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob first("first", journal, &gate), second("second", journal), third("third", journal),
         elsewhere("elsewhere", journal, &gate);
     EXPECT_FALSE(first.Request()) << "not attached: nothing is asked for";
     ASSERT_TRUE(a.Attach(first));
@@ -158,7 +158,7 @@ TEST(LibraryWorker, OneDeviceOneThreadInTheOrderTheExchangesWereAskedFor)
     EXPECT_FALSE(TLibraryWorker::WaitAllIdle(0));
     EXPECT_FALSE(a.WaitIdle(0));
     gate.Open();
-    ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kBoundMs));
+    ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kWorkerBoundMs));
     EXPECT_TRUE(a.WaitIdle(0));
     EXPECT_FALSE(first.Busy());
     EXPECT_FALSE(second.Busy());
@@ -184,9 +184,9 @@ TEST(LibraryWorker, OneDeviceOneThreadInTheOrderTheExchangesWereAskedFor)
 TEST(LibraryWorker, JobsTakeTurnsAndAStopWaitsForTheCallUnderWayAndStartsNothingAfter)
 {
     TLibraryWorker worker;
-    TJournal journal;
-    TGate gate;
-    TJob a("a", journal, &gate), b("b", journal);
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob a("a", journal, &gate), b("b", journal);
     a.pause = 60000;
     ASSERT_TRUE(worker.Attach(a));
     ASSERT_TRUE(worker.Attach(b));
@@ -196,7 +196,7 @@ TEST(LibraryWorker, JobsTakeTurnsAndAStopWaitsForTheCallUnderWayAndStartsNothing
     b.Request();
     b.Request(); // asked again before it ran: one exchange
     EXPECT_TRUE(b.Requested()) << "b waits for a's exchange";
-    std::thread opener = OpenWhenStopping(worker, gate);
+    std::thread opener = OpenWhenWorkerStops(worker, gate);
     worker.StopAll();
     opener.join();
     EXPECT_EQ(journal.Text(), "a;a end;a cut;") << "a's pause ended at the stop; b's exchange never began";
@@ -205,7 +205,7 @@ TEST(LibraryWorker, JobsTakeTurnsAndAStopWaitsForTheCallUnderWayAndStartsNothing
     EXPECT_FALSE(b.Attached());
     EXPECT_FALSE(b.Busy());
     EXPECT_FALSE(b.Request()) << "after the stop: nothing";
-    EXPECT_TRUE(worker.WaitIdle(kBoundMs));
+    EXPECT_TRUE(worker.WaitIdle(kWorkerBoundMs));
     EXPECT_EQ(journal.Text(), "a;a end;a cut;");
 
     // A new run: the turn goes on from the start.
@@ -213,9 +213,9 @@ TEST(LibraryWorker, JobsTakeTurnsAndAStopWaitsForTheCallUnderWayAndStartsNothing
     ASSERT_TRUE(worker.Attach(b));
     a.pause = 0;
     a.Request();
-    ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
     b.Request();
-    ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
     EXPECT_EQ(journal.Text(), "a;a end;a cut;a;a end;b;");
     worker.Detach(a);
     EXPECT_TRUE(worker.Running()) << "b is still attached";
@@ -226,9 +226,9 @@ TEST(LibraryWorker, JobsTakeTurnsAndAStopWaitsForTheCallUnderWayAndStartsNothing
 TEST(LibraryWorker, ACallFromOutsideWaitsForTheExchangeUnderWayAndGoesBeforeTheNext)
 {
     TLibraryWorker worker;
-    TJournal journal;
-    TGate gate;
-    TJob a("a", journal, &gate), b("b", journal);
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob a("a", journal, &gate), b("b", journal);
     ASSERT_TRUE(worker.Attach(a));
     ASSERT_TRUE(worker.Attach(b));
     gate.Close();
@@ -236,14 +236,14 @@ TEST(LibraryWorker, ACallFromOutsideWaitsForTheExchangeUnderWayAndGoesBeforeTheN
     ASSERT_TRUE(gate.Waiting());
     b.Request();
     std::thread outside([&] { worker.Locked([&] { journal.Add("close"); }); });
-    const auto until = std::chrono::steady_clock::now() + kBound;
+    const auto until = std::chrono::steady_clock::now() + kWorkerBound;
     while (!worker.CallWaiting() && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     ASSERT_TRUE(worker.CallWaiting());
     EXPECT_EQ(journal.Text(), "a;") << "the outside call waits while a's exchange holds the library";
     gate.Open();
     outside.join();
-    ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
     EXPECT_EQ(journal.Text(), "a;a end;close;b;") << "the waiting call goes before b's exchange";
     worker.StopAll();
 }
@@ -254,9 +254,9 @@ TEST(LibraryWorker, ACallFromOutsideWaitsForTheExchangeUnderWayAndGoesBeforeTheN
 TEST(LibraryWorker, DetachDropsAQueuedRunFinishMakesItWithoutItsPauses)
 {
     TLibraryWorker worker;
-    TJournal journal;
-    TGate gate;
-    TJob held("held", journal, &gate), dropped("dropped", journal), finished("finished", journal);
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob held("held", journal, &gate), dropped("dropped", journal), finished("finished", journal);
     finished.pause = 60000; // far longer than the test waits: only the stop ends it
     ASSERT_TRUE(worker.Attach(held));
     ASSERT_TRUE(worker.Attach(dropped));
@@ -266,19 +266,19 @@ TEST(LibraryWorker, DetachDropsAQueuedRunFinishMakesItWithoutItsPauses)
     held.Request();
     ASSERT_TRUE(gate.Waiting());
     dropped.Request();
-    std::thread opener = OpenWhenStopping(worker, gate);
+    std::thread opener = OpenWhenWorkerStops(worker, gate);
     worker.Detach(dropped);
     opener.join();
     EXPECT_FALSE(dropped.Busy());
     EXPECT_FALSE(dropped.Attached());
-    ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
     EXPECT_EQ(journal.Text(), "held;held end;") << "the detached job's run never began";
 
     gate.Close();
     held.Request();
     ASSERT_TRUE(gate.Waiting());
     finished.Request();
-    opener = OpenWhenStopping(worker, gate);
+    opener = OpenWhenWorkerStops(worker, gate);
     worker.Finish(finished);
     opener.join();
     EXPECT_FALSE(finished.Busy());
@@ -294,13 +294,13 @@ TEST(LibraryWorker, AJobsRestLetsTheOthersGoFirstALibrarysRestHoldsThemAll)
 {
     {
         TLibraryWorker worker(TLibraryWorker::TRest::Job);
-        TJournal journal;
-        TJob a("a", journal), b("b", journal);
+        TWorkerJournal journal;
+        TWorkerJob a("a", journal), b("b", journal);
         a.rest = 60000;
         ASSERT_TRUE(worker.Attach(a));
         ASSERT_TRUE(worker.Attach(b));
         a.Request();
-        ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+        ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
         a.Request();
         b.Request();
         ASSERT_TRUE(journal.WaitFor("b;"));
@@ -314,9 +314,9 @@ TEST(LibraryWorker, AJobsRestLetsTheOthersGoFirstALibrarysRestHoldsThemAll)
     {
         constexpr int kRestMs = 100;
         TLibraryWorker worker(TLibraryWorker::TRest::Library);
-        TJournal journal;
-        TGate gate;
-        TJob a("a", journal, &gate), b("b", journal);
+        TWorkerJournal journal;
+        TWorkerGate gate;
+        TWorkerJob a("a", journal, &gate), b("b", journal);
         a.rest = kRestMs;
         ASSERT_TRUE(worker.Attach(a));
         ASSERT_TRUE(worker.Attach(b));
@@ -326,7 +326,7 @@ TEST(LibraryWorker, AJobsRestLetsTheOthersGoFirstALibrarysRestHoldsThemAll)
         // b waits in the queue when a's exchange ends.
         b.Request();
         gate.Open();
-        ASSERT_TRUE(worker.WaitIdle(kBoundMs));
+        ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
         EXPECT_EQ(journal.Text(), "a;a end;b;");
         // However long the machine took, b never began inside a's rest.
         EXPECT_GE(b.began - a.ended, std::chrono::milliseconds(kRestMs));
