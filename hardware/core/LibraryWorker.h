@@ -22,11 +22,12 @@
 //   - Calls from another thread (opening, closing, setting up, a settings
 //     page) run in worker.Locked(f), between two exchanges; calls that a
 //     start must not wait for are a job of their own (TLibraryCall).
-//   - The stop: Finish(job) for a run that is still to be made, then
-//     Detach(job), or StopAll() for every job of the worker. Either waits
-//     only for the exchange under way, whose pauses end at once, and starts
-//     nothing of the job after. The last job to leave ends the thread. The
-//     class that defines Exchange detaches in its own destructor.
+//   - The stop: Detach(job), or StopAll() for every job of the worker,
+//     drops the job's run still queued and waits only for the exchange
+//     under way, whose pauses end at once; the last job to leave ends the
+//     thread. Finish(job) before it has a queued run made first, its pauses
+//     cut short too. The class that defines Exchange detaches in its own
+//     destructor.
 //
 //   worker.Attach(scan_);                                    // start
 //   if (!scan_.Busy()) { take scan_'s results; scan_.Request(); }  // step

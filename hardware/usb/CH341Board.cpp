@@ -103,9 +103,10 @@ void TCH341Board::Release()
     if (opened_ && CH341Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
-    for (TLibraryJob* j : {static_cast<TLibraryJob*>(&open_), static_cast<TLibraryJob*>(&close_), Job.get()})
-        if (j)
-            worker_->Detach(*j);
+    open_.Leave();
+    close_.Leave();
+    if (Job)
+        Job->Leave();
     opened_ = false;
     worker_ = nullptr;
 }

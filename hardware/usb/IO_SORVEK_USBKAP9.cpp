@@ -169,9 +169,9 @@ void TUSBKAP9::Release()
     if (opened_ && UKAP9Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
-    for (TLibraryJob* j : {static_cast<TLibraryJob*>(&open_), static_cast<TLibraryJob*>(&close_),
-                           static_cast<TLibraryJob*>(&write_)})
-        worker_->Detach(*j);
+    open_.Leave();
+    close_.Leave();
+    write_.Leave();
     opened_ = false;
     worker_ = nullptr;
 }

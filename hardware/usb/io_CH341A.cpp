@@ -256,10 +256,10 @@ void TCH341A::Release()
     if (opened_ && CH341Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
-    worker_->Detach(open_);
-    worker_->Detach(close_);
+    open_.Leave();
+    close_.Leave();
     for (size_t k = 0; k < kQueued; ++k)
-        worker_->Detach(calls_[k]);
+        calls_[k].Leave();
     opened_ = false;
     worker_ = nullptr;
 }
