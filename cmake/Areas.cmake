@@ -31,7 +31,14 @@ function(vk_area target dir)
     -Wno-missing-field-initializers
     # Falling off the end of a function that returns a value is never meant.
     -Werror=return-type)
-  target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  # One precompiled header serves every area: the first area makes it.
+  get_property(first GLOBAL PROPERTY VK_PCH_AREA)
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+    set_property(GLOBAL PROPERTY VK_PCH_AREA ${target})
+  endif()
   string(REPLACE ";" "," deps "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY VK_LAYERS "${target}|${dir}|${deps}")
 endfunction()

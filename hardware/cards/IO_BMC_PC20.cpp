@@ -230,12 +230,9 @@ void TBMC_PC20::HandPorts(void* control)
 
 void TBMC_PC20::SimStart()
 {
-    // Without a card number the ports have no card to talk to: they stay idle.
     HandPorts(nullptr);
-    if (BaseAddress < 1) {
-        qCInfo(lcBmcPc20) << Name.c_str() << "has no card number: idle in this run";
-        return;
-    }
+    // A missing control is said whatever the card number: a new interface
+    // (card 0) would otherwise keep still without saying why.
     if (!Control && !Control.Make()) {
         TVendorLibrary& lib = Pc20Library();
         qCInfo(lcBmcPc20) << Name.c_str() << lib.ErrorText().c_str();
@@ -247,6 +244,11 @@ void TBMC_PC20::SimStart()
                                        "The PC20 control cannot be created; the card is left alone in this run.",
                                        "Le contr\u00F4le PC20 ne peut pas \u00EAtre cr\u00E9\u00E9 ; la carte n'est "
                                        "pas utilis\u00E9e pendant cette ex\u00E9cution."));
+        return;
+    }
+    // Without a card number the ports have no card to talk to: they stay idle.
+    if (BaseAddress < 1) {
+        qCInfo(lcBmcPc20) << Name.c_str() << "has no card number: idle in this run";
         return;
     }
     void* c = Control.Get();

@@ -4,7 +4,8 @@
 // groups of 8, each group an input or an output. The card number (1 and
 // up; 0: no card, the interface stays idle), the jumper range and the
 // directions go to the control at every start; the lines are read and
-// written one by one in every step.
+// written one by one in every step. A control that cannot be made (its
+// library missing) is said at every start, whatever the card number.
 #include "hardware/cards/BmcControls.h"
 
 #include <cstdint>

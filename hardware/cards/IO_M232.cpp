@@ -8,6 +8,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 
 #include <QComboBox>
 #include <QLoggingCategory>
@@ -186,15 +187,14 @@ void TM232::MachEsJetzt()
             Answer.Start();
         return;
     }
-    uint8_t b;
     bool answered = false;
-    while (c->InQueCount() > 0 && c->Read(&b, 1) == 1) {
-        if (b == kAck) {
-            answered = true;
-            break;
-        }
+    // One byte a read: what follows the acknowledge stays on the line.
+    TakeLineBytes<1>(*c, kLineBytesPerStep, [&](uint8_t b) {
+        if (b == kAck)
+            return answered = true;
         Reply.Add(b);
-    }
+        return false;
+    });
     if (answered) {
         TakeReply();
     } else if (Answer.Expired()) {

@@ -67,14 +67,11 @@ void TME8254LadeRegister::MachEsJetzt()
     if (!s) {
         const uint16_t v = me8254::StartValue(Pins[0]->GetValue());
         const int32_t mode = me8254::ModeWord(CardKind, CounterMode);
-        int32_t r = 1;
         switch (CardKind) {
-        case me8254::ME1400: r = ME1400.CntWrite(BaseAddress, CounterNo, mode, v); break;
-        case me8254::ME4600: r = ME4000.CntWrite(BaseAddress, CounterNo, mode, v); break;
-        default: r = ME8100.CntWrite(BaseAddress, CounterNo, mode, v); break;
+        case me8254::ME1400: ME1400.CntWrite(BaseAddress, CounterNo, mode, v); break;
+        case me8254::ME4600: ME4000.CntWrite(BaseAddress, CounterNo, mode, v); break;
+        default: ME8100.CntWrite(BaseAddress, CounterNo, mode, v); break;
         }
-        if (!Took(r, "CntWrite"))
-            return;
     }
     LastState = s;
 }
@@ -90,15 +87,14 @@ void TME8254CounterRegister::MachEsJetzt()
 {
     if (!Active())
         return;
-    uint32_t c = 0;
-    int32_t r = 1;
+    // A read that writes nothing leaves the count as it was.
+    uint32_t c = LastCount;
     switch (CardKind) {
-    case me8254::ME1400: r = ME1400.CntRead(BaseAddress, CounterNo, &c); break;
-    case me8254::ME4600: r = ME4000.CntRead(BaseAddress, CounterNo, &c); break;
-    default: r = ME8100.CntRead(BaseAddress, CounterNo, &c); break;
+    case me8254::ME1400: ME1400.CntRead(BaseAddress, CounterNo, &c); break;
+    case me8254::ME4600: ME4000.CntRead(BaseAddress, CounterNo, &c); break;
+    default: ME8100.CntRead(BaseAddress, CounterNo, &c); break;
     }
-    if (!Took(r, "CntRead"))
-        return;
+    LastCount = c;
     Pins[0]->SetValue(Extended(c));
     Wait(kCounterWait);
 }
@@ -212,7 +208,7 @@ void TME8254::SimStart()
     if (!lib || !CheckVendorLibrary(*lib, Name))
         return;
     if (CardKind == me8254::ME1400)
-        Took(ME1400.CntInitSrc(BaseAddress, CounterNo, ClockSource), "me1400CntInitSrc");
+        ME1400.CntInitSrc(BaseAddress, CounterNo, ClockSource);
 }
 
 } // namespace vk

@@ -38,6 +38,8 @@ public:
     TME8254CounterRegister();
     std::string ClassName() const override { return "TME8254CounterRegister"; }
     void MachEsJetzt() override;
+    // The count last read.
+    uint32_t LastCount = 0;
 };
 
 class TME8254 : public TMeilhausCard {

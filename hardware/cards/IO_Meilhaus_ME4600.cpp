@@ -68,12 +68,10 @@ void TME4600AInPort::MachEsJetzt()
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
         uint16_t digit = 0;
-        double volts = 0;
-        if (!Took(ME4000.AISingle(BaseAddress, int32_t(i), me4600::RangeCode(p), me4600::ModeCode(p), kAITrigger, 0,
-                                  0, &digit),
-                  "me4000AISingle") ||
-            !Took(ME4000.AIDigitToVolt(digit, me4600::RangeCode(p), &volts), "me4000AIDigitToVolt"))
-            return;
+        // A scaling that writes nothing leaves the input as it was.
+        double volts = double(p.GetValue());
+        ME4000.AISingle(BaseAddress, int32_t(i), me4600::RangeCode(p), me4600::ModeCode(p), kAITrigger, 0, 0, &digit);
+        ME4000.AIDigitToVolt(digit, me4600::RangeCode(p), &volts);
         p.SetValue(volts);
     }
 }
@@ -115,9 +113,8 @@ void TME4600AOutPort::MachEsJetzt()
         if (v == p.LastValue)
             continue;
         uint16_t digit = 0;
-        if (!Took(ME4000.AOVoltToDigit(double(v), &digit), "me4000AOVoltToDigit") ||
-            !Took(ME4000.AOSingle(BaseAddress, int32_t(i), kAOTrigger, 0, 0, digit), "me4000AOSingle"))
-            return;
+        ME4000.AOVoltToDigit(double(v), &digit);
+        ME4000.AOSingle(BaseAddress, int32_t(i), kAOTrigger, 0, 0, digit);
         p.LastValue = v;
     }
 }
@@ -157,7 +154,7 @@ void TME4600DPort::SimStart()
     TMeilhausPort::SimStart();
     Shadow = -1;
     if (Active())
-        Took(ME4000.DIOConfig(BaseAddress, Letter - 'A', Direction == 0 ? kDIOInput : kDIOOutput), "me4000DIOConfig");
+        ME4000.DIOConfig(BaseAddress, Letter - 'A', Direction == 0 ? kDIOInput : kDIOOutput);
 }
 
 void TME4600DPort::MachEsJetzt()
@@ -166,14 +163,17 @@ void TME4600DPort::MachEsJetzt()
         return;
     const int32_t port = Letter - 'A';
     if (Direction == 0) {
-        uint8_t b = 0;
-        if (Took(ME4000.DIOGetByte(BaseAddress, port, &b), "me4000DIOGetByte"))
-            SetBits16(b);
+        // A read that writes nothing leaves the inputs as they were.
+        uint8_t b = uint8_t(GetBits16());
+        ME4000.DIOGetByte(BaseAddress, port, &b);
+        SetBits16(b);
         return;
     }
     const uint16_t m = uint16_t(GetBits16() & 0xFF);
-    if (m != Shadow && Took(ME4000.DIOSetByte(BaseAddress, port, m), "me4000DIOSetByte"))
+    if (m != Shadow) {
+        ME4000.DIOSetByte(BaseAddress, port, m);
         Shadow = m;
+    }
 }
 
 // ---- interface ------------------------------------------------------------------------------------

@@ -42,11 +42,11 @@ void TME630Relais::MachEsJetzt()
     if (!Active())
         return;
     const uint16_t m = GetBits16();
-    int32_t w = 0;
-    if (!Took(ME630.DIGetRelayWord(BaseAddress, &w), "_me630DIGetRelayWord"))
-        return;
-    if (uint16_t(w) != m && !Took(ME630.DOSetRelayWord(BaseAddress, m), "_me630DOSetRelayWord"))
-        return;
+    // A read that writes nothing leaves the relays to be written.
+    int32_t w = uint16_t(~m);
+    ME630.DIGetRelayWord(BaseAddress, &w);
+    if (uint16_t(w) != m)
+        ME630.DOSetRelayWord(BaseAddress, m);
     Wait(kRelayWait);
 }
 
@@ -61,9 +61,9 @@ void TME630TTLIn::MachEsJetzt()
 {
     if (!Active())
         return;
-    int32_t v = 0;
-    if (!Took(ME630.DIGetTTLByte(BaseAddress, &v), "_me630DIGetTTLByte"))
-        return;
+    // A read that writes nothing leaves the inputs as they were.
+    int32_t v = GetBits16();
+    ME630.DIGetTTLByte(BaseAddress, &v);
     SetBits16(uint16_t(v & 0xFF));
     Wait(kME630InputWait);
 }
@@ -79,9 +79,8 @@ void TME630OptoIn::MachEsJetzt()
 {
     if (!Active())
         return;
-    int32_t v = 0;
-    if (!Took(ME630.DIGetOptoByte(BaseAddress, &v), "_me630DIGetOptoByte"))
-        return;
+    int32_t v = GetBits16();
+    ME630.DIGetOptoByte(BaseAddress, &v);
     SetBits16(uint16_t(v & 0xFF));
     Wait(kME630InputWait);
 }
@@ -173,11 +172,9 @@ void TME9xDIOPort::MachEsJetzt()
     if (!Active())
         return;
     if (IsInputPort) {
-        int32_t b = 0;
-        const bool me94 = Model == me9x::ME94;
-        if (!Took((me94 ? ME9x.me94DIGetByte : ME9x.me96DIGetByte)(BaseAddress, PortNumber, &b),
-                  me94 ? "me94DIGetByte" : "me96DIGetByte"))
-            return;
+        // A read that writes nothing leaves the inputs as they were.
+        int32_t b = PortNumber == 2 ? (Pins[0]->IsHigh() ? 0x04 : 0) | (Pins[1]->IsHigh() ? 0x10 : 0) : GetBits16();
+        (Model == me9x::ME94 ? ME9x.me94DIGetByte : ME9x.me96DIGetByte)(BaseAddress, PortNumber, &b);
         if (PortNumber == 2) {
             Pins[0]->SetBool(b & 0x04);
             Pins[1]->SetBool(b & 0x10);
@@ -187,10 +184,7 @@ void TME9xDIOPort::MachEsJetzt()
     } else {
         const uint16_t m = GetBits16();
         if (int32_t(m) != Shadow) {
-            const bool me95 = Model == me9x::ME95;
-            if (!Took((me95 ? ME9x.me95DOSetByte : ME9x.me96DOSetByte)(BaseAddress, PortNumber, m),
-                      me95 ? "me95DOSetByte" : "me96DOSetByte"))
-                return;
+            (Model == me9x::ME95 ? ME9x.me95DOSetByte : ME9x.me96DOSetByte)(BaseAddress, PortNumber, m);
             Shadow = m;
         }
     }
@@ -255,9 +249,9 @@ void TME9x::SimStart()
     if (!CheckVendorLibrary(ME9xLibrary(), Name))
         return;
     if (Model == me9x::ME94)
-        Took(ME9x.me94DisableInt(BaseAddress), "me94DisableInt");
+        ME9x.me94DisableInt(BaseAddress);
     else if (Model == me9x::ME96)
-        Took(ME9x.me96DisableInt(BaseAddress), "me96DisableInt");
+        ME9x.me96DisableInt(BaseAddress);
 }
 
 } // namespace vk

@@ -79,7 +79,7 @@ void TME1400DIOPort::SimStart()
     TMELetterPort::SimStart();
     Shadow = -1;
     if (Active())
-        Took(ME1400.DIOSetPortDirection(BaseAddress, PortNumber(), IsInputPort ? 0 : 1), "me1400DIOSetPortDirection");
+        ME1400.DIOSetPortDirection(BaseAddress, PortNumber(), IsInputPort ? 0 : 1);
 }
 
 void TME1400DIOPort::MachEsJetzt()
@@ -87,14 +87,17 @@ void TME1400DIOPort::MachEsJetzt()
     if (!Active())
         return;
     if (IsInputPort) {
-        int32_t v = 0;
-        if (Took(ME1400.DIGetByte(BaseAddress, PortNumber(), &v), "me1400DIGetByte"))
-            SetBits16(uint16_t(v & 0xFF));
+        // A read that writes nothing leaves the inputs as they were.
+        int32_t v = GetBits16();
+        ME1400.DIGetByte(BaseAddress, PortNumber(), &v);
+        SetBits16(uint16_t(v & 0xFF));
         return;
     }
     const uint16_t m = uint16_t(GetBits16() & 0xFF);
-    if (m != Shadow && Took(ME1400.DOSetByte(BaseAddress, PortNumber(), m), "me1400DOSetByte"))
+    if (m != Shadow) {
+        ME1400.DOSetByte(BaseAddress, PortNumber(), m);
         Shadow = m;
+    }
 }
 
 TME8100DIOPort::TME8100DIOPort() : TMELetterPort(kME8100Kind) { SetPortLetter('A'); }
@@ -123,7 +126,7 @@ void TME8100DIOPort::SimStart()
     Shadow = -1;
     StateSent = false;
     if (Active() && !IsInputPort)
-        Took(ME8100.SetSinkSourceMode(BaseAddress, PortNumber(), SinkSource), "me8100SetSinkSourceMode");
+        ME8100.SetSinkSourceMode(BaseAddress, PortNumber(), SinkSource);
 }
 
 void TME8100DIOPort::MachEsJetzt()
@@ -132,10 +135,12 @@ void TME8100DIOPort::MachEsJetzt()
         return;
     const int32_t port = PortNumber();
     if (IsInputPort) {
-        // Some library versions write only 16 bits of the variable: the
-        // sign test must not see what the variable held before.
-        int32_t v = 0;
-        if (Took(ME8100.DIGetWord(BaseAddress, port, &v), "me8100DIGetWord") && v >= 0)
+        // Some library versions write only 16 bits of the variable: its upper
+        // half starts clear, so the sign test never sees an earlier read. A
+        // read that writes nothing leaves the inputs as they were.
+        int32_t v = GetBits16();
+        ME8100.DIGetWord(BaseAddress, port, &v);
+        if (v >= 0)
             SetBits16(uint16_t(v & 0xFFFF));
         return;
     }
@@ -145,19 +150,17 @@ void TME8100DIOPort::MachEsJetzt()
     if (!e && (!StateSent || LastState)) {
         LastState = false;
         StateSent = true;
-        if (!Took(ME8100.DIOSetTristateON(BaseAddress, port), "me8100DIOSetTristateON"))
-            return;
+        ME8100.DIOSetTristateON(BaseAddress, port);
     }
     const uint16_t m = GetBits16();
     if (m != Shadow) {
-        if (!Took(ME8100.DOSetWord(BaseAddress, port, m), "me8100DOSetWord"))
-            return;
+        ME8100.DOSetWord(BaseAddress, port, m);
         Shadow = m;
     }
     if (e && (!StateSent || !LastState)) {
         LastState = true;
         StateSent = true;
-        Took(ME8100.DIOSetTristateOFF(BaseAddress, port), "me8100DIOSetTristateOFF");
+        ME8100.DIOSetTristateOFF(BaseAddress, port);
     }
 }
 
@@ -168,7 +171,7 @@ void TME1000DIOPort::SimStart()
     TMELetterPort::SimStart();
     Shadow = -1;
     if (Active())
-        Took(ME1000.DIOSetPortDirection(BaseAddress, PortNumber(), IsInputPort ? 0 : 1), "me1000DIOSetPortDirection");
+        ME1000.DIOSetPortDirection(BaseAddress, PortNumber(), IsInputPort ? 0 : 1);
 }
 
 void TME1000DIOPort::MachEsJetzt()
@@ -176,14 +179,16 @@ void TME1000DIOPort::MachEsJetzt()
     if (!Active())
         return;
     if (IsInputPort) {
-        int32_t v = 0;
-        if (Took(ME1000.DIGetLong(BaseAddress, PortNumber(), &v), "me1000DIGetLong"))
-            SetBits32(v);
+        int32_t v = GetBits32();
+        ME1000.DIGetLong(BaseAddress, PortNumber(), &v);
+        SetBits32(v);
         return;
     }
     const uint32_t m = uint32_t(GetBits32());
-    if (int64_t(m) != Shadow && Took(ME1000.DOSetLong(BaseAddress, PortNumber(), int32_t(m)), "me1000DOSetLong"))
+    if (int64_t(m) != Shadow) {
+        ME1000.DOSetLong(BaseAddress, PortNumber(), int32_t(m));
         Shadow = m;
+    }
 }
 
 // ---- the interfaces ---------------------------------------------------------------------------
@@ -291,10 +296,10 @@ int TMEPortCard::RunConfigDialog()
 void TMEPortCard::SimStart()
 {
     // The port's start already talks to the card: board and library first.
-    Refused = false;
+    Idle = false;
     CopyAddressToPorts();
     if (CheckVendorLibrary(Kind.Library(), Name) && Port().PortNumber() < 0) {
-        Refused = true;
+        Idle = true;
         const std::string text =
             std::string("Port \"") + Port().Letter + "\": " +
             ByLanguage("diesen Port hat die Karte nicht; es wird nichts gesendet.",

@@ -119,29 +119,8 @@ bool CheckVendorLibrary(TVendorLibrary& lib, const std::string& caption)
 
 void TMeilhausCard::SimStart()
 {
-    Refused = false;
+    Idle = false;
     TIOInterface::SimStart();
-}
-
-std::string TMeilhausCard::BoardText() const { return "#" + std::to_string(BaseAddress + 1); }
-
-bool TMeilhausCard::Took(int32_t result, const char* call)
-{
-    if (result == 0)
-        return true;
-    if (!Refused) {
-        Refused = true;
-        const std::string board = BoardText();
-        const std::string text =
-            ByLanguage("Der Treiber weist Karte ", "The driver refuses board ", "Le pilote refuse la carte ") +
-            board + ByLanguage(" zur\u00FCck", "", "") + " (" + call + ", " + std::to_string(result) + "). " +
-            ByLanguage("Bis zum n\u00E4chsten Start wird nichts gesendet.",
-                       "Nothing is sent until the next start.",
-                       "Rien n'est envoy\u00E9 jusqu'au prochain d\u00E9marrage.");
-        qCWarning(lcMeilhaus) << Name.c_str() << text.c_str();
-        HwWarning(Name, text);
-    }
-    return false;
 }
 
 std::vector<std::string> MeilhausBoardList()

@@ -92,29 +92,25 @@ TVendorLibrary& ME4000Library();
 // driver-missing box with this caption, when it cannot be.
 bool CheckVendorLibrary(TVendorLibrary& lib, const std::string& caption);
 
-// A card reached through one of these libraries. The libraries answer each
-// call with 0 when the board took it: the first call of a run that the
-// library refuses (no such board, a port the card lacks) says so once, and
-// the card's ports make no further calls in that run.
+// A card reached through one of these libraries. The libraries' result
+// codes are their own: no call's result is looked at, so a call the board
+// did not take leaves the run going, and the next step calls again. A read
+// whose variable the library leaves alone changes no input.
 class TMeilhausCard : public TIOInterface {
 public:
-    bool Refused = false;
-    // Whether the call's result lets the run go on.
-    bool Took(int32_t result, const char* call);
-    // A new run asks the library again.
+    // Set for a run in which the card's ports make no call (a stored port
+    // the card lacks).
+    bool Idle = false;
     void SimStart() override;
-    // The board's number as the page shows it ("#1" is board 0).
-    virtual std::string BoardText() const;
 };
 
 // A port of such a card: it makes its calls only while the run is on, its
-// library loaded and its card not refused.
+// library loaded and its card not idle.
 class TMeilhausPort : public TIOPort {
 public:
     TMeilhausCard* Card = nullptr;
     const bool* LibraryLoaded = nullptr;
-    bool Active() const { return Running && LibraryLoaded && *LibraryLoaded && !(Card && Card->Refused); }
-    bool Took(int32_t result, const char* call) { return !Card || Card->Took(result, call); }
+    bool Active() const { return Running && LibraryLoaded && *LibraryLoaded && !(Card && Card->Idle); }
 };
 
 // The board list of the pages: Translate("Karte") + " #" + n, n = 1..32;

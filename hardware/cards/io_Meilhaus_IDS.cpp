@@ -39,38 +39,39 @@ const char* TypeName(int32_t type)
     }
 }
 
+// The library's result codes are its own and are not looked at: every out
+// value starts as what a query that writes nothing should leave (no
+// channels, no type, no capabilities, the pin's range as it was).
+
 int32_t Channels(int32_t d, int32_t s)
 {
     int32_t n = 0;
-    if (MeIDS.meQueryNumberChannels(d, s, &n) != 0)
-        return 0;
+    MeIDS.meQueryNumberChannels(d, s, &n);
     return std::clamp(n, 0, 256);
 }
 
 void TypeOf(int32_t d, int32_t s, int32_t& type, int32_t& subtype)
 {
     type = subtype = 0;
-    if (MeIDS.meQuerySubdeviceType(d, s, &type, &subtype) != 0)
-        type = subtype = 0;
+    MeIDS.meQuerySubdeviceType(d, s, &type, &subtype);
 }
 
 int32_t CapsOf(int32_t d, int32_t s)
 {
     int32_t caps = 0;
-    return MeIDS.meQuerySubdeviceCaps(d, s, &caps) == 0 ? caps : 0;
+    MeIDS.meQuerySubdeviceCaps(d, s, &caps);
+    return caps;
 }
 
-// Range r of the subdevice into the pin; false when the library has no such range.
-bool TakeRange(TPin& p, int32_t d, int32_t s, int32_t r)
+// Range r of the subdevice into the pin.
+void TakeRange(TPin& p, int32_t d, int32_t s, int32_t r)
 {
-    int32_t unit = 0, maxData = 0;
-    double min = 0, max = 0;
-    if (MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData) != 0)
-        return false;
+    int32_t unit = 0, maxData = ids::MaxData(p);
+    double min = double(p.Min), max = double(p.Max);
+    MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData);
     p.Min = min;
     p.Max = max;
     ids::MaxData(p) = maxData;
-    return true;
 }
 
 std::vector<std::string> Words(std::initializer_list<const char*> items) { return {items.begin(), items.end()}; }
@@ -217,8 +218,9 @@ std::vector<std::string> TIDSInterface::DeviceList() const
 {
     std::vector<std::string> items{"NONE"};
     int32_t n = 0;
-    if (!MeIDSLoaded || MeIDS.meQueryNumberDevices(&n) != 0)
+    if (!MeIDSLoaded)
         return items;
+    MeIDS.meQueryNumberDevices(&n);
     for (int32_t i = 0; i < std::clamp(n, 0, 256); ++i) {
         char name[256] = {};
         MeIDS.meQueryNameDevice(i, name, 255, 100);
@@ -233,8 +235,9 @@ std::vector<std::string> TIDSInterface::SubdeviceList(int32_t deviceNo) const
     std::vector<std::string> items;
     const int32_t d = deviceNo - 1;
     int32_t n = 0;
-    if (!MeIDSLoaded || d < 0 || MeIDS.meQueryNumberSubdevices(d, &n) != 0)
+    if (!MeIDSLoaded || d < 0)
         return items;
+    MeIDS.meQueryNumberSubdevices(d, &n);
     for (int32_t s = 0; s < std::clamp(n, 0, 256); ++s) {
         int32_t type, subtype;
         TypeOf(d, s, type, subtype);
@@ -460,8 +463,7 @@ void TIDSInterface::ConfigurePin(TPinEdit* editor)
         } else {
             std::vector<std::string> ranges;
             int32_t count = 0;
-            if (MeIDS.meQueryNumberRanges(d, s, kUnitAny, &count) != 0)
-                count = 0;
+            MeIDS.meQueryNumberRanges(d, s, kUnitAny, &count);
             for (int32_t r = 0; r < std::clamp(count, 0, 256); ++r) {
                 int32_t unit = 0, maxData = 0;
                 double min = 0, max = 0;
@@ -476,7 +478,8 @@ void TIDSInterface::ConfigurePin(TPinEdit* editor)
             if (modeRow)
                 dlg->AddCombo(HwTranslate("Modus"), mode, 200,
                               {"SINGLE ENDED (all devices)", "DIFFERENTIAL (if supported by device)"});
-            if (dlg->ShowModal() == 1 && TakeRange(*pin, d, s, range)) {
+            if (dlg->ShowModal() == 1) {
+                TakeRange(*pin, d, s, range);
                 ids::RangeIndex(*pin) = range;
                 if (modeRow)
                     ids::InputMode(*pin) = uint8_t(mode);
@@ -601,8 +604,8 @@ void TIDSInterface::CounterStep()
         }
     }
     TSingleEntry e{DeviceNo - 1, SubdeviceNo, 0, kDirInput, 0, 0, 0, 0};
-    if (MeIDS.meIOSingle(&e, 1, 0) == 0)
-        pins[1]->SetValue(e.Value);
+    MeIDS.meIOSingle(&e, 1, 0);
+    pins[1]->SetValue(e.Value);
 }
 
 void TIDSInterface::MachEsJetzt()

@@ -9,6 +9,7 @@
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/SerialSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Filer.h"
@@ -333,6 +334,75 @@ bool TComSyncInPort::HasPortNumber() const
     return c && c->Port() != 0;
 }
 
+void TComSyncInPort::RestartText()
+{
+    result_.clear();
+    carry_ = false;
+    syncPending_ = false;
+}
+
+TComSyncInPort::TTextEnd TComSyncInPort::ReceiveText(TCate& c, size_t limit, int expected)
+{
+    if (!carry_)
+        result_.clear();
+    carry_ = false;
+    bool slept = false;
+    // A sync ends the text unless sync wait is on and more bytes follow
+    // within 5 ms. Bytes already waiting follow without a sleep; a step
+    // sleeps once at most, and a later sync waits for the next step.
+    enum TAfterSync { End, GoOn, Later };
+    auto afterSync = [&] {
+        if (!SyncWait())
+            return End;
+        if (c.InQueCount() > 0)
+            return GoOn;
+        if (slept)
+            return Later;
+        SleepMs(5);
+        slept = true;
+        return c.InQueCount() > 0 ? GoOn : End;
+    };
+    if (syncPending_) {
+        syncPending_ = false;
+        if (afterSync() == End) {
+            Receiving = false;
+            return TTextEnd::BySync;
+        }
+    }
+    TTextEnd end = TTextEnd::Open;
+    // One byte a read: what follows the end stays on the line.
+    TakeLineBytes<1>(c, kLineBytesPerStep, [&](uint8_t b) {
+        buffer_.push_back(char(b));
+        if (expected >= 0) {
+            if (int(buffer_.size()) == expected) {
+                end = TTextEnd::ByLength;
+                return true;
+            }
+        } else if (SyncFound()) {
+            result_ += buffer_;
+            // A line that keeps following its syncs never ends the text: the newest part stays.
+            if (result_.size() > kResultLimit)
+                result_.erase(0, result_.size() - kResultLimit);
+            buffer_.clear();
+            switch (afterSync()) {
+            case End: end = TTextEnd::BySync; return true;
+            case GoOn: return false;
+            case Later: syncPending_ = true; return true;
+            }
+        }
+        // Without a sync (or short of the length) only the newest bytes stay.
+        if (buffer_.size() > limit)
+            buffer_.erase(0, 1);
+        return false;
+    });
+    if (end != TTextEnd::Open) {
+        Receiving = false;
+        return end;
+    }
+    carry_ = syncPending_ || c.InQueCount() > 0;
+    return TTextEnd::Open;
+}
+
 void TComSyncInPort::writeToStream(TStream& s, TWriter& w)
 {
     TComInPort::writeToStream(s, w);
@@ -379,19 +449,20 @@ void TComZahlInPort::MachEsJetzt()
 {
     if (!HasPortNumber())
         return;
-    TCate* c = Comm;
-    while (Receiving && c->InQueCount() > 0) {
-        char b = 0;
-        if (c->Read(&b, 1) != 1)
-            break;
-        buffer_.push_back(b);
-        if (SyncFound()) {
-            Pins[0]->SetValue(TextToNumber(WithoutSync(buffer_)));
-            Receiving = false;
-            buffer_.clear();
-        } else if (buffer_.size() > kShortBuffer) {
-            buffer_.erase(0, 1);
-        }
+    if (Receiving) {
+        // One byte a read: what follows the sync stays for the next reception.
+        TakeLineBytes<1>(*Comm, kLineBytesPerStep, [this](uint8_t b) {
+            buffer_.push_back(char(b));
+            if (SyncFound()) {
+                Pins[0]->SetValue(TextToNumber(WithoutSync(buffer_)));
+                Receiving = false;
+                buffer_.clear();
+                return true;
+            }
+            if (buffer_.size() > kShortBuffer)
+                buffer_.erase(0, 1);
+            return false;
+        });
     }
     if (!Receiving)
         Pins[1]->SetValue(0);
@@ -412,6 +483,8 @@ void TComStringInPort::SimStart()
     Receiving = false;
     buffer_.clear();
     buffer_.reserve(kShortBuffer + 1);
+    RestartText();
+    result_.reserve(kResultLimit + kShortBuffer + 1);
     Pins[1]->SetValue(0);
     Pins[0]->Text.clear();
 }
@@ -423,37 +496,15 @@ void TComStringInPort::StartReceive()
     Pins[1]->SetValue(5);
     Receiving = true;
     buffer_.clear();
+    RestartText();
 }
 
 void TComStringInPort::MachEsJetzt()
 {
     if (!HasPortNumber())
         return;
-    TCate* c = Comm;
-    if (Receiving) {
-        result_.clear();
-        while (Receiving && c->InQueCount() > 0) {
-            char b = 0;
-            if (c->Read(&b, 1) != 1)
-                break;
-            buffer_.push_back(b);
-            if (!SyncFound()) {
-                if (buffer_.size() > kShortBuffer)
-                    buffer_.erase(0, 1);
-                continue;
-            }
-            result_ += buffer_;
-            buffer_.clear();
-            // With sync wait, a sync followed at once by more data is part of the text.
-            if (SyncWait()) {
-                SleepMs(5);
-                if (c->InQueCount() > 0)
-                    continue;
-            }
-            Pins[0]->Text = WithoutSync(result_);
-            Receiving = false;
-        }
-    }
+    if (Receiving && ReceiveText(*Comm, kShortBuffer) == TTextEnd::BySync)
+        Pins[0]->Text = WithoutSync(result_);
     if (!Receiving)
         Pins[1]->SetValue(0);
 }
@@ -486,6 +537,8 @@ void TComRequestResponsePort::SimStart()
     Pins[pRES]->Text.clear();
     buffer_.clear();
     buffer_.reserve(kLongBuffer + 1);
+    RestartText();
+    result_.reserve(kResultLimit + kLongBuffer + 1);
     expected_ = 0;
     TComSyncInPort::SimStart();
 }
@@ -516,35 +569,13 @@ void TComRequestResponsePort::MachEsJetzt()
     const bool request = !ck && prevCK_ && !Receiving;
     if (!request) {
         if (Receiving) {
-            result_.clear();
-            const bool byLength = Pins[pRDL]->Used;
-            while (Receiving && c->InQueCount() >= 1) {
-                char b = 0;
-                if (c->Read(&b, 1) != 1)
-                    break;
-                buffer_.push_back(b);
-                if (byLength) {
-                    if (int(buffer_.size()) == expected_) {
-                        Pins[pRES]->Text = Cp1252ToUtf8(buffer_);
-                        buffer_.clear();
-                        Receiving = false;
-                        continue;
-                    }
-                } else if (SyncFound()) {
-                    result_ += buffer_;
-                    buffer_.clear();
-                    if (SyncWait()) {
-                        SleepMs(5);
-                        if (c->InQueCount() > 0)
-                            continue;
-                    }
-                    Pins[pRES]->Text = WithoutSync(result_);
-                    Receiving = false;
-                    continue;
-                }
-                // Without a sync (or short of the length) only the newest bytes stay.
-                if (buffer_.size() > kLongBuffer)
-                    buffer_.erase(0, 1);
+            switch (ReceiveText(*c, kLongBuffer, Pins[pRDL]->Used ? expected_ : -1)) {
+            case TTextEnd::ByLength:
+                Pins[pRES]->Text = Cp1252ToUtf8(buffer_);
+                buffer_.clear();
+                break;
+            case TTextEnd::BySync: Pins[pRES]->Text = WithoutSync(result_); break;
+            case TTextEnd::Open: break;
             }
         }
         prevCK_ = ck;
@@ -557,6 +588,7 @@ void TComRequestResponsePort::MachEsJetzt()
     }
     Pins[pERR]->SetValue(0);
     Receiving = true;
+    RestartText();
     bool ok = true;
     if (Owner) {
         ok = Owner->WriteBytes(Owner->PrefixBytes().data(), Owner->PrefixBytes().size()) && ok;

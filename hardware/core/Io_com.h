@@ -147,10 +147,28 @@ protected:
     void Append(char b, size_t limit);
     bool HasPortNumber() const;
 
+    // One step's share of a text reception. A step takes at most
+    // kLineBytesPerStep bytes and sleeps for the sync wait at most once;
+    // where it stops before the line runs dry, the text read so far goes on
+    // in the next step, so a text that straddles two steps comes whole.
+    // Ended by a sync: the text, sync included, is in result_. Ended by
+    // length (expected >= 0: that many bytes, no sync): the bytes are in
+    // buffer_. Receiving is cleared either way.
+    enum class TTextEnd { Open, BySync, ByLength };
+    TTextEnd ReceiveText(TCate& c, size_t limit, int expected = -1);
+    // A new reception: no text carried over, no sync awaiting its wait.
+    void RestartText();
+    // The text read so far keeps at most this many characters, the newest.
+    static constexpr size_t kResultLimit = 4096;
+
     std::string syncText_;
     std::string sync_;
     std::string buffer_;
     std::string result_;
+    // The last step stopped before the line ran dry: its text goes on.
+    bool carry_ = false;
+    // A sync was found after the step had slept once: the next step waits for it.
+    bool syncPending_ = false;
 };
 
 class TComZahlInPort : public TComSyncInPort {

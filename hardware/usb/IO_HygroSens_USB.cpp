@@ -134,6 +134,7 @@ void THygroUsbBoard::SimStart()
 {
     CopyAddressToPorts();
     Opened = false;
+    LostSaid = false;
     if (!LibLoaded()) {
         qCWarning(lcHygroUsb) << Name.c_str() << "library missing";
         ShowDriverMissing(Name);
@@ -147,6 +148,23 @@ void THygroUsbBoard::SimStart()
         Opened = true;
     }
     TIOInterface::SimStart();
+}
+
+bool THygroUsbBoard::Answered(uint8_t index, const char* call)
+{
+    const int32_t error = Lib().GetDeviceError(index);
+    if (error == 0)
+        return true;
+    if (!LostSaid) {
+        LostSaid = true;
+        qCWarning(lcHygroUsb) << Name.c_str() << "card" << CardNumber() << call << "device error" << error;
+        HwWarning(Name, ByLanguage("Karte # ", "Board # ", "La carte # ") + std::to_string(CardNumber()) +
+                            ByLanguage(" antwortet nicht mehr; ihre Eing\u00E4nge behalten ihre letzten Werte.",
+                                       " stopped answering; its inputs keep their last values.",
+                                       " ne r\u00E9pond plus ; ses entr\u00E9es gardent leurs "
+                                       "derni\u00E8res valeurs."));
+    }
+    return false;
 }
 
 void THygroUsbBoard::SimStop()
@@ -175,7 +193,10 @@ void THT_USB_RELDOutPort::MachEsJetzt()
     const uint8_t index = IndexOf(Board);
     if (index == kNoHygroBoard)
         return;
-    InputByte = uint8_t(Board->Lib().PB_ReadByte(index, HighBits(*this, 0)));
+    const uint8_t in = uint8_t(Board->Lib().PB_ReadByte(index, HighBits(*this, 0)));
+    // A board that did not answer gave no inputs.
+    if (Board->Answered(index, "PB_ReadByte"))
+        InputByte = in;
 }
 
 THT_USB_RELDInPort::THT_USB_RELDInPort()
@@ -229,6 +250,7 @@ void THT_USB_32In32OutDOutPort::MachEsJetzt()
     const uint16_t low = GetBits16();
     uint8_t buffer[6] = {uint8_t(low), uint8_t(low >> 8), HighBits(*this, 16), HighBits(*this, 24), 0, 0};
     Board->Lib().PB_WriteBlockInc(index, 0, buffer, 6);
+    Board->Answered(index, "PB_WriteBlockInc");
 }
 
 THT_USB_32In32OutDInPort::THT_USB_32In32OutDInPort()
@@ -248,7 +270,7 @@ void THT_USB_32In32OutDInPort::MachEsJetzt()
         return;
     uint8_t buffer[4] = {};
     Board->Lib().PB_ReadBlockInc(index, 0, buffer, 4);
-    if (Board->Lib().GetDeviceError(index) != 0)
+    if (!Board->Answered(index, "PB_ReadBlockInc"))
         return;
     SetBits16(uint16_t(buffer[0] | buffer[1] << 8));
     for (size_t i = 16; i < 32 && i < Pins.size(); ++i)
@@ -334,7 +356,7 @@ void THT_USB_8841AInPort::MachEsJetzt()
     uint8_t buffer[8] = {};
     const int32_t n = int32_t(std::min<size_t>(Pins.size(), 7));
     Board->Lib().I2C_ReadBlock(index, kConverterAddress, buffer, n + 1);
-    if (Board->Lib().GetDeviceError(index) != 0)
+    if (!Board->Answered(index, "I2C_ReadBlock"))
         return;
     for (int32_t k = 0; k < n; ++k) {
         TPin& p = *Pins[size_t(k)];
@@ -362,6 +384,7 @@ void THT_USB_8841AOutPort::MachEsJetzt()
     // The control byte goes with every value: it sets the input configuration too.
     const uint8_t data[2] = {Inputs ? Inputs->ControlByte : uint8_t(0x44), RawOf(*Pins[0])};
     Board->Lib().I2C_WriteBlock(index, kConverterAddress, data, 2);
+    Board->Answered(index, "I2C_WriteBlock");
 }
 
 THT_USB_8841::THT_USB_8841()

@@ -11,7 +11,9 @@
 //
 // A library that is missing or a card that is not found is said once per
 // run; the run goes on without the board and its inputs keep their values.
-// Every board is closed at the end of its run.
+// So does a board that stops answering during a run (unplugged): every
+// exchange asks the library for the board's error, and one that failed
+// changes no input. Every board is closed at the end of its run.
 #include "hardware/core/Io_ports.h"
 #include "hardware/usb/DLL_HygroSens_USB.h"
 
@@ -43,9 +45,15 @@ public:
     virtual bool LoadLib() = 0;
     virtual uint8_t FindIndex(uint8_t card) = 0;
 
+    // Whether the exchange just made on the board reached it; a board that
+    // did not answer is said once a run.
+    bool Answered(uint8_t index, const char* call);
+
     uint8_t BoardIndex = kNoHygroBoard;
     // Whether the board was opened at this run's start.
     bool Opened = false;
+    // Whether this run said that the board stopped answering.
+    bool LostSaid = false;
 };
 
 // ---- relay board ----

@@ -18,6 +18,8 @@ template <int Boards, int Regs, int Slots> struct TSimBoards {
     bool present[Boards];
     uint32_t reg[Boards][Regs][Slots];
     std::string log;
+    // What a call the board took returns (see Sim_SetSuccessResult).
+    int32_t ok = 0;
 
     explicit TSimBoards(const char* const* registerNames) : names(registerNames)
     {
@@ -31,6 +33,7 @@ template <int Boards, int Regs, int Slots> struct TSimBoards {
             p = allPresent;
         std::memset(reg, 0, sizeof reg);
         log.clear();
+        ok = 0;
     }
     bool Present(int32_t board) const { return board >= 0 && board < Boards && present[board]; }
     int Find(const char* name) const
@@ -96,4 +99,11 @@ template <int Boards, int Regs, int Slots> struct TSimBoards {
     uint32_t Sim_Get(int32_t board, const char* name, int32_t slot) { return S.Get(board, S.Find(name), slot); } \
     int32_t Sim_CallLog(char* buffer, int32_t size) { return S.CopyLog(buffer, size); }                    \
     void Sim_ClearCalls(void) { S.log.clear(); }                                                           \
+    }
+
+// The control entry of the libraries whose result codes their drivers do
+// not look at (SimControl.h, Sim_SetSuccessResult).
+#define VK_SIM_SUCCESS_ENTRY(S)                                                                             \
+    extern "C" {                                                                                           \
+    void Sim_SetSuccessResult(int32_t result) { S.ok = result; }                                           \
     }

@@ -22,4 +22,10 @@ uint32_t Sim_Get(int32_t board, const char* reg, int32_t slot);
 int32_t Sim_CallLog(char* buffer, int32_t size);
 void Sim_ClearCalls(void);
 
+// Meilhaus libraries only (ME630, ME9x_32, ME1400, ME8100, ME1000, ME4000,
+// meIDSmain): what a call the board took returns, 0 at power-on. The real
+// libraries' result codes are their own; a test sets another value to show
+// that a driver reads nothing into them.
+void Sim_SetSuccessResult(int32_t result);
+
 } // extern "C"

@@ -15,13 +15,13 @@ using namespace vk::e2e;
 TEST_F(EndToEnd, BmcDevicesArePlacedTheirPagesOpenAndARunWithoutLibrariesSaysSo)
 {
     Launch({});
+    // The PC20 stays on card 0 as placed: it says all the same.
     const struct {
         const char* cls;
         bool pageOpens; // without its library
-        bool saysAtStart; // PC20: not without a card number
-    } devices[] = {{"TBMC_LIBADX", true, true},  {"TBMC_AD25A", true, true},    {"TBMCMEMPIO", false, true},
-                   {"TBMCUSBPIO", false, true},  {"TBMCMEMADFO", false, true},  {"TBMCMEMADDA", false, true},
-                   {"TBMC_USB_AD12", false, true}, {"TBMC_PC20", true, false}};
+    } devices[] = {{"TBMC_LIBADX", true},  {"TBMC_AD25A", true},    {"TBMCMEMPIO", false},
+                   {"TBMCUSBPIO", false},  {"TBMCMEMADFO", false},  {"TBMCMEMADDA", false},
+                   {"TBMC_USB_AD12", false}, {"TBMC_PC20", true}};
     std::vector<std::string> names;
     for (const auto& d : devices)
         names.push_back(d.cls);
@@ -29,7 +29,6 @@ TEST_F(EndToEnd, BmcDevicesArePlacedTheirPagesOpenAndARunWithoutLibrariesSaysSo)
         PlaceHardware(*Main().P_Bibo, Main().RootSheet(), [this](QPoint p) { Click(p); }, names);
     ASSERT_EQ(placed.size(), std::size(devices));
 
-    size_t atStart = 0;
     for (size_t i = 0; i < placed.size(); ++i) {
         TBTHardware& hw = *placed[i];
         const auto& d = devices[i];
@@ -46,7 +45,8 @@ TEST_F(EndToEnd, BmcDevicesArePlacedTheirPagesOpenAndARunWithoutLibrariesSaysSo)
         // The LIBADX devices need their library only to run.
         const bool libadx = std::string(d.cls) == "TBMC_LIBADX" || std::string(d.cls) == "TBMC_AD25A";
         EXPECT_EQ(boxes.size(), libadx ? 0u : 1u) << d.cls;
-        atStart += d.saysAtStart ? 1 : 0;
+        if (std::string(d.cls) == "TBMC_PC20")
+            ASSERT_EQ(hw.Interface->BaseAddress, 0) << "card 0, as placed";
     }
     onDialog = nullptr;
 
@@ -56,7 +56,7 @@ TEST_F(EndToEnd, BmcDevicesArePlacedTheirPagesOpenAndARunWithoutLibrariesSaysSo)
     EXPECT_TRUE(Program().Running) << "the run goes on without the libraries";
     Press(Main().SB_Stop);
     EXPECT_FALSE(Program().Running);
-    ASSERT_EQ(boxes.size(), atStart) << "each interface said once that its library is missing";
+    ASSERT_EQ(boxes.size(), std::size(devices)) << "each interface said once that its library is missing";
     EXPECT_EQ(boxes[0], "This device needs a (up-to-date) device driver.\r"
                         "Install the (up-to-date) software delivered from the device manufacturer.");
 }

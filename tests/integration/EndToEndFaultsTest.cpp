@@ -4,6 +4,8 @@
 #include "EndToEndParts.h"
 
 #include "app/ProjectFiles.h"
+#include "core/ClassRegistry.h"
+#include "core/Makro.h"
 
 #include <QDialog>
 #include <QStandardPaths>
@@ -120,6 +122,51 @@ TEST_F(EndToEnd, DamagedElementSizesStayWithinTheLargestPanel)
     ASSERT_NE(led, nullptr) << "the project is back";
     EXPECT_LE(led->width(), most.width());
     EXPECT_NE(Component("AND1"), nullptr);
+}
+
+// A macro's panel is placed by a record of its own in the project file; a
+// damaged size there stays within the largest panel as well.
+TEST_F(EndToEnd, ADamagedMacroPanelSizeStaysWithinTheLargestPanel)
+{
+    Launch({project});
+    TPlatine& sheet = Main().RootSheet();
+    auto& added = static_cast<TMakro&>(sheet.AddObject(MakeObject<TMakro>()));
+    added.SetName("VALVE");
+    added.EnsureSheet(sheet);
+    const std::string file = dir.path() + "work/macro.prj";
+    auto valve = [this]() -> TMakro* {
+        for (auto& o : Main().RootSheet().Objects)
+            if (auto* m = dynamic_cast<TMakro*>(o.get()); m && m->MacroName == "VALVE")
+                return m;
+        return nullptr;
+    };
+    // Saved and read back, the macro has its panel: placed where no other
+    // panel of the example is, at a size none has.
+    Main().Files()->SaveProject(file);
+    ASSERT_TRUE(Main().Files()->LoadProject(file, false));
+    ASSERT_NE(valve(), nullptr);
+    ASSERT_NE(valve()->Design, nullptr);
+    valve()->Design->setGeometry(40, 30, 123, 77);
+    Main().Files()->SaveProject(file);
+
+    std::string bytes = test::TempDir::read(file);
+    const std::string record("\x02\x28\x02\x1E\x02\x7B\x02\x4D", 8); // left, top, width, height
+    const size_t at = bytes.find(record);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(record, at + 1), std::string::npos);
+    bytes.replace(at + 4, 4, "\x03\xFF\x7F\x03\xFF\x7F"); // 32767 x 32767
+    dir.write("work/macro.prj", bytes);
+
+    const QSize most = TFP_Element::MaxElementSize();
+    ASSERT_LT(most.width(), 32767) << "a screen this large leaves nothing to check";
+    boxes.clear();
+    ASSERT_TRUE(Main().Files()->LoadProject(file, false));
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    ASSERT_NE(valve(), nullptr);
+    ASSERT_NE(valve()->Design, nullptr);
+    EXPECT_EQ(valve()->Design->pos(), QPoint(40, 30));
+    EXPECT_LE(valve()->Design->width(), most.width());
+    EXPECT_LE(valve()->Design->height(), most.height());
 }
 
 TEST_F(EndToEnd, ReadOnlyProgramFolderKeepsBackupAndSettingsInTheUserDataFolder)

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 #include <functional>
@@ -177,6 +178,36 @@ protected:
         }
         return true;
     }
+    // Whether the program has its terminate handler in place. A terminate
+    // request before that (the loader still at work on a loaded machine)
+    // ends it without its close.
+    bool HandlesTerminate() const
+    {
+        const std::string status = test::TempDir::read("/proc/" + std::to_string(proc.processId()) + "/status");
+        const size_t at = status.find("SigCgt:");
+        if (at == std::string::npos)
+            return false;
+        const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+        return (caught >> (SIGTERM - 1)) & 1u;
+    }
+    // Compiles the loaded project through the dialog into folder under
+    // name; the dialog's status lines.
+    static std::vector<std::string> Compile(TProgram& p, const std::string& folder, const char* name)
+    {
+        std::vector<std::string> status;
+        const auto saved = DialogHooks().RunModal;
+        DialogHooks().RunModal = [&](QDialog& d) {
+            auto& dlg = static_cast<TCompiler&>(d);
+            dlg.CompilePath->setText(QString::fromStdString(folder));
+            dlg.FileEdit->setText(name);
+            dlg.CompileBtn->click();
+            status = dlg.Status();
+            return 2;
+        };
+        p.Main().Compilieren->trigger();
+        DialogHooks().RunModal = saved;
+        return status;
+    }
     void TearDown() override
     {
         if (proc.state() != QProcess::NotRunning) {
@@ -278,6 +309,7 @@ TEST_F(ProgramProcessTest, StandAloneCopyRunsItsModule)
     }
     const std::string exe = Install("mixer");
     Start(exe, {});
+    ASSERT_TRUE(WaitFor([&] { return HandlesTerminate() || proc.state() == QProcess::NotRunning; }, 30000));
     EXPECT_FALSE(proc.waitForFinished(1500)) << "a stand-alone program runs at once and stays";
     proc.terminate();
     ASSERT_TRUE(proc.waitForFinished(30000));
@@ -371,17 +403,7 @@ TEST_F(ProgramProcessTest, CompilationTakesTheCardLibrariesAlong)
         // Its card is an ME-8100: the counter takes that card's library.
         counter.Settings().Find("Type")->Access.SetNumber(counter, 2);
         place("TWasco");
-        const auto saved = DialogHooks().RunModal;
-        DialogHooks().RunModal = [&](QDialog& d) {
-            auto& dlg = static_cast<TCompiler&>(d);
-            dlg.CompilePath->setText(QString::fromStdString(out));
-            dlg.FileEdit->setText("karten");
-            dlg.CompileBtn->click();
-            status = dlg.Status();
-            return 2;
-        };
-        p.Main().Compilieren->trigger();
-        DialogHooks().RunModal = saved;
+        status = Compile(p, out, "karten");
         p.Main().RequestQuietClose();
         SetMessageBoxHandler({});
         SetProgramFolder("");
@@ -417,17 +439,7 @@ TEST_F(ProgramProcessTest, CompilationWithDevicesWithoutALibraryOfTheirOwnComple
             static_cast<TBTHardware&>(*hw).SetInterface(CreateInterface(cls));
             root.AddObject(std::move(hw));
         }
-        const auto saved = DialogHooks().RunModal;
-        DialogHooks().RunModal = [&](QDialog& d) {
-            auto& dlg = static_cast<TCompiler&>(d);
-            dlg.CompilePath->setText(QString::fromStdString(out));
-            dlg.FileEdit->setText("geraete");
-            dlg.CompileBtn->click();
-            status = dlg.Status();
-            return 2;
-        };
-        p.Main().Compilieren->trigger();
-        DialogHooks().RunModal = saved;
+        status = Compile(p, out, "geraete");
         p.Main().RequestQuietClose();
         SetMessageBoxHandler({});
         SetProgramFolder("");
@@ -521,6 +533,7 @@ TEST_F(ProgramProcessTest, CompilationBuildsAProgramFolderThatRuns)
     // the close.
     std::filesystem::remove(out + "Settings/HARDWARE.INI");
     Start(out + "mischer", {});
+    ASSERT_TRUE(WaitFor([&] { return HandlesTerminate() || proc.state() == QProcess::NotRunning; }, 30000));
     EXPECT_FALSE(proc.waitForFinished(1500)) << proc.readAllStandardError().toStdString();
     proc.terminate();
     ASSERT_TRUE(proc.waitForFinished(30000));

@@ -1,7 +1,9 @@
 #pragma once
 // The API of the ME-1000 card library ("ME1000.dll", here "ME1000.so") as
 // the driver calls it: 32-bit ports A to D as port numbers 0 to 3
-// (direction 1 output, 0 input). Every call returns 0 when the board took it.
+// (direction 1 output, 0 input). Every call returns a result code of the
+// library's own, which the driver does not look at (the simulation: 0, or
+// what Sim_SetSuccessResult sets, when the board took the call; 1 when not).
 //
 // Simulated registers (SimControl.h): "in", "out", "dir" (slot = port).
 #include <cstdint>

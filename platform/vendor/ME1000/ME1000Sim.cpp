@@ -26,7 +26,7 @@ int32_t me1000DIOSetPortDirection(int32_t board, int32_t port, int32_t direction
     if (!Good(board, port))
         return 1;
     S.Put(board, Dir, port, uint32_t(direction));
-    return 0;
+    return S.ok;
 }
 
 int32_t me1000DIGetLong(int32_t board, int32_t port, int32_t* value)
@@ -36,7 +36,7 @@ int32_t me1000DIGetLong(int32_t board, int32_t port, int32_t* value)
         return 1;
     if (value)
         *value = int32_t(S.Get(board, In, port));
-    return 0;
+    return S.ok;
 }
 
 int32_t me1000DOSetLong(int32_t board, int32_t port, int32_t value)
@@ -45,12 +45,13 @@ int32_t me1000DOSetLong(int32_t board, int32_t port, int32_t value)
     if (!Good(board, port))
         return 1;
     S.Put(board, Out, port, uint32_t(value));
-    return 0;
+    return S.ok;
 }
 
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&me1000DIOSetPortDirection), vk::me1000::DIOSetPortDirection_t>);
 static_assert(std::is_same_v<decltype(&me1000DIGetLong), vk::me1000::DIGetLong_t>);

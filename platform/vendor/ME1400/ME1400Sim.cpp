@@ -27,7 +27,7 @@ int32_t me1400DIOSetPortDirection(int32_t board, int32_t port, int32_t direction
     if (!S.Present(board) || !GoodPort(port))
         return 1;
     S.Put(board, Dir, port, uint32_t(direction));
-    return 0;
+    return S.ok;
 }
 
 int32_t me1400DIGetByte(int32_t board, int32_t port, int32_t* value)
@@ -37,7 +37,7 @@ int32_t me1400DIGetByte(int32_t board, int32_t port, int32_t* value)
         return 1;
     if (value)
         *value = int32_t(S.Get(board, In, port) & 0xFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t me1400DOSetByte(int32_t board, int32_t port, int32_t value)
@@ -46,7 +46,7 @@ int32_t me1400DOSetByte(int32_t board, int32_t port, int32_t value)
     if (!S.Present(board) || !GoodPort(port))
         return 1;
     S.Put(board, Out, port, uint32_t(value) & 0xFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t me1400CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t value)
@@ -57,7 +57,7 @@ int32_t me1400CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t val
     S.Put(board, Mode, counter, uint32_t(mode));
     S.Put(board, Load, counter, uint32_t(value));
     S.Put(board, Count, counter, uint32_t(value));
-    return 0;
+    return S.ok;
 }
 
 int32_t me1400CntRead(int32_t board, int32_t counter, uint32_t* value)
@@ -67,7 +67,7 @@ int32_t me1400CntRead(int32_t board, int32_t counter, uint32_t* value)
         return 1;
     if (value)
         *value = S.Get(board, Count, counter);
-    return 0;
+    return S.ok;
 }
 
 int32_t me1400CntInitSrc(int32_t board, int32_t counter, int32_t source)
@@ -76,12 +76,13 @@ int32_t me1400CntInitSrc(int32_t board, int32_t counter, int32_t source)
     if (!S.Present(board) || !GoodCounter(counter))
         return 1;
     S.Put(board, Source, counter, uint32_t(source));
-    return 0;
+    return S.ok;
 }
 
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&me1400DIOSetPortDirection), vk::me1400::DIOSetPortDirection_t>);
 static_assert(std::is_same_v<decltype(&me1400DIGetByte), vk::me1400::DIGetByte_t>);

@@ -5,7 +5,9 @@
 // unipolar 10 V, 0x20204 unipolar 2.5 V) and an input-mode code (0x20301
 // single-ended, 0x20302 differential); four 16-bit analog outputs over
 // -10..+10 V; four 8-bit digital ports (0x40201 input, 0x40202 output); the
-// card's 8254 counters. Every call returns 0 when the board took it.
+// card's 8254 counters. Every call returns a result code of the library's
+// own, which the drivers do not look at (the simulation: 0, or what
+// Sim_SetSuccessResult sets, when the board took the call; 1 when not).
 //
 // Simulated registers (SimControl.h): "ai" (the digit an input converts to),
 // "range" and "imode" (the codes of its last conversion), slot = channel;

@@ -48,7 +48,7 @@ int32_t me4000AISingle(int32_t board, int32_t channel, int32_t range, int32_t in
     S.Put(board, IMode, channel, uint32_t(inputMode));
     if (digit)
         *digit = uint16_t(S.Get(board, Ai, channel));
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000AIDigitToVolt(int32_t digit, int32_t range, double* volts)
@@ -59,7 +59,7 @@ int32_t me4000AIDigitToVolt(int32_t digit, int32_t range, double* volts)
         return 1;
     if (volts)
         *volts = low + double(digit & 0xFFFF) * span / 65536.0;
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000AOVoltToDigit(double volts, uint16_t* digit)
@@ -69,7 +69,7 @@ int32_t me4000AOVoltToDigit(double volts, uint16_t* digit)
         return 1;
     if (digit)
         *digit = uint16_t(std::lround((volts + 10.0) / 20.0 * 65535.0));
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000AOSingle(int32_t board, int32_t channel, int32_t triggerMode, int32_t triggerEdge, int32_t timeout,
@@ -79,7 +79,7 @@ int32_t me4000AOSingle(int32_t board, int32_t channel, int32_t triggerMode, int3
     if (!S.Present(board) || channel < 0 || channel >= 4)
         return 1;
     S.Put(board, Ao, channel, uint32_t(digit) & 0xFFFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000DIOConfig(int32_t board, int32_t port, int32_t mode)
@@ -88,7 +88,7 @@ int32_t me4000DIOConfig(int32_t board, int32_t port, int32_t mode)
     if (!GoodPort(board, port) || (mode != 0x40201 && mode != 0x40202))
         return 1;
     S.Put(board, Dcfg, port, uint32_t(mode));
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000DIOGetByte(int32_t board, int32_t port, uint8_t* value)
@@ -98,7 +98,7 @@ int32_t me4000DIOGetByte(int32_t board, int32_t port, uint8_t* value)
         return 1;
     if (value)
         *value = uint8_t(S.Get(board, Din, port));
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000DIOSetByte(int32_t board, int32_t port, int32_t value)
@@ -107,7 +107,7 @@ int32_t me4000DIOSetByte(int32_t board, int32_t port, int32_t value)
     if (!GoodPort(board, port))
         return 1;
     S.Put(board, Dout, port, uint32_t(value) & 0xFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t value)
@@ -118,7 +118,7 @@ int32_t me4000CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t val
     S.Put(board, Mode, counter, uint32_t(mode));
     S.Put(board, Load, counter, uint32_t(value));
     S.Put(board, Count, counter, uint32_t(value));
-    return 0;
+    return S.ok;
 }
 
 int32_t me4000CntRead(int32_t board, int32_t counter, uint32_t* value)
@@ -128,12 +128,13 @@ int32_t me4000CntRead(int32_t board, int32_t counter, uint32_t* value)
         return 1;
     if (value)
         *value = S.Get(board, Count, counter);
-    return 0;
+    return S.ok;
 }
 
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&me4000AISingle), vk::me4000::AISingle_t>);
 static_assert(std::is_same_v<decltype(&me4000AIDigitToVolt), vk::me4000::AIDigitToVolt_t>);

@@ -20,7 +20,7 @@ int32_t Read(int32_t board, int r, uint32_t mask, int32_t* value)
         return 1;
     if (value)
         *value = int32_t(S.Get(board, r, 0) & mask);
-    return 0;
+    return S.ok;
 }
 
 } // namespace
@@ -45,7 +45,7 @@ int32_t _me630DOSetRelayWord(int32_t board, int32_t word)
     if (!S.Present(board))
         return 1;
     S.Put(board, Relay, 0, uint32_t(word) & 0xFFFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t _me630DIGetRelayWord(int32_t board, int32_t* word)
@@ -57,6 +57,7 @@ int32_t _me630DIGetRelayWord(int32_t board, int32_t* word)
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&_me630DIGetTTLByte), vk::me630::DIGetTTLByte_t>);
 static_assert(std::is_same_v<decltype(&_me630DIGetOptoByte), vk::me630::DIGetOptoByte_t>);

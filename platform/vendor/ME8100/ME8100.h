@@ -3,7 +3,9 @@
 // the drivers call it: 16-bit ports A (0) and B (1) whose outputs are
 // switched off (tri-state on) or driven (tri-state off) as a whole, sink
 // (0) or source (1) drive, and the card's 8254 counters. Every call returns
-// 0 when the board took it.
+// a result code of the library's own, which the drivers do not look at (the
+// simulation: 0, or what Sim_SetSuccessResult sets, when the board took the
+// call; 1 when not). A read word below 0 means no valid inputs.
 //
 // Simulated registers (SimControl.h): "in", "out", "sinksource", "tristate"
 // (1 while the outputs are off; slot = port); "count", "mode", "load"

@@ -36,7 +36,7 @@ int32_t me8100DIGetWord(int32_t board, int32_t port, int32_t* value)
     if (!Good(board, port))
         return 1;
     if (!value)
-        return 0;
+        return S.ok;
     const uint32_t v = S.Get(board, In, port) & 0xFFFF;
     if (S.Get(board, Width16, 0)) {
         const uint16_t low = uint16_t(v);
@@ -44,7 +44,7 @@ int32_t me8100DIGetWord(int32_t board, int32_t port, int32_t* value)
     } else {
         *value = int32_t(v);
     }
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100DOSetWord(int32_t board, int32_t port, int32_t value)
@@ -53,7 +53,7 @@ int32_t me8100DOSetWord(int32_t board, int32_t port, int32_t value)
     if (!Good(board, port))
         return 1;
     S.Put(board, Out, port, uint32_t(value) & 0xFFFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100SetSinkSourceMode(int32_t board, int32_t port, int32_t mode)
@@ -62,7 +62,7 @@ int32_t me8100SetSinkSourceMode(int32_t board, int32_t port, int32_t mode)
     if (!Good(board, port))
         return 1;
     S.Put(board, SinkSource, port, uint32_t(mode));
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100DIOSetTristateON(int32_t board, int32_t port)
@@ -71,7 +71,7 @@ int32_t me8100DIOSetTristateON(int32_t board, int32_t port)
     if (!Good(board, port))
         return 1;
     S.Put(board, Tristate, port, 1);
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100DIOSetTristateOFF(int32_t board, int32_t port)
@@ -80,7 +80,7 @@ int32_t me8100DIOSetTristateOFF(int32_t board, int32_t port)
     if (!Good(board, port))
         return 1;
     S.Put(board, Tristate, port, 0);
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t value)
@@ -91,7 +91,7 @@ int32_t me8100CntWrite(int32_t board, int32_t counter, int32_t mode, int32_t val
     S.Put(board, Mode, counter, uint32_t(mode));
     S.Put(board, Load, counter, uint32_t(value));
     S.Put(board, Count, counter, uint32_t(value));
-    return 0;
+    return S.ok;
 }
 
 int32_t me8100CntRead(int32_t board, int32_t counter, uint32_t* value)
@@ -101,12 +101,13 @@ int32_t me8100CntRead(int32_t board, int32_t counter, uint32_t* value)
         return 1;
     if (value)
         *value = S.Get(board, Count, counter);
-    return 0;
+    return S.ok;
 }
 
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&me8100DIGetWord), vk::me8100::DIGetWord_t>);
 static_assert(std::is_same_v<decltype(&me8100DOSetWord), vk::me8100::DOSetWord_t>);

@@ -19,7 +19,7 @@ int32_t Disable(int32_t board)
     if (!S.Present(board))
         return 1;
     S.Put(board, IntOff, 0, 1);
-    return 0;
+    return S.ok;
 }
 
 int32_t Get(int32_t board, int32_t port, int32_t* value)
@@ -28,7 +28,7 @@ int32_t Get(int32_t board, int32_t port, int32_t* value)
         return 1;
     if (value)
         *value = int32_t(S.Get(board, In, port) & 0xFF);
-    return 0;
+    return S.ok;
 }
 
 int32_t Set(int32_t board, int32_t port, int32_t value)
@@ -36,7 +36,7 @@ int32_t Set(int32_t board, int32_t port, int32_t value)
     if (!S.Present(board) || port < 0 || port > 2)
         return 1;
     S.Put(board, Out, port, uint32_t(value) & 0xFF);
-    return 0;
+    return S.ok;
 }
 
 } // namespace
@@ -82,6 +82,7 @@ int32_t me96DOSetByte(int32_t board, int32_t port, int32_t value)
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&me94DisableInt), vk::me9x::DisableInt_t>);
 static_assert(std::is_same_v<decltype(&me96DIGetByte), vk::me9x::DIGetByte_t>);

@@ -4,7 +4,9 @@
 // one type (analog output or input, digital I/O, output or input, counter,
 // interrupt) and a number of channels; every channel is configured with a
 // single-value configuration call and exchanged with single I/O entries.
-// Every entry returns 0 on success.
+// Every entry returns a result code of the library's own, which the driver
+// does not look at (the simulation: 0, or what Sim_SetSuccessResult sets, on
+// success; 1 when not).
 #include <cstdint>
 
 namespace vk::meids {

@@ -71,7 +71,7 @@ extern "C" {
 int32_t meOpen(int32_t flags)
 {
     S.Log("meOpen", {flags});
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryNumberDevices(int32_t* count)
@@ -79,7 +79,7 @@ int32_t meQueryNumberDevices(int32_t* count)
     S.Log("meQueryNumberDevices", {});
     if (count)
         *count = 2;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryNameDevice(int32_t device, char* name, int32_t size, int32_t flags)
@@ -89,7 +89,7 @@ int32_t meQueryNameDevice(int32_t device, char* name, int32_t size, int32_t flag
         return kError;
     if (name && size > 0)
         std::snprintf(name, size_t(size), "%s", kDevices[device].name);
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryNumberSubdevices(int32_t device, int32_t* count)
@@ -99,7 +99,7 @@ int32_t meQueryNumberSubdevices(int32_t device, int32_t* count)
         return kError;
     if (count)
         *count = kDevices[device].count;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryNumberChannels(int32_t device, int32_t subdevice, int32_t* count)
@@ -109,7 +109,7 @@ int32_t meQueryNumberChannels(int32_t device, int32_t subdevice, int32_t* count)
         return kError;
     if (count)
         *count = s->channels;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQuerySubdeviceType(int32_t device, int32_t subdevice, int32_t* type, int32_t* subtype)
@@ -121,7 +121,7 @@ int32_t meQuerySubdeviceType(int32_t device, int32_t subdevice, int32_t* type, i
         *type = s->type;
     if (subtype)
         *subtype = s->subtype;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQuerySubdeviceCaps(int32_t device, int32_t subdevice, int32_t* caps)
@@ -131,7 +131,7 @@ int32_t meQuerySubdeviceCaps(int32_t device, int32_t subdevice, int32_t* caps)
         return kError;
     if (caps)
         *caps = s->caps;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryNumberRanges(int32_t device, int32_t subdevice, int32_t unit, int32_t* count)
@@ -141,7 +141,7 @@ int32_t meQueryNumberRanges(int32_t device, int32_t subdevice, int32_t unit, int
         return kError;
     if (count)
         *count = (s->type == kTypeAI || s->type == kTypeAO) && (unit == kUnitVolt || unit == kUnitAny) ? 4 : 0;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryRangeInfo(int32_t device, int32_t subdevice, int32_t range, int32_t* unit, double* min, double* max,
@@ -158,7 +158,7 @@ int32_t meQueryRangeInfo(int32_t device, int32_t subdevice, int32_t range, int32
         *max = kRangeMax[range];
     if (maxData)
         *maxData = 65535;
-    return 0;
+    return S.ok;
 }
 
 int32_t meQueryInfoDevice(int32_t device, int32_t* vendor, int32_t* deviceId, int32_t* serial, int32_t* bus,
@@ -174,7 +174,7 @@ int32_t meQueryInfoDevice(int32_t device, int32_t* vendor, int32_t* deviceId, in
         *bus = busType[device];
     if (plugged)
         *plugged = S.present[device] ? 1 : 0;
-    return 0;
+    return S.ok;
 }
 
 int32_t meIOSingleConfig(int32_t device, int32_t subdevice, int32_t channel, int32_t config, int32_t reference,
@@ -186,7 +186,7 @@ int32_t meIOSingleConfig(int32_t device, int32_t subdevice, int32_t channel, int
         return kError;
     S.Put(device, Config, subdevice * 32 + channel, uint32_t(config));
     S.Put(device, Ref, subdevice * 32 + channel, uint32_t(reference));
-    return 0;
+    return S.ok;
 }
 
 int32_t meIOSingle(TSingleEntry* entries, int32_t count, int32_t flags)
@@ -194,7 +194,7 @@ int32_t meIOSingle(TSingleEntry* entries, int32_t count, int32_t flags)
     const size_t from = S.log.size();
     S.Log("meIOSingle", {count, flags});
     S.log.pop_back();
-    int32_t result = 0;
+    int32_t result = S.ok;
     for (int32_t i = 0; entries && i < count; ++i) {
         TSingleEntry& e = entries[i];
         for (long long a : {e.Device, e.Subdevice, e.Channel, e.Direction, e.Value, e.Flags}) {
@@ -225,7 +225,7 @@ int32_t meIOResetSubdevice(int32_t device, int32_t subdevice, int32_t flags)
     if (!Sub(device, subdevice))
         return kError;
     S.Put(device, Resets, subdevice, S.Get(device, Resets, subdevice) + 1);
-    return 0;
+    return S.ok;
 }
 
 int32_t meUtilityPhysicalToDigital(double min, double max, int32_t maxData, double physical, int32_t* digital)
@@ -235,7 +235,7 @@ int32_t meUtilityPhysicalToDigital(double min, double max, int32_t maxData, doub
     const double d = std::round((physical - min) / (max - min) * maxData);
     if (digital)
         *digital = int32_t(std::clamp(d, 0.0, double(maxData)));
-    return 0;
+    return S.ok;
 }
 
 int32_t meUtilityDigitalToPhysical(double min, double max, int32_t maxData, int32_t digital, int32_t, double,
@@ -245,7 +245,7 @@ int32_t meUtilityDigitalToPhysical(double min, double max, int32_t maxData, int3
         return kError;
     if (physical)
         *physical = min + double(digital) * (max - min) / maxData;
-    return 0;
+    return S.ok;
 }
 
 void Sim_SetBusType(int32_t device, int32_t bus)
@@ -257,6 +257,7 @@ void Sim_SetBusType(int32_t device, int32_t bus)
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)
+VK_SIM_SUCCESS_ENTRY(S)
 
 static_assert(std::is_same_v<decltype(&meOpen), vk::meids::Open_t>);
 static_assert(std::is_same_v<decltype(&meQueryNameDevice), vk::meids::QueryNameDevice_t>);

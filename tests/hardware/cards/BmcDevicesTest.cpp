@@ -718,6 +718,22 @@ TEST_F(BmcDevices, Pc20WithCardZeroWritesNothing)
     EXPECT_TRUE(rig.env.messages.empty());
 }
 
+TEST_F(BmcDevices, Pc20LeftOnCardZeroWithoutItsLibrarySaysSoOnceEveryRun)
+{
+    test::TempDir empty;
+    SetProgramFolder(empty.path());
+    TBMC_PC20 pc;
+    ASSERT_EQ(pc.BaseAddress, 0) << "a new interface is on card 0";
+    for (int run = 1; run <= 2; ++run) {
+        rig.Start(pc);
+        Steps(pc, 3);
+        EXPECT_FALSE(pc.Running);
+        pc.SimStop();
+        ASSERT_EQ(rig.env.messages.size(), size_t(run)) << "once a run";
+        EXPECT_EQ(rig.env.messages.back().rfind("BMC-PC20: ", 0), 0u) << rig.env.messages.back();
+    }
+}
+
 TEST_F(BmcDevices, ANewPc20StreamEndsWithRangeZeroAndFourInputGroups)
 {
     TBMC_PC20 pc;

@@ -1,6 +1,7 @@
 // The Meilhaus card drivers against the simulated card libraries: the calls
 // each step makes (as the simulations journal them), the pages, the stored
-// records, a missing library and a board the library refuses.
+// records, a missing library, a board the library does not reach and a
+// library whose result codes are not 0.
 #include "hardware/cards/IO_Meilhaus_8254_Counter.h"
 #include "hardware/cards/IO_Meilhaus_ME4600.h"
 #include "hardware/cards/IO_Meilhaus_ME9x.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <functional>
 #include <memory>
 
 using namespace vk;
@@ -75,6 +77,14 @@ template <class I> std::unique_ptr<I> MeilhausRoundTrip(I& itf)
 }
 
 TPin& MeilhausCardsPortPin(TIOInterface& itf, int port, int pin) { return *itf.Ports[size_t(port)]->Pins[size_t(pin)]; }
+
+size_t MeilhausCardsOccurrences(const std::string& log, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 class MeilhausCards : public ::testing::Test {
 protected:
@@ -215,7 +225,87 @@ TEST_F(MeilhausCards, AMissingLibraryShowsTheBoxKeepsThePageClosedAndLeavesTheRu
     me96.SimStop();
 }
 
-TEST_F(MeilhausCards, ABoardTheLibraryRefusesIsSaidOnceAndNothingIsWrittenThatRun)
+// The libraries' result codes are their own: a library that answers 1 to
+// every call it took (as a Windows library may) leaves every card working.
+TEST_F(MeilhausCards, ResultCodesAreNotReadEveryCardWorksWithALibraryThatAnswersOne)
+{
+    using TMake = std::function<std::unique_ptr<TIOInterface>()>;
+    using TDo = std::function<void(TIOInterface&, const cardtest::TSim&)>;
+    const struct {
+        const char* lib;
+        TMake make;
+        TDo arrange, check;
+    } cases[] = {
+        {"ME630", [] { return std::make_unique<TME630>(); },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             MeilhausCardsPortPin(me, 0, 15).SetValue(5);
+             sim.Set(0, "ttl", 0, 0x81);
+         },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             EXPECT_EQ(sim.Get(0, "relay", 0), 0x8000u);
+             EXPECT_EQ(me.Ports[1]->GetBits16(), 0x81);
+         }},
+        {"ME9x_32", [] { return std::make_unique<TME96>(); },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             MeilhausCardsPortPin(me, 0, 3).SetValue(5);
+             sim.Set(0, "in", 1, 0xA5);
+         },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             EXPECT_EQ(sim.Get(0, "out", 0), 8u);
+             EXPECT_EQ(me.Ports[1]->GetBits16(), 0xA5);
+         }},
+        {"ME1400", [] { return std::make_unique<TME1400>(); },
+         [](TIOInterface& me, const cardtest::TSim&) { MeilhausCardsPortPin(me, 0, 1).SetValue(5); },
+         [](TIOInterface&, const cardtest::TSim& sim) {
+             EXPECT_EQ(sim.Get(0, "dir", 0), 1u);
+             EXPECT_EQ(sim.Get(0, "out", 0), 2u);
+         }},
+        {"ME8100", [] { return std::make_unique<TME8100>(); },
+         [](TIOInterface& me, const cardtest::TSim&) {
+             MeilhausCardsPortPin(me, 0, 0).SetValue(5);
+             MeilhausCardsPortPin(me, 0, 16).SetValue(5); // output enable
+         },
+         [](TIOInterface&, const cardtest::TSim& sim) {
+             EXPECT_EQ(sim.Get(0, "out", 0), 1u);
+             EXPECT_EQ(sim.Get(0, "tristate", 0), 0u) << "the outputs are driven";
+         }},
+        {"ME1000", [] { return std::make_unique<TME1000>(); },
+         [](TIOInterface& me, const cardtest::TSim&) { MeilhausCardsPortPin(me, 0, 31).SetValue(5); },
+         [](TIOInterface&, const cardtest::TSim& sim) { EXPECT_EQ(sim.Get(0, "out", 0), 0x80000000u); }},
+        {"ME4000", [] { return std::make_unique<TME4600>(); },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             sim.Set(0, "ai", 0, 0x8000);
+             sim.Set(0, "din", 0, 0x5A);
+             MeilhausCardsPortPin(me, 1, 2).SetValue(5);
+         },
+         [](TIOInterface& me, const cardtest::TSim& sim) {
+             EXPECT_EQ(MeilhausCardsPortPin(me, 0, 0).GetValue(), 1.25L) << "half of 0 .. 2.5 V";
+             EXPECT_EQ(me.Ports[2]->GetBits16(), 0x5A);
+             EXPECT_NE(sim.Get(0, "ao", 2), 0u);
+         }},
+        {"ME1400", [] { return std::make_unique<TME8254>(); },
+         [](TIOInterface&, const cardtest::TSim& sim) { sim.Set(0, "count", 0, 77); },
+         [](TIOInterface& me, const cardtest::TSim&) { EXPECT_EQ(MeilhausCardsPortPin(me, 1, 0).GetValue(), 77.0L); }},
+    };
+    for (const auto& c : cases) {
+        auto me = c.make();
+        SCOPED_TRACE(me->Name);
+        cardtest::TSim sim(c.lib);
+        sim.fn<decltype(&Sim_SetSuccessResult)>("Sim_SetSuccessResult")(1);
+        c.arrange(*me, sim);
+        rig.Start(*me);
+        for (int i = 0; i < 3; ++i)
+            me->MachEsJetzt();
+        c.check(*me, sim);
+        me->SimStop();
+    }
+    EXPECT_TRUE(rig.env.messages.empty()) << rig.env.messages[0];
+}
+
+// A board the library does not reach (it answers 1 and writes nothing): the
+// run goes on calling, says nothing of a code whose meaning is the
+// library's, and the inputs stay as they were.
+TEST_F(MeilhausCards, ABoardTheLibraryDoesNotReachLeavesTheRunCallingAndTheInputsAsTheyWere)
 {
     cardtest::TSim sim("ME630");
     sim.SetPresent(3, false);
@@ -224,11 +314,16 @@ TEST_F(MeilhausCards, ABoardTheLibraryRefusesIsSaidOnceAndNothingIsWrittenThatRu
     me.CopyAddressToPorts();
     rig.Start(me);
     MeilhausCardsPortPin(me, 0, 2).SetValue(5);
+    MeilhausCardsPortPin(me, 1, 4).SetValue(5); // as an earlier read left it
     for (int i = 0; i < 3; ++i)
         me.MachEsJetzt();
-    ASSERT_EQ(rig.env.messages.size(), 1u);
-    EXPECT_NE(rig.env.messages[0].find("#4"), std::string::npos) << rig.env.messages[0];
-    EXPECT_EQ(sim.Take(), Call("_me630DIGetRelayWord", {3})) << "nothing after the refusal";
+    const std::string log = sim.Take();
+    EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DIGetRelayWord"), 3u) << log;
+    EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DOSetRelayWord 3 4"), 3u)
+        << "a read that gave nothing leaves the relays to be written";
+    EXPECT_EQ(MeilhausCardsOccurrences(log, "_me630DIGetTTLByte"), 3u);
+    EXPECT_EQ(me.Ports[1]->GetBits16(), 0x10) << "the inputs as they were";
+    EXPECT_TRUE(rig.env.messages.empty()) << rig.env.messages[0];
     me.SimStop();
 }
 

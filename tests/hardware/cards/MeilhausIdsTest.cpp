@@ -292,6 +292,35 @@ TEST_F(MeilhausIds, CounterResetsOnAFallOfResetLoadsOnAFallOfLoadAndReadsOtherwi
     ids.SimStop();
 }
 
+// The library's result codes are its own: one that answers 1 to every call
+// it served still lists its devices, gives its ranges and is read.
+TEST_F(MeilhausIds, ResultCodesAreNotReadTheQueriesAndTheCounterWorkWithALibraryThatAnswersOne)
+{
+    sim.fn<decltype(&Sim_SetSuccessResult)>("Sim_SetSuccessResult")(1);
+    TIDSInterface ids;
+    {
+        TMeilhausIdsPage page(ids);
+        ASSERT_NE(page.Combo("Device"), nullptr);
+        EXPECT_EQ(page.Combo("Device")->count(), 3);
+        page.Combo("Device")->setCurrentIndex(1);
+        ASSERT_EQ(page.Combo("Subdevice")->count(), 7);
+        EXPECT_EQ(page.Combo("Subdevice")->itemText(1).toStdString(), "SUBDEVICE 1: ADC IN; CHANNELS: 8");
+        page.Combo("Subdevice")->setCurrentIndex(1);
+        page.Combo("Subdevice")->setCurrentIndex(0);
+        ASSERT_EQ(ids.DevicePort().PinCount(), 4);
+        EXPECT_EQ(MeilhausIdsPin(ids, 0).Min, -10.0L) << "range 0 of the subdevice";
+        page.Ok();
+    }
+    TIDSInterface counter;
+    Choose(counter, 0, 5);
+    ASSERT_EQ(counter.DevicePort().PinCount(), 4);
+    sim.Set(0, "in", 5 * 32, 1234);
+    rig.Start(counter);
+    counter.MachEsJetzt();
+    EXPECT_EQ(MeilhausIdsPin(counter, 1).GetValue(), 1234.0L);
+    counter.SimStop();
+}
+
 TEST_F(MeilhausIds, NoDeviceMeansNoIoAndNoLibraryKeepsThePageClosed)
 {
     TIDSInterface ids;

@@ -220,6 +220,27 @@ TEST_F(PmdUsb, Pmd1008WritesCountsAndSendsDirectionsAndPortsInTheFirstStepOfEver
     }
 }
 
+// The analog outputs span 0 .. 5 V in 1023 counts: 5 V is the top count,
+// and a value beyond the range is held there.
+TEST_F(PmdUsb, Pmd1008AnalogOutputCountsSpanZeroToTenTwentyThree)
+{
+    TCbwSim sim;
+    TPMD1008 pmd;
+    rig.Start(pmd);
+    const struct {
+        long double volts;
+        int count;
+    } cases[] = {{0, 0}, {1, 205}, {2.5L, 512}, {4, 818}, {4.995L, 1022}, {5, 1023}, {7, 1023}, {-1, 0}};
+    for (const auto& c : cases) {
+        pmd.Ports[TPMD1008::AOut]->Pins[0]->SetValue(c.volts);
+        sim.Clear();
+        pmd.MachEsJetzt();
+        EXPECT_NE(sim.Log().find(Call("cbAOut", {0, 0, 101, c.count})), std::string::npos)
+            << double(c.volts) << " V:\n" << sim.Log();
+    }
+    pmd.SimStop();
+}
+
 TEST_F(PmdUsb, Pmd1208FamilyWritesItsOutputCodeAndReadsVoltsThroughTheLibrary)
 {
     TCbwSim sim;

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -524,6 +525,41 @@ TEST(M232, ExchangesInTurnTakesCheckedAnswersAndGoesOnWithoutOne)
     }
     StepUntil(t.itf, [&] { return t.itf.Channel == 3; });
     EXPECT_NEAR(Value(*t.itf.Ports[2], 2), 5.0, 1e-9);
+    t.itf.SimStop();
+}
+
+TEST(M232, AFloodingLineHoldsNoStepAndTheInputsAfterItAreRead)
+{
+    // Answers every frame but the inputs' request, which waits for the test.
+    std::atomic<bool> answerInputs{false};
+    OnModule<TM232> t([&](std::string& pending) {
+        std::string out;
+        size_t end;
+        while ((end = pending.find('\r')) != std::string::npos) {
+            const char cmd = pending.size() > 1 ? pending[1] : 0;
+            pending.erase(0, end + 1);
+            if (cmd == 'w')
+                out += answerInputs ? "A5\x06" : "";
+            else
+                out += cmd == 'a' ? "3FF\x06" : "\x06";
+        }
+        return out;
+    });
+    t.Start();
+    StepUntil(t.itf, [&] { return t.itf.Exchange == TM232::Phase::Inputs && t.itf.Answer.Pending; });
+    TCate& line = *t.itf.GetComm();
+    ASSERT_TRUE(Flood(t.module.dev, line, 0x55));
+    t.itf.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+        t.itf.MachEsJetzt();
+    EXPECT_EQ(line.InQueCount(), 0);
+    EXPECT_TRUE(t.itf.Answer.Pending) << "the flood held no acknowledge";
+    // The answer that ends the flood is dropped as overlong; the next round's is read.
+    answerInputs = true;
+    t.module.dev.Send("\x06");
+    StepUntil(t.itf, [&] { return t.itf.Ports[1]->GetBits16() == 0xA5; });
+    EXPECT_EQ(t.itf.Exchange, TM232::Phase::Analog);
     t.itf.SimStop();
 }
 

@@ -87,7 +87,8 @@ TEST(HTronic, PollsAndSetsOutputsInTurnAndSendsTheFirstPatternWhateverWasSentBef
     ASSERT_TRUE(module.WaitWritten(5));
     EXPECT_EQ(Hex(module.Written()), "63 31 39 00 FF");
     StepUntil(m, [&] { return module.Written().size() >= 8; });
-    EXPECT_EQ(module.Written().substr(5), "c09");
+    // The module may already have the next request by the time the step returns.
+    EXPECT_EQ(module.Written().substr(5, 3), "c09");
     StepUntil(m, [&] { return !m.Analog()->RequestPending; });
     EXPECT_NEAR(double(m.Ports[0]->Pins[1]->GetValue()), 2.0, 1e-9);
 

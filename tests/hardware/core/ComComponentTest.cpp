@@ -8,9 +8,11 @@
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/Io_com.h"
+#include "hardware/core/SerialReads.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/AllocCounter.h"
+#include "support/LineFlood.h"
 #include "support/PtyDevice.h"
 
 #include <QTableWidget>
@@ -235,6 +237,93 @@ TEST_F(ComComponentTest, TextReceptionWithSyncWaitKeepsGoingWhileBytesFollow)
         EXPECT_EQ(c->getStringInput(0), wait ? "ab\rcd" : "ab");
         c->SimStop();
     }
+}
+
+// A line that keeps sending holds no step: each takes at most its bound,
+// and what is sent after the flood ends the reception as the sync says.
+TEST_F(ComComponentTest, ReceptionsTakeABoundedShareOfAFloodingLineAndEndWithTheSyncAfterIt)
+{
+    enum { CK, BRK, FLSH, REQ, RDL };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TComInterface>()> make;
+        // Starts the reception: a falling clock edge, or a request.
+        std::function<void(TComInterface&)> start;
+        std::function<bool(TComInterface&)> busy;
+        std::function<std::string(TComInterface&)> got;
+        std::string expected;
+    };
+    auto clockEdge = [](TComInterface& c) {
+        c.SetValue(0, 5);
+        c.MachEsJetzt();
+        c.SetValue(0, 0);
+        c.MachEsJetzt();
+    };
+    const Case cases[] = {
+        {"number", [&] { return std::unique_ptr<TComInterface>(Make<TComZahlEmpfangen>()); }, clockEdge,
+         [](TComInterface& c) { return c.GetInputValue(1) == 5.0L; },
+         [](TComInterface& c) { return std::to_string(double(c.GetInputValue(0))); }, std::to_string(12.5)},
+        {"text", [&] { return std::unique_ptr<TComInterface>(Make<TComStringEmpfangen>()); }, clockEdge,
+         [](TComInterface& c) { return c.GetInputValue(1) == 5.0L; },
+         [](TComInterface& c) { return c.getStringInput(0); },
+         // The buffer keeps the newest 250 characters, the sync included.
+         std::string(246, 'x') + "12.5"},
+        {"request",
+         [&] { return std::unique_ptr<TComInterface>(Make<TComRequestResponse>()); },
+         [](TComInterface& c) {
+             c.SetValue(CK, 5);
+             c.MachEsJetzt();
+             c.SetValue(CK, 0);
+             c.MachEsJetzt();
+         },
+         [](TComInterface& c) { return c.GetInputValue(2) == 5.0L; },
+         [](TComInterface& c) { return c.getStringInput(0); }, std::string(991, 'x') + "12.5"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = k.make();
+        TCate& line = *c->GetComm();
+        k.start(*c);
+        ASSERT_TRUE(k.busy(*c));
+        ASSERT_TRUE(Flood(dev, line, 'x'));
+        c->MachEsJetzt();
+        EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+        for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
+            c->MachEsJetzt();
+        EXPECT_EQ(line.InQueCount(), 0);
+        EXPECT_TRUE(k.busy(*c)) << "the flood held no sync";
+        dev.Send("12.5\r");
+        ASSERT_TRUE(PumpUntil([&] {
+            c->MachEsJetzt();
+            return !k.busy(*c);
+        }));
+        EXPECT_EQ(k.got(*c), k.expected);
+        c->SimStop();
+    }
+}
+
+// With sync wait, a text goes on past a sync that more bytes follow; where
+// a step stops at its bound, the next one goes on with the text so far.
+TEST_F(ComComponentTest, ATextThatStraddlesTwoStepsComesWhole)
+{
+    auto c = Make<TComStringEmpfangen>();
+    auto& port = static_cast<TComStringInPort&>(*c->Ports[0]);
+    port.SetSyncWait(true);
+    c->SetValue(0, 5);
+    c->MachEsJetzt();
+    c->SetValue(0, 0);
+    c->MachEsJetzt();
+    const std::string text = "ab\r" + std::string(300, 'c') + "\r";
+    dev.Send(text);
+    ASSERT_TRUE(PumpUntil([&] { return c->GetComm()->InQueCount() == int(text.size()); }));
+    c->MachEsJetzt();
+    EXPECT_EQ(c->GetComm()->InQueCount(), int(text.size()) - kLineBytesPerStep);
+    EXPECT_TRUE(port.Receiving);
+    c->MachEsJetzt();
+    EXPECT_FALSE(port.Receiving);
+    // The buffer after the first sync keeps its newest 250 characters and the sync.
+    EXPECT_EQ(c->getStringInput(0), "ab\r" + std::string(250, 'c'));
+    c->SimStop();
 }
 
 TEST_F(ComComponentTest, RequestGoesOutInTheFrameAndTheResponseIsReadFromTheNextStep)

@@ -23,6 +23,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace vk;
 using namespace vk::test;
@@ -310,6 +312,7 @@ struct TBoardSim {
         return reinterpret_cast<F>(p);
     }
     int Plug(int card) const { return fn<decltype(&HygroSim_Plug)>("HygroSim_Plug")(card); }
+    void Unplug(int index) const { fn<decltype(&HygroSim_Unplug)>("HygroSim_Unplug")(index); }
     void Inputs(int card, std::vector<uint8_t> b) const
     {
         fn<decltype(&HygroSim_SetInputs)>("HygroSim_SetInputs")(card, b.data(), int32_t(b.size()));
@@ -522,6 +525,52 @@ TEST_F(HygroBoards, AMissingBoardOrLibraryIsSaidOncePerRunAndTheInputsStay)
     EXPECT_EQ(env.messages.size(), 3u);
     THygroUsbEntries none;
     EXPECT_EQ(HygroDeviceIndex(none, false, 0x100), kNoHygroBoard);
+}
+
+TEST_F(HygroBoards, ABoardUnpluggedDuringARunKeepsItsInputsAndIsSaidOnce)
+{
+    // The relay board and the converter board's digital part answer one
+    // byte; the converter board's analog part is read on its I2C bus; the
+    // 32-channel board writes and reads blocks in turns.
+    struct Case {
+        const char* board;
+        std::function<std::unique_ptr<THygroUsbBoard>()> make;
+        TVendorLibrary& (*library)();
+        int inputPort;
+    };
+    const Case cases[] = {
+        {"relay board", [] { return std::make_unique<THT_USB_REL>(); }, &USB8IOLibrary, 1},
+        {"converter board", [] { return std::make_unique<THT_USB_8841>(); }, &USB8IOADDLibrary, 1},
+        {"32-channel board", [] { return std::make_unique<THT_USB_32In32Out>(); }, &USB32IOLibrary, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        env.messages.clear();
+        TBoardSim sim(c.library().Handle());
+        sim.Plug(0);
+        const int index = sim.Plug(3);
+        sim.Inputs(3, {0x81});
+        sim.I2C(3, {0x00, 0x00, 0x7F, 0x80, 0xFF});
+        auto b = c.make();
+        Start(*b, 3);
+        ASSERT_EQ(b->BoardIndex, index);
+        Poll(*b, 2);
+        TIOPort& in = *b->Ports[size_t(c.inputPort)];
+        ASSERT_EQ(in.GetBits16(), 0x81);
+        sim.Unplug(index);
+        sim.Clear();
+        Poll(*b, 4);
+        EXPECT_FALSE(sim.Calls("GetDeviceError").empty()) << "every exchange asks for the board's error";
+        EXPECT_EQ(in.GetBits16(), 0x81) << "the inputs keep their last values";
+        if (auto* conv = dynamic_cast<THT_USB_8841*>(b.get())) {
+            const long double expected[] = {0, 127, 128, 255};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(conv->AnalogInputs().Pins[size_t(k)]->GetValue(), expected[k]) << "AD" << k;
+        }
+        ASSERT_EQ(env.messages.size(), 1u) << "said once";
+        EXPECT_NE(env.messages[0].find("# 3"), std::string::npos) << env.messages[0];
+        b->SimStop();
+    }
 }
 
 TEST_F(HygroBoards, CardNumberUnderDevice)
