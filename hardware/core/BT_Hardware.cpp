@@ -236,6 +236,26 @@ TBTHardware::TBTHardware(std::string_view componentClassName)
     BottomColour = 0xD0D0D0;
     if (std::string_view(cls) != "TIOInterface")
         Interface = CreateInterface(cls);
+    Host();
+}
+
+void TBTHardware::Host()
+{
+    if (!Interface)
+        return;
+    Interface->OnPinsChanged = [this] { TakeInterfacePins(); };
+}
+
+void TBTHardware::TakeInterfacePins()
+{
+    if (!Interface)
+        return;
+    SetInputCount(Interface->OutputPinCount);
+    SetOutputCount(Interface->InputCount());
+    NameInputs();
+    NameOutputs();
+    if (Sheet)
+        Sheet->Invalidate(this);
 }
 
 TBTHardware::~TBTHardware() = default;
@@ -265,6 +285,7 @@ void TBTHardware::SetInterface(std::unique_ptr<TIOInterface> itf)
     Interface = std::move(itf);
     if (!Interface)
         return;
+    Host();
     TakeInterfaceTexts();
     TIOBauteil::SetLabel(Interface->Name);
     SetInputCount(Interface->OutputPinCount);
@@ -305,6 +326,7 @@ void TBTHardware::LoadFromStream(TReader& r, int version)
         if (!IsInterfaceClassRegistered(cls))
             r.fail("Klasse " + cls + " nicht gefunden", at);
         Interface = CreateInterface(cls);
+        Host();
         TakeInterfaceTexts();
         // The user's label names the interface (its dialog caption and
         // messages); the interface's own record does not hold the name.

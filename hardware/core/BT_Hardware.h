@@ -64,6 +64,9 @@ public:
 
 private:
     void TakeInterfaceTexts();
+    // Fills the interface's OnPinsChanged: its pins become this component's.
+    void Host();
+    void TakeInterfacePins();
     bool constructed_ = false;
 };
 

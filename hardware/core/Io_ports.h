@@ -198,6 +198,9 @@ public:
     // interface: one program-wide flag would let an interface started later
     // claim direct access for a card whose request failed.
     bool DirectIO = false;
+    // Filled by the hardware component that hosts the interface: the pin
+    // list changed outside the settings page (a board's counts came in later).
+    std::function<void()> OnPinsChanged;
 
     // One of the ports waits inside an exchange with the device.
     bool PortWaiting() const;

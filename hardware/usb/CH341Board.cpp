@@ -13,7 +13,7 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcCH341Board, "velmarok.driver.ch341board")
 
-std::shared_ptr<TLibraryWorker> CH341Worker(uint32_t index)
+TLibraryWorker& CH341Worker(uint32_t index)
 {
     return TLibraryWorker::ForDevice("CH341DLL#" + std::to_string(index));
 }
@@ -80,12 +80,11 @@ bool TCH341Board::OpenBoard(void (*opened)(uint32_t index))
         return false;
     index_ = Index();
     onOpened_ = opened;
-    worker_ = CH341Worker(index_);
-    // Opening, closing and the board's job: each is queued at most once.
-    worker_->Reserve(3);
-    if (!worker_->Post(open_)) {
+    worker_ = &CH341Worker(index_);
+    if (!worker_->Attach(open_) || !worker_->Attach(close_) || (Job && !worker_->Attach(*Job)) ||
+        !open_.Request()) {
         qCWarning(lcCH341Board) << CheckText().c_str() << "chip" << index_ << "cannot be called, board idle";
-        worker_.reset();
+        Release();
         return false;
     }
     opened_ = true;
@@ -93,21 +92,23 @@ bool TCH341Board::OpenBoard(void (*opened)(uint32_t index))
     return true;
 }
 
-bool TCH341Board::PostJob() { return worker_ && Job && worker_->Post(*Job); }
+bool TCH341Board::PostJob() { return Job && Job->Request(); }
 
 void TCH341Board::Release()
 {
     if (!worker_)
         return;
-    if (Job) {
-        worker_->Cancel(*Job);
+    if (Job)
         worker_->Finish(*Job);
-    }
-    if (opened_ && CH341Loaded && worker_->Post(close_))
+    if (opened_ && CH341Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
+    open_.Leave();
+    close_.Leave();
+    if (Job)
+        Job->Leave();
     opened_ = false;
-    worker_.reset();
+    worker_ = nullptr;
 }
 
 void TCH341Board::SimStop()

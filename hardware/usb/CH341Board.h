@@ -18,7 +18,7 @@
 namespace vk {
 
 // The worker of CH341 chip index (one per chip for every library user).
-std::shared_ptr<TLibraryWorker> CH341Worker(uint32_t index);
+TLibraryWorker& CH341Worker(uint32_t index);
 
 class TCH341Board : public TIOInterface {
 public:
@@ -51,14 +51,15 @@ protected:
     std::unique_ptr<TLibraryJob> Job;
 
 private:
-    // Cancels the board's job, closes the chip and lets the worker go.
+    // Ends the board's job (its pauses at once), closes the chip and
+    // leaves the worker.
     void Release();
     bool opened_ = false;
     uint32_t index_ = 0;
     void (*onOpened_)(uint32_t) = nullptr;
     TLibraryCall open_;
     TLibraryCall close_;
-    std::shared_ptr<TLibraryWorker> worker_;
+    TLibraryWorker* worker_ = nullptr;
 };
 
 } // namespace vk

@@ -38,9 +38,10 @@ uint32_t TUSBKAP9Port::DataWord(uint16_t mask)
     return data;
 }
 
-void TUSBKAP9Write::Run(TLibraryWorker&)
+int TUSBKAP9Write::Exchange(TLibraryWorker&)
 {
     Sent = UKAP9.SetOutput && UKAP9.SetOutput(Index, 0xFFFFFFFFu, 0xFFFFFFFFu, Data) != 0;
+    return 0;
 }
 
 void TUSBKAP9Port::MachEsJetzt()
@@ -66,7 +67,7 @@ bool TUSBKAP9::Write(uint16_t mask)
     if (int32_t(mask) != p.LastMask) {
         write_.Index = index_;
         write_.Data = TUSBKAP9Port::DataWord(mask);
-        if (worker_->Post(write_)) {
+        if (write_.Request()) {
             writing_ = true;
             writtenMask_ = mask;
             p.LastMask = int32_t(mask);
@@ -149,11 +150,10 @@ void TUSBKAP9::SimStart()
         return;
     Outputs().LastMask = -1;
     index_ = uint32_t(BaseAddress);
-    worker_ = TLibraryWorker::ForDevice("UKAP9DLL#" + std::to_string(index_));
-    worker_->Reserve(3);
-    if (!worker_->Post(open_)) {
+    worker_ = &TLibraryWorker::ForDevice("UKAP9DLL#" + std::to_string(index_));
+    if (!worker_->Attach(open_) || !worker_->Attach(close_) || !worker_->Attach(write_) || !open_.Request()) {
         qCWarning(lcUsbKap9) << "module" << index_ << "cannot be called, outputs idle";
-        worker_.reset();
+        Release();
         return;
     }
     opened_ = true;
@@ -166,11 +166,14 @@ void TUSBKAP9::Release()
     if (!worker_)
         return;
     worker_->Finish(write_);
-    if (opened_ && UKAP9Loaded && worker_->Post(close_))
+    if (opened_ && UKAP9Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
+    open_.Leave();
+    close_.Leave();
+    write_.Leave();
     opened_ = false;
-    worker_.reset();
+    worker_ = nullptr;
 }
 
 void TUSBKAP9::SimStop()

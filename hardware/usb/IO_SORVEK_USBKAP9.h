@@ -22,7 +22,7 @@ struct TUSBKAP9Write final : TLibraryJob {
     uint32_t Index = 0;
     uint32_t Data = 0;
     bool Sent = false;
-    void Run(TLibraryWorker&) override;
+    int Exchange(TLibraryWorker&) override;
 };
 
 class TUSBKAP9Port : public TIOPort {
@@ -69,7 +69,7 @@ private:
     TUSBKAP9Write write_;
     TLibraryCall open_;
     TLibraryCall close_;
-    std::shared_ptr<TLibraryWorker> worker_;
+    TLibraryWorker* worker_ = nullptr;
 };
 
 } // namespace vk

@@ -8,6 +8,7 @@
 #include "hardware/core/VendorLibrary.h"
 
 #include <QLoggingCategory>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -290,49 +291,118 @@ void TPhidgets::ApplyConfig()
     CopyAddressToPorts();
 }
 
+TPhidgets::~TPhidgets()
+{
+    // A look under way ends first (at most the board's attach wait).
+    probe_.Stop();
+}
+
 void TPhidgets::SetDevicePins()
 {
     const bool board = SerialNumber() != 0 && Control;
-    if (!board && Type != Motor)
-        return;
-    int32_t counts[4] = {1, 1, 1, 1}; // outputs, inputs, sensors, encoders
-    auto count = [&](int32_t id, int32_t& n) { return Ok(Phidget.GetCount(Control.Get(), id, &n), "count"); };
     if (board) {
-        Errors.Reset();
-        void* c = Control.Get();
-        if (!Ok(Phidget.Open(c, SerialNumber()), "open"))
-            return;
-        bool ok = Ok(Phidget.WaitForAttachment(c, 1000), "wait for attachment");
-        switch (Type) {
-        case InterfaceKit:
-            ok = ok && count(265, counts[0]) && count(266, counts[1]) && count(267, counts[2]);
-            break;
-        case Temperature:
-            ok = ok && count(268, counts[2]);
-            ++counts[2];
-            break;
-        case Accelerometer: ok = ok && count(261, counts[2]); break;
-        case Encoder: {
-            int32_t inputs = 0;
-            ok = ok && count(261, counts[2]) && count(262, inputs);
-            break;
-        }
-        case Spatial: {
-            int32_t a = 0, g = 0, m = 0;
-            ok = ok && count(256, a) && count(257, g) && count(258, m);
-            counts[2] = a + g + m;
-            break;
-        }
-        case Motor:
-            ok = ok && count(265, counts[0]) && count(266, counts[1]) && count(273, counts[2]) &&
-                 count(267, counts[3]);
-            break;
-        default: counts[0] = counts[2] = 8; break;
-        }
-        Ok(Phidget.Close(c), "close");
-        if (!ok)
-            return; // the pins stay as they were
+        RequestDevicePins();
+        return;
     }
+    if (Type != Motor)
+        return;
+    const int32_t counts[4] = {1, 1, 1, 1};
+    BuildDevicePins(counts);
+}
+
+void TPhidgets::RequestDevicePins()
+{
+    probeSerial_.store(SerialNumber(), std::memory_order_release);
+    if (!probe_.Running()) {
+        const bool started = probe_.Start([this](TDeviceThread& self) {
+            while (!self.StopRequested()) {
+                const int32_t serial = probeSerial_.exchange(0, std::memory_order_acq_rel);
+                if (serial == 0) {
+                    self.Wait(-1);
+                    continue;
+                }
+                TPhidgetsProbe r{.Serial = serial};
+                {
+                    std::lock_guard<std::mutex> g(controlMutex_);
+                    if (runOn_ || !Control)
+                        continue;
+                    r.Ok = ProbeCounts(Control.Get(), r);
+                }
+                probed_.Put(r);
+                QMetaObject::invokeMethod(&notifier_, [this] { TakeProbe(); }, Qt::QueuedConnection);
+            }
+        });
+        if (!started) {
+            qCWarning(lcPhidgets) << Name.c_str() << "no thread to look at the board";
+            return;
+        }
+    }
+    probe_.Wake();
+}
+
+bool TPhidgets::ProbeCounts(void* c, TPhidgetsProbe& out)
+{
+    auto ok = [&](int32_t status, const char* member) {
+        if (status != 0 && !out.Member) {
+            out.Member = member;
+            out.Status = status;
+        }
+        return status == 0;
+    };
+    int32_t* counts = out.Counts;
+    auto count = [&](int32_t id, int32_t& n) { return ok(Phidget.GetCount(c, id, &n), "count"); };
+    if (!ok(Phidget.Open(c, out.Serial), "open"))
+        return false;
+    bool fine = ok(Phidget.WaitForAttachment(c, 1000), "wait for attachment");
+    switch (Type) {
+    case InterfaceKit: fine = fine && count(265, counts[0]) && count(266, counts[1]) && count(267, counts[2]); break;
+    case Temperature:
+        fine = fine && count(268, counts[2]);
+        ++counts[2];
+        break;
+    case Accelerometer: fine = fine && count(261, counts[2]); break;
+    case Encoder: {
+        int32_t inputs = 0;
+        fine = fine && count(261, counts[2]) && count(262, inputs);
+        break;
+    }
+    case Spatial: {
+        int32_t a = 0, g = 0, m = 0;
+        fine = fine && count(256, a) && count(257, g) && count(258, m);
+        counts[2] = a + g + m;
+        break;
+    }
+    case Motor:
+        fine = fine && count(265, counts[0]) && count(266, counts[1]) && count(273, counts[2]) && count(267, counts[3]);
+        break;
+    default: counts[0] = counts[2] = 8; break;
+    }
+    ok(Phidget.Close(c), "close");
+    return fine;
+}
+
+bool TPhidgets::TakeProbe()
+{
+    TPhidgetsProbe r;
+    if (!probed_.Take(r))
+        return false;
+    if (r.Member) {
+        Errors.Reset();
+        Ok(r.Status, r.Member);
+    }
+    // The pins stay as they were after a failed look, for settings changed
+    // since, and while a run is on.
+    if (!r.Ok || r.Serial != SerialNumber() || runOn_ || HwRunOnlyMode())
+        return false;
+    BuildDevicePins(r.Counts);
+    CopyAddressToPorts();
+    if (OnPinsChanged)
+        OnPinsChanged();
+    return true;
+}
+
+void TPhidgets::BuildDevicePins(const int32_t counts[4])
+{
     if (DOut)
         DOut->BuildPins(std::max(counts[0], 0));
     if (DIn)
@@ -346,6 +416,11 @@ void TPhidgets::SetDevicePins()
 
 void TPhidgets::SimStart()
 {
+    {
+        // A look at the board under way ends first; none starts in the run.
+        std::lock_guard<std::mutex> g(controlMutex_);
+        runOn_ = true;
+    }
     Errors.Reset();
     opened_ = false;
     if (!Control && !Control.Make()) {
@@ -372,12 +447,14 @@ void TPhidgets::SimStart()
 void TPhidgets::SimStop()
 {
     TIOInterface::SimStop();
-    if (!opened_)
-        return;
-    opened_ = false;
-    if (Type == AdvancedServo)
-        Sleep(500);
-    Ok(Phidget.Close(Control.Get()), "close");
+    if (opened_) {
+        opened_ = false;
+        if (Type == AdvancedServo)
+            Sleep(500);
+        Ok(Phidget.Close(Control.Get()), "close");
+    }
+    std::lock_guard<std::mutex> g(controlMutex_);
+    runOn_ = false;
 }
 
 void TPhidgets::MachEsJetzt()

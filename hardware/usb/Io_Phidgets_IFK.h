@@ -9,12 +9,22 @@
 // Without the library the page shows the install warning instead of
 // opening, and a start says so. Without a serial number the board is left
 // alone. An error a control raises is said once a run and the run goes on.
+//
+// Settings applied with a serial number have the board's counts read on a
+// thread of the interface's own (opening a board waits up to 1 s for it to
+// attach, which the window must not): the pins follow when the counts are
+// in, and the host component is told (OnPinsChanged).
+#include "hardware/core/DeviceThread.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/VendorControl.h"
 #include "platform/vendor/phidget21/phidget21.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace vk {
@@ -85,8 +95,19 @@ public:
     void BuildPins(int count) override;
 };
 
+// What a look at a board found.
+struct TPhidgetsProbe {
+    int32_t Serial = 0;
+    bool Ok = false;
+    int32_t Counts[4] = {1, 1, 1, 1}; // outputs, inputs, sensors, encoders
+    // The first member that raised an error, and its status.
+    const char* Member = nullptr;
+    int32_t Status = 0;
+};
+
 class TPhidgets : public TIOInterface {
 public:
+    ~TPhidgets() override;
     enum : uint8_t { InterfaceKit = 0, Accelerometer = 1, Temperature = 2, Servo = 4, Encoder = 5, Spatial = 6,
                      Motor = 7, AdvancedServo = 8 };
     std::string ClassName() const override { return "TPhidgets"; }
@@ -101,8 +122,15 @@ public:
     void SimStart() override;
     void SimStop() override;
     void MachEsJetzt() override;
-    // Reads the attached board's counts and builds the ports' pins from them.
+    // Builds the ports' pins: the generic ones without a board; with a
+    // serial number it has the board's counts read (RequestDevicePins).
     void SetDevicePins();
+    // Has the board's counts read on the probe thread; returns at once.
+    void RequestDevicePins();
+    // On the user-interface thread when a look is done: says an error, and
+    // builds the pins from the counts when they are the board's of the
+    // settings and no run is on. True when the pins were built.
+    bool TakeProbe();
 
     const uint8_t Type;
     TVendorControl Control;
@@ -118,8 +146,21 @@ protected:
 
 private:
     bool Ok(int32_t status, const char* member) { return Errors.Check(status, Name, member); }
+    // On the probe thread, the control to itself: open, wait for the board,
+    // the counts, close.
+    bool ProbeCounts(void* control, TPhidgetsProbe& out);
+    void BuildDevicePins(const int32_t counts[4]);
     bool opened_ = false;
     bool engagePending_ = false;   // advanced servo: engage in the first step
+    // The control is the probe's or the run's: a start waits for a look
+    // under way, and no look starts while a run is on.
+    std::mutex controlMutex_;
+    bool runOn_ = false;
+    std::atomic<int32_t> probeSerial_{0};
+    TDeviceThread probe_;
+    TLatestValue<TPhidgetsProbe> probed_;
+    // Lives on the user-interface thread: the probe's result is taken there.
+    QObject notifier_;
 };
 
 class TPhidgets_IFK : public TPhidgets {

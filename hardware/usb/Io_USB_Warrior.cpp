@@ -67,7 +67,18 @@ bool LoadIowKitDLL()
     return true;
 }
 
-void UnloadIowKitDLL() { IowKitLibrary().Unload(); }
+void UnloadIowKitDLL()
+{
+    // No exchange may run into a library on its way out.
+    IowKitWorker().StopAll();
+    IowKitLibrary().Unload();
+}
+
+TLibraryWorker& IowKitWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
 
 // ---- ports ------------------------------------------------------------------------
 
@@ -106,6 +117,8 @@ void TWarrior::AddPorts(int from, int to)
         }
 }
 
+TWarrior::~TWarrior() { Leave(); }
+
 TIOPort& TWarrior::WritePort(int n) { return *Ports[size_t(n < 4 ? n : 8 + (n - 4))]; }
 TIOPort& TWarrior::ReadPort(int n) { return *Ports[size_t(n < 4 ? 4 + n : 11 + (n - 4))]; }
 
@@ -126,48 +139,89 @@ void TWarrior::SimStart()
     if (!CheckLibrary())
         return;
     // A number with no chip behind it is not asked for.
-    if (DeviceNumber() >= 1 && uint32_t(DeviceNumber()) <= IowKit.IowKitGetNumDevs()) {
-        Handle = IowKit.IowKitGetDeviceHandle(uint32_t(DeviceNumber()));
-        if (Handle) {
-            ProductId = uint16_t(IowKit.IowKitGetProductId(Handle) & 0xFFFF);
-            IowKit.IowKitSetTimeout(Handle, 1000);
+    IowKitWorker().Locked([this] {
+        if (DeviceNumber() >= 1 && uint32_t(DeviceNumber()) <= IowKit.IowKitGetNumDevs()) {
+            Handle = IowKit.IowKitGetDeviceHandle(uint32_t(DeviceNumber()));
+            if (Handle) {
+                ProductId = uint16_t(IowKit.IowKitGetProductId(Handle) & 0xFFFF);
+                IowKit.IowKitSetTimeout(Handle, 1000);
+            }
+        } else {
+            qCInfo(lcWarrior) << "no chip number" << DeviceNumber() << ", interface idle";
         }
-    } else {
-        qCInfo(lcWarrior) << "no chip number" << DeviceNumber() << ", interface idle";
-    }
+    });
     Last = -1;
+    wanted_.Clear();
+    latest_.Clear();
     TIOInterface::SimStart();
     CopyAddressToPorts();
     OnWait = Ports[0]->OnWait;
+    if (Handle && ReportPorts() > 0)
+        IowKitWorker().Attach(*this);
+}
+
+void TWarrior::SimStop()
+{
+    TIOInterface::SimStop();
+    // The first stop ends every exchange of the run; one under way finishes.
+    IowKitWorker().StopAll();
+}
+
+int TWarrior::ReportPorts() const
+{
+    if (ProductId == iowkit::kIoWarrior40)
+        return 4;
+    if (ProductId == 0x1501 || ProductId == 0x1511 || ProductId == 0x1512)
+        return 2;
+    return 0;
 }
 
 void TWarrior::MachEsJetzt()
 {
-    if (AnyWaiting() || !IowKitLoaded || !Running || !Handle)
+    if (AnyWaiting() || !IowKitLoaded || !Running || !Handle || !Attached())
         return;
+    const int ports = ReportPorts();
+    if (latest_.Take(reading_))
+        for (int n = 0; n < ports; ++n)
+            ReadPort(n).SetBits16(reading_.Bytes[n]);
+    TWarriorReport out;
+    for (int n = 0; n < ports; ++n)
+        out.Bytes[n] = uint8_t(WritePort(n).GetBits16() & 0xFF);
+    wanted_.Put(out);
+    Request();
+}
+
+int TWarrior::Exchange(TLibraryWorker&)
+{
+    TWarriorReport out;
+    if (!wanted_.Take(out))
+        return 0;
+    Transfer(out, ReportPorts());
+    return kWarriorWait;
+}
+
+void TWarrior::Transfer(const TWarriorReport& out, int ports)
+{
     uint8_t report[8] = {};
-    int ports = 0;
-    if (ProductId == iowkit::kIoWarrior40)
-        ports = 4;
-    else if (ProductId == 0x1501 || ProductId == 0x1511 || ProductId == 0x1512)
-        ports = 2;
-    if (ports > 0) {
-        uint32_t value = 0;
-        for (int n = 0; n < ports; ++n) {
-            report[1 + n] = uint8_t(WritePort(n).GetBits16() & 0xFF);
-            value |= uint32_t(report[1 + n]) << (8 * n);
-        }
-        if (int64_t(value) != Last) {
-            IowKit.IowKitWrite(Handle, 0, report, uint32_t(1 + ports));
-            Last = value;
-        }
-        if (FirstStep)
-            FirstStep = false;
-        else if (IowKit.IowKitReadNonBlocking(Handle, 0, report, uint32_t(1 + ports)) != 0)
-            for (int n = 0; n < ports; ++n)
-                ReadPort(n).SetBits16(report[1 + n]);
+    uint32_t value = 0;
+    for (int n = 0; n < ports; ++n) {
+        report[1 + n] = out.Bytes[n];
+        value |= uint32_t(out.Bytes[n]) << (8 * n);
     }
-    Wait(kWarriorWait);
+    if (int64_t(value) != Last) {
+        IowKit.IowKitWrite(Handle, 0, report, uint32_t(1 + ports));
+        Last = value;
+    }
+    if (FirstStep) {
+        FirstStep = false;
+        return;
+    }
+    if (IowKit.IowKitReadNonBlocking(Handle, 0, report, uint32_t(1 + ports)) != 0) {
+        TWarriorReport in;
+        for (int n = 0; n < ports; ++n)
+            in.Bytes[n] = report[1 + n];
+        latest_.Put(in);
+    }
 }
 
 const TSettingsTable& TWarrior::Settings() const
@@ -183,7 +237,7 @@ const TSettingsTable& TWarrior::Settings() const
                   std::vector<std::string> items{HwTranslate("Kein")};
                   // Quietly: the page says once that the library is missing.
                   if (LoadIowKitDLL()) {
-                      const uint32_t n = IowKit.IowKitGetNumDevs();
+                      const uint32_t n = IowKitWorker().Locked([] { return IowKit.IowKitGetNumDevs(); });
                       for (uint32_t k = 1; k <= n && k < 256; ++k)
                           items.push_back("IO-Warrior #" + std::to_string(k));
                   }
@@ -208,6 +262,8 @@ void TWarrior::ApplyConfig()
     CopyAddressToPorts();
 }
 
+TWarrior56::~TWarrior56() { Leave(); }
+
 TWarrior56::TWarrior56()
 {
     NameText = "CodeMercs\rIO-Warrior 56";
@@ -216,18 +272,20 @@ TWarrior56::TWarrior56()
     BuildPinList();
 }
 
-void TWarrior56::MachEsJetzt()
+int TWarrior56::ReportPorts() const { return ProductId == iowkit::kIoWarrior56 ? 7 : 0; }
+
+void TWarrior56::Transfer(const TWarriorReport& out, int ports)
 {
-    if (AnyWaiting() || !IowKitLoaded || !Running || !Handle || ProductId != iowkit::kIoWarrior56)
-        return;
     uint8_t report[8] = {};
-    for (int n = 0; n < 7; ++n)
-        report[1 + n] = uint8_t(WritePort(n).GetBits16() & 0xFF);
+    for (int n = 0; n < ports; ++n)
+        report[1 + n] = out.Bytes[n];
     IowKit.IowKitWrite(Handle, 0, report, 8);
-    if (IowKit.IowKitReadNonBlocking(Handle, 0, report, 8) != 0)
-        for (int n = 0; n < 7; ++n)
-            ReadPort(n).SetBits16(report[1 + n]);
-    Wait(kWarriorWait);
+    if (IowKit.IowKitReadNonBlocking(Handle, 0, report, 8) != 0) {
+        TWarriorReport in;
+        for (int n = 0; n < ports; ++n)
+            in.Bytes[n] = report[1 + n];
+        latest_.Put(in);
+    }
 }
 
 } // namespace vk

@@ -59,7 +59,7 @@ struct TCH341ACall final : TLibraryJob {
     uint8_t ByteArg(int i) const { return uint8_t(Args[i] & 0xFF); }
     uint32_t WordArg(int i) const { return uint32_t(Args[i] & 0xFFFFFFFF); }
 
-    void Run(TLibraryWorker&) override
+    int Exchange(TLibraryWorker&) override
     {
         const uint32_t index = Index;
         Ok = false;
@@ -138,6 +138,7 @@ struct TCH341ACall final : TLibraryJob {
         }
         default: break;
         }
+        return 0;
     }
 };
 
@@ -228,11 +229,13 @@ void TCH341A::SimStart()
     if (!CheckLibrary())
         return;
     index_ = uint32_t(BaseAddress & 0xFF);
-    worker_ = CH341Worker(index_);
-    worker_->Reserve(kQueued + 2);
-    if (!worker_->Post(open_)) {
+    worker_ = &CH341Worker(index_);
+    bool attached = worker_->Attach(open_) && worker_->Attach(close_);
+    for (size_t k = 0; k < kQueued && attached; ++k)
+        attached = worker_->Attach(calls_[k]);
+    if (!attached || !open_.Request()) {
         qCWarning(lcCH341A) << "chip" << index_ << "cannot be called, component idle";
-        worker_.reset();
+        Release();
         return;
     }
     opened_ = true;
@@ -250,11 +253,15 @@ void TCH341A::Release()
     for (size_t k = 0; k < kQueued; ++k)
         worker_->Finish(calls_[k]);
     inFlight_ = 0;
-    if (opened_ && CH341Loaded && worker_->Post(close_))
+    if (opened_ && CH341Loaded && close_.Request())
         worker_->Finish(close_);
     worker_->Finish(open_);
+    open_.Leave();
+    close_.Leave();
+    for (size_t k = 0; k < kQueued; ++k)
+        calls_[k].Leave();
     opened_ = false;
-    worker_.reset();
+    worker_ = nullptr;
 }
 
 void TCH341A::SimStop()
@@ -387,7 +394,7 @@ void TCH341A::Call()
         TCH341ACall& c = calls_[next_];
         if (!Prepare(c)) {
             refusal = "length beyond the buffer, not called";
-        } else if (worker_->Post(c)) {
+        } else if (c.Request()) {
             next_ = (next_ + 1) % kQueued;
             ++inFlight_;
             return;

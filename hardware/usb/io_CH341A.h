@@ -96,7 +96,7 @@ private:
     uint32_t index_ = 0;
     TLibraryCall open_;
     TLibraryCall close_;
-    std::shared_ptr<TLibraryWorker> worker_;
+    TLibraryWorker* worker_ = nullptr;
 };
 
 } // namespace vk

@@ -242,6 +242,34 @@ void TDEDITECPort::SetRequestDelay(int ms)
         Pins[0]->DriverInts[kDelibDelaySlot] = ms;
 }
 
+TLibraryWorker& DelibWorker()
+{
+    // The request delay after a call holds the module bus, whoever asks next.
+    static TLibraryWorker worker(TLibraryWorker::TRest::Library);
+    return worker;
+}
+
+void TDEDITECPort::Order(const TDelibOrder& order)
+{
+    order_.Put(order);
+    Request();
+}
+
+void TDEDITECPort::TakeReading()
+{
+    if (latest_.Take(reading_))
+        Collect(reading_);
+}
+
+int TDEDITECPort::Exchange(TLibraryWorker&)
+{
+    TDelibOrder o;
+    if (!order_.Take(o) || Handle == 0)
+        return 0;
+    Transfer(o);
+    return o.Rest;
+}
+
 TDEDITECInterface::TDEDITECInterface()
 {
     Name = "DELIB";
@@ -251,6 +279,8 @@ TDEDITECInterface::TDEDITECInterface()
 
 TDEDITECInterface::~TDEDITECInterface()
 {
+    if (!Ports.empty())
+        Port().Leave();
     auto& r = RotationList();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
@@ -279,12 +309,10 @@ void TDEDITECInterface::SetFunction(int code)
 
 void TDEDITECInterface::MachEsJetzt()
 {
+    if (!Ports.empty())
+        Port().TakeReading();
     auto& r = RotationList();
     if (r.empty())
-        return;
-    // The component served last is inside its request delay.
-    TDEDITECInterface* last = r.back();
-    if (!last->Ports.empty() && last->Ports[0]->Waiting)
         return;
     std::rotate(r.begin(), r.begin() + 1, r.end());
     TDEDITECInterface* next = r.back();
@@ -299,7 +327,8 @@ void TDEDITECInterface::SimStart()
         r.push_back(this);
     Handle = 0;
     if (CheckLibrary() && ModuleType > 0) {
-        Handle = Delib.DapiOpenModule(uint32_t(ModuleType), uint32_t(ModuleNumber));
+        Handle = DelibWorker().Locked(
+            [this] { return Delib.DapiOpenModule(uint32_t(ModuleType), uint32_t(ModuleNumber)); });
         if (Handle == 0)
             qCWarning(lcDelib) << Name.c_str() << "module" << ModuleType << ModuleNumber << "did not open";
     }
@@ -308,18 +337,24 @@ void TDEDITECInterface::SimStart()
         opened.push_back(Handle);
     Port().Handle = Handle;
     TIOInterface::SimStart();
+    if (Handle != 0)
+        DelibWorker().Attach(Port());
 }
 
 void TDEDITECInterface::SimStop()
 {
     TIOInterface::SimStop();
     RotationList().clear();
+    // The first stop ends every DEDITEC exchange (a call still in the
+    // library finishes): the modules are closed next.
+    DelibWorker().StopAll();
     auto& opened = OpenedHandles();
     if (DelibLoaded && Handle != 0) {
         auto it = std::find(opened.begin(), opened.end(), Handle);
         // Components sharing a module close it once.
         if (it != opened.end()) {
-            Delib.DapiCloseModule(Handle);
+            const uint32_t h = Handle;
+            DelibWorker().Locked([h] { Delib.DapiCloseModule(h); });
             opened.erase(it);
         }
     }
@@ -351,10 +386,15 @@ void TDEDITEC_DINPort::BuildPins(int code)
 
 void TDEDITEC_DINPort::MachEsJetzt()
 {
-    if (Handle == 0)
+    if (Handle == 0 || !Attached())
         return;
+    Order({.Function = Function, .Channel = uint32_t(Channel), .Rest = RequestDelay()});
+}
+
+void TDEDITEC_DINPort::Transfer(const TDelibOrder& o)
+{
     delib::DIGet_t get = nullptr;
-    switch (Function) {
+    switch (o.Function) {
     case 0: get = Delib.DapiDIGet1; break;
     case 1: get = Delib.DapiDIGet8; break;
     case 2: get = Delib.DapiDIGet16; break;
@@ -362,12 +402,14 @@ void TDEDITEC_DINPort::MachEsJetzt()
     case 4: get = Delib.DapiDOReadback32; break;
     default: break;
     }
-    if (get) {
-        const uint32_t bits = get(Handle, uint32_t(Channel));
-        for (size_t i = 0; i < Pins.size() && i < 32; ++i)
-            Pins[i]->SetBool((bits >> i) & 1u);
-    }
-    WaitDelay();
+    if (get)
+        Put({.Bits = get(Handle, o.Channel)});
+}
+
+void TDEDITEC_DINPort::Collect(const TDelibReading& r)
+{
+    for (size_t i = 0; i < Pins.size() && i < 32; ++i)
+        Pins[i]->SetBool((r.Bits >> i) & 1u);
 }
 
 TDEDITEC_DOUTPort::TDEDITEC_DOUTPort() { Name = "DOUT"; }
@@ -380,26 +422,30 @@ void TDEDITEC_DOUTPort::BuildPins(int code)
 
 void TDEDITEC_DOUTPort::MachEsJetzt()
 {
-    if (Handle == 0)
+    if (Handle == 0 || !Attached())
         return;
     uint64_t mask = 0;
     for (size_t i = 0; i < Pins.size() && i < 32; ++i)
         if (Pins[i]->IsHigh())
             mask |= uint64_t(1) << i;
-    if (mask != Last) {
-        Last = mask;
-        delib::DOSet_t set = nullptr;
-        switch (Function) {
-        case 0: set = Delib.DapiDOSet1; break;
-        case 1: set = Delib.DapiDOSet8; break;
-        case 2: set = Delib.DapiDOSet16; break;
-        case 3: set = Delib.DapiDOSet32; break;
-        default: break;
-        }
-        if (set)
-            set(Handle, uint32_t(Channel), uint32_t(mask));
+    if (mask == Last)
+        return;
+    Last = mask;
+    Order({.Function = Function, .Channel = uint32_t(Channel), .Args = {uint32_t(mask)}, .Rest = RequestDelay()});
+}
+
+void TDEDITEC_DOUTPort::Transfer(const TDelibOrder& o)
+{
+    delib::DOSet_t set = nullptr;
+    switch (o.Function) {
+    case 0: set = Delib.DapiDOSet1; break;
+    case 1: set = Delib.DapiDOSet8; break;
+    case 2: set = Delib.DapiDOSet16; break;
+    case 3: set = Delib.DapiDOSet32; break;
+    default: break;
     }
-    WaitDelay();
+    if (set)
+        set(Handle, o.Channel, o.Args[0]);
 }
 
 TDEDITEC_ReadDI::TDEDITEC_ReadDI()
@@ -453,31 +499,41 @@ void TDEDITEC_DAPort::BuildPins(int code)
 
 void TDEDITEC_DAPort::MachEsJetzt()
 {
-    if (Handle == 0)
+    if (Handle == 0 || !Attached())
         return;
     TPin* pin = Pin(0);
-    if (pin) {
-        const bool first = First;
-        First = false;
-        if (Function == 0 || Function == 3) {
-            const int32_t v = int32_t(RoundClamped(pin->GetValue(), -2147483648.0, 2147483647.0));
-            if (v != LastInt || first) {
-                (Function == 0 ? Delib.DapiDASet : Delib.DapiDASetMode)(Handle, uint32_t(Channel), uint32_t(v));
-                LastInt = v;
-            }
-        } else if (Function == 1 || Function == 2) {
-            double v = std::clamp(double(pin->GetValue()), -1e13, 1e13);
-            double lo, hi;
-            if (DelibRangeClamp(Range, lo, hi))
-                v = std::clamp(v, lo, hi);
-            const float f = float(v);
-            if (Extended(f) != pin->LastValue || first) {
-                (Function == 1 ? Delib.DapiDASetVolt : Delib.DapiDASetmA)(Handle, uint32_t(Channel), f);
-                pin->LastValue = f;
-            }
+    if (!pin)
+        return;
+    const bool first = First;
+    First = false;
+    if (Function == 0 || Function == 3) {
+        const int32_t v = int32_t(RoundClamped(pin->GetValue(), -2147483648.0, 2147483647.0));
+        if (v != LastInt || first) {
+            LastInt = v;
+            Order({.Function = Function, .Channel = uint32_t(Channel), .Args = {uint32_t(v)}, .Rest = RequestDelay()});
+        }
+    } else if (Function == 1 || Function == 2) {
+        double v = std::clamp(double(pin->GetValue()), -1e13, 1e13);
+        double lo, hi;
+        if (DelibRangeClamp(Range, lo, hi))
+            v = std::clamp(v, lo, hi);
+        const float f = float(v);
+        if (Extended(f) != pin->LastValue || first) {
+            pin->LastValue = f;
+            Order({.Function = Function, .Channel = uint32_t(Channel), .Value = f, .Rest = RequestDelay()});
         }
     }
-    WaitDelay();
+}
+
+void TDEDITEC_DAPort::Transfer(const TDelibOrder& o)
+{
+    switch (o.Function) {
+    case 0: Delib.DapiDASet(Handle, o.Channel, o.Args[0]); break;
+    case 3: Delib.DapiDASetMode(Handle, o.Channel, o.Args[0]); break;
+    case 1: Delib.DapiDASetVolt(Handle, o.Channel, o.Value); break;
+    case 2: Delib.DapiDASetmA(Handle, o.Channel, o.Value); break;
+    default: break;
+    }
 }
 
 TDEDITEC_ADPort::TDEDITEC_ADPort() { Name = "AD"; }
@@ -491,17 +547,25 @@ void TDEDITEC_ADPort::BuildPins(int code)
 
 void TDEDITEC_ADPort::MachEsJetzt()
 {
-    if (Handle == 0)
+    if (Handle == 0 || !Attached() || !Pin(0))
         return;
-    if (TPin* pin = Pin(0)) {
-        switch (Function) {
-        case 0: pin->SetValue(int32_t(Delib.DapiADGet(Handle, uint32_t(Channel)))); break;
-        case 1: pin->SetValue(Delib.DapiADGetVolt(Handle, uint32_t(Channel))); break;
-        case 2: pin->SetValue(Delib.DapiADGetmA(Handle, uint32_t(Channel))); break;
-        default: break;
-        }
+    Order({.Function = Function, .Channel = uint32_t(Channel), .Rest = RequestDelay()});
+}
+
+void TDEDITEC_ADPort::Transfer(const TDelibOrder& o)
+{
+    switch (o.Function) {
+    case 0: Put({.Value = double(int32_t(Delib.DapiADGet(Handle, o.Channel)))}); break;
+    case 1: Put({.Value = double(Delib.DapiADGetVolt(Handle, o.Channel))}); break;
+    case 2: Put({.Value = double(Delib.DapiADGetmA(Handle, o.Channel))}); break;
+    default: break;
     }
-    WaitDelay();
+}
+
+void TDEDITEC_ADPort::Collect(const TDelibReading& r)
+{
+    if (TPin* pin = Pin(0))
+        pin->SetValue(r.Value);
 }
 
 TDEDITEC_WriteDA::TDEDITEC_WriteDA()
@@ -521,7 +585,8 @@ void TDEDITEC_WriteDA::SimStart()
     p.First = true;
     TDEDITECInterface::SimStart();
     if (Handle != 0)
-        Delib.DapiDASetMode(Handle, uint32_t(p.Channel), DelibModeCode(p.Range));
+        DelibWorker().Locked(
+            [&] { Delib.DapiDASetMode(Handle, uint32_t(p.Channel), DelibModeCode(p.Range)); });
 }
 
 const TSettingsTable& TDEDITEC_WriteDA::Settings() const
@@ -543,7 +608,8 @@ void TDEDITEC_ReadAD::SimStart()
 {
     TDEDITECInterface::SimStart();
     if (Handle != 0)
-        Delib.DapiADSetMode(Handle, uint32_t(Port().Channel), DelibModeCode(Port().Range));
+        DelibWorker().Locked(
+            [this] { Delib.DapiADSetMode(Handle, uint32_t(Port().Channel), DelibModeCode(Port().Range)); });
 }
 
 const TSettingsTable& TDEDITEC_ReadAD::Settings() const
@@ -570,7 +636,7 @@ TDEDITEC_TimeoutPort::TDEDITEC_TimeoutPort()
 
 void TDEDITEC_TimeoutPort::MachEsJetzt()
 {
-    if (Handle == 0)
+    if (Handle == 0 || !Attached())
         return;
     TPin* en = Pin(0);
     if (!en)
@@ -581,11 +647,14 @@ void TDEDITEC_TimeoutPort::MachEsJetzt()
     const bool high = en->IsHigh();
     if (high != (en->DriverFlag() != 0) || now - LastTick > uint32_t(Seconds) * 1000u / 2u) {
         en->DriverFlag() = high ? 1 : 0;
-        Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout,
-                                 high ? delib::kTimeoutActivate : delib::kTimeoutDeactivate, 0, 0);
+        Order({.Args = {high ? delib::kTimeoutActivate : delib::kTimeoutDeactivate}, .Rest = RequestDelay()});
         LastTick = now;
     }
-    WaitDelay();
+}
+
+void TDEDITEC_TimeoutPort::Transfer(const TDelibOrder& o)
+{
+    Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, o.Args[0], 0, 0);
 }
 
 TDEDITEC_Timeout::TDEDITEC_Timeout()
@@ -599,9 +668,11 @@ void TDEDITEC_Timeout::SimStart()
 {
     TDEDITECInterface::SimStart();
     if (Handle != 0) {
-        Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutSet, uint32_t(TimeoutPort().Seconds),
-                                 0);
-        Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutDeactivate, 0, 0);
+        DelibWorker().Locked([this] {
+            Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutSet,
+                                     uint32_t(TimeoutPort().Seconds), 0);
+            Delib.DapiSpecialCommand(Handle, delib::kSpecialTimeout, delib::kTimeoutDeactivate, 0, 0);
+        });
         // EN's state is what the module now holds, not what the last run left:
         // an EN still high activates in the first step, however soon the restart.
         if (TPin* en = TimeoutPort().Pin(0))
@@ -647,12 +718,25 @@ TDEDITEC_SpecialCmdPort::TDEDITEC_SpecialCmdPort()
 
 void TDEDITEC_SpecialCmdPort::MachEsJetzt()
 {
-    if (Handle == 0 || Pins.size() < 6 || !FallingClock(Pin(4)))
+    // An edge waits while the last command is still to be made, rather than
+    // replacing it.
+    if (Handle == 0 || !Attached() || Requested() || Pins.size() < 6 || !FallingClock(Pin(4)))
         return;
-    uint32_t v[4];
+    TDelibOrder o;
     for (int i = 0; i < 4; ++i)
-        v[i] = uint32_t(RoundClamped(Pins[size_t(i)]->GetValue(), 0.0, 4294967295.0));
-    Pins[5]->SetValue(int32_t(Delib.DapiSpecialCommand(Handle, v[0], v[1], v[2], v[3])));
+        o.Args[i] = uint32_t(RoundClamped(Pins[size_t(i)]->GetValue(), 0.0, 4294967295.0));
+    Order(o);
+}
+
+void TDEDITEC_SpecialCmdPort::Transfer(const TDelibOrder& o)
+{
+    Put({.Value = double(int32_t(Delib.DapiSpecialCommand(Handle, o.Args[0], o.Args[1], o.Args[2], o.Args[3])))});
+}
+
+void TDEDITEC_SpecialCmdPort::Collect(const TDelibReading& r)
+{
+    if (Pins.size() >= 6)
+        Pins[5]->SetValue(r.Value);
 }
 
 TDEDITEC_SpecialCmd::TDEDITEC_SpecialCmd()
@@ -682,9 +766,20 @@ TDEDITEC_GetCounterPort::TDEDITEC_GetCounterPort()
 
 void TDEDITEC_GetCounterPort::MachEsJetzt()
 {
-    if (Handle == 0 || Pins.size() < 2 || !FallingClock(Pin(0)))
+    if (Handle == 0 || !Attached() || Requested() || Pins.size() < 2 || !FallingClock(Pin(0)))
         return;
-    Pins[1]->SetValue(Delib.DapiDIGetCounter(Handle, uint32_t(Channel), uint32_t(Mode)));
+    Order({.Channel = uint32_t(Channel), .Args = {uint32_t(Mode)}});
+}
+
+void TDEDITEC_GetCounterPort::Transfer(const TDelibOrder& o)
+{
+    Put({.Value = double(Delib.DapiDIGetCounter(Handle, o.Channel, o.Args[0]))});
+}
+
+void TDEDITEC_GetCounterPort::Collect(const TDelibReading& r)
+{
+    if (Pins.size() >= 2)
+        Pins[1]->SetValue(r.Value);
 }
 
 TDEDITEC_GetCounter::TDEDITEC_GetCounter()

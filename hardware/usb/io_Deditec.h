@@ -5,13 +5,18 @@
 // module's output time-out, a free special command and a counter read.
 //
 // All DEDITEC components of a run take turns: every step call of any of
-// them serves the next one in a rotation, and nothing is served while the
-// component served last is inside its request delay (a wait through the
-// port, so the circuit steps on). Library calls therefore never overlap, and
-// each step serves each component once. A module opened by several
-// components is closed once at the stop.
+// them serves the next one in a rotation. The library talks to its modules
+// over USB, serial lines, CAN or Ethernet, so a served component only hands
+// its order (what to write, what to read) to the library's worker
+// (DelibWorker), which makes the calls one at a time in that order and
+// rests the request delay after each; the values read reach the pins in a
+// later step. A module opened by several components is closed once at the
+// stop, after the worker has ended.
+#include "hardware/core/DeviceThread.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,23 +30,56 @@ constexpr int kDelibDefaultDelay = 5;
 // A new time-out component's seconds (its row offers 1..30000).
 constexpr int kDelibDefaultTimeout = 10;
 
-class TDEDITECPort : public TIOPort {
+// The worker that makes the DEDITEC calls of a run.
+TLibraryWorker& DelibWorker();
+
+// What a served component asks the worker to do: the function, the channel,
+// up to four arguments or a value, and the rest after the call.
+struct TDelibOrder {
+    uint8_t Function = 0;
+    uint32_t Channel = 0;
+    uint32_t Args[4] = {};
+    float Value = 0;
+    int Rest = 0;
+};
+
+// What the worker read.
+struct TDelibReading {
+    uint32_t Bits = 0;
+    double Value = 0;
+};
+
+class TDEDITECPort : public TIOPort, public TLibraryJob {
 public:
     std::string ClassName() const override { return "TDEDITECPort"; }
     // The pins of a function code; none for an unknown one.
     virtual void BuildPins(int code) { (void)code; }
     int RequestDelay() const;
     void SetRequestDelay(int ms);
-    // The request delay, through the port's wait.
-    void WaitDelay() { Wait(RequestDelay()); }
+
+    // Served by the rotation: hands the order over (MachEsJetzt of each
+    // kind). In the step: takes what the worker read.
+    void TakeReading();
+    int Exchange(TLibraryWorker& worker) override;
+    // On the worker: the library call of the order.
+    virtual void Transfer(const TDelibOrder& order) { (void)order; }
+    virtual void Collect(const TDelibReading& reading) { (void)reading; }
 
     uint32_t Handle = 0;
     uint8_t Function = 1;
     int32_t Channel = 0;
     int32_t Range = 0;
 
+protected:
+    // Hands the order to the worker; the exchange follows it.
+    void Order(const TDelibOrder& order);
+    void Put(const TDelibReading& reading) { latest_.Put(reading); }
+
 private:
     int delayWithoutPins_ = kDelibDefaultDelay;
+    TLatestValue<TDelibOrder> order_;
+    TLatestValue<TDelibReading> latest_;
+    TDelibReading reading_;
 };
 
 class TDEDITECInterface : public TIOInterface {
@@ -90,6 +128,8 @@ public:
     std::string ClassName() const override { return "TDEDITEC_DINPort"; }
     void BuildPins(int code) override;
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
+    void Collect(const TDelibReading& reading) override;
 };
 
 class TDEDITEC_DOUTPort : public TDEDITECPort {
@@ -98,6 +138,7 @@ public:
     std::string ClassName() const override { return "TDEDITEC_DOUTPort"; }
     void BuildPins(int code) override;
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
     uint64_t Last = 0;
 };
 
@@ -128,6 +169,7 @@ public:
     std::string ClassName() const override { return "TDEDITEC_DAPort"; }
     void BuildPins(int code) override;
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
     int32_t LastInt = 0;
     // The first step of a run writes whatever the value.
     bool First = true;
@@ -139,6 +181,8 @@ public:
     std::string ClassName() const override { return "TDEDITEC_ADPort"; }
     void BuildPins(int code) override;
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
+    void Collect(const TDelibReading& reading) override;
 };
 
 class TDEDITEC_WriteDA : public TDEDITECInterface {
@@ -168,6 +212,7 @@ public:
     TDEDITEC_TimeoutPort();
     std::string ClassName() const override { return "TDEDITEC_TimeoutPort"; }
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
     int32_t Seconds = kDelibDefaultTimeout;
     uint32_t LastTick = 0;
 };
@@ -188,6 +233,8 @@ public:
     TDEDITEC_SpecialCmdPort();
     std::string ClassName() const override { return "TDEDITEC_SpecialCmdPort"; }
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
+    void Collect(const TDelibReading& reading) override;
 };
 
 class TDEDITEC_SpecialCmd : public TDEDITECInterface {
@@ -204,6 +251,8 @@ public:
     TDEDITEC_GetCounterPort();
     std::string ClassName() const override { return "TDEDITEC_GetCounterPort"; }
     void MachEsJetzt() override;
+    void Transfer(const TDelibOrder& order) override;
+    void Collect(const TDelibReading& reading) override;
     int32_t Mode = 0;
 };
 

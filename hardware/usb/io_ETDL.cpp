@@ -19,7 +19,6 @@ Q_LOGGING_CATEGORY(lcETDL, "velmarok.driver.etdl")
 
 bool ETDLLoaded = false;
 TETDLEntries ETDL;
-bool TETDLPort::Busy = false;
 
 TVendorLibrary& ETDLLibrary()
 {
@@ -37,7 +36,12 @@ TVendorLibrary& ETDLLibrary()
 }
 
 bool LoadETDLDLL() { return ETDLLoaded || ETDLLibrary().Load(); }
-void UnloadETDLDLL() { ETDLLibrary().Unload(); }
+void UnloadETDLDLL()
+{
+    // No exchange may run into a library on its way out.
+    ETDLWorker().StopAll();
+    ETDLLibrary().Unload();
+}
 
 std::string IPToText(uint32_t a)
 {
@@ -67,17 +71,66 @@ uint32_t TextToIP(const std::string& text)
 
 // ---- ports ------------------------------------------------------------------------
 
+TLibraryWorker& ETDLWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
+void TETDLPort::Begin()
+{
+    link_.store(kUntried, std::memory_order_release);
+    io_.store(false, std::memory_order_release);
+    latest_.Clear();
+    Connected = false;
+    address_.store(Address, std::memory_order_relaxed);
+    module_.store(uint32_t(Module), std::memory_order_relaxed);
+    // The connect goes ahead at once; the first exchange waits for the
+    // request delay.
+    if (ETDLWorker().Attach(*this))
+        Request();
+}
+
+int TETDLPort::Exchange(TLibraryWorker& worker)
+{
+    if (link_.load(std::memory_order_acquire) == kUntried) {
+        const bool linked = ETDL.ETDL_Status() != 0 || ETDL.ETDL_Connect(address_.load()) == 0;
+        if (!linked)
+            qCWarning(lcETDL) << "no connection to" << IPToText(address_.load()).c_str();
+        link_.store(linked ? kLinked : kRefused, std::memory_order_release);
+    }
+    // The flag stays up until the exchange is over: the steps meanwhile ask
+    // for no other, as the busy flag had them.
+    if (io_.load(std::memory_order_acquire)) {
+        if (link_.load(std::memory_order_acquire) == kLinked)
+            Transfer(worker);
+        io_.store(false, std::memory_order_release);
+    }
+    return 0;
+}
+
 void TETDLPort::MachEsJetzt()
 {
-    if (!Connected || !Running || Busy || !ETDLLoaded)
+    if (!Running || !Attached())
+        return;
+    if (latest_.Take(reading_))
+        Collect(reading_);
+    const TLink link = Link();
+    Connected = link == kLinked;
+    // Refused: unconnected for the run. An exchange still to run holds the
+    // next back, as the busy flag did.
+    if (link == kRefused || io_.load(std::memory_order_acquire))
         return;
     const uint32_t now = GetClock().TickCountMs();
     if (now < LastTick + uint32_t(RequestDelay))
         return;
     LastTick = now;
-    Busy = true;
-    Exchange();
-    Busy = false;
+    if (!Prepare())
+        return;
+    address_.store(Address, std::memory_order_relaxed);
+    module_.store(uint32_t(Module), std::memory_order_relaxed);
+    io_.store(true, std::memory_order_release);
+    Request();
 }
 
 TETDL_DINPort::TETDL_DINPort()
@@ -88,17 +141,21 @@ TETDL_DINPort::TETDL_DINPort()
     SetInputPort(true);
 }
 
-void TETDL_DINPort::Exchange()
+void TETDL_DINPort::Transfer(TLibraryWorker& worker)
 {
     uint8_t b = 0;
+    const uint32_t a = address_.load(), m = module_.load();
     // The module answers the second read with the inputs as they are now.
-    ETDL.ReadDigital(Address, 0, uint32_t(Module), &b);
-    Wait(2);
-    const uint16_t r = ETDL.ReadDigital(Address, 0, uint32_t(Module), &b);
-    Wait(2);
+    ETDL.ReadDigital(a, 0, m, &b);
+    if (!worker.Pause(2))
+        return;
+    const uint16_t r = ETDL.ReadDigital(a, 0, m, &b);
+    worker.Pause(2);
     if (r == 0)
-        SetBits16(b);
+        latest_.Put({.Bits = b});
 }
+
+void TETDL_DINPort::Collect(const TETDLReading& r) { SetBits16(r.Bits); }
 
 TETDL_DOUTPort::TETDL_DOUTPort()
 {
@@ -114,15 +171,24 @@ void TETDL_DOUTPort::SimStart()
     Last = uint8_t(~Last);
 }
 
-void TETDL_DOUTPort::Exchange()
+bool TETDL_DOUTPort::Prepare()
 {
     const uint8_t b = uint8_t(GetBits16() & 0xFF);
     if (b == Last)
-        return;
+        return false;
     Last = b;
+    wanted_.store(b, std::memory_order_release);
+    return true;
+}
+
+void TETDL_DOUTPort::Transfer(TLibraryWorker& worker)
+{
+    const uint8_t b = wanted_.load(std::memory_order_acquire);
+    const uint32_t a = address_.load(), m = module_.load();
     for (int i = 0; i < 2; ++i) {
-        ETDL.WriteDigital(Address, 0, uint32_t(Module), b);
-        Wait(2);
+        ETDL.WriteDigital(a, 0, m, b);
+        if (!worker.Pause(2))
+            return;
     }
 }
 
@@ -146,31 +212,43 @@ void TETDL_AINPort::SetChannel(int32_t c)
         Pins[0]->DriverInts[kETDLChannelSlot] = std::clamp(c, 0, 255);
 }
 
-void TETDL_AINPort::SimStart()
+bool TETDL_AINPort::Prepare()
 {
-    TETDLPort::SimStart();
-    Busy = false;
+    type_.store(uint32_t(Type()), std::memory_order_relaxed);
+    channel_.store(uint32_t(Channel()), std::memory_order_relaxed);
+    return true;
 }
 
-void TETDL_AINPort::Exchange()
+void TETDL_AINPort::Transfer(TLibraryWorker& worker)
 {
     uint8_t result[8] = {};
-    const uint16_t r =
-        ETDL.ReadAnalog(Address, 0, uint32_t(Type()), uint32_t(Module), uint32_t(Channel()), result);
-    Wait(10);
-    if (r == 0 && !Pins.empty()) {
+    const uint16_t r = ETDL.ReadAnalog(address_.load(), 0, type_.load(), module_.load(), channel_.load(), result);
+    worker.Pause(10);
+    if (r == 0) {
         float v;
         std::memcpy(&v, result, 4);
-        Pins[0]->SetValue(v);
+        latest_.Put({.Value = v});
         qCDebug(lcETDL) << "OK -> I/O-Status=" << Hex4(result[7]).c_str();
     } else {
         qCDebug(lcETDL) << "Busy";
     }
 }
 
+void TETDL_AINPort::Collect(const TETDLReading& r)
+{
+    if (!Pins.empty())
+        Pins[0]->SetValue(r.Value);
+}
+
 // ---- interfaces -------------------------------------------------------------------
 
 TETDLInterface::TETDLInterface() { HelpContext = 35500; }
+
+TETDLInterface::~TETDLInterface()
+{
+    if (!Ports.empty())
+        Port().Leave();
+}
 
 std::string TETDLInterface::Beschriftung()
 {
@@ -190,29 +268,27 @@ bool TETDLInterface::CheckLibrary()
 
 void TETDLInterface::SimStart()
 {
-    if (!Connected && CheckLibrary()) {
-        Connected = ETDL.ETDL_Status() != 0 || ETDL.ETDL_Connect(Port().Address) == 0;
-        if (!Connected)
-            qCWarning(lcETDL) << "no connection to" << IPToText(Port().Address).c_str();
-    }
-    Port().Connected = Connected;
-    // No pause after connecting: the start tick holds the first exchange back
-    // by the request delay anyway, through the step gap, and a sleep here would
-    // only freeze the user interface.
+    Connected = false;
     Port().LastTick = GetClock().TickCountMs();
     TIOInterface::SimStart();
+    // The worker connects (a station that does not answer holds it, not the
+    // start); the first exchange follows the request delay after the start.
+    if (CheckLibrary())
+        Port().Begin();
 }
 
 void TETDLInterface::SimStop()
 {
     TIOInterface::SimStop();
-    // No pause per port before the disconnect: an exchange runs whole inside
-    // a step on this thread, so none is under way when the run stops.
-    if (ETDLLoaded && Connected) {
-        Connected = false;
-        Port().Connected = false;
-        ETDL.ETDL_Disconnect();
-    }
+    // The first stop ends every ETDL exchange: the connection is the
+    // library's, and the disconnect follows. A call still in the library
+    // finishes first.
+    ETDLWorker().StopAll();
+    const bool linked = Port().Link() == TETDLPort::kLinked;
+    Connected = false;
+    Port().Connected = false;
+    if (ETDLLoaded && linked)
+        ETDLWorker().Locked([] { ETDL.ETDL_Disconnect(); });
 }
 
 void TETDLInterface::getKonfigData()

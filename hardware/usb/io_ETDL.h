@@ -2,13 +2,17 @@
 // ETDL network I/O modules through the library "ETDL.dll" (here ".so"): one
 // component reads eight digital inputs, one writes eight digital outputs, one
 // reads an analog input, each of a module at an IPv4 address. Each polls at
-// its own request delay; one busy flag shared by all keeps their library
-// exchanges one at a time (the pauses inside an exchange are port waits, so
-// the circuit steps on, and the other ETDL components wait their turn).
+// its own request delay (on the program clock). The library talks to its
+// stations over the network, and a station that does not answer holds a
+// call for the library's own time-out: so the connect and every exchange run
+// on the library's worker (ETDLWorker), one at a time, and a step only asks
+// for an exchange, hands over the output byte and takes what was read last.
 //
 // The analog component's type and channel live in driver Integers of its
 // pin, so the pin record keeps them (a project without them reads 0).
+#include "hardware/core/DeviceThread.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/ETDL/ETDL.h"
 
 #include <cstdint>
@@ -32,6 +36,8 @@ extern TETDLEntries ETDL;
 bool LoadETDLDLL();
 void UnloadETDLDLL();
 TVendorLibrary& ETDLLibrary();
+// The worker that makes every ETDL call of a run.
+TLibraryWorker& ETDLWorker();
 
 // "192.168.1.10" <-> 0xC0A8010A. A text that is not four numbers 0..255
 // joined by dots gives 0.
@@ -42,27 +48,55 @@ uint32_t TextToIP(const std::string& text);
 constexpr int kETDLTypeSlot = 0;
 constexpr int kETDLChannelSlot = 1;
 
-class TETDLPort : public TIOPort {
+// What the worker read in one exchange.
+struct TETDLReading {
+    uint8_t Bits = 0;
+    float Value = 0;
+};
+
+class TETDLPort : public TIOPort, public TLibraryJob {
 public:
     std::string ClassName() const override { return "TETDLPort"; }
     void MachEsJetzt() override;
-    // The exchange of this port's kind.
-    virtual void Exchange() = 0;
+    // Start of a run: joins the worker, which connects first.
+    void Begin();
+    int Exchange(TLibraryWorker& worker) override;
+    // On the worker: the library calls of this port's kind.
+    virtual void Transfer(TLibraryWorker& worker) = 0;
+    // In the step: false when this exchange has nothing to do.
+    virtual bool Prepare() { return true; }
+    // In the step: what the worker read.
+    virtual void Collect(const TETDLReading& r) { (void)r; }
+
+    // The connection as the worker found it.
+    enum TLink : int { kUntried, kLinked, kRefused };
+    TLink Link() const { return TLink(link_.load(std::memory_order_acquire)); }
 
     uint32_t Address = 0;
     int32_t Module = 0;
     int32_t RequestDelay = 0; // ms, 0..5300
     uint32_t LastTick = 0;
     bool Connected = false;
-    // Set while any ETDL exchange runs.
-    static bool Busy;
+
+protected:
+    TLatestValue<TETDLReading> latest_;
+
+private:
+    std::atomic<int> link_{kUntried};
+    std::atomic<bool> io_{false};
+    TETDLReading reading_;
+
+protected:
+    // The station and module the step asked for, for the worker.
+    std::atomic<uint32_t> address_{0}, module_{0};
 };
 
 class TETDL_DINPort : public TETDLPort {
 public:
     TETDL_DINPort();
     std::string ClassName() const override { return "TETDL_DINPort"; }
-    void Exchange() override;
+    void Transfer(TLibraryWorker& worker) override;
+    void Collect(const TETDLReading& r) override;
 };
 
 class TETDL_DOUTPort : public TETDLPort {
@@ -70,25 +104,34 @@ public:
     TETDL_DOUTPort();
     std::string ClassName() const override { return "TETDL_DOUTPort"; }
     void SimStart() override;
-    void Exchange() override;
+    bool Prepare() override;
+    void Transfer(TLibraryWorker& worker) override;
     uint8_t Last = 0;
+
+private:
+    std::atomic<uint8_t> wanted_{0};
 };
 
 class TETDL_AINPort : public TETDLPort {
 public:
     TETDL_AINPort();
     std::string ClassName() const override { return "TETDL_AINPort"; }
-    void SimStart() override;
-    void Exchange() override;
+    bool Prepare() override;
+    void Transfer(TLibraryWorker& worker) override;
+    void Collect(const TETDLReading& r) override;
     int32_t Type() const;
     int32_t Channel() const;
     void SetType(int32_t t);
     void SetChannel(int32_t c);
+
+private:
+    std::atomic<uint32_t> type_{0}, channel_{0};
 };
 
 class TETDLInterface : public TIOInterface {
 public:
     TETDLInterface();
+    ~TETDLInterface() override;
     static constexpr const char* kClassName = "TETDLInterface";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "ETDL"; }

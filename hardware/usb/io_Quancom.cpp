@@ -100,6 +100,12 @@ bool FallingClock(TPin* clk) { return clk && clk->TakeChanged() && !clk->IsHigh(
 
 // ---- USB relay and opto cards -------------------------------------------------------
 
+TLibraryWorker& QlibWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
 TQuancom_USBREL8_DOutPort::TQuancom_USBREL8_DOutPort() { SetCardType(0); }
 
 void TQuancom_USBREL8_DOutPort::SetCardType(int t)
@@ -114,20 +120,40 @@ void TQuancom_USBREL8_DOutPort::SetCardType(int t)
     SetInputPort(!relays);
 }
 
+void TQuancom_USBREL8_DOutPort::Begin()
+{
+    latest_.Clear();
+    written_.store(Last, std::memory_order_relaxed);
+    if (Handle != 0)
+        QlibWorker().Attach(*this);
+}
+
 void TQuancom_USBREL8_DOutPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded)
+    if (Handle == 0 || !QlibLoaded || !Attached())
         return;
     if (IsRelayCard(CardType)) {
         const uint16_t v = GetBits16();
         if (v == Last)
             return;
         Last = v;
-        Qlib.QAPIExtWriteDO8(Handle, 0, v, 0);
-    } else {
-        SetBits16(uint16_t(Qlib.QAPIExtReadDI8(Handle, 0, 0)));
+        wanted_.store(v, std::memory_order_release);
+    } else if (latest_.Take(reading_)) {
+        SetBits16(reading_);
     }
-    Wait(kQuancomWait);
+    Request();
+}
+
+int TQuancom_USBREL8_DOutPort::Exchange(TLibraryWorker&)
+{
+    if (IsRelayCard(CardType)) {
+        const uint16_t v = wanted_.load(std::memory_order_acquire);
+        Qlib.QAPIExtWriteDO8(Handle, 0, v, 0);
+        written_.store(v, std::memory_order_release);
+    } else {
+        latest_.Put(uint16_t(Qlib.QAPIExtReadDI8(Handle, 0, 0)));
+    }
+    return kQuancomWait;
 }
 
 void TQuancom_USBREL8_DOutPort::Reset()
@@ -135,7 +161,17 @@ void TQuancom_USBREL8_DOutPort::Reset()
     if (Handle == 0)
         return;
     TIOPort::Reset();
-    MachEsJetzt();
+    if (Attached()) {
+        MachEsJetzt();
+        return;
+    }
+    // After the run: what the card holds, as the run last wrote it.
+    const uint16_t v = GetBits16();
+    if (!QlibLoaded || !IsRelayCard(CardType) || v == written_.load(std::memory_order_acquire))
+        return;
+    QlibWorker().Locked([&] { Qlib.QAPIExtWriteDO8(Handle, 0, v, 0); });
+    written_.store(v, std::memory_order_relaxed);
+    Last = v;
 }
 
 TQuancom_USBREL8::TQuancom_USBREL8()
@@ -149,6 +185,8 @@ TQuancom_USBREL8::TQuancom_USBREL8()
     CopyAddressToPorts();
     BuildPinList();
 }
+
+TQuancom_USBREL8::~TQuancom_USBREL8() { Port().Leave(); }
 
 uint32_t TQuancom_USBREL8::CardTypeId(int t)
 {
@@ -176,21 +214,24 @@ void TQuancom_USBREL8::SimStart()
 {
     Handle = 0;
     if (EnsureLibrary()) {
-        Handle = Qlib.QAPIExtOpenCard(CardTypeId(cardType_), uint32_t(BaseAddress));
+        Handle = QlibWorker().Locked([this] { return Qlib.QAPIExtOpenCard(CardTypeId(cardType_), uint32_t(BaseAddress)); });
         if (Handle == 0)
             qCWarning(lcQuancom) << "card" << BaseAddress << "of type" << cardType_ << "not found";
     }
     Port().Handle = Handle;
     TIOInterface::SimStart();
+    Port().Begin();
 }
 
 void TQuancom_USBREL8::SimStop()
 {
-    // The relays go off before the card is closed.
+    // The first stop ends every QLIB exchange (a call still in the library
+    // finishes); then the relays go off before the card is closed.
+    QlibWorker().StopAll();
     TIOInterface::Reset();
     TIOInterface::SimStop();
     if (QlibLoaded && Handle != 0)
-        Qlib.QAPIExtCloseCard(Handle);
+        QlibWorker().Locked([this] { Qlib.QAPIExtCloseCard(Handle); });
     Handle = 0;
     Port().Handle = 0;
 }
@@ -261,6 +302,41 @@ void TQuancom_USBREL8::readFromStream(TStream& s, TReader& r)
 
 // ---- QLIB function components -------------------------------------------------------
 
+void TQuancomPort::Order(const TQlibOrder& order)
+{
+    order_.Put(order);
+    Request();
+}
+
+void TQuancomPort::TakeReading()
+{
+    if (latest_.Take(reading_))
+        Collect(reading_);
+}
+
+int TQuancomPort::Exchange(TLibraryWorker&)
+{
+    TQlibOrder o;
+    if (!order_.Take(o) || Handle == 0)
+        return 0;
+    Transfer(o);
+    return o.Rest;
+}
+
+TQuancomInterface::~TQuancomInterface()
+{
+    if (!Ports.empty())
+        Port().Leave();
+}
+
+void TQuancomInterface::MachEsJetzt()
+{
+    if (Ports.empty())
+        return;
+    Port().TakeReading();
+    Port().MachEsJetzt();
+}
+
 TQuancomInterface::TQuancomInterface()
 {
     LoadQLIB32DLL();
@@ -288,20 +364,26 @@ void TQuancomInterface::SimStart()
 {
     Handle = 0;
     if (EnsureLibrary()) {
-        Handle = Qlib.QAPIExtOpenCard(uint32_t(CardTypeId), uint32_t(DeviceNumber));
+        Handle = QlibWorker().Locked(
+            [this] { return Qlib.QAPIExtOpenCard(uint32_t(CardTypeId), uint32_t(DeviceNumber)); });
         if (Handle == 0)
             qCWarning(lcQuancom) << Name.c_str() << "card type" << CardTypeId << "device" << DeviceNumber
                                  << "not opened";
     }
     Port().Handle = Handle;
     TIOInterface::SimStart();
+    if (Handle != 0)
+        QlibWorker().Attach(Port());
 }
 
 void TQuancomInterface::SimStop()
 {
     TIOInterface::SimStop();
+    // The first stop ends every QLIB exchange; a call still in the library
+    // finishes before the card is closed.
+    QlibWorker().StopAll();
     if (QlibLoaded && Handle != 0)
-        Qlib.QAPIExtCloseCard(Handle);
+        QlibWorker().Locked([this] { Qlib.QAPIExtCloseCard(Handle); });
     Handle = 0;
     Port().Handle = 0;
 }
@@ -336,21 +418,29 @@ void TQuancom_DINPort::SetWidth(int function)
 
 void TQuancom_DINPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded)
+    if (Handle == 0 || !QlibLoaded || !Attached())
         return;
+    Order(Plain());
+}
+
+void TQuancom_DINPort::Transfer(const TQlibOrder& o)
+{
     uint64_t mask = 0;
-    const uint32_t ch = uint32_t(Channel), mode = uint32_t(Mode);
-    switch (Function) {
-    case 0: mask = Qlib.QAPIExtReadDI1(Handle, ch, mode); break;
-    case 1: mask = Qlib.QAPIExtReadDI8(Handle, ch, mode); break;
-    case 2: mask = Qlib.QAPIExtReadDI16(Handle, ch, mode); break;
-    case 3: mask = Qlib.QAPIExtReadDI32(Handle, ch, mode); break;
-    case 4: mask = Qlib.QAPIExtReadDI64(Handle, ch, mode); break;
-    default: break;
+    switch (o.Function) {
+    case 0: mask = Qlib.QAPIExtReadDI1(Handle, o.Channel, o.Mode); break;
+    case 1: mask = Qlib.QAPIExtReadDI8(Handle, o.Channel, o.Mode); break;
+    case 2: mask = Qlib.QAPIExtReadDI16(Handle, o.Channel, o.Mode); break;
+    case 3: mask = Qlib.QAPIExtReadDI32(Handle, o.Channel, o.Mode); break;
+    case 4: mask = Qlib.QAPIExtReadDI64(Handle, o.Channel, o.Mode); break;
+    default: return;
     }
+    Put({.Bits = mask});
+}
+
+void TQuancom_DINPort::Collect(const TQlibReading& r)
+{
     for (size_t i = 0; i < Pins.size() && i < 64; ++i)
-        Pins[i]->SetBool((mask >> i) & 1u);
-    Wait(kQuancomWait);
+        Pins[i]->SetBool((r.Bits >> i) & 1u);
 }
 
 void TQuancom_DOUTPort::SetWidth(int function)
@@ -363,25 +453,31 @@ void TQuancom_DOUTPort::SetWidth(int function)
 
 void TQuancom_DOUTPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded)
+    if (Handle == 0 || !QlibLoaded || !Attached())
         return;
     uint64_t mask = 0;
     for (size_t i = 0; i < Pins.size() && i < 64; ++i)
         if (Pins[i]->IsHigh())
             mask |= uint64_t(1) << i;
-    if (mask != Last) {
-        Last = mask;
-        const uint32_t ch = uint32_t(Channel), mode = uint32_t(Mode), low = uint32_t(mask);
-        switch (Function) {
-        case 0: Qlib.QAPIExtWriteDO1(Handle, ch, low, mode); break;
-        case 1: Qlib.QAPIExtWriteDO8(Handle, ch, low, mode); break;
-        case 2: Qlib.QAPIExtWriteDO16(Handle, ch, low, mode); break;
-        case 3: Qlib.QAPIExtWriteDO32(Handle, ch, low, mode); break;
-        case 4: Qlib.QAPIExtWriteDO64(Handle, ch, mask, mode); break;
-        default: break;
-        }
+    if (mask == Last)
+        return;
+    Last = mask;
+    TQlibOrder o = Plain();
+    o.Value = mask;
+    Order(o);
+}
+
+void TQuancom_DOUTPort::Transfer(const TQlibOrder& o)
+{
+    const uint32_t low = uint32_t(o.Value);
+    switch (o.Function) {
+    case 0: Qlib.QAPIExtWriteDO1(Handle, o.Channel, low, o.Mode); break;
+    case 1: Qlib.QAPIExtWriteDO8(Handle, o.Channel, low, o.Mode); break;
+    case 2: Qlib.QAPIExtWriteDO16(Handle, o.Channel, low, o.Mode); break;
+    case 3: Qlib.QAPIExtWriteDO32(Handle, o.Channel, low, o.Mode); break;
+    case 4: Qlib.QAPIExtWriteDO64(Handle, o.Channel, o.Value, o.Mode); break;
+    default: break;
     }
-    Wait(kQuancomWait);
 }
 
 TQuancom_DAPort::TQuancom_DAPort()
@@ -393,16 +489,22 @@ TQuancom_DAPort::TQuancom_DAPort()
 
 void TQuancom_DAPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded || Pins.empty())
+    if (Handle == 0 || !QlibLoaded || !Attached() || Pins.empty())
         return;
     const int32_t v = int32_t(RoundClamped(Pins[0]->GetValue(), -2147483648.0, 2147483647.0));
-    if (v != Last) {
-        Last = v;
-        Qlib.QAPIExtWriteDA(Handle, uint32_t(Channel), uint32_t(v), uint32_t(Mode));
-        if (Function == 1)
-            Qlib.QAPIExtLatchDA(Handle);
-    }
-    Wait(kQuancomWait);
+    if (v == Last)
+        return;
+    Last = v;
+    TQlibOrder o = Plain();
+    o.Value = uint32_t(v);
+    Order(o);
+}
+
+void TQuancom_DAPort::Transfer(const TQlibOrder& o)
+{
+    Qlib.QAPIExtWriteDA(Handle, o.Channel, uint32_t(o.Value), o.Mode);
+    if (o.Function == 1)
+        Qlib.QAPIExtLatchDA(Handle);
 }
 
 TQuancom_ADPort::TQuancom_ADPort()
@@ -414,10 +516,20 @@ TQuancom_ADPort::TQuancom_ADPort()
 
 void TQuancom_ADPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded || Pins.empty())
+    if (Handle == 0 || !QlibLoaded || !Attached() || Pins.empty())
         return;
-    Pins[0]->SetValue(int32_t(Qlib.QAPIExtReadAD(Handle, uint32_t(Channel), uint32_t(Mode))));
-    Wait(kQuancomWait);
+    Order(Plain());
+}
+
+void TQuancom_ADPort::Transfer(const TQlibOrder& o)
+{
+    Put({.Bits = Qlib.QAPIExtReadAD(Handle, o.Channel, o.Mode)});
+}
+
+void TQuancom_ADPort::Collect(const TQlibReading& r)
+{
+    if (!Pins.empty())
+        Pins[0]->SetValue(int32_t(uint32_t(r.Bits)));
 }
 
 TQuancom_SpecialPort::TQuancom_SpecialPort()
@@ -433,12 +545,25 @@ TQuancom_SpecialPort::TQuancom_SpecialPort()
 
 void TQuancom_SpecialPort::MachEsJetzt()
 {
-    if (Handle == 0 || !QlibLoaded || Pins.size() < 5 || !FallingClock(Pin(3)))
+    // An edge waits while the last job is still to be run, rather than
+    // replacing it.
+    if (Handle == 0 || !QlibLoaded || !Attached() || Requested() || Pins.size() < 5 || !FallingClock(Pin(3)))
         return;
-    uint32_t v[3];
+    TQlibOrder o{.Rest = 0};
     for (int i = 0; i < 3; ++i)
-        v[i] = uint32_t(RoundClamped(Pins[size_t(i)]->GetValue(), 0.0, 2147483647.0));
-    Pins[4]->SetValue(int32_t(Qlib.QAPIExtSpecial(Handle, v[0], v[1], v[2])));
+        o.Args[i] = uint32_t(RoundClamped(Pins[size_t(i)]->GetValue(), 0.0, 2147483647.0));
+    Order(o);
+}
+
+void TQuancom_SpecialPort::Transfer(const TQlibOrder& o)
+{
+    Put({.Bits = Qlib.QAPIExtSpecial(Handle, o.Args[0], o.Args[1], o.Args[2])});
+}
+
+void TQuancom_SpecialPort::Collect(const TQlibReading& r)
+{
+    if (Pins.size() >= 5)
+        Pins[4]->SetValue(int32_t(uint32_t(r.Bits)));
 }
 
 TQuancom_ReadDI::TQuancom_ReadDI()

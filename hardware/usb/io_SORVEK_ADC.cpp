@@ -192,7 +192,11 @@ struct TAdcScan final : TLibraryJob {
     explicit TAdcScan(TSORVEK_ADC_Port& port) : Port(port) {}
     TSORVEK_ADC_Port& Port;
     uint32_t Index = 0;
-    void Run(TLibraryWorker&) override { Port.NextChannel(Index, false); }
+    int Exchange(TLibraryWorker&) override
+    {
+        Port.NextChannel(Index, false);
+        return 0;
+    }
 };
 
 } // namespace

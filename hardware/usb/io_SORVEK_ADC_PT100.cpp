@@ -44,7 +44,7 @@ struct TPt100Scan final : TLibraryJob {
     TSample Samples[kConversions] = {};
     int Count = 0;
 
-    void Run(TLibraryWorker&) override
+    int Exchange(TLibraryWorker&) override
     {
         TSORVEK_ADC_PT100_Port& p = Port;
         Count = 0;
@@ -60,6 +60,7 @@ struct TPt100Scan final : TLibraryJob {
             const Extended r = TSORVEK_ADC_PT100::Resistance(p.Value[cur - 1], p.Value[cur], Shunts[k]);
             Samples[Count++] = {k, std::isnan(double(r)) ? TSORVEK_ADC_PT100::kFailed : TSORVEK_ADC_PT100::Temperature(r)};
         }
+        return 0;
     }
 };
 

@@ -21,10 +21,11 @@ namespace {
 struct TDacStream final : TLibraryJob {
     uint32_t Index = 0;
     std::array<uint8_t, TSORVEK_DAC::kStreamSize> Stream{};
-    void Run(TLibraryWorker&) override
+    int Exchange(TLibraryWorker&) override
     {
         if (CH341.BitStreamSPI)
             CH341.BitStreamSPI(Index, uint32_t(Stream.size()), Stream.data());
+        return 0;
     }
 };
 

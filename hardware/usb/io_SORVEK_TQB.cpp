@@ -21,7 +21,7 @@ struct TRelayWrite final : TLibraryJob {
         if (CH341.SetOutput)
             CH341.SetOutput(Index, 0x3F, 0x3F, data);
     }
-    void Run(TLibraryWorker& worker) override
+    int Exchange(TLibraryWorker& worker) override
     {
         Done = false;
         Out(0x00);
@@ -30,16 +30,17 @@ struct TRelayWrite final : TLibraryJob {
             const uint32_t d = (Byte >> bit) & 1 ? kData : 0;
             Out(d);
             Out(d | kClock);
-            if (!worker.Pause(*this, kEdgePause))
-                return;
+            if (!worker.Pause(kEdgePause))
+                return 0;
             Out(d);
         }
         Out(0x00);
         Out(kLatch);
-        if (!worker.Pause(*this, kEdgePause))
-            return;
+        if (!worker.Pause(kEdgePause))
+            return 0;
         Out(0x00);
         Done = true;
+        return 0;
     }
 };
 

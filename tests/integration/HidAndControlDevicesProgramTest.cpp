@@ -3,12 +3,22 @@
 // sheet and has its page opened. Without a device (none is plugged in here)
 // and without the control libraries (none ships for this system) the pages
 // that need a library stay closed, and a run says once per interface what
-// is missing and goes on.
+// is missing and goes on. A Phidgets board's counts, with the library
+// beside the program, reach the component without OK waiting for them.
 #include "EndToEndParts.h"
 #include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
+#include "hardware/core/VendorLibrary.h"
+#include "hardware/usb/Io_Phidgets_IFK.h"
+#include "platform/vendor/ControlSim.h"
+
+#include <QLineEdit>
+
+#include <dlfcn.h>
+
+#include <filesystem>
 
 using namespace vk;
 using namespace vk::e2e;
@@ -65,4 +75,50 @@ TEST_F(EndToEnd, HidAndControlDevicesArePlacedTheirPagesOpenAndARunWithoutThemSa
     Press(Main().SB_Stop);
     EXPECT_FALSE(Program().Running);
     EXPECT_EQ(boxes.size(), atStart) << "each interface said once what is missing";
+}
+
+// With the board's library beside the program, OK on a Phidgets page does
+// not wait for the board to attach: the edit returns while the library still
+// waits, and the component on the sheet takes the board's pins when the
+// counts are in.
+TEST_F(EndToEnd, PhidgetsPageOkDoesNotWaitForTheBoardAndTheComponentTakesItsPins)
+{
+    const std::string lib = dir.path() + "phidget21.so";
+    std::filesystem::copy_file(VK_BINARY_DIR "/vendor-sim/Usb/phidget21.so", lib);
+    void* sim = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sim, nullptr) << dlerror();
+    auto fn = [sim](const char* name) { return dlsym(sim, name); };
+    reinterpret_cast<decltype(&Sim_Reset)>(fn("Sim_Reset"))();
+    auto set = reinterpret_cast<decltype(&Sim_SetValue)>(fn("Sim_SetValue"));
+    set("count", 265, 2);
+    set("count", 266, 3);
+    set("count", 267, 1);
+    Launch({});
+    const std::vector<TBTHardware*> placed =
+        PlaceHardware(*Main().P_Bibo, Main().RootSheet(), [this](QPoint p) { Click(p); }, {"TPhidgets_IFK"});
+    ASSERT_EQ(placed.size(), 1u);
+    TBTHardware& hw = *placed[0];
+    ASSERT_EQ(hw.Inputs.size(), 8u);
+    reinterpret_cast<decltype(&Sim_Hold)>(fn("Sim_Hold"))("WaitForAttachment");
+    onDialog = [&hw](QDialog& d) {
+        auto* page = qobject_cast<THwPropDialog*>(&d);
+        auto* serial = qobject_cast<QLineEdit*>(hw.Interface->SettingsEditor("SerialNo"));
+        if (!serial || !page)
+            return 2;
+        serial->setText("4711");
+        page->OkClick();
+        return d.result();
+    };
+    EXPECT_EQ(hw.EditProperties(), 1);
+    onDialog = nullptr;
+    EXPECT_EQ(reinterpret_cast<decltype(&Sim_Held)>(fn("Sim_Held"))(10000), 1);
+    EXPECT_EQ(reinterpret_cast<decltype(&Sim_Holding)>(fn("Sim_Holding"))(), 1)
+        << "OK returned while the library waits for the board";
+    EXPECT_EQ(hw.Inputs.size(), 8u);
+    reinterpret_cast<decltype(&Sim_Release)>(fn("Sim_Release"))();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hw.Inputs.size() == 2u; }, 10000));
+    EXPECT_EQ(hw.Outputs.size(), 4u);
+    program.reset();
+    PhidgetLibrary().Unload();
+    dlclose(sim);
 }

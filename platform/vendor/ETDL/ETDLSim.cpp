@@ -15,27 +15,27 @@ extern "C" {
 
 uint16_t ETDL_Status()
 {
-    S.Log("ETDL_Status", nullptr, {});
+    auto call = S.Call("ETDL_Status", nullptr, {});
     return Connected ? 1 : 0;
 }
 
 uint16_t ETDL_Connect(uint32_t address)
 {
-    S.Log("ETDL_Connect", nullptr, {N(address)});
+    auto call = S.Call("ETDL_Connect", nullptr, {N(address)});
     Connected = S.On("open");
     return Connected ? 0 : 1;
 }
 
 uint16_t ETDL_Disconnect()
 {
-    S.Log("ETDL_Disconnect", nullptr, {});
+    auto call = S.Call("ETDL_Disconnect", nullptr, {});
     Connected = false;
     return 0;
 }
 
 uint16_t ReadDigital(uint32_t address, uint32_t reserved, uint32_t module, uint8_t* data)
 {
-    S.Log("ReadDigital", nullptr, {N(address), N(reserved), N(module)});
+    auto call = S.Call("ReadDigital", nullptr, {N(address), N(reserved), N(module)});
     if (S.On("fail"))
         return 1;
     *data = uint8_t(S.Get("di", int32_t(module)));
@@ -44,14 +44,14 @@ uint16_t ReadDigital(uint32_t address, uint32_t reserved, uint32_t module, uint8
 
 uint16_t WriteDigital(uint32_t address, uint32_t reserved, uint32_t module, uint8_t data)
 {
-    S.Log("WriteDigital", nullptr, {N(address), N(reserved), N(module), N(data)});
+    auto call = S.Call("WriteDigital", nullptr, {N(address), N(reserved), N(module), N(data)});
     return 0;
 }
 
 uint16_t ReadAnalog(uint32_t address, uint32_t reserved, uint32_t type, uint32_t module, uint32_t channel,
                     uint8_t* result)
 {
-    S.Log("ReadAnalog", nullptr, {N(address), N(reserved), N(type), N(module), N(channel)});
+    auto call = S.Call("ReadAnalog", nullptr, {N(address), N(reserved), N(type), N(module), N(channel)});
     if (S.On("fail"))
         return 1;
     const float v = float(S.Get("ai", int32_t(channel)));

@@ -10,16 +10,20 @@ namespace {
 
 TControlSim S;
 
-void Log(const char* entry, std::initializer_list<std::string> args) { S.Log(entry, nullptr, args); }
+// Journals a call and keeps it inside the library until the entry returns.
+TControlSim::TCall Enter(const char* entry, std::initializer_list<std::string> args)
+{
+    return S.Call(entry, nullptr, args);
+}
 
 void WriteDO(const char* entry, uint32_t h, uint32_t ch, uint64_t v, uint32_t mode)
 {
-    Log(entry, {N(h), N(ch), std::to_string(v), N(mode)});
+    auto call = Enter(entry, {N(h), N(ch), std::to_string(v), N(mode)});
 }
 
 uint32_t ReadDI(const char* entry, uint32_t h, uint32_t ch, uint32_t mode, uint32_t mask)
 {
-    Log(entry, {N(h), N(ch), N(mode)});
+    auto call = Enter(entry, {N(h), N(ch), N(mode)});
     return uint32_t(int64_t(S.Get("di", int32_t(ch)))) & mask;
 }
 
@@ -29,11 +33,11 @@ extern "C" {
 
 uint32_t QAPIExtOpenCard(uint32_t type, uint32_t dev)
 {
-    Log("QAPIExtOpenCard", {N(type), N(dev)});
+    auto call = Enter("QAPIExtOpenCard", {N(type), N(dev)});
     return S.On("open") ? 4096 + 16 * type + dev : 0;
 }
 
-void QAPIExtCloseCard(uint32_t h) { Log("QAPIExtCloseCard", {N(h)}); }
+void QAPIExtCloseCard(uint32_t h) { auto call = Enter("QAPIExtCloseCard", {N(h)}); }
 
 void QAPIExtWriteDO1(uint32_t h, uint32_t ch, uint32_t v, uint32_t m) { WriteDO("QAPIExtWriteDO1", h, ch, v, m); }
 void QAPIExtWriteDO8(uint32_t h, uint32_t ch, uint32_t v, uint32_t m) { WriteDO("QAPIExtWriteDO8", h, ch, v, m); }
@@ -50,27 +54,27 @@ uint32_t QAPIExtReadDI32(uint32_t h, uint32_t ch, uint32_t m)
 }
 uint64_t QAPIExtReadDI64(uint32_t h, uint32_t ch, uint32_t m)
 {
-    Log("QAPIExtReadDI64", {N(h), N(ch), N(m)});
+    auto call = Enter("QAPIExtReadDI64", {N(h), N(ch), N(m)});
     return uint64_t(uint32_t(int64_t(S.Get("dihigh", int32_t(ch))))) << 32 |
            uint32_t(int64_t(S.Get("di", int32_t(ch))));
 }
 
 void QAPIExtWriteDA(uint32_t h, uint32_t ch, uint32_t v, uint32_t m)
 {
-    Log("QAPIExtWriteDA", {N(h), N(ch), N(int32_t(v)), N(m)});
+    auto call = Enter("QAPIExtWriteDA", {N(h), N(ch), N(int32_t(v)), N(m)});
 }
 
-void QAPIExtLatchDA(uint32_t h) { Log("QAPIExtLatchDA", {N(h)}); }
+void QAPIExtLatchDA(uint32_t h) { auto call = Enter("QAPIExtLatchDA", {N(h)}); }
 
 uint32_t QAPIExtReadAD(uint32_t h, uint32_t ch, uint32_t m)
 {
-    Log("QAPIExtReadAD", {N(h), N(ch), N(m)});
+    auto call = Enter("QAPIExtReadAD", {N(h), N(ch), N(m)});
     return uint32_t(int32_t(S.Get("ad", int32_t(ch))));
 }
 
 uint32_t QAPIExtSpecial(uint32_t h, uint32_t job, uint32_t p1, uint32_t p2)
 {
-    Log("QAPIExtSpecial", {N(h), N(job), N(p1), N(p2)});
+    auto call = Enter("QAPIExtSpecial", {N(h), N(job), N(p1), N(p2)});
     return uint32_t(int32_t(S.Get("special", int32_t(job))));
 }
 

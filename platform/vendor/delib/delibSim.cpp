@@ -11,7 +11,11 @@ namespace {
 
 TControlSim S;
 
-void Log(const char* entry, std::initializer_list<std::string> args) { S.Log(entry, nullptr, args); }
+// Journals a call and keeps it inside the library until the entry returns.
+TControlSim::TCall Enter(const char* entry, std::initializer_list<std::string> args)
+{
+    return S.Call(entry, nullptr, args);
+}
 
 // A single-precision value in its shortest form ("12.3").
 std::string F(float v)
@@ -23,13 +27,13 @@ std::string F(float v)
 
 uint32_t DIGet(const char* entry, uint32_t h, uint32_t ch, uint32_t mask)
 {
-    Log(entry, {N(h), N(ch)});
+    auto call = Enter(entry, {N(h), N(ch)});
     return uint32_t(int64_t(S.Get("di", int32_t(ch)))) & mask;
 }
 
 void DOSet(const char* entry, uint32_t h, uint32_t ch, uint32_t data)
 {
-    Log(entry, {N(h), N(ch), N(data)});
+    auto call = Enter(entry, {N(h), N(ch), N(data)});
     S.Put("do", int32_t(ch), data);
 }
 
@@ -39,13 +43,13 @@ extern "C" {
 
 uint32_t DapiOpenModule(uint32_t id, uint32_t nr)
 {
-    Log("DapiOpenModule", {N(id), N(nr)});
+    auto call = Enter("DapiOpenModule", {N(id), N(nr)});
     return id > 0 && S.On("open") ? 4096 + 256 * id + nr : 0;
 }
 
 uint32_t DapiCloseModule(uint32_t h)
 {
-    Log("DapiCloseModule", {N(h)});
+    auto call = Enter("DapiCloseModule", {N(h)});
     return 0;
 }
 
@@ -61,52 +65,52 @@ void DapiDOSet32(uint32_t h, uint32_t ch, uint32_t d) { DOSet("DapiDOSet32", h, 
 
 uint32_t DapiADGet(uint32_t h, uint32_t ch)
 {
-    Log("DapiADGet", {N(h), N(ch)});
+    auto call = Enter("DapiADGet", {N(h), N(ch)});
     return uint32_t(int32_t(S.Get("ad", int32_t(ch))));
 }
 
 float DapiADGetVolt(uint32_t h, uint32_t ch)
 {
-    Log("DapiADGetVolt", {N(h), N(ch)});
+    auto call = Enter("DapiADGetVolt", {N(h), N(ch)});
     return float(S.Get("advolt", int32_t(ch)));
 }
 
 float DapiADGetmA(uint32_t h, uint32_t ch)
 {
-    Log("DapiADGetmA", {N(h), N(ch)});
+    auto call = Enter("DapiADGetmA", {N(h), N(ch)});
     return float(S.Get("adma", int32_t(ch)));
 }
 
-void DapiADSetMode(uint32_t h, uint32_t ch, uint32_t mode) { Log("DapiADSetMode", {N(h), N(ch), N(mode)}); }
-void DapiDASetMode(uint32_t h, uint32_t ch, uint32_t mode) { Log("DapiDASetMode", {N(h), N(ch), N(mode)}); }
+void DapiADSetMode(uint32_t h, uint32_t ch, uint32_t mode) { auto call = Enter("DapiADSetMode", {N(h), N(ch), N(mode)}); }
+void DapiDASetMode(uint32_t h, uint32_t ch, uint32_t mode) { auto call = Enter("DapiDASetMode", {N(h), N(ch), N(mode)}); }
 
 void DapiDASet(uint32_t h, uint32_t ch, uint32_t v)
 {
-    Log("DapiDASet", {N(h), N(ch), N(v)});
+    auto call = Enter("DapiDASet", {N(h), N(ch), N(v)});
     S.Put("da", int32_t(ch), v);
 }
 
 void DapiDASetVolt(uint32_t h, uint32_t ch, float v)
 {
-    Log("DapiDASetVolt", {N(h), N(ch), F(v)});
+    auto call = Enter("DapiDASetVolt", {N(h), N(ch), F(v)});
     S.Put("da", int32_t(ch), v);
 }
 
 void DapiDASetmA(uint32_t h, uint32_t ch, float v)
 {
-    Log("DapiDASetmA", {N(h), N(ch), F(v)});
+    auto call = Enter("DapiDASetmA", {N(h), N(ch), F(v)});
     S.Put("da", int32_t(ch), v);
 }
 
 uint32_t DapiSpecialCommand(uint32_t h, uint32_t cmd, uint32_t p1, uint32_t p2, uint32_t p3)
 {
-    Log("DapiSpecialCommand", {N(h), N(cmd), N(p1), N(p2), N(p3)});
+    auto call = Enter("DapiSpecialCommand", {N(h), N(cmd), N(p1), N(p2), N(p3)});
     return uint32_t(int32_t(S.Get("special", int32_t(cmd))));
 }
 
 uint32_t DapiDIGetCounter(uint32_t h, uint32_t ch, uint32_t mode)
 {
-    Log("DapiDIGetCounter", {N(h), N(ch), N(mode)});
+    auto call = Enter("DapiDIGetCounter", {N(h), N(ch), N(mode)});
     return uint32_t(int64_t(S.Get("counter", int32_t(ch))));
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 TControlSim S;
 
-int32_t Devices() { return S.values.count({"devices", 0}) ? int32_t(S.Get("devices", 0)) : 1; }
+int32_t Devices() { return S.Has("devices", 0) ? int32_t(S.Get("devices", 0)) : 1; }
 intptr_t Number(vk::iowkit::Handle h) { return reinterpret_cast<intptr_t>(h); }
 std::string H(vk::iowkit::Handle h) { return N(Number(h)); }
 
@@ -34,48 +34,48 @@ extern "C" {
 
 vk::iowkit::Handle IowKitOpenDevice()
 {
-    S.Log("IowKitOpenDevice", nullptr, {});
+    auto call = S.Call("IowKitOpenDevice", nullptr, {});
     return Devices() > 0 ? reinterpret_cast<vk::iowkit::Handle>(intptr_t(1)) : nullptr;
 }
 
-void IowKitCloseDevice(vk::iowkit::Handle h) { S.Log("IowKitCloseDevice", nullptr, {H(h)}); }
+void IowKitCloseDevice(vk::iowkit::Handle h) { auto call = S.Call("IowKitCloseDevice", nullptr, {H(h)}); }
 
 uint32_t IowKitGetNumDevs()
 {
-    S.Log("IowKitGetNumDevs", nullptr, {});
+    auto call = S.Call("IowKitGetNumDevs", nullptr, {});
     return uint32_t(Devices());
 }
 
 vk::iowkit::Handle IowKitGetDeviceHandle(uint32_t n)
 {
-    S.Log("IowKitGetDeviceHandle", nullptr, {N(n)});
+    auto call = S.Call("IowKitGetDeviceHandle", nullptr, {N(n)});
     return n >= 1 && int32_t(n) <= Devices() ? reinterpret_cast<vk::iowkit::Handle>(intptr_t(n)) : nullptr;
 }
 
 uint32_t IowKitGetProductId(vk::iowkit::Handle h)
 {
-    S.Log("IowKitGetProductId", nullptr, {H(h)});
+    auto call = S.Call("IowKitGetProductId", nullptr, {H(h)});
     const int32_t n = int32_t(Number(h));
     if (n < 1 || n > Devices())
         return 0;
-    return S.values.count({"pid", n}) ? uint32_t(S.Get("pid", n)) : vk::iowkit::kIoWarrior24;
+    return S.Has("pid", n) ? uint32_t(S.Get("pid", n)) : vk::iowkit::kIoWarrior24;
 }
 
 int32_t IowKitSetTimeout(vk::iowkit::Handle h, uint32_t ms)
 {
-    S.Log("IowKitSetTimeout", nullptr, {H(h), N(ms)});
+    auto call = S.Call("IowKitSetTimeout", nullptr, {H(h), N(ms)});
     return 1;
 }
 
 uint32_t IowKitWrite(vk::iowkit::Handle h, uint32_t pipe, const uint8_t* r, uint32_t n)
 {
-    S.Log("IowKitWrite", nullptr, {H(h), N(pipe), Report(r, n)});
+    auto call = S.Call("IowKitWrite", nullptr, {H(h), N(pipe), Report(r, n)});
     return n;
 }
 
 uint32_t IowKitReadNonBlocking(vk::iowkit::Handle h, uint32_t pipe, uint8_t* r, uint32_t n)
 {
-    S.Log("IowKitReadNonBlocking", nullptr, {H(h), N(pipe), N(n)});
+    auto call = S.Call("IowKitReadNonBlocking", nullptr, {H(h), N(pipe), N(n)});
     if (S.Get("ready", 0) != 1)
         return 0;
     r[0] = 0;

@@ -32,25 +32,25 @@ void PhidgetFree(void* c) { S.Free("Free", c); }
 
 int32_t PhidgetOpen(void* c, int32_t serial)
 {
-    S.Log("Open", c, {N(serial)});
+    auto call = S.Call("Open", c, {N(serial)});
     return Refused(c);
 }
 
 int32_t PhidgetClose(void* c)
 {
-    S.Log("Close", c, {});
+    auto call = S.Call("Close", c, {});
     return Refused(c);
 }
 
 int32_t PhidgetWaitForAttachment(void* c, int32_t ms)
 {
-    S.Log("WaitForAttachment", c, {N(ms)});
+    auto call = S.Call("WaitForAttachment", c, {N(ms)});
     return Refused(c);
 }
 
 int32_t PhidgetGetCount(void* c, int32_t id, int32_t* count)
 {
-    S.Log("GetCount", c, {N(id)});
+    auto call = S.Call("GetCount", c, {N(id)});
     if (Refused(c))
         return 1;
     if (count)
@@ -60,7 +60,7 @@ int32_t PhidgetGetCount(void* c, int32_t id, int32_t* count)
 
 int32_t PhidgetGetProperty(void* c, int32_t id, double* value)
 {
-    S.Log("GetProperty", c, {N(id)});
+    auto call = S.Call("GetProperty", c, {N(id)});
     if (Refused(c))
         return 1;
     if (value)
@@ -70,7 +70,7 @@ int32_t PhidgetGetProperty(void* c, int32_t id, double* value)
 
 int32_t PhidgetGetBool(void* c, int32_t slot, int32_t index, int16_t* value)
 {
-    S.Log("GetBool", c, {N(slot), N(index)});
+    auto call = S.Call("GetBool", c, {N(slot), N(index)});
     if (Refused(c))
         return 1;
     if (value)
@@ -80,7 +80,7 @@ int32_t PhidgetGetBool(void* c, int32_t slot, int32_t index, int16_t* value)
 
 int32_t PhidgetSetBool(void* c, int32_t slot, int32_t index, int16_t value)
 {
-    S.Log("SetBool", c, {N(slot), N(index), N(value)});
+    auto call = S.Call("SetBool", c, {N(slot), N(index), N(value)});
     if (Refused(c))
         return 1;
     S.Put("set", slot * 100 + index, value);
@@ -89,7 +89,7 @@ int32_t PhidgetSetBool(void* c, int32_t slot, int32_t index, int16_t value)
 
 int32_t PhidgetGetInt(void* c, int32_t slot, int32_t index, int32_t* value)
 {
-    S.Log("GetInt", c, {N(slot), N(index)});
+    auto call = S.Call("GetInt", c, {N(slot), N(index)});
     if (Refused(c))
         return 1;
     if (value)
@@ -99,7 +99,7 @@ int32_t PhidgetGetInt(void* c, int32_t slot, int32_t index, int32_t* value)
 
 int32_t PhidgetGetDouble(void* c, int32_t slot, int32_t index, double* value)
 {
-    S.Log("GetDouble", c, {N(slot), N(index)});
+    auto call = S.Call("GetDouble", c, {N(slot), N(index)});
     if (Refused(c))
         return 1;
     if (value)
@@ -109,7 +109,7 @@ int32_t PhidgetGetDouble(void* c, int32_t slot, int32_t index, double* value)
 
 int32_t PhidgetSetDouble(void* c, int32_t slot, int32_t index, double value)
 {
-    S.Log("SetDouble", c, {N(slot), N(index), R(value)});
+    auto call = S.Call("SetDouble", c, {N(slot), N(index), R(value)});
     if (Refused(c))
         return 1;
     S.Put("set", slot * 100 + index, value);

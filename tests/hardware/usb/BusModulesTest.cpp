@@ -1,12 +1,14 @@
 // The EasyBus components (transactions on a worker thread, taking turns on
-// the bus) and the ETDL components (the shared busy flag, the address text)
-// against their simulated libraries.
+// the bus) and the ETDL components (their worker, the address text) against
+// their simulated libraries.
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/IO_EasyBus.h"
 #include "hardware/usb/io_ETDL.h"
 #include "platform/IniFile.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
+
+#include <thread>
 
 #include "UsbSimSupport.h"
 #include "hardware/core/PortSimBus.h"
@@ -180,31 +182,73 @@ TEST_F(Etdl, ComponentsExchangeOneAfterTheOtherAndOutputsOnlyOnChange)
     in.Port().Address = out.Port().Address = 0x7F000001;
     in.Port().Module = 2;
     sim.Set("di", 2, 0xA5);
-    // Inside one exchange the circuit steps on: the other's step finds the bus busy.
-    int nested = 0;
-    auto step = [&] {
-        ++nested;
-        in.MachEsJetzt();
-        out.MachEsJetzt();
-        run.clock.AdvanceMs(1);
-    };
-    in.Ports[0]->OnWait = step;
-    out.Ports[0]->OnWait = step;
     in.SimStart();
     out.SimStart();
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     EXPECT_EQ(sim.Take(), "ETDL_Status\nETDL_Connect 2130706433\nETDL_Status\n");
     out.SetValue(0, 5);
     in.MachEsJetzt();
     out.MachEsJetzt();
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     EXPECT_EQ(sim.Take(), "ReadDigital 2130706433 0 2\nReadDigital 2130706433 0 2\n"
                           "WriteDigital 2130706433 0 0 1\nWriteDigital 2130706433 0 0 1\n");
-    EXPECT_EQ(in.Port().GetBits16(), 0xA5);
-    EXPECT_GT(nested, 0);
+    EXPECT_EQ(sim.Overlaps(), 0) << "one exchange at a time";
+    EXPECT_EQ(in.Port().GetBits16(), 0) << "the step took nothing it had to wait for";
+    in.MachEsJetzt();
+    EXPECT_EQ(in.Port().GetBits16(), 0xA5) << "the next step takes what was read";
     out.MachEsJetzt();
-    EXPECT_EQ(sim.Take(), "") << "unchanged outputs are not written again";
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
+    EXPECT_EQ(sim.Take().find("WriteDigital"), std::string::npos) << "unchanged outputs are not written again";
     in.SimStop();
     out.SimStop();
     EXPECT_EQ(sim.Take(), "ETDL_Disconnect\nETDL_Disconnect\n");
+}
+
+// A station that takes its time holds the worker, never the step: steps go
+// on while the library holds a read, ask for no second exchange meanwhile,
+// and the value reaches the pins in a step after the read came back.
+TEST_F(Etdl, StepsGoOnWhileTheLibraryHoldsAReadAndTheValueComesLater)
+{
+    TETDL_ReadDI in;
+    in.Port().Module = 1;
+    sim.Set("di", 1, 0x3C);
+    run.Start(in);
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
+    sim.Take();
+    sim.Hold("ReadDigital");
+    in.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its read is held";
+    for (int i = 0; i < 50; ++i)
+        in.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1);
+    EXPECT_EQ(in.Port().GetBits16(), 0);
+    sim.Release();
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
+    EXPECT_EQ(sim.Take(), "ReadDigital 0 0 1\nReadDigital 0 0 1\n") << "one exchange, however many steps asked";
+    in.MachEsJetzt();
+    EXPECT_EQ(in.Port().GetBits16(), 0x3C);
+
+    // A stop while a read is held waits for that call only: the second read
+    // of the exchange is not made, and the disconnect follows it.
+    in.SimStop();
+    run.Start(in);
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
+    sim.Take();
+    sim.Hold("ReadDigital");
+    in.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        // Let go once the stop waits for the call (it cannot return before).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        while (!ETDLWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    in.SimStop();
+    release.join();
+    EXPECT_EQ(sim.Take(), "ReadDigital 0 0 1\nETDL_Disconnect\n");
+    EXPECT_FALSE(ETDLWorker().Running());
 }
 
 TEST_F(Etdl, TheAnalogTypeAndChannelSurviveTheRecord)
@@ -228,12 +272,15 @@ TEST_F(Etdl, TheAnalogTypeAndChannelSurviveTheRecord)
 
     sim.Set("ai", 6, 2.75);
     run.Start(*back);
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     sim.Take();
     run.clock.AdvanceMs(251);
     back->MachEsJetzt();
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     EXPECT_EQ(sim.Take(), "ReadAnalog 167772167 0 3 4 6\n");
-    EXPECT_EQ(back->GetInputValue(0), 2.75L);
     back->MachEsJetzt();
+    EXPECT_EQ(back->GetInputValue(0), 2.75L);
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     EXPECT_EQ(sim.Take(), "") << "not before the request delay";
     back->SimStop();
 }
@@ -243,6 +290,7 @@ TEST_F(Etdl, AMissingLibraryOrARefusedConnectionLeavesTheComponentIdle)
     sim.Switch("open", false);
     TETDL_ReadDI in;
     run.Start(in);
+    ASSERT_TRUE(ETDLWorker().WaitIdle(kBoundMs));
     in.MachEsJetzt();
     in.SimStop();
     EXPECT_EQ(sim.Take(), "ETDL_Status\nETDL_Connect 0\n");

@@ -3,6 +3,8 @@
 // calls each step makes (as the simulations journal them), what they do to
 // the pins, the pages, a missing library, a module that does not open and a
 // control that raises errors.
+#include "core/ui/ModalRun.h"
+#include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/IO_LabJack_U12.h"
@@ -13,6 +15,7 @@
 #include "platform/vendor/ControlSim.h"
 
 #include "hardware/core/HwTestEnv.h"
+#include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +413,8 @@ TEST_F(ControlDevices, PhidgetsKitPinsFollowTheBoardsCounts)
         page.Ok();
     }
     EXPECT_EQ(ifk.SerialNumber(), 31337);
+    // The counts come from the board's own thread; the pins follow.
+    ASSERT_TRUE(vk::test::PumpUntil([&] { return ifk.DOut->Pins.size() == 4u; }, 10000));
     EXPECT_EQ(sim.Take(), Line("Open 1", {"31337"}) + Line("WaitForAttachment 1", {"1000"}) +
                               Line("GetCount 1", {"265"}) + Line("GetCount 1", {"266"}) +
                               Line("GetCount 1", {"267"}) + Line("Close 1"));
@@ -420,6 +425,49 @@ TEST_F(ControlDevices, PhidgetsKitPinsFollowTheBoardsCounts)
     // A motor controller without a board has one motor of four pins.
     TPhidgets_Motor motor;
     EXPECT_EQ(motor.DOut->Pins.size(), 4u);
+    EXPECT_TRUE(env.messages.empty());
+}
+
+// OK on the page does not wait for the board to attach: the component's
+// edit returns while the library still waits for the board, and the
+// component takes the board's pins once they are in.
+TEST_F(ControlDevices, PhidgetsOkDoesNotWaitForTheBoardAndTheComponentTakesItsPinsLater)
+{
+    TControlLib sim("phidget21");
+    ASSERT_NE(sim.h, nullptr) << dlerror();
+    auto hold = sim.fn<decltype(&Sim_Hold)>("Sim_Hold");
+    auto held = sim.fn<decltype(&Sim_Held)>("Sim_Held");
+    auto holding = sim.fn<decltype(&Sim_Holding)>("Sim_Holding");
+    auto hw = MakeObject<TBTHardware>("TBTHardware");
+    hw->SetInterface(std::make_unique<TPhidgets_IFK>());
+    auto& ifk = static_cast<TPhidgets_IFK&>(*hw->Interface);
+    ASSERT_EQ(hw->Inputs.size(), 8u);
+    ASSERT_EQ(hw->Outputs.size(), 16u);
+    sim.Set("count", 265, 2);
+    sim.Set("count", 266, 3);
+    sim.Set("count", 267, 1);
+    hold("WaitForAttachment");
+    SetModalRunner([&ifk](QDialog& d) {
+        auto* p = qobject_cast<THwPropDialog*>(&d);
+        auto* serial = qobject_cast<QLineEdit*>(ifk.SettingsEditor("SerialNo"));
+        EXPECT_NE(serial, nullptr);
+        if (!serial || !p)
+            return 2;
+        serial->setText("4711");
+        p->OkClick();
+        return d.result();
+    });
+    EXPECT_EQ(hw->EditProperties(), 1);
+    SetModalRunner(nullptr);
+    EXPECT_EQ(ifk.SerialNumber(), 4711);
+    ASSERT_EQ(held(10000), 1);
+    EXPECT_EQ(holding(), 1) << "OK returned while the library waits for the board";
+    EXPECT_EQ(hw->Inputs.size(), 8u) << "the pins stay until the counts are in";
+    sim.fn<decltype(&Sim_Release)>("Sim_Release")();
+    ASSERT_TRUE(vk::test::PumpUntil([&] { return hw->Inputs.size() == 2u; }, 10000));
+    EXPECT_EQ(hw->Outputs.size(), 4u);
+    EXPECT_EQ(hw->In(1).Name, ifk.Pins[1]->ShortName);
+    EXPECT_EQ(ifk.DIn->Pins.size(), 3u);
     EXPECT_TRUE(env.messages.empty());
 }
 

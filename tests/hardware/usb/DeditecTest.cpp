@@ -1,6 +1,7 @@
 // The DEDITEC components against the simulated module library: the rotation
-// that serves one component per step call, the calls of each function, the
-// waits, the time-out repeats, the pages and records, a missing library.
+// that serves one component per step call, the worker that makes the calls
+// (a step never waits for one), the calls of each function, the time-out
+// repeats, the pages and records, a missing library.
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_DEDITEC_DELIB.h"
 #include "hardware/usb/io_Deditec.h"
@@ -34,6 +35,12 @@ protected:
         c.ModuleNumber = number;
     }
     void Start(TDEDITECInterface& c) { run.Start(c); }
+    // Steps c and lets the worker make what it was asked for.
+    static void Step(TDEDITECInterface& c)
+    {
+        c.MachEsJetzt();
+        ASSERT_TRUE(DelibWorker().WaitIdle(kBoundMs));
+    }
     HwTestEnv env;
     TSimLib sim;
     TClockRun run;
@@ -54,7 +61,7 @@ TEST_F(Deditec, EachStepCallServesTheNextComponentInAFixedRotation)
     for (TDEDITECInterface* caller : {static_cast<TDEDITECInterface*>(&c), static_cast<TDEDITECInterface*>(&c),
                                       static_cast<TDEDITECInterface*>(&a), static_cast<TDEDITECInterface*>(&b),
                                       static_cast<TDEDITECInterface*>(&b), static_cast<TDEDITECInterface*>(&b)})
-        caller->MachEsJetzt();
+        Step(*caller);
     EXPECT_EQ(sim.Take(), "DapiDIGet8 4352 1\nDapiDIGet8 4352 2\nDapiDIGet8 4352 3\n"
                           "DapiDIGet8 4352 1\nDapiDIGet8 4352 2\nDapiDIGet8 4352 3\n");
     for (TDEDITEC_ReadDI* d : {&a, &b, &c})
@@ -63,32 +70,46 @@ TEST_F(Deditec, EachStepCallServesTheNextComponentInAFixedRotation)
     EXPECT_TRUE(TDEDITECInterface::Rotation().empty());
 }
 
-TEST_F(Deditec, StepsInsideARequestDelayDoNoLibraryIO)
+// A module that takes its time holds the worker, never the step: while the
+// library holds one component's read, steps go on, the next component's
+// call waits its turn (no two calls at once), and the values reach the pins
+// in steps after the calls came back.
+TEST_F(Deditec, StepsGoOnWhileTheLibraryHoldsACallAndTheCallsKeepTheirTurn)
 {
     TDEDITEC_ReadDI a, b;
     Module(a);
     Module(b);
     b.Port().Channel = 2;
+    sim.Set("di", 0, 0x81);
+    sim.Set("di", 2, 0x02);
     Start(a);
     Start(b);
-    // The circuit steps on inside a's delay: b's step call is turned away.
-    int turnedAway = 0;
-    a.Port().OnWait = [&] {
-        if (turnedAway++ == 0)
-            b.MachEsJetzt();
-        run.clock.AdvanceMs(1);
-    };
     sim.Take();
-    b.MachEsJetzt(); // serves a, whose wait calls b's step
-    EXPECT_EQ(sim.Take(), "DapiDIGet8 4352 0\n");
-    EXPECT_GE(turnedAway, 5) << "a waits its 5 ms";
+    sim.Hold("DapiDIGet8");
+    a.MachEsJetzt(); // serves a
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its call is held";
+    for (int i = 0; i < 20; ++i) {
+        b.MachEsJetzt();
+        a.MachEsJetzt();
+    }
+    EXPECT_EQ(sim.Holding(), 1);
+    EXPECT_EQ(a.GetInputValue(0), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(DelibWorker().WaitIdle(kBoundMs));
+    a.MachEsJetzt();
     b.MachEsJetzt();
-    EXPECT_EQ(sim.Take(), "DapiDIGet8 4352 2\n");
+    EXPECT_EQ(a.GetInputValue(0), 5.0L);
+    EXPECT_EQ(a.GetInputValue(7), 5.0L);
+    EXPECT_EQ(b.GetInputValue(1), 5.0L);
+    EXPECT_EQ(sim.Overlaps(), 0);
+    const std::string log = sim.Take();
+    EXPECT_EQ(log.rfind("DapiDIGet8 4352 0\nDapiDIGet8 4352 2\n", 0), 0u) << log;
     a.SimStop();
     b.SimStop();
 }
 
-TEST_F(Deditec, DigitalOutIsWrittenOnChangeAndWaitsInEveryStep)
+TEST_F(Deditec, DigitalOutIsWrittenOnChange)
 {
     TDEDITEC_WriteDO d;
     Module(d);
@@ -98,17 +119,17 @@ TEST_F(Deditec, DigitalOutIsWrittenOnChangeAndWaitsInEveryStep)
     d.SetValue(0, 5);
     d.SetValue(2, 5);
     for (int i = 0; i < 3; ++i)
-        d.MachEsJetzt();
+        Step(d);
     EXPECT_EQ(sim.Take(), "DapiDOSet8 4352 8 5\n");
-    EXPECT_EQ(run.nestedSteps, 3 * 5) << "the request delay in every step";
+    EXPECT_EQ(run.nestedSteps, 0) << "the request delay is the worker's rest, not a wait of the step";
     d.SetValue(2, 0);
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(sim.Take(), "DapiDOSet8 4352 8 1\n");
     d.SimStop();
     // A new run writes at its first step, though the pins did not change.
     Start(d);
     sim.Take();
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(sim.Take(), "DapiDOSet8 4352 8 1\n");
     d.SimStop();
 }
@@ -178,7 +199,7 @@ TEST_F(Deditec, AnalogOutClampsToItsRangeAndRoundsHalvesToEven)
         EXPECT_EQ(sim.Take(), "DapiOpenModule 1 0\nDapiDASetMode 4352 0 " + std::to_string(DelibModeCode(c.range)) + "\n");
         for (double v : c.values) {
             d.SetValue(0, Extended(v));
-            d.MachEsJetzt();
+            Step(d);
         }
         EXPECT_EQ(sim.Take(), c.calls) << c.function << " " << c.range;
         d.SimStop();
@@ -195,11 +216,13 @@ TEST_F(Deditec, AnalogInReadsByFunction)
     sim.Set("advolt", 0, -2.5);
     Start(d);
     EXPECT_EQ(sim.Take(), "DapiOpenModule 1 0\nDapiADSetMode 4352 0 65\n");
-    d.MachEsJetzt();
+    Step(d);
+    d.MachEsJetzt(); // takes the value read
     EXPECT_EQ(d.GetInputValue(0), -2.5L);
     d.SetFunction(0);
     sim.Set("ad", 0, -7);
-    d.MachEsJetzt();
+    Step(d);
+    Step(d);
     EXPECT_EQ(d.GetInputValue(0), -7.0L);
     d.SimStop();
 }
@@ -212,18 +235,18 @@ TEST_F(Deditec, TimeOutIsRepeatedEveryHalfAndANewComponentHoldsAValidTime)
     Start(t);
     EXPECT_EQ(sim.Take(), "DapiOpenModule 1 0\nDapiSpecialCommand 4352 2 1 10 0\nDapiSpecialCommand 4352 2 3 0 0\n");
     t.SetValue(0, 5);
-    t.MachEsJetzt();
+    Step(t);
     EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 2 2 0 0\n") << "activated at once";
     for (int i = 0; i < 49; ++i) {
         run.clock.AdvanceMs(95);
-        t.MachEsJetzt();
+        Step(t);
     }
     EXPECT_EQ(sim.Take(), "") << "not within half the time-out";
     run.clock.AdvanceMs(400);
-    t.MachEsJetzt();
+    Step(t);
     EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 2 2 0 0\n") << "again after 5 s";
     t.SetValue(0, 0);
-    t.MachEsJetzt();
+    Step(t);
     EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 2 3 0 0\n") << "deactivated at once";
     t.SimStop();
 
@@ -242,14 +265,14 @@ TEST_F(Deditec, TimeOutHeldOnThroughAQuickRestartIsActivatedAtOnce)
     Module(t);
     Start(t);
     t.SetValue(0, 5);
-    t.MachEsJetzt();
+    Step(t);
     t.SimStop();
     sim.Take();
     run.clock.AdvanceMs(50);
     Start(t);
     EXPECT_EQ(sim.Take(), "DapiOpenModule 1 0\nDapiSpecialCommand 4352 2 1 10 0\nDapiSpecialCommand 4352 2 3 0 0\n");
     t.SetValue(0, 5);
-    t.MachEsJetzt();
+    Step(t);
     EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 2 2 0 0\n");
     t.SimStop();
 }
@@ -266,10 +289,10 @@ TEST_F(Deditec, SpecialCommandAndCounterRunOnceOnAFallingClock)
     s.SetValue(2, 2.5);
     s.SetValue(3, 3.5);
     s.SetValue(4, 5);
-    s.MachEsJetzt(); // clock high
+    Step(s); // clock high
     s.SetValue(4, 0);
-    s.MachEsJetzt();
-    s.MachEsJetzt(); // held low
+    Step(s);
+    Step(s); // held low
     EXPECT_EQ(sim.Take(), "DapiSpecialCommand 4352 7 0 2 4\n");
     EXPECT_EQ(s.GetInputValue(0), -3.0L);
     EXPECT_EQ(run.nestedSteps, 0) << "no wait";
@@ -284,12 +307,44 @@ TEST_F(Deditec, SpecialCommandAndCounterRunOnceOnAFallingClock)
     sim.Take();
     for (int edge = 0; edge < 2; ++edge) {
         c.SetValue(0, 5);
-        c.MachEsJetzt();
+        Step(c);
         c.SetValue(0, 0);
-        c.MachEsJetzt();
+        Step(c);
     }
     EXPECT_EQ(sim.Take(), "DapiDIGetCounter 4352 2 1\nDapiDIGetCounter 4352 2 1\n");
+    c.MachEsJetzt();
     EXPECT_EQ(c.GetInputValue(0), 41.0L);
+
+    // An edge while the last read is still to be made waits for it instead
+    // of replacing it. A digital input's call, held, keeps the worker busy;
+    // two step calls serve each of the two components once.
+    TDEDITEC_ReadDI r;
+    Module(r);
+    Start(r);
+    auto serveBoth = [&] {
+        c.MachEsJetzt();
+        c.MachEsJetzt();
+    };
+    sim.Take();
+    sim.Hold("DapiDIGet8");
+    serveBoth();
+    ASSERT_TRUE(sim.Held());
+    for (int edge = 0; edge < 2; ++edge) {
+        c.SetValue(0, 5);
+        serveBoth();
+        c.SetValue(0, 0);
+        serveBoth();
+    }
+    sim.Release();
+    ASSERT_TRUE(DelibWorker().WaitIdle(kBoundMs));
+    serveBoth();
+    ASSERT_TRUE(DelibWorker().WaitIdle(kBoundMs));
+    const std::string log = sim.Take();
+    size_t reads = 0;
+    for (size_t at = log.find("DapiDIGetCounter"); at != std::string::npos; at = log.find("DapiDIGetCounter", at + 1))
+        ++reads;
+    EXPECT_EQ(reads, 2u) << log;
+    r.SimStop();
     c.SimStop();
 }
 

@@ -584,6 +584,12 @@ protected:
         Program().FastMode = true;
     }
     ~IoWarrior() override { UnloadIowKitDLL(); }
+    // Steps the chip's interface and lets the worker make its exchange.
+    static void Step(TWarrior& w)
+    {
+        w.MachEsJetzt();
+        ASSERT_TRUE(IowKitWorker().WaitIdle(kBoundMs));
+    }
     HwTestEnv env;
     TSimLib sim;
     TClockRun run;
@@ -602,20 +608,22 @@ TEST_F(IoWarrior, TheTwentyFourWritesItsTwoPortsOnChangeAndReadsFromTheSecondSte
     EXPECT_EQ(sim.Take(), "IowKitGetNumDevs\nIowKitGetDeviceHandle 1\nIowKitGetProductId 1\nIowKitSetTimeout 1 1000\n");
     w.SetValue(0, 5);  // W0.0
     w.SetValue(9, 5);  // W1.1
-    w.MachEsJetzt();
-    EXPECT_EQ(sim.Take(), "IowKitWrite 1 0 00 01 02\n") << "the first step reads nothing";
-    EXPECT_EQ(run.nestedSteps, 10);
+    Step(w);
+    EXPECT_EQ(sim.Take(), "IowKitWrite 1 0 00 01 02\n") << "the first exchange reads nothing";
+    EXPECT_EQ(run.nestedSteps, 0) << "the 10 ms after an exchange are the worker's rest, not a wait of the step";
     sim.Set("ready", 0, 1);
     sim.Set("in", 1, 0x81);
     sim.Set("in", 2, 0x02);
-    w.MachEsJetzt();
+    Step(w);
     EXPECT_EQ(sim.Take(), "IowKitReadNonBlocking 1 0 3\n");
+    Step(w); // takes what was read
     EXPECT_EQ(w.GetInputValue(0), 5.0L);
     EXPECT_EQ(w.GetInputValue(7), 5.0L);
     EXPECT_EQ(w.GetInputValue(9), 5.0L);
     // A read that finds nothing leaves the inputs.
     sim.Set("ready", 0, 0);
-    w.MachEsJetzt();
+    Step(w);
+    Step(w);
     EXPECT_EQ(w.GetInputValue(0), 5.0L);
     w.SimStop();
     UnloadIowKitDLL();
@@ -630,7 +638,7 @@ TEST_F(IoWarrior, TheFortyIsWrittenOncePerRunAndTheFiftySixEveryStep)
     run.Start(w);
     sim.Take();
     for (int i = 0; i < 3; ++i)
-        w.MachEsJetzt();
+        Step(w);
     EXPECT_EQ(sim.Take(), "IowKitWrite 1 0 00 00 00 00 00\nIowKitReadNonBlocking 1 0 5\nIowKitReadNonBlocking 1 0 5\n");
     w.SimStop();
 
@@ -642,11 +650,42 @@ TEST_F(IoWarrior, TheFortyIsWrittenOncePerRunAndTheFiftySixEveryStep)
     w56.BaseAddress = 1;
     run.Start(w56);
     sim.Take();
-    w56.MachEsJetzt();
-    w56.MachEsJetzt();
+    Step(w56);
+    Step(w56);
     EXPECT_EQ(sim.Take(), "IowKitWrite 1 0 00 00 00 00 00 00 00 00\nIowKitReadNonBlocking 1 0 8\n"
                           "IowKitWrite 1 0 00 00 00 00 00 00 00 00\nIowKitReadNonBlocking 1 0 8\n");
     w56.SimStop();
+}
+
+// A chip that takes its time over a report holds the worker, never the step:
+// steps go on while the library holds a write, and the inputs the exchange
+// reads come in a later step.
+TEST_F(IoWarrior, StepsGoOnWhileTheLibraryHoldsAWriteAndTheInputsComeLater)
+{
+    TWarrior w;
+    w.BaseAddress = 1;
+    run.Start(w);
+    Step(w); // the first exchange reads nothing
+    sim.Take();
+    sim.Set("ready", 0, 1);
+    sim.Set("in", 1, 0x10);
+    sim.Hold("IowKitWrite");
+    w.SetValue(4, 5); // W0.4
+    w.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its write is held";
+    for (int i = 0; i < 50; ++i)
+        w.MachEsJetzt();
+    EXPECT_EQ(w.GetInputValue(4), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(IowKitWorker().WaitIdle(kBoundMs));
+    w.MachEsJetzt();
+    EXPECT_EQ(w.GetInputValue(4), 5.0L);
+    const std::string log = sim.Take();
+    EXPECT_EQ(log.rfind("IowKitWrite 1 0 00 10 00\nIowKitReadNonBlocking 1 0 3\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("IowKitWrite", 1), std::string::npos) << "written once, on the change";
+    EXPECT_EQ(sim.Overlaps(), 0);
+    w.SimStop();
 }
 
 TEST_F(IoWarrior, NoChipChosenOrFoundAsksTheLibraryForNoHandle)

@@ -1,6 +1,6 @@
 // The steps of the DEDITEC, Quancom and IO-Warrior components allocate
-// nothing: changed outputs, reads, the rotation and the waits between the
-// library calls.
+// nothing: changed outputs handed to the library workers, readings taken
+// from them, the rotation.
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_DEDITEC_DELIB.h"
 #include "hardware/usb/DLL_QLIB.h"
@@ -47,8 +47,13 @@ TEST(LibraryComponentsStepAllocation, StepsWithChangesAndWaitsDoNotAllocate)
             p->OnWait = onWait;
         i->SimStart();
     }
+    auto settle = [] {
+        for (TLibraryWorker* w : {&DelibWorker(), &QlibWorker(), &IowKitWorker()})
+            ASSERT_TRUE(w->WaitIdle(kBoundMs));
+    };
     for (TIOInterface* i : all)
         i->MachEsJetzt();
+    settle();
     delib.Take();
     qlib.Take();
     iow.Take();
@@ -63,9 +68,11 @@ TEST(LibraryComponentsStepAllocation, StepsWithChangesAndWaitsDoNotAllocate)
         w.SetValue(0, k % 2 ? 5 : 0);
         for (TIOInterface* i : all)
             i->MachEsJetzt();
+        // The worker has made the calls: the next steps take their readings.
+        settle();
     }
     EXPECT_EQ(allocations.Stop(), 0);
-    EXPECT_GT(nested, 0);
+    EXPECT_EQ(nested, 0) << "no step waits";
     EXPECT_NE(delib.Take().find("DapiDOSet8"), std::string::npos);
     EXPECT_NE(qlib.Take().find("QAPIExtWriteDO8"), std::string::npos);
     EXPECT_NE(iow.Take().find("IowKitWrite"), std::string::npos);

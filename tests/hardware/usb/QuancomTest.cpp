@@ -1,6 +1,7 @@
 // The Quancom USB relay and opto cards and the QLIB function components
-// against the simulated card library: the calls each step makes, the waits,
-// the record of the card type, the relays switched off at the stop.
+// against the simulated card library: the calls each step has the worker
+// make (a step never waits for one), the record of the card type, the relays
+// switched off at the stop.
 #include "hardware/core/VendorLibrary.h"
 #include "hardware/usb/DLL_QLIB.h"
 #include "hardware/usb/io_Quancom.h"
@@ -9,6 +10,8 @@
 
 #include "UsbSimSupport.h"
 #include "hardware/core/PortSimBus.h"
+
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -27,6 +30,12 @@ protected:
         Program().FastMode = true;
     }
     ~Quancom() override { QlibLibrary().Unload(); }
+    // Steps the interface and lets the worker make what it was asked for.
+    static void Step(TIOInterface& i)
+    {
+        i.MachEsJetzt();
+        ASSERT_TRUE(QlibWorker().WaitIdle(kBoundMs));
+    }
     HwTestEnv env;
     TSimLib sim;
     TClockRun run;
@@ -40,17 +49,16 @@ TEST_F(Quancom, RelaysAreWrittenOnChangeAndSwitchedOffBeforeTheClose)
     q.BaseAddress = 1;
     run.Start(q);
     EXPECT_EQ(sim.Take(), "QAPIExtOpenCard 64 1\n");
-    q.MachEsJetzt();
+    Step(q);
     EXPECT_EQ(sim.Take(), "") << "all off at the start: nothing to write";
     q.SetValue(0, 5);
     q.SetValue(2, 5);
-    q.MachEsJetzt();
+    Step(q);
     const int h = 4096 + 16 * 64 + 1;
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 " + std::to_string(h) + " 0 5 0\n");
-    EXPECT_EQ(run.nestedSteps, 10);
-    q.MachEsJetzt();
+    Step(q);
     EXPECT_EQ(sim.Take(), "");
-    EXPECT_EQ(run.nestedSteps, 10) << "no call, no wait";
+    EXPECT_EQ(run.nestedSteps, 0) << "the 10 ms after a call are the worker's rest, not a wait of the step";
     q.SimStop();
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 " + std::to_string(h) + " 0 0 0\nQAPIExtCloseCard " + std::to_string(h) + "\n");
 }
@@ -75,10 +83,9 @@ TEST_F(Quancom, OptoCardsAreReadInEveryStepAndTheTypeTravelsInTheAddress)
     sim.Set("di", 0, 0x81);
     run.Start(q);
     sim.Take();
-    q.MachEsJetzt();
-    q.MachEsJetzt();
+    Step(q);
+    Step(q);
     EXPECT_EQ(sim.Take(), "QAPIExtReadDI8 5138 0 0\nQAPIExtReadDI8 5138 0 0\n");
-    EXPECT_EQ(run.nestedSteps, 20);
     EXPECT_EQ(q.GetInputValue(0), 5.0L);
     EXPECT_EQ(q.GetInputValue(7), 5.0L);
     q.SimStop();
@@ -98,10 +105,9 @@ TEST_F(Quancom, WriteDOBuildsMasksUpTo64Bits)
     sim.Take();
     d.SetValue(0, 5);
     d.SetValue(7, 5);
-    d.MachEsJetzt();
-    d.MachEsJetzt();
+    Step(d);
+    Step(d);
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 " + h + " 0 129 0\n");
-    EXPECT_EQ(run.nestedSteps, 20) << "the wait in every step";
     d.SimStop();
 
     d.SetFunction(4);
@@ -110,13 +116,13 @@ TEST_F(Quancom, WriteDOBuildsMasksUpTo64Bits)
         d.SetValue(i, i == 32 ? 5 : 0);
     run.Start(d);
     sim.Take();
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO64 " + h + " 0 4294967296 0\n");
     d.SimStop();
     // A new run writes the same outputs again at its first step.
     run.Start(d);
     sim.Take();
-    d.MachEsJetzt();
+    Step(d);
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO64 " + h + " 0 4294967296 0\n");
     d.SimStop();
 }
@@ -129,7 +135,8 @@ TEST_F(Quancom, ReadDIAndTheAnalogComponents)
     r.Port().Mode = 1;
     sim.Set("di", 3, 0x8001);
     run.Start(r);
-    r.MachEsJetzt();
+    Step(r);
+    r.MachEsJetzt(); // takes what was read
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(r.GetInputValue(i), i == 0 || i == 15 ? 5.0L : 0.0L) << i;
     r.SimStop();
@@ -141,7 +148,7 @@ TEST_F(Quancom, ReadDIAndTheAnalogComponents)
     const std::string h = std::to_string(4096);
     for (double v : {2.5, 2.5, 3.5}) {
         a.SetValue(0, Extended(v));
-        a.MachEsJetzt();
+        Step(a);
     }
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDA " + h + " 0 2 0\nQAPIExtLatchDA " + h + "\nQAPIExtWriteDA " + h +
                               " 0 4 0\nQAPIExtLatchDA " + h + "\n");
@@ -150,9 +157,53 @@ TEST_F(Quancom, ReadDIAndTheAnalogComponents)
     TQuancom_ReadAD ad;
     sim.Set("ad", 0, -1234);
     run.Start(ad);
+    Step(ad);
     ad.MachEsJetzt();
     EXPECT_EQ(ad.GetInputValue(0), -1234.0L);
     ad.SimStop();
+}
+
+// A card that takes its time holds the worker, never the step: steps go on
+// while the library holds a read, and the value comes in a later step. A
+// stop waits for the call under way, then switches the relays off before
+// the card is closed.
+TEST_F(Quancom, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
+{
+    TQuancom_ReadAD ad;
+    sim.Set("ad", 0, -1234);
+    run.Start(ad);
+    sim.Take();
+    sim.Hold("QAPIExtReadAD");
+    ad.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its read is held";
+    for (int i = 0; i < 50; ++i)
+        ad.MachEsJetzt();
+    EXPECT_EQ(ad.GetInputValue(0), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(QlibWorker().WaitIdle(kBoundMs));
+    ad.MachEsJetzt();
+    EXPECT_EQ(ad.GetInputValue(0), -1234.0L);
+    ad.SimStop();
+    EXPECT_EQ(sim.Overlaps(), 0);
+
+    TQuancom_USBREL8 q;
+    run.Start(q);
+    sim.Take();
+    sim.Hold("QAPIExtWriteDO8");
+    q.SetValue(1, 5);
+    q.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        while (!QlibWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    q.SimStop();
+    release.join();
+    EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 5120 0 2 0\nQAPIExtWriteDO8 5120 0 0 0\nQAPIExtCloseCard 5120\n");
+    EXPECT_EQ(sim.Overlaps(), 0);
 }
 
 TEST_F(Quancom, SpecialJobRunsOnAFallingClockWithLimitedParameters)
@@ -165,11 +216,11 @@ TEST_F(Quancom, SpecialJobRunsOnAFallingClockWithLimitedParameters)
     s.SetValue(1, -5);
     s.SetValue(2, 6.5);
     s.SetValue(3, 5);
-    s.MachEsJetzt();
+    Step(s);
     EXPECT_EQ(s.GetInputValue(0), 0.0L) << "no result before the falling edge";
     s.SetValue(3, 0);
-    s.MachEsJetzt();
-    s.MachEsJetzt();
+    Step(s);
+    Step(s);
     EXPECT_EQ(sim.Take(), "QAPIExtSpecial 4096 2147483647 0 6\n");
     EXPECT_EQ(s.GetInputValue(0), 77.0L);
     EXPECT_EQ(run.nestedSteps, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the I/O boards and the DEDITEC and Quancom components
-// share: a simulated library with the control entries of ControlSim.h, the
+// share: a simulated library with the control entries of ControlSim.h (with
+// its gate, which holds a library call until the test lets it go), the
 // settings page of an interface while it is open, and a run whose waits move
 // a fake clock on.
 #include "hardware/core/HwPropDialog.h"
@@ -22,6 +23,10 @@
 
 namespace usbsim {
 
+// The bound of every wait for a library's worker: generous, for a loaded
+// machine; a test that passes never waits it out.
+constexpr int kBoundMs = 10000;
+
 inline std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/Usb"; }
 
 // The copy of a simulated library the driver loads (same file, same handle).
@@ -42,6 +47,13 @@ struct TSimLib {
     template <class F> F fn(const char* name) const { return reinterpret_cast<F>(dlsym(h, name)); }
     void Switch(const char* s, bool on) const { fn<decltype(&Sim_SetSwitch)>("Sim_SetSwitch")(s, on); }
     void Set(const char* v, int slot, double x) const { fn<decltype(&Sim_SetValue)>("Sim_SetValue")(v, slot, x); }
+    // The gate: calls of the entry wait until Release.
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    // A call came to the gate within the bound.
+    bool Held(int boundMs = kBoundMs) const { return fn<decltype(&Sim_Held)>("Sim_Held")(boundMs) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
     // The journal since the last call.
     std::string Take() const
     {
