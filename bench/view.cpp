@@ -5,6 +5,7 @@
 #include "core/ui/SheetView.h"
 
 #include <QImage>
+#include <QResizeEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +22,16 @@ void repaint(benchmark::State& state, double zoom, bool running = false, bool ch
     sheet->NormalizeWires();
     TSheetView view(sheet.get());
     view.resize(1200, 800);
+    // A hidden scroll area lays its viewport out only when it learns of its
+    // size: without this the viewport keeps its default 640 x 480 or so.
+    QResizeEvent resized(view.size(), QSize());
+    QApplication::sendEvent(&view, &resized);
     view.ApplyZoom(zoom);
     if (zoom > 1)
         view.CentreOn({3000, 1500});
     view.SetRunMode(running);
     QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    state.counters["pixels"] = double(img.width()) * img.height();
     for (auto _ : state) {
         if (changing)
             view.ObjectsChanged();
