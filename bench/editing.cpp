@@ -91,16 +91,20 @@ void BM_MoveAll(benchmark::State& state)
 BENCHMARK(BM_MoveAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // Drawing one wire on a large sheet: it is normalised with what it touches.
+// The wire meets nothing, so it stays the last object and taking it away
+// between the timed draws leaves the sheet as it was (a cheap undo: a draw
+// takes microseconds, and the benchmark repeats it many thousand times).
 void BM_DrawWire(benchmark::State& state)
 {
     TOpened opened(int(state.range(0)));
     TPlatine& target = opened.sheet;
+    const size_t objects = target.Objects.size();
     for (auto _ : state) {
         target.AddWire({100, 50}, {100, 400});
         state.PauseTiming();
-        target.SelectAll(false);
-        target.SelectObject(target.Objects.back().get(), true);
-        target.DeleteSelected();
+        target.DeleteObjects({target.Objects.back().get()});
+        if (target.Objects.size() != objects)
+            state.SkipWithError("the wire drawn changed the sheet");
         state.ResumeTiming();
     }
 }
