@@ -654,6 +654,10 @@ void TWireNormaliser::Moved(TSegment& s)
     if (indexed_ && s.WireIndex.listed && !s.WireIndex.moved) {
         s.WireIndex.moved = true;
         moved_.push_back(&s);
+        // Most of the sheet dragged: indexing it anew when next asked costs
+        // less than listing each piece again.
+        if (moved_.size() > 1024 && moved_.size() * 2 > objectCount_)
+            dropIndex();
     }
 }
 
