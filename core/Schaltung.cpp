@@ -276,6 +276,8 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
             }
             components.push_back(c);
         } else if (auto* s = AsWire(o); s && s->IsStub()) {
+            // A stub that goes without its component (the others go with it).
+            --s->OwnerComponent->StubsOnSheet;
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
         }
@@ -283,11 +285,17 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (!Destroying)
             Invalidate(o);
     }
-    // A component's stubs go with it; nothing may keep pointing at it. They
-    // are reached through its pins when all of them are there, else picked
-    // out in one walk.
+    // A component's stubs go with it; nothing may keep pointing at it. The
+    // stubs of a few components are reached through their pins when all of
+    // them are there; the others', and those of many, are picked out in one
+    // walk.
     std::vector<size_t> stubPlaces;
+    const bool fewComponents = components.size() * 8 <= n;
     for (TIOBauteil* c : components) {
+        if (!fewComponents) {
+            owners.emplace(AddressKey(c));
+            continue;
+        }
         stubPlaces.clear();
         const size_t from = cursor;
         bool reached = true;
@@ -329,8 +337,6 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (doomed[i]) {
-            if (auto* s = AsWire(Objects[i].get()); s && s->OwnerComponent)
-                --s->OwnerComponent->StubsOnSheet;
             leaving.push_back(Objects[i].get());
             gone.push_back(std::move(Objects[i]));
         } else {

@@ -636,7 +636,8 @@ void TWireNormaliser::Removed(const std::vector<TBauteil*>& gone)
 {
     if (!indexed_)
         return;
-    if (objectCount_ != sheet_.Objects.size() + gone.size()) {
+    // Most of the sheet gone (cleared): made anew when next asked.
+    if (objectCount_ != sheet_.Objects.size() + gone.size() || gone.size() * 2 > objectCount_) {
         dropIndex();
         return;
     }
