@@ -13,6 +13,8 @@
 #include "core/Makro.h"
 #include "core/Schaltung.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -23,6 +25,13 @@ namespace vkbench {
 
 using namespace vk;
 
+// The circuit sizes the editing and view benchmarks run at: doubling, so
+// that the growth per doubling reads straight off the table.
+inline void sizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : {2500, 5000, 10000, 20000, 40000})
+        b->Arg(n);
+}
 
 // Adds an object the way a fast loader would: no per-object renumbering.
 template <class T>

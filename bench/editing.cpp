@@ -53,7 +53,7 @@ void BM_Open(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Open)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 void BM_Clear(benchmark::State& state)
 {
@@ -69,7 +69,7 @@ void BM_Clear(benchmark::State& state)
         benchmark::DoNotOptimize(target.Objects.size());
     }
 }
-BENCHMARK(BM_Clear)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clear)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // Dragging the whole selection: the wires come loose at the first move, every
 // selected object moves, and the wires settle when the mouse is let go.
@@ -88,25 +88,31 @@ void BM_MoveAll(benchmark::State& state)
         d = -d;
     }
 }
-BENCHMARK(BM_MoveAll)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // Drawing one wire on a large sheet: it is normalised with what it touches.
+// The wire meets nothing, so it stays the last object and taking it away
+// between the timed draws leaves the sheet as it was (a cheap undo: a draw
+// takes microseconds, and the benchmark repeats it many thousand times).
 void BM_DrawWire(benchmark::State& state)
 {
     TOpened opened(int(state.range(0)));
     TPlatine& target = opened.sheet;
+    const size_t objects = target.Objects.size();
     for (auto _ : state) {
         target.AddWire({100, 50}, {100, 400});
         state.PauseTiming();
-        target.SelectAll(false);
-        target.SelectObject(target.Objects.back().get(), true);
-        target.DeleteSelected();
+        target.DeleteObjects({target.Objects.back().get()});
+        if (target.Objects.size() != objects)
+            state.SkipWithError("the wire drawn changed the sheet");
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DrawWire)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawWire)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// Deleting one gate with its wire from a large sheet, and putting them back.
+// Deleting one gate from a large sheet (its stubs go with it, the wires to
+// it stay). Between the timed deletes the gate is pasted back where it was
+// and its wires take it again, so every delete meets a sheet of the same size.
 void BM_DeleteOne(benchmark::State& state)
 {
     TOpened opened(int(state.range(0)));
@@ -119,11 +125,17 @@ void BM_DeleteOne(benchmark::State& state)
                 target.SelectObject(o.get(), true);
                 break;
             }
+        target.CopySelection();
         state.ResumeTiming();
         target.DeleteSelected();
+        state.PauseTiming();
+        target.PasteStream(*target.ClipboardStream, kCurrentVersion);
+        target.ToolMode = target.PreviousToolMode;
+        target.NormalizeAroundSelection();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteOne)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteOne)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

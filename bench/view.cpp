@@ -5,6 +5,7 @@
 #include "core/ui/SheetView.h"
 
 #include <QImage>
+#include <QResizeEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +22,16 @@ void repaint(benchmark::State& state, double zoom, bool running = false, bool ch
     sheet->NormalizeWires();
     TSheetView view(sheet.get());
     view.resize(1200, 800);
+    // A hidden scroll area lays its viewport out only when it learns of its
+    // size: without this the viewport keeps its default 640 x 480 or so.
+    QResizeEvent resized(view.size(), QSize());
+    QApplication::sendEvent(&view, &resized);
     view.ApplyZoom(zoom);
     if (zoom > 1)
         view.CentreOn({3000, 1500});
     view.SetRunMode(running);
     QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    state.counters["pixels"] = double(img.width()) * img.height();
     for (auto _ : state) {
         if (changing)
             view.ObjectsChanged();
@@ -36,19 +42,19 @@ void repaint(benchmark::State& state, double zoom, bool running = false, bool ch
 }
 
 void BM_RepaintWhole(benchmark::State& state) { repaint(state, TSheetView::kMinZoom); }
-BENCHMARK(BM_RepaintWhole)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintWhole)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintZoomedIn(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom); }
-BENCHMARK(BM_RepaintZoomedIn)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintZoomedIn)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // Every paint after an edit that moved objects without telling (a drag)
 // walks them all and indexes them again.
 void BM_RepaintZoomedInAfterEdits(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom, false, true); }
-BENCHMARK(BM_RepaintZoomedInAfterEdits)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintZoomedInAfterEdits)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // During a run the view looks up what meets the exposed area.
 void BM_RepaintZoomedInRunning(benchmark::State& state) { repaint(state, TSheetView::kMaxZoom, true); }
-BENCHMARK(BM_RepaintZoomedInRunning)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintZoomedInRunning)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

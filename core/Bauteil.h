@@ -100,6 +100,12 @@ public:
     bool Monochrome = false;
     int32_t HelpContext = 0;
     void* TreeNode = nullptr;
+    // Rises with the object's place in its sheet's drawing order (the sheet
+    // sets it when it takes the object up and when it reorders): the sheet
+    // finds an object's place, and puts a few objects into drawing order,
+    // without walking its list. 0 for an object put on a sheet otherwise.
+    // Behind the fields that every pass over a sheet reads.
+    uint64_t Order = 0;
 };
 
 // Sheet geometry in logical units.

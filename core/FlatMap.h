@@ -24,6 +24,14 @@ public:
     {
         if (size_ == 0)
             return;
+        // A table grown large once and holding a few entries now (a small
+        // edit after a whole sheet was normalised) is let go rather than
+        // swept slot by slot.
+        if (slots_.size() > 1024 && size_ * 16 < slots_.size()) {
+            std::vector<Slot>().swap(slots_);
+            size_ = 0;
+            return;
+        }
         for (Slot& s : slots_)
             s.used = false;
         size_ = 0;

@@ -296,6 +296,10 @@ public:
     std::string FrontElementClass;   // at most 20 characters
     std::string Prefix;              // at most 10 characters
     int32_t Number = 0;
+    // How many pin stubs of this component its sheet holds (the sheet
+    // counts them): equal to the pins whose stub is there, the stubs are
+    // found through the pins when the component goes.
+    int32_t StubsOnSheet = 0;
     PinChangeEvent OnAfterPinChange;
     PinChangeEvent OnBeforePinChange;
     bool Mirrored = false;

@@ -87,6 +87,49 @@ int TPlatine::IndexOf(const TBauteil* o) const
     return -1;
 }
 
+void TPlatine::RenumberOrder()
+{
+    nextOrder_ = 0;
+    for (auto& o : Objects)
+        o->Order = ++nextOrder_;
+}
+
+void TPlatine::append(std::unique_ptr<TBauteil> o)
+{
+    TBauteil& ref = *o;
+    ref.Order = ++nextOrder_;
+    if (tags_.size() == Objects.size())
+        tags_.push_back({});
+    Objects.push_back(std::move(o));
+    ++listChanges_;
+    Wiring.Added(ref);
+}
+
+void TPlatine::reordered()
+{
+    RenumberOrder();
+    tags_.clear();
+    ++listChanges_;
+}
+
+void TPlatine::syncTags()
+{
+    if (tags_.size() != Objects.size())
+        tags_.assign(Objects.size(), {});
+}
+
+const TPlatine::TObjectTag& TPlatine::tagAt(size_t i)
+{
+    TObjectTag& t = tags_[i];
+    const TBauteil* o = Objects[i].get();
+    if (t.object != o) {
+        t.object = o;
+        auto* c = asComponent(const_cast<TBauteil*>(o));
+        t.componentClass = c ? c->ClassName() : std::string_view();
+    }
+    return t;
+}
+
 void TPlatine::Invalidate(TBauteil* o)
 {
     if (OnInvalidate && o)
@@ -119,7 +162,7 @@ TBauteil& TPlatine::AddObject(std::unique_ptr<TBauteil> o)
     adopt(ref);
     if (auto* macro = dynamic_cast<TMakro*>(&ref))
         macro->EnsureSheet(*this);
-    Objects.push_back(std::move(o));
+    append(std::move(o));
     if (auto* c = asComponent(&ref)) {
         AttachPinWires(*c);
         c->SetSelected(c->GetSelected());   // the new stubs follow the component
@@ -167,20 +210,33 @@ void TPlatine::DeleteObject(TBauteil* o)
 void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 {
     // A listed object's place: a list in the sheet's order (a selection) is
-    // found by walking beside the sheet, anything else through a table of
-    // places by address (made when first needed). Flat arrays and tables, no
-    // sorting, no node per object: deleting thousands stays linear and
-    // allocates a handful of times.
+    // found by walking beside the sheet, a few others by their Order (the
+    // list rises with it), anything else through a table of places by
+    // address (made when first needed). Flat arrays and tables, no sorting,
+    // no node per object: deleting thousands stays linear and allocates a
+    // handful of times, and deleting a few costs what they touch besides
+    // one pass of moving the list together.
     const size_t n = Objects.size();
     TFlatMap<uint32_t> places;
     size_t cursor = 0;
+    size_t searches = 0;
     const auto placeOf = [&](const TBauteil* o) -> int64_t {
         constexpr size_t kLookAhead = 16;
+        constexpr size_t kSearches = 64;   // past that the table costs less
         for (size_t k = 0; k < kLookAhead && cursor + k < n; ++k)
             if (Objects[cursor + k].get() == o) {
                 cursor += k + 1;
                 return int64_t(cursor - 1);
             }
+        if (places.empty() && ++searches <= kSearches) {
+            const uint64_t order = o->Order;
+            const auto it = std::lower_bound(Objects.begin(), Objects.end(), order,
+                                             [](const auto& p, uint64_t v) { return p->Order < v; });
+            if (it != Objects.end() && it->get() == o) {
+                cursor = size_t(it - Objects.begin()) + 1;
+                return int64_t(cursor - 1);
+            }
+        }
         if (places.empty() && n > 0) {
             places.reserve(n);
             for (size_t i = 0; i < n; ++i)
@@ -192,7 +248,8 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         cursor = size_t(*at) + 1;
         return int64_t(*at);
     };
-    // The components going, whose stubs are picked out in one walk at the end.
+    // Components going whose stubs cannot all be reached through their pins;
+    // those stubs are picked out in one walk at the end.
     TFlatMap<char> owners;
     std::vector<char> doomed(n, 0);
     size_t doomedCount = 0;
@@ -202,6 +259,7 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
             ++doomedCount;
         }
     };
+    std::vector<TIOBauteil*> components;
     for (size_t k = 0; k < list.size(); ++k) {
         TBauteil* o = list[k];
         if (k + kAhead < list.size())
@@ -216,8 +274,10 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
                 OnComponentRemoved(*this, *c);
                 DeletingMacroPin = false;
             }
-            owners.emplace(AddressKey(o));
+            components.push_back(c);
         } else if (auto* s = AsWire(o); s && s->IsStub()) {
+            // A stub that goes without its component (the others go with it).
+            --s->OwnerComponent->StubsOnSheet;
             if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s)
                 pin->Stub = nullptr;
         }
@@ -225,7 +285,38 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         if (!Destroying)
             Invalidate(o);
     }
-    // A component's stubs go with it; nothing may keep pointing at it.
+    // A component's stubs go with it; nothing may keep pointing at it. The
+    // stubs of a few components are reached through their pins when all of
+    // them are there; the others', and those of many, are picked out in one
+    // walk.
+    std::vector<size_t> stubPlaces;
+    const bool fewComponents = components.size() * 8 <= n;
+    for (TIOBauteil* c : components) {
+        if (!fewComponents) {
+            owners.emplace(AddressKey(c));
+            continue;
+        }
+        stubPlaces.clear();
+        const size_t from = cursor;
+        bool reached = true;
+        for (auto* pins : {&c->Inputs, &c->Outputs})
+            for (auto& pin : *pins)
+                if (auto* stub = AsWire(pin->Stub); reached && stub && stub->OwnerComponent == c) {
+                    const int64_t place = placeOf(stub);
+                    reached = place >= 0;
+                    stubPlaces.push_back(size_t(place));
+                }
+        cursor = from;
+        if (reached && stubPlaces.size() == size_t(std::max(c->StubsOnSheet, 0))) {
+            for (size_t place : stubPlaces)
+                if (!doomed[place]) {
+                    Wiring.Forget(Objects[place].get());
+                    doom(place);
+                }
+        } else {
+            owners.emplace(AddressKey(c));
+        }
+    }
     if (!owners.empty())
         for (size_t i = 0; i < n; ++i) {
             if (i + kAhead < n)
@@ -240,14 +331,25 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
         return;
     std::vector<std::unique_ptr<TBauteil>> gone;
     gone.reserve(doomedCount);
+    std::vector<TBauteil*> leaving;
+    leaving.reserve(doomedCount);
+    const bool tagged = tags_.size() == n;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (doomed[i])
+        if (doomed[i]) {
+            leaving.push_back(Objects[i].get());
             gone.push_back(std::move(Objects[i]));
-        else
+        } else {
+            if (tagged)
+                tags_[kept] = tags_[i];
             Objects[kept++] = std::move(Objects[i]);
+        }
     }
     Objects.resize(kept);
+    if (tagged)
+        tags_.resize(kept);
+    ++listChanges_;
+    Wiring.Removed(leaving);
     // Freed last first, as the sheet's own end does: stubs before their component.
     while (!gone.empty()) {
         if (gone.size() > kAhead)
@@ -258,25 +360,51 @@ void TPlatine::DeleteObjects(const std::vector<TBauteil*>& list)
 
 void TPlatine::DeleteSelected()
 {
-    if (!Destroying)
-        DetachSelectedWires();
     const bool was = Destroying;
     std::vector<TBauteil*> doomed;
+    std::vector<TSegment*> selectedPieces;
+    size_t pieces = 0;
     // Each class once, in the order first met; the names are the classes'
     // own constants, so views stay valid after their objects are gone.
     std::vector<std::string_view> classes;
     std::unordered_set<std::string_view> seen;
     bool pinRemoved = false;
-    for (auto& o : Objects)
-        if (o->GetSelected()) {
-            doomed.push_back(o.get());
-            if (auto* c = asComponent(o.get())) {
+    // One walk: what is selected, and of the wire pieces, which are and how
+    // many the sheet has.
+    const auto collect = [&] {
+        doomed.clear();
+        selectedPieces.clear();
+        classes.clear();
+        seen.clear();
+        pieces = 0;
+        pinRemoved = false;
+        const size_t n = Objects.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(Objects[i + kAhead].get());
+            TBauteil* o = Objects[i].get();
+            auto* s = AsWire(o);
+            pieces += s != nullptr;
+            if (!o->GetSelected())
+                continue;
+            doomed.push_back(o);
+            if (s) {
+                selectedPieces.push_back(s);
+            } else if (auto* c = asComponent(o)) {
                 const std::string_view cls = c->ClassName();
                 if ((classes.empty() || classes.back() != cls) && seen.insert(cls).second)
                     classes.push_back(cls);
                 pinRemoved |= isMacroPin(*c);
             }
         }
+    };
+    collect();
+    if (!Destroying) {
+        const uint64_t before = listChanges_;
+        Wiring.DetachSelected(selectedPieces, pieces);
+        if (listChanges_ != before)
+            collect();   // pieces were merged or cut
+    }
     // Deleting in a batch: renumbering follows once at the end.
     Destroying = true;
     DeleteObjects(doomed);
@@ -303,6 +431,7 @@ void TPlatine::BringToFront()
     Objects = std::move(rest);
     for (auto& o : front)
         Objects.push_back(std::move(o));
+    reordered();
     for (auto& o : Objects)
         if (o->GetSelected())
             Invalidate(o.get());
@@ -323,6 +452,7 @@ void TPlatine::SendToBack()
         Objects.push_back(std::move(o));
     for (auto& o : rest)
         Objects.push_back(std::move(o));
+    reordered();
     for (auto& o : Objects)
         if (auto* c = asComponent(o.get()); c && c->GetSelected())
             RenumberClass(c->ClassName());
@@ -440,7 +570,7 @@ void TPlatine::LoadObjects(TReader& r, int version)
         obj->LoadFromStream(r, version);
         r.setContext(outerContext);
         TBauteil& o = *obj;
-        Objects.push_back(std::move(obj));
+        append(std::move(obj));
         if (auto* c = asComponent(&o)) {
             AttachPinWires(*c);
             numberComponent(*c, nextNumber(*c));
@@ -639,11 +769,10 @@ void TPlatine::MirrorSelected()
 void TPlatine::RenumberClass(std::string_view className)
 {
     int32_t k = 0;
-    for (auto& o : Objects) {
-        auto* c = asComponent(o.get());
-        if (c && c->ClassName() == className)
-            numberComponent(*c, ++k);
-    }
+    syncTags();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (tagAt(i).componentClass == className)
+            numberComponent(static_cast<TIOBauteil&>(*Objects[i]), ++k);
 }
 
 void TPlatine::numberComponent(TIOBauteil& c, int32_t k)
@@ -661,9 +790,10 @@ void TPlatine::numberComponent(TIOBauteil& c, int32_t k)
 void TPlatine::SetSheetName(const std::string& name)
 {
     Name = name;
-    for (auto& o : Objects)
-        if (auto* c = asComponent(o.get()))
-            nameComponent(*c);
+    syncTags();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (!tagAt(i).componentClass.empty())
+            nameComponent(static_cast<TIOBauteil&>(*Objects[i]));
 }
 
 void TPlatine::nameComponent(TIOBauteil& c)
@@ -675,9 +805,10 @@ void TPlatine::nameComponent(TIOBauteil& c)
 
 void TPlatine::CreateDdeItems()
 {
-    for (auto& o : Objects)
-        if (auto* c = asComponent(o.get()))
-            createDdeItemsOf(*c);
+    syncTags();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (!tagAt(i).componentClass.empty())
+            createDdeItemsOf(static_cast<TIOBauteil&>(*Objects[i]));
 }
 
 void TPlatine::createDdeItemsOf(TIOBauteil& c)
@@ -801,6 +932,7 @@ void TPlatine::AttachPinWires(TIOBauteil& c)
             s.PinIndex = int32_t(i);
             s.Selected = true;
             pin.Stub = &s;
+            ++c.StubsOnSheet;
         }
     };
     attach(c.Inputs, true);
@@ -824,7 +956,7 @@ TSegment& TPlatine::AddWirePiece(TPoint a, TPoint b)
     s->Sheet = this;
     s->Palette = Palette;
     TSegment& ref = *s;
-    Objects.push_back(std::move(s));
+    append(std::move(s));
     Invalidate(&ref);
     return ref;
 }

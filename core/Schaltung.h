@@ -101,6 +101,9 @@ public:
     void SendToBack();
     TRect GetObjectsBounds(bool selectedOnly) const;
     int IndexOf(const TBauteil* o) const;
+    // Gives every object its Order anew along the list (after the list was
+    // changed past the sheet).
+    void RenumberOrder();
     void Invalidate(TBauteil* o);
 
     // ---- wires ----
@@ -202,6 +205,26 @@ public:
 private:
     // Hooks the sheet sets on an object it reads or adds.
     void adopt(TBauteil& o);
+    // Puts an object at the end of the list: its Order, its tag, the wire index.
+    void append(std::unique_ptr<TBauteil> o);
+    // The same objects in another order.
+    void reordered();
+
+    // What the passes over all objects ask of each (whether it is a
+    // component, of which class), kept beside the list so that such a pass
+    // reads one array and visits only the objects it is about. Each tag
+    // names its object: a tag that names another one than the list holds
+    // there is made again.
+    struct TObjectTag {
+        const TBauteil* object = nullptr;
+        std::string_view componentClass;   // empty for wires and texts
+    };
+    std::vector<TObjectTag> tags_;
+    void syncTags();
+    const TObjectTag& tagAt(size_t i);
+    uint64_t nextOrder_ = 0;
+    // Counts every change of the list made by the sheet.
+    uint64_t listChanges_ = 0;
     static void readMacroContent(TMakro& m, TReader& r, int version, TPlatine* parent);
     void pinLabelChanged(TBTPin& p);
 

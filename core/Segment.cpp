@@ -2,6 +2,7 @@
 
 #include "core/Iobt.h"
 #include "core/Makro.h"
+#include "core/Schaltung.h"
 #include "platform/Filer.h"
 
 #include <algorithm>
@@ -56,6 +57,18 @@ void TSegment::MoveBy(int32_t dx, int32_t dy)
     X2 += dx;
     Y1 += dy;
     Y2 += dy;
+    if (Sheet)
+        Sheet->Wiring.Moved(*this);
+}
+
+void TSegment::SetPoints(TPoint a, TPoint b)
+{
+    X1 = a.x;
+    Y1 = a.y;
+    X2 = b.x;
+    Y2 = b.y;
+    if (Sheet)
+        Sheet->Wiring.Moved(*this);
 }
 
 TPoint* TSegment::HitWiringPoint(TPoint p)
@@ -103,6 +116,8 @@ void TSegment::LoadFromStream(TReader& r, int version)
     Y2 = r.ReadInteger();
     DotStart = r.ReadBoolean();
     DotEnd = r.ReadBoolean();
+    if (Sheet)
+        Sheet->Wiring.Moved(*this);
 }
 
 } // namespace vk

@@ -38,7 +38,9 @@ public:
 
     TPoint Start() const { return {X1, Y1}; }
     TPoint End() const { return {X2, Y2}; }
-    void SetPoints(TPoint a, TPoint b) { X1 = a.x; Y1 = a.y; X2 = b.x; Y2 = b.y; }
+    // Moving an end tells the sheet (its wire index): X1..Y2 are written
+    // directly only by the sheet's own wire normalisation.
+    void SetPoints(TPoint a, TPoint b);
     bool IsStub() const { return OwnerComponent != nullptr; }
     // The pin this stub belongs to; nullptr for wires.
     TBauteilPin* Pin() const;
@@ -64,6 +66,15 @@ public:
     // many times, so it is kept on the piece rather than in a table.
     static constexpr uint32_t kNoWorkSlot = UINT32_MAX;
     uint32_t WorkSlot = kNoWorkSlot;
+    // The sheet's wire index (core/WireNormaliser.h): the cells the piece is
+    // listed in, whether it moved since, and the last query that met it.
+    struct TIndexEntry {
+        bool listed = false;
+        bool moved = false;
+        bool wide = false;            // listed apart: it spans too many cells
+        int32_t c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+        uint32_t seen = 0;
+    } WireIndex;
 
 private:
     TPoint hitPoint_;   // the point HitWiringPoint answers with

@@ -61,6 +61,24 @@ void forEndsInside(const TLineEnds& rows, const TLineEnds& cols, const TSegment&
         f(e->first, e->second);
 }
 
+// The closed box of a piece, whichever way its ends lie.
+TRect boxOf(const TSegment& s)
+{
+    return {std::min(s.X1, s.X2), std::min(s.Y1, s.Y2), std::max(s.X1, s.X2), std::max(s.Y1, s.Y2)};
+}
+
+uint64_t cellKey(int32_t col, int32_t row)
+{
+    return (uint64_t(uint32_t(col)) << 32) | uint32_t(row);
+}
+
+// A selection this small next to the sheet's pieces is looked up in the index.
+bool byIndex(size_t pieces, size_t sheetPieces)
+{
+    constexpr size_t kFew = 8;
+    return pieces <= kFew || pieces * 8 <= sheetPieces;
+}
+
 } // namespace
 
 bool TWireNormaliser::inWorkList(const TSegment* s) const
@@ -107,18 +125,12 @@ std::vector<TSegment*> TWireNormaliser::WorkList() const
 }
 
 // Adds every piece of `others` that touches one of `pieces`: they share an
-// end, or an end of one lies inside the other.
+// end, or an end of one lies inside the other. For a selection that is a
+// good part of the sheet: the others are indexed for this pass alone.
 void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others)
 {
     if (pieces.empty() || others.empty())
         return;
-    // A wire drawn or a few pieces deleted: testing each other piece directly
-    // costs less than indexing the whole sheet.
-    constexpr size_t kFew = 8;
-    if (pieces.size() <= kFew) {
-        addTouchingFew(pieces, others);
-        return;
-    }
     std::unordered_map<uint64_t, std::vector<TSegment*>> atEnd;
     std::unordered_map<int32_t, std::vector<TSegment*>> rows, cols;
     TLineEnds rowEnds, colEnds;
@@ -153,39 +165,39 @@ void TWireNormaliser::addTouching(const std::vector<TSegment*>& pieces, const st
     }
 }
 
-// The same pieces as the index would give, in the same order: for each piece,
-// those sharing its start, holding its start inside (lying, then standing),
-// the same for its end, then those with an end inside it, along it.
-void TWireNormaliser::addTouchingFew(const std::vector<TSegment*>& pieces, const std::vector<TSegment*>& others)
+// The same pieces as addTouching takes, in the same order, from the sheet's
+// index: for each piece, the unselected ones sharing its start, holding its
+// start inside (lying, then standing), the same for its end, then those with
+// an end inside it, along it; pieces alike in that in drawing order.
+void TWireNormaliser::addTouchingListed(const std::vector<TSegment*>& pieces)
 {
     struct Hit {
         int kind;
         int32_t along;
-        uint32_t order;
+        uint64_t order;
         TSegment* piece;
     };
     std::vector<Hit> hits;
     for (TSegment* s : pieces) {
         hits.clear();
         const TPoint ends[2] = {s->Start(), s->End()};
-        for (uint32_t j = 0; j < others.size(); ++j) {
-            TSegment* t = others[j];
-            if (t == s)
-                continue;
+        forListedNear(boxOf(*s), [&](TSegment* t) {
+            if (t == s || t->GetSelected())
+                return;
             for (int k = 0; k < 2; ++k) {
                 const TPoint p = ends[k];
                 if (t->Start() == p || t->End() == p)
-                    hits.push_back({3 * k, 0, j, t});
+                    hits.push_back({3 * k, 0, t->Order, t});
                 if (t->ContainsPoint(p))
-                    hits.push_back({3 * k + (t->IsVertical() ? 2 : 1), 0, j, t});
+                    hits.push_back({3 * k + (t->IsVertical() ? 2 : 1), 0, t->Order, t});
             }
             for (TPoint q : {t->Start(), t->End()}) {
                 if (s->ContainsPoint(q))
-                    hits.push_back({6, s->IsVertical() ? q.y : q.x, j, t});
+                    hits.push_back({6, s->IsVertical() ? q.y : q.x, t->Order, t});
                 if (t->Start() == t->End())
                     break;
             }
-        }
+        });
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
             return std::tie(a.kind, a.along, a.order) < std::tie(b.kind, b.along, b.order);
         });
@@ -239,6 +251,7 @@ bool TWireNormaliser::mergeLine(std::vector<TSegment*>& line)
                 s.X2 = std::max(s.X2, t.X2);
             }
             countEnds(s, +1);
+            Moved(s);
             Forget(&t);
             merged_.push_back(&t);
             sheet_.Invalidate(&s);
@@ -299,6 +312,7 @@ void TWireNormaliser::splitPass()
             else
                 cur->X2 = p.x;
             countEnds(*cur, +1);
+            Moved(*cur);
             sheet_.Invalidate(cur);
             TSegment& rest = sheet_.AddWirePiece(p, oldEnd);
             addToWorkList(&rest);
@@ -346,9 +360,8 @@ void TWireNormaliser::connectedMarks(bool connect)
 
 void TWireNormaliser::AroundNewPiece(TSegment& s)
 {
-    std::vector<TSegment*> selected, others;
-    sheetWires(selected, others);
-    addTouching({&s}, others);
+    currentIndex();
+    addTouchingListed({&s});
     addToWorkList(&s);
     settle(true);
 }
@@ -358,7 +371,7 @@ void TWireNormaliser::AroundSelection()
     std::vector<TSegment*> selected, others;
     sheetWires(selected, others);
     reserve(selected.size());
-    addTouching(selected, others);
+    touching(selected, others);
     for (TSegment* s : selected)
         addToWorkList(s);
     settle(true);
@@ -369,7 +382,43 @@ void TWireNormaliser::DetachSelected()
     std::vector<TSegment*> selected, others;
     sheetWires(selected, others);
     reserve(selected.size());
-    addTouching(selected, others);
+    touching(selected, others);
+    detach(selected);
+}
+
+void TWireNormaliser::DetachSelected(const std::vector<TSegment*>& selected, size_t sheetPieces)
+{
+    if (!byIndex(selected.size(), sheetPieces)) {
+        DetachSelected();
+        return;
+    }
+    reserve(selected.size());
+    if (!selected.empty()) {
+        currentIndex();
+        addTouchingListed(selected);
+    }
+    detach(selected);
+}
+
+// The pieces touching the selected ones: from the sheet's index for a
+// selection much smaller than the sheet, else from the others indexed for
+// this pass (a selection of everything has none to look at).
+void TWireNormaliser::touching(const std::vector<TSegment*>& selected, const std::vector<TSegment*>& others)
+{
+    if (selected.empty())
+        return;
+    if (byIndex(selected.size(), selected.size() + others.size())) {
+        currentIndex();
+        addTouchingListed(selected);
+    } else {
+        addTouching(selected, others);
+    }
+}
+
+// The selected pieces lose their dots and pin marks; the pieces taken up
+// settle without them.
+void TWireNormaliser::detach(const std::vector<TSegment*>& selected)
+{
     for (TSegment* s : selected) {
         s->DotStart = s->DotEnd = false;
         if (TBauteilPin* pin = s->Pin()) {
@@ -415,6 +464,202 @@ void TWireNormaliser::settle(bool connect)
             s->WorkSlot = TSegment::kNoWorkSlot;
     work_.clear();
     ends_.clear();
+}
+
+// ---- the wire index ----
+
+void TWireNormaliser::dropIndex()
+{
+    // Nothing listed is looked at: after a change past the sheet some of it
+    // may be gone.
+    indexed_ = false;
+    objectCount_ = 0;
+    cells_.clear();
+    buckets_.clear();
+    wide_.clear();
+    moved_.clear();
+}
+
+void TWireNormaliser::buildIndex()
+{
+    dropIndex();
+    auto& objects = sheet_.Objects;
+    uint64_t last = 0;
+    bool ordered = true;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        TBauteil* o = objects[i].get();
+        ordered = ordered && o->Order > last;
+        last = o->Order;
+        if (auto* s = AsWire(o)) {
+            s->WireIndex = {};
+            list(*s);
+        }
+    }
+    // Hits are put into drawing order by the pieces' Order: objects put on
+    // the sheet past it get theirs now.
+    if (!ordered)
+        sheet_.RenumberOrder();
+    objectCount_ = objects.size();
+    indexed_ = true;
+}
+
+void TWireNormaliser::currentIndex()
+{
+    if (!indexed_ || objectCount_ != sheet_.Objects.size())
+        buildIndex();
+    else
+        flushMoves();
+}
+
+void TWireNormaliser::list(TSegment& s)
+{
+    const TRect b = boxOf(s);
+    auto& e = s.WireIndex;
+    e.listed = true;
+    e.moved = false;
+    e.c0 = b.left >> kCellShift;
+    e.c1 = b.right >> kCellShift;
+    e.r0 = b.top >> kCellShift;
+    e.r1 = b.bottom >> kCellShift;
+    e.wide = (int64_t(e.c1) - e.c0 + 1) * (int64_t(e.r1) - e.r0 + 1) > kMaxCells;
+    if (e.wide) {
+        wide_.push_back(&s);
+        return;
+    }
+    for (int32_t r = e.r0; r <= e.r1; ++r)
+        for (int32_t c = e.c0; c <= e.c1; ++c) {
+            auto [slot, made] = cells_.emplace(cellKey(c, r), 0);
+            if (made) {
+                *slot = uint32_t(buckets_.size());
+                buckets_.emplace_back();
+            }
+            buckets_[*slot].push_back(&s);
+        }
+}
+
+void TWireNormaliser::unlist(TSegment& s)
+{
+    auto& e = s.WireIndex;
+    if (!e.listed)
+        return;
+    const auto drop = [&s](std::vector<TSegment*>& v) {
+        auto it = std::find(v.begin(), v.end(), &s);
+        if (it != v.end()) {
+            *it = v.back();
+            v.pop_back();
+        }
+    };
+    if (e.wide) {
+        drop(wide_);
+    } else {
+        for (int32_t r = e.r0; r <= e.r1; ++r)
+            for (int32_t c = e.c0; c <= e.c1; ++c)
+                if (const uint32_t* slot = cells_.find(cellKey(c, r)))
+                    drop(buckets_[*slot]);
+    }
+    e.listed = false;
+    e.wide = false;
+}
+
+void TWireNormaliser::flushMoves()
+{
+    for (TSegment* s : moved_) {
+        if (!s->WireIndex.moved)
+            continue;
+        s->WireIndex.moved = false;
+        if (s->WireIndex.listed) {
+            unlist(*s);
+            list(*s);
+        }
+    }
+    moved_.clear();
+}
+
+template <class F>
+void TWireNormaliser::forListedNear(const TRect& box, F&& each)
+{
+    if (++stamp_ == 0) {
+        for (auto& bucket : buckets_)
+            for (TSegment* t : bucket)
+                t->WireIndex.seen = 0;
+        for (TSegment* t : wide_)
+            t->WireIndex.seen = 0;
+        stamp_ = 1;
+    }
+    const auto visit = [&](TSegment* t) {
+        if (t->WireIndex.seen != stamp_) {
+            t->WireIndex.seen = stamp_;
+            each(t);
+        }
+    };
+    for (TSegment* t : wide_)
+        visit(t);
+    const int32_t c0 = std::min(box.left, box.right) >> kCellShift, c1 = std::max(box.left, box.right) >> kCellShift;
+    const int32_t r0 = std::min(box.top, box.bottom) >> kCellShift, r1 = std::max(box.top, box.bottom) >> kCellShift;
+    if ((int64_t(c1) - c0 + 1) * (int64_t(r1) - r0 + 1) > kMaxCells) {
+        for (auto& bucket : buckets_)
+            for (TSegment* t : bucket)
+                visit(t);
+        return;
+    }
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            if (const uint32_t* slot = cells_.find(cellKey(c, r)))
+                for (TSegment* t : buckets_[*slot])
+                    visit(t);
+}
+
+std::vector<TSegment*> TWireNormaliser::IndexedNear(const TRect& box)
+{
+    currentIndex();
+    std::vector<TSegment*> found;
+    forListedNear(box, [&](TSegment* t) { found.push_back(t); });
+    return found;
+}
+
+void TWireNormaliser::Added(TBauteil& o)
+{
+    if (!indexed_)
+        return;
+    if (objectCount_ + 1 != sheet_.Objects.size()) {
+        dropIndex();
+        return;
+    }
+    ++objectCount_;
+    if (auto* s = AsWire(&o)) {
+        s->WireIndex = {};
+        list(*s);
+    }
+}
+
+void TWireNormaliser::Removed(const std::vector<TBauteil*>& gone)
+{
+    if (!indexed_)
+        return;
+    // Most of the sheet gone (cleared): made anew when next asked.
+    if (objectCount_ != sheet_.Objects.size() + gone.size() || gone.size() * 2 > objectCount_) {
+        dropIndex();
+        return;
+    }
+    // Every piece that moved is still alive here, on the sheet or among
+    // those going.
+    flushMoves();
+    for (TBauteil* o : gone)
+        if (auto* s = AsWire(o))
+            unlist(*s);
+    objectCount_ = sheet_.Objects.size();
+}
+
+void TWireNormaliser::Moved(TSegment& s)
+{
+    if (indexed_ && s.WireIndex.listed && !s.WireIndex.moved) {
+        s.WireIndex.moved = true;
+        moved_.push_back(&s);
+        // Most of the sheet dragged: indexing it anew when next asked costs
+        // less than listing each piece again.
+        if (moved_.size() > 1024 && moved_.size() * 2 > objectCount_)
+            dropIndex();
+    }
 }
 
 void TWireNormaliser::Forget(const TBauteil* o)

@@ -1,13 +1,18 @@
 #include "platform/Canvas.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <QTextLayout>
+#include <QThread>
 #include <QTransform>
 #include <QVarLengthArray>
 
@@ -18,6 +23,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 namespace vk {
 
@@ -132,6 +138,108 @@ double emPerCell(const QString& family)
     return r;
 }
 
+// Texts laid out once per thread and font. A sheet draws thousands of
+// labels, pin names and glyphs, most of them again at every paint, and
+// laying a text out (shaping it into glyphs) costs many times more than
+// drawing the glyphs. Two generations: what a paint uses moves to the young
+// one, and when that is full the old one is dropped.
+struct TLaidOut {
+    double width = -1;          // the rounded advance in device pixels; -1 until measured
+    bool shaped = false;
+    bool drawable = false;      // the runs draw the text exactly as the painter would
+    QList<QGlyphRun> runs;      // baseline at y = 0
+};
+
+class TTextCache {
+public:
+    TLaidOut& At(const std::string& fontKey, const std::string& text)
+    {
+        key_.assign(fontKey);
+        key_ += '\x1f';
+        key_ += text;
+        if (auto it = young_.find(key_); it != young_.end())
+            return it->second;
+        if (young_.size() >= kGeneration) {
+            old_ = std::move(young_);
+            young_.clear();
+        }
+        TLaidOut& slot = young_[key_];
+        if (auto it = old_.find(key_); it != old_.end()) {
+            slot = std::move(it->second);
+            old_.erase(it);
+        }
+        return slot;
+    }
+    void Clear()
+    {
+        young_.clear();
+        old_.clear();
+        app_ = nullptr;
+    }
+    // Glyph runs hold font engines, which must go before the application
+    // that made them: the cache of the application's thread is emptied when
+    // the application ends.
+    void Follow(QCoreApplication* app)
+    {
+        if (app == app_)
+            return;
+        Clear();
+        app_ = app;
+        if (app && app->thread() == QThread::currentThread())
+            qAddPostRoutine([] { texts.Clear(); });
+    }
+
+    static thread_local TTextCache texts;
+
+private:
+    static constexpr size_t kGeneration = 16384;
+    std::unordered_map<std::string, TLaidOut> young_, old_;
+    std::string key_;
+    QCoreApplication* app_ = nullptr;
+};
+
+thread_local TTextCache TTextCache::texts;
+
+TTextCache& laidOutTexts()
+{
+    TTextCache::texts.Follow(QCoreApplication::instance());
+    return TTextCache::texts;
+}
+
+// The glyph runs of one line of text as QPainter::drawText(point, text)
+// places them, the baseline at y = 0; false for text that one line of a
+// layout does not hold as it stands (line breaks, control characters).
+bool layOut(const QString& text, const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction,
+            QList<QGlyphRun>& runs)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e9);
+    layout.endLayout();
+    if (!line.isValid() || layout.lineCount() != 1 || line.textLength() != text.size())
+        return false;
+    runs = layout.glyphRuns();
+    const qreal baseline = line.y() + line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p.ry() -= baseline;
+        run.setPositions(positions);
+    }
+    return true;
+}
+
 } // namespace
 
 struct TCanvas::Impl {
@@ -153,36 +261,120 @@ struct TCanvas::Impl {
         QFont font;
         std::optional<QFontMetricsF> metrics;
         const QPaintDevice* device = nullptr;
+        double ascent = 0, descent = 0;   // from the metrics, rounded to whole pixels
         std::array<Advance, 8> advances;
         size_t nextAdvance = 0;
+        // The keys of its texts in the thread's cache: measured on the
+        // device, and drawn by a painter (the font as the painter resolves it).
+        std::string widthKey;
+        const QPainter* drawnBy = nullptr;
+        QFont drawn;
+        std::string drawKey;
+        // Its last few texts drawn (pin names and symbols come again and
+        // again), without a look into the thread's cache.
+        struct Drawn {
+            std::string text;
+            const QList<QGlyphRun>* runs = nullptr;
+            QList<QGlyphRun> held;
+        };
+        std::array<Drawn, 8> lastDrawn;
+        size_t nextDrawn = 0;
     };
     std::array<Realised, 4> fonts;
     size_t current = 0, nextFont = 0;
+    // The pen and brush last handed to the painter and what they were made
+    // from: symbols draw line after line with the same pen, and a pen or
+    // brush made anew is taken up by the paint engine anew.
+    struct {
+        TColor color = 0;
+        int width = -1;
+        TPenStyle style = psSolid;
+        QPen pen;
+    } pen;
+    struct {
+        TColor color = 0;
+        TBrushStyle style = bsClear;
+        bool made = false;
+        QBrush brush;
+    } brush;
 
-    // The current font's metrics (deviceFont chose the current one).
-    const QFontMetricsF& Metrics(const QPaintDevice* device)
+    // The current font with its metrics on the device (deviceFont chose
+    // the current one).
+    Realised& Measured(const QPaintDevice* device)
     {
         Realised& r = fonts[current];
         if (!r.metrics || r.device != device) {
             r.metrics.emplace(device ? QFontMetricsF(r.font, device) : QFontMetricsF(r.font));
             r.device = device;
+            r.ascent = std::round(r.metrics->ascent());
+            r.descent = std::round(r.metrics->descent());
             r.advances = {};
             r.nextAdvance = 0;
+            r.widthKey = "w" + r.font.key().toStdString() + "@" +
+                         (device ? std::to_string(device->logicalDpiX()) + "x" + std::to_string(device->logicalDpiY())
+                                 : std::string("-"));
         }
-        return *r.metrics;
+        return r;
     }
     // The text's width in device pixels in the current font, rounded.
-    double Width(const QPaintDevice* device, const std::string& text, const QString& s)
+    double Width(const QPaintDevice* device, const std::string& text)
     {
-        const QFontMetricsF& fm = Metrics(device);
-        Realised& r = fonts[current];
+        Realised& r = Measured(device);
         for (const Advance& a : r.advances)
             if (!text.empty() && a.text == text)
                 return a.width;
-        const double w = std::round(fm.horizontalAdvance(s));
+        TLaidOut& known = laidOutTexts().At(r.widthKey, text);
+        if (known.width < 0)
+            known.width = std::round(r.metrics->horizontalAdvance(QString::fromStdString(text)));
+        const double w = known.width;
         r.advances[r.nextAdvance] = {text, w};
         r.nextAdvance = (r.nextAdvance + 1) % r.advances.size();
         return w;
+    }
+    // The current font's glyph runs of the text, for a painter that draws
+    // them exactly as its drawText would: a raster painter, the text upright,
+    // neither underlined nor struck out, the canvas's own mapping at most a
+    // move. Null where the text takes the painter's drawText.
+    const QList<QGlyphRun>* Runs(QPainter& painter, const std::string& text, const TFont& font)
+    {
+        if (text.empty() || font.Orientation != 0 || (font.Style & (fsUnderline | fsStrikeOut)) ||
+            base.type() > QTransform::TxTranslate)
+            return nullptr;
+        const QPaintEngine* engine = painter.paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster)
+            return nullptr;
+        Realised& r = fonts[current];
+        if (r.drawnBy != &painter) {
+            // The font as the painter draws with it: matched to its device
+            // and completed from the device's own font.
+            const QFont before = painter.font();
+            painter.setFont(r.font);
+            r.drawn = painter.font();
+            painter.setFont(before);
+            r.drawnBy = &painter;
+            QPaintDevice* device = painter.device();
+            r.drawKey = "d" + r.drawn.key().toStdString() + "@" +
+                        (device ? std::to_string(device->logicalDpiX()) + "x" + std::to_string(device->logicalDpiY())
+                                : std::string("-")) +
+                        (painter.layoutDirection() == Qt::RightToLeft ? "r" : "l");
+        }
+        for (const Realised::Drawn& k : r.lastDrawn)
+            if (k.text == text)
+                return k.runs;
+        TLaidOut& laid = laidOutTexts().At(r.drawKey, text);
+        if (!laid.shaped) {
+            laid.shaped = true;
+            laid.drawable = layOut(QString::fromStdString(text), r.drawn, painter.device(),
+                                   painter.layoutDirection(), laid.runs);
+        }
+        // A copy of the runs (shared, not copied glyph by glyph): the cache
+        // may move or drop its entry before the text comes again.
+        Realised::Drawn& k = r.lastDrawn[r.nextDrawn];
+        r.nextDrawn = (r.nextDrawn + 1) % r.lastDrawn.size();
+        k.text = text;
+        k.held = laid.runs;
+        k.runs = laid.drawable ? &k.held : nullptr;
+        return k.runs;
     }
 };
 
@@ -336,8 +528,11 @@ void TCanvas::applyPen() const
         painter_->setPen(Qt::NoPen);
         return;
     }
-    QPen pen(TColorToQColor(Pen.Color));
     int w = devicePenWidth();
+    auto& last = d_->pen;
+    if (last.width == w && last.color == Pen.Color && last.style == Pen.Style && painter_->pen() == last.pen)
+        return;
+    QPen pen(TColorToQColor(Pen.Color));
     if (w == 1) {
         // A one-pixel line leaves out its end point, as on Windows.
         pen.setWidth(0);
@@ -356,6 +551,10 @@ void TCanvas::applyPen() const
         pen.setJoinStyle(Qt::RoundJoin);
     }
     painter_->setPen(pen);
+    last.pen = pen;
+    last.color = Pen.Color;
+    last.width = w;
+    last.style = Pen.Style;
 }
 
 void TCanvas::applyBrush() const
@@ -371,7 +570,14 @@ void TCanvas::applyBrush() const
     case bsCross: s = Qt::CrossPattern; break;
     case bsDiagCross: s = Qt::DiagCrossPattern; break;
     }
-    painter_->setBrush(QBrush(TColorToQColor(Brush.Color), s));
+    auto& last = d_->brush;
+    if (last.made && last.color == Brush.Color && last.style == Brush.Style && painter_->brush() == last.brush)
+        return;
+    last.brush = QBrush(TColorToQColor(Brush.Color), s);
+    last.color = Brush.Color;
+    last.style = Brush.Style;
+    last.made = true;
+    painter_->setBrush(last.brush);
 }
 
 // ---- lines ----
@@ -632,9 +838,9 @@ TPoint TCanvas::TextExtent(const std::string& text) const
 {
     deviceFont();
     const QPaintDevice* device = painter_ ? painter_->device() : nullptr;
-    const QFontMetricsF& fm = d_->Metrics(device);
-    const double w = d_->Width(device, text, QString::fromStdString(text));
-    const double h = std::round(fm.ascent()) + std::round(fm.descent());
+    const double w = d_->Width(device, text);
+    const Impl::Realised& r = d_->Measured(device);
+    const double h = r.ascent + r.descent;
     return {int(roundHalfUp(w / std::fabs(ScaleX()))), int(roundHalfUp(h / std::fabs(ScaleY())))};
 }
 
@@ -644,13 +850,29 @@ int TCanvas::TextHeight(const std::string& text) const { return TextExtent(text)
 void TCanvas::drawText(int x, int y, const std::string& text, bool fill)
 {
     const QFont& f = deviceFont();
-    const QFontMetricsF& fm = d_->Metrics(painter_->device());
-    QString s = QString::fromStdString(text);
-    double w = d_->Width(painter_->device(), text, s);
-    double ascent = std::round(fm.ascent());
-    double h = ascent + std::round(fm.descent());
-    TPoint p = LPtoDP(TPoint{x, y});
+    const Impl::Realised& r = d_->Measured(painter_->device());
+    const double ascent = r.ascent;
+    const double h = ascent + r.descent;
+    const TPoint p = LPtoDP(TPoint{x, y});
 
+    if (const QList<QGlyphRun>* runs = d_->Runs(*painter_, text, Font)) {
+        // The glyphs laid out before, where drawText would lay them out
+        // again: the same pixels. Only the transform and the pen change.
+        const QTransform before = painter_->worldTransform();
+        const QPen pen = painter_->pen();
+        QTransform at = d_->base;
+        painter_->setWorldTransform(at.translate(p.x, p.y));
+        if (fill)
+            painter_->fillRect(QRectF(0, 0, d_->Width(painter_->device(), text), h), TColorToQColor(Brush.Color));
+        painter_->setPen(TColorToQColor(Font.Color));
+        for (const QGlyphRun& run : *runs)
+            painter_->drawGlyphRun(QPointF(0, ascent), run);
+        painter_->setPen(pen);
+        painter_->setWorldTransform(before);
+        return;
+    }
+
+    const double w = d_->Width(painter_->device(), text);
     painter_->save();
     painter_->setWorldTransform(d_->base);
     painter_->translate(p.x, p.y);
@@ -662,7 +884,7 @@ void TCanvas::drawText(int x, int y, const std::string& text, bool fill)
         painter_->fillRect(QRectF(0, 0, w, h), TColorToQColor(Brush.Color));
     painter_->setFont(f);
     painter_->setPen(TColorToQColor(Font.Color));
-    painter_->drawText(QPointF(0, ascent), s);
+    painter_->drawText(QPointF(0, ascent), QString::fromStdString(text));
     painter_->restore();
 }
 

@@ -372,3 +372,210 @@ TEST(WireNormalisation, FewPiecesMovedSettleAsInAFullSearch)
         ASSERT_EQ(sequence(few), sequence(many));
     }
 }
+
+namespace {
+
+TRect boxOf(const TSegment& s)
+{
+    return {std::min(s.X1, s.X2), std::min(s.Y1, s.Y2), std::max(s.X1, s.X2), std::max(s.Y1, s.Y2)};
+}
+
+bool meets(const TRect& a, const TRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The index agrees with the sheet: every piece is found near its own box
+// and near any box it meets, and nothing found has left the sheet.
+void expectIndexAgrees(TPlatine& sheet, std::mt19937& rng)
+{
+    const std::vector<TSegment*> pieces = All<TSegment>(sheet);
+    const std::set<TSegment*> onSheet(pieces.begin(), pieces.end());
+    for (TSegment* s : pieces) {
+        const std::vector<TSegment*> near = sheet.Wiring.IndexedNear(boxOf(*s));
+        ASSERT_NE(std::find(near.begin(), near.end(), s), near.end())
+            << "(" << s->X1 << "," << s->Y1 << ")-(" << s->X2 << "," << s->Y2 << ") not listed where it lies";
+    }
+    for (int k = 0; k < 30; ++k) {
+        const int32_t x = int32_t(rng() % 2400) - 200, y = int32_t(rng() % 2400) - 200;
+        const TRect box{x, y, x + int32_t(rng() % 600), y + int32_t(rng() % 600)};
+        const std::vector<TSegment*> near = sheet.Wiring.IndexedNear(box);
+        for (TSegment* s : near)
+            ASSERT_TRUE(onSheet.count(s)) << "a piece that left the sheet is still listed";
+        for (TSegment* s : pieces)
+            if (meets(boxOf(*s), box))
+                ASSERT_NE(std::find(near.begin(), near.end(), s), near.end()) << "a piece in the box is missing";
+    }
+}
+
+} // namespace
+
+TEST(WireNormalisation, TheIndexFollowsEveryChangeOfTheSheet)
+{
+    // Pieces drawn, cut and merged by the normalisation, moved, set, deleted,
+    // pasted and reordered, pin stubs made and dropped with their gates, and
+    // the list changed past the sheet (cleared, an object put on it as a
+    // fast loader does): after each change the index agrees with the sheet.
+    RegisterTestClasses();
+    std::mt19937 rng(23);
+    TPlatine sheet;
+    const auto at = [&rng](int32_t range) { return 20 * int32_t(rng() % uint32_t(range / 20)); };
+    const auto pickSome = [&](size_t most) {
+        sheet.SelectAll(false);
+        if (sheet.Objects.empty())
+            return;
+        const size_t n = 1 + rng() % most;
+        for (size_t k = 0; k < n; ++k)
+            sheet.SelectObject(sheet.Objects[rng() % sheet.Objects.size()].get(), true);
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int op = int(rng() % 11);
+        switch (op) {
+        case 0:
+        case 1:
+        case 2: {   // a wire drawn, lying or standing
+            const TPoint a{at(2000), at(2000)};
+            const int32_t len = 20 + at(400);
+            sheet.SelectAll(false);
+            sheet.AddWire(a, rng() % 2 ? TPoint{a.x + len, a.y} : TPoint{a.x, a.y + len});
+            break;
+        }
+        case 3:   // a gate placed
+            Add<TTestGate>(sheet, at(2000), at(2000));
+            break;
+        case 4: {   // a small selection dragged
+            pickSome(4);
+            sheet.DetachSelectedWires();
+            const int32_t dx = at(200) - 100, dy = at(200) - 100;
+            for (auto& o : sheet.Objects)
+                if (o->GetSelected())
+                    o->MoveBy(dx, dy);
+            sheet.NormalizeAroundSelection();
+            break;
+        }
+        case 5: {   // a piece given new ends
+            std::vector<TSegment*> wires;
+            for (TSegment* s : All<TSegment>(sheet))
+                if (!s->IsStub())
+                    wires.push_back(s);
+            if (!wires.empty()) {
+                TSegment* s = wires[rng() % wires.size()];
+                const TPoint a{at(2000), at(2000)};
+                s->SetPoints(a, {a.x + 20 + at(300), a.y});
+            }
+            break;
+        }
+        case 6:   // a few objects deleted
+            pickSome(3);
+            sheet.DeleteSelected();
+            break;
+        case 7:   // copied and pasted, then put down elsewhere
+            pickSome(3);
+            sheet.CopySelection();
+            sheet.PasteStream(*sheet.ClipboardStream, kCurrentVersion);
+            for (auto& o : sheet.Objects)
+                if (o->GetSelected())
+                    o->MoveBy(at(400), at(400));
+            sheet.ToolMode = sheet.PreviousToolMode;
+            sheet.NormalizeAroundSelection();
+            break;
+        case 8:   // brought to the front, or a gate mirrored
+            pickSome(3);
+            if (rng() % 2)
+                sheet.BringToFront();
+            else
+                sheet.MirrorSelected();
+            break;
+        case 9:   // a gate's pins changed, and back (a gate is read with two inputs only)
+            if (auto gates = All<TTestGate>(sheet); !gates.empty()) {
+                TTestGate* g = gates[rng() % gates.size()];
+                g->SetInputCount(int32_t(3 + rng() % 2));
+                g->SetInputCount(2);
+            }
+            break;
+        case 10:   // the list changed past the sheet
+            if (rng() % 4 == 0) {
+                sheet.Objects.clear();
+            } else {
+                auto g = MakeObject<TTestGate>();
+                g->MoveBy(at(2000), at(2000));
+                g->Sheet = &sheet;
+                TTestGate& ref = *g;
+                sheet.Objects.push_back(std::move(g));
+                sheet.AttachPinWires(ref);
+            }
+            break;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
+        ASSERT_NO_FATAL_FAILURE(expectIndexAgrees(sheet, rng));
+    }
+}
+
+TEST(WireNormalisation, WiresDrawnAfterManyEditsJoinAsOnAFreshlyReadSheet)
+{
+    // The index lives through the edits of one sheet; a copy read from its
+    // stream builds a new one. The same wire drawn on both must leave the
+    // same pieces in the same order with the same dots: the pieces a wire
+    // touches come in the drawing order whatever happened before.
+    std::mt19937 rng(41);
+    TPlatine sheet;
+    const auto at = [&rng](int32_t range) { return 20 * int32_t(rng() % uint32_t(range / 20)); };
+    const auto randomWire = [&](TPoint& a, TPoint& b) {
+        a = {at(800), at(800)};
+        const int32_t len = 20 + at(300);
+        b = rng() % 2 ? TPoint{a.x + len, a.y} : TPoint{a.x, a.y + len};
+    };
+    const auto sequence = [](const TPlatine& s) {
+        std::vector<Piece> out;
+        for (const auto& o : s.Objects)
+            if (auto* w = AsWire(o.get()))
+                out.push_back({w->Start(), w->End(), w->DotStart, w->DotEnd});
+        return out;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int op = int(rng() % 4);
+        if (op == 1 && !sheet.Objects.empty()) {   // a few pieces dragged
+            sheet.SelectAll(false);
+            for (size_t k = 0, n = 1 + rng() % 3; k < n; ++k)
+                sheet.SelectObject(sheet.Objects[rng() % sheet.Objects.size()].get(), true);
+            sheet.DetachSelectedWires();
+            const int32_t dx = at(800) - 400, dy = at(800) - 400;
+            for (auto& o : sheet.Objects)
+                if (o->GetSelected())
+                    o->MoveBy(dx, dy);
+            sheet.NormalizeAroundSelection();
+        } else if (op == 2 && !sheet.Objects.empty()) {   // one deleted
+            sheet.SelectAll(false);
+            sheet.SelectObject(sheet.Objects[rng() % sheet.Objects.size()].get(), true);
+            sheet.DeleteSelected();
+        } else if (op == 3 && !sheet.Objects.empty()) {   // one given new ends
+            TPoint a, b;
+            randomWire(a, b);
+            static_cast<TSegment&>(*sheet.Objects[rng() % sheet.Objects.size()]).SetPoints(a, b);
+        } else {
+            TPoint a, b;
+            randomWire(a, b);
+            sheet.SelectAll(false);
+            sheet.AddWire(a, b);
+        }
+        sheet.SelectAll(false);
+
+        TPlatine fresh;
+        {
+            TStream s;
+            TWriter w(s);
+            sheet.SaveObjects(w, false);
+            s.seek(0);
+            TReader r(s);
+            fresh.LoadObjects(r, kCurrentVersion);
+            fresh.SelectAll(false);
+        }
+        ASSERT_EQ(sequence(sheet), sequence(fresh));
+        TPoint a, b;
+        randomWire(a, b);
+        sheet.AddWire(a, b);
+        fresh.AddWire(a, b);
+        ASSERT_EQ(sequence(sheet), sequence(fresh));
+    }
+}

@@ -1,15 +1,19 @@
 #include "platform/Canvas.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 using namespace vk;
 
@@ -423,4 +427,79 @@ TEST(Canvas, TextStaysUprightInAFlippedMapping)
     }
     EXPECT_LT(top, b->width() / 2);
     EXPECT_GT(bottom, b->width() * 3 / 4);
+}
+
+// Texts are drawn from glyphs laid out once per font and kept. What they
+// paint must be exactly what the painter's own drawText paints: at every
+// size and style, in other scripts and with fallback fonts, opaque or not,
+// with the same text in several fonts one after the other (each from its
+// own font's glyphs) and with text that one laid-out line does not hold.
+TEST(Canvas, KeptGlyphsPaintWhatThePainterWouldPaint)
+{
+    const char* texts[] = {"INV123", "E0", "1", "&", "Hg", "\u00b5A \u00b0C \u03a9", "fi fl", "AV To",
+                           "\u00e4\u00f6\u00fc\u00df", "\u0416\u4e2d", "\u05e9\u05dc\u05d5\u05dd abc", "a\tb",
+                           "x\u0301", " lead", "INV123"};
+    struct Font {
+        int pixels;
+        uint8_t style;
+    };
+    std::vector<Font> fonts;
+    for (int px : {1, 2, 3, 5, 8, 13, 21, 34})
+        for (uint8_t style : {uint8_t(0), uint8_t(fsItalic), uint8_t(fsBold), uint8_t(fsBold | fsItalic)})
+            fonts.push_back({px, style});
+    const TColor colours[] = {clBlack, clRed, clSilver, clMaroon};
+    constexpr int kCellW = 170, kCellH = 48, kColumns = 12;
+    const int cells = int(std::size(texts) * fonts.size());
+    const int width = kColumns * kCellW, height = (cells + kColumns - 1) / kColumns * kCellH;
+    Surface mine(width, height), theirs(width, height);
+    {
+        QPainter pm(&mine.img);
+        QPainter pt(&theirs.img);
+        pm.translate(3, 2);   // the painter's own offset, as a widget's
+        pt.translate(3, 2);
+        TCanvas c(&pm);
+        int cell = 0;
+        for (const char* text : texts)
+            for (const Font& font : fonts) {
+                const int x = cell % kColumns * kCellW, y = cell / kColumns * kCellH;
+                const TColor colour = colours[cell % std::size(colours)];
+                const bool opaque = cell % 3 == 0;
+                ++cell;
+                c.Font.Name = "ARIAL";
+                c.Font.Height = -font.pixels;
+                c.Font.Style = font.style;
+                c.Font.Color = colour;
+                c.Brush.Style = opaque ? bsSolid : bsClear;
+                c.Brush.Color = clYellow;
+                c.TextOut(x, y, text);
+
+                QFont f("Liberation Sans");
+                f.setPixelSize(font.pixels);
+                f.setBold(font.style & fsBold);
+                f.setItalic(font.style & fsItalic);
+                f.setKerning(false);
+                const QFontMetricsF fm(f, &theirs.img);
+                const QString s = QString::fromUtf8(text);
+                const double ascent = std::round(fm.ascent());
+                pt.save();
+                pt.translate(x, y);
+                if (opaque)
+                    pt.fillRect(QRectF(0, 0, std::round(fm.horizontalAdvance(s)), ascent + std::round(fm.descent())),
+                                TColorToQColor(clYellow));
+                pt.setFont(f);
+                pt.setPen(TColorToQColor(colour));
+                pt.drawText(QPointF(0, ascent), s);
+                pt.restore();
+            }
+    }
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (mine.img.pixel(x, y) != theirs.img.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+    EXPECT_EQ(differing, 0) << "first cell " << where.top() / kCellH * kColumns + where.left() / kCellW;
+    EXPECT_TRUE(mine.inkBounds());
 }
