@@ -517,6 +517,7 @@ TEST(WireNormalisation, WiresDrawnAfterManyEditsJoinAsOnAFreshlyReadSheet)
     // stream builds a new one. The same wire drawn on both must leave the
     // same pieces in the same order with the same dots: the pieces a wire
     // touches come in the drawing order whatever happened before.
+    RegisterTestClasses();
     std::mt19937 rng(41);
     TPlatine sheet;
     const auto at = [&rng](int32_t range) { return 20 * int32_t(rng() % uint32_t(range / 20)); };
