@@ -39,7 +39,18 @@ bool LoadK8055DDLL()
     return K8055DLibrary().Load();
 }
 
-void UnloadK8055DDLL() { K8055DLibrary().Unload(); }
+void UnloadK8055DDLL()
+{
+    // No exchange may run into a library on its way out.
+    K8055DWorker().StopAll();
+    K8055DLibrary().Unload();
+}
+
+TLibraryWorker& K8055DWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
 
 int32_t K8055DOpenCard(int32_t cardAddress)
 {

@@ -11,58 +11,12 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcK8055, "velmarok.driver.k8055")
 
-namespace {
-
-// A port does its I/O only in a run whose start found the library.
-bool Active(const TIOPort& p) { return K8055DLoaded && p.Running; }
-
-} // namespace
-
 // ---- ports ------------------------------------------------------------------------
-
-void TK8055_AInPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    K8055DSelectCard(BaseAddress);
-    int32_t a[2] = {0, 0};
-    K8055D.ReadAllAnalog(&a[0], &a[1]);
-    for (int i = 0; i < 2; ++i)
-        if (TPin* p = Pin(i))
-            p->SetRaw(uint16_t(a[i] & 0xFFFF));
-    Wait(kK8055Wait);
-}
-
-void TK8055_DInPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    K8055DSelectCard(BaseAddress);
-    SetBits16(uint16_t(K8055D.ReadAllDigital() & 0xFFFF));
-    Wait(kK8055Wait);
-}
 
 void TK8055_AOutPort::SimStart()
 {
     TIOPort::SimStart();
     LastSent[0] = LastSent[1] = 65535;
-}
-
-void TK8055_AOutPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    uint16_t r[2] = {0, 0};
-    for (int i = 0; i < 2; ++i)
-        if (TPin* p = Pin(i))
-            r[i] = uint16_t(p->GetRaw());
-    if (r[0] == LastSent[0] && r[1] == LastSent[1])
-        return;
-    K8055DSelectCard(BaseAddress);
-    K8055D.OutputAllAnalog(r[0], r[1]);
-    LastSent[0] = r[0];
-    LastSent[1] = r[1];
-    Wait(kK8055Wait);
 }
 
 void TK8055_DOutPort::SimStart()
@@ -71,59 +25,10 @@ void TK8055_DOutPort::SimStart()
     LastMask = 65535;
 }
 
-void TK8055_DOutPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    uint16_t m = GetBits16();
-    if (m == LastMask)
-        return;
-    K8055DSelectCard(BaseAddress);
-    K8055D.WriteAllDigital(m);
-    LastMask = m;
-    Wait(kK8055Wait);
-}
-
-void TK8055_CInPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    K8055DSelectCard(BaseAddress);
-    for (int i = 0; i < 2; ++i) {
-        int32_t count = K8055D.ReadCounter(i + 1);
-        if (TPin* p = Pin(i))
-            p->SetValue(count);
-    }
-    Wait(kK8055Wait);
-}
-
 void TK8055_CCPort::SimStart()
 {
     TIOPort::SimStart();
     WasLow[0] = WasLow[1] = false;
-}
-
-void TK8055_CCPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    for (int i = 0; i < 2; ++i) {
-        TPin* p = Pin(i);
-        if (!p)
-            continue;
-        bool low = p->GetValue() < 2.5L;
-        if (low == WasLow[i])
-            continue;
-        if (low) {
-            K8055DSelectCard(BaseAddress);
-            K8055D.ResetCounter(i + 1);
-        }
-        WasLow[i] = low;
-        Wait(kK8055Wait);
-        // A stop during the wait ends the port's work for this step.
-        if (!Running)
-            return;
-    }
 }
 
 // ---- interface --------------------------------------------------------------------
@@ -157,6 +62,90 @@ TK8055::TK8055()
     BuildPinList();
 }
 
+TK8055::~TK8055() { Leave(); }
+
+void TK8055::MachEsJetzt()
+{
+    if (!Attached())
+        return;
+    if (latest_.Take(reading_)) {
+        for (int i = 0; i < 2; ++i)
+            if (TPin* p = Ports[0]->Pin(i))
+                p->SetRaw(uint16_t(reading_.Analog[i] & 0xFFFF));
+        Ports[1]->SetBits16(uint16_t(reading_.Digital & 0xFFFF));
+        for (int i = 0; i < 2; ++i)
+            if (TPin* p = Ports[4]->Pin(i))
+                p->SetValue(reading_.Counter[i]);
+    }
+    TK8055Outputs out;
+    for (int i = 0; i < 2; ++i)
+        if (TPin* p = AOut().Pin(i))
+            out.Analog[i] = uint16_t(p->GetRaw());
+    out.Mask = DOut().GetBits16();
+    wanted_.Put(out);
+    // A reset pin's fall is kept until an exchange has reset its counter.
+    TK8055_CCPort& cc = CC();
+    for (int i = 0; i < 2; ++i) {
+        TPin* p = cc.Pin(i);
+        if (!p)
+            continue;
+        const bool low = p->GetValue() < 2.5L;
+        if (low && !cc.WasLow[i])
+            resets_.fetch_or(1u << i, std::memory_order_acq_rel);
+        cc.WasLow[i] = low;
+    }
+    Request();
+}
+
+int TK8055::Exchange(TLibraryWorker& worker)
+{
+    // Every call but the first follows the rest of the one before.
+    bool owed = false;
+    auto next = [&] {
+        if (owed && !worker.Pause(kK8055Wait))
+            return false;
+        owed = true;
+        return true;
+    };
+    TK8055Outputs out;
+    const bool haveOut = wanted_.Get(out);
+    K8055DSelectCard(card_);
+    TK8055Inputs in;
+    next();
+    K8055D.ReadAllAnalog(&in.Analog[0], &in.Analog[1]);
+    if (!next())
+        return 0;
+    in.Digital = K8055D.ReadAllDigital();
+    TK8055_AOutPort& ao = AOut();
+    if (haveOut && (out.Analog[0] != ao.LastSent[0] || out.Analog[1] != ao.LastSent[1])) {
+        if (!next())
+            return 0;
+        K8055D.OutputAllAnalog(out.Analog[0], out.Analog[1]);
+        ao.LastSent[0] = out.Analog[0];
+        ao.LastSent[1] = out.Analog[1];
+    }
+    TK8055_DOutPort& dout = DOut();
+    if (haveOut && out.Mask != dout.LastMask) {
+        if (!next())
+            return 0;
+        K8055D.WriteAllDigital(out.Mask);
+        dout.LastMask = out.Mask;
+    }
+    if (!next())
+        return 0;
+    for (int i = 0; i < 2; ++i)
+        in.Counter[i] = K8055D.ReadCounter(i + 1);
+    latest_.Put(in);
+    const unsigned resets = resets_.exchange(0, std::memory_order_acq_rel);
+    for (int i = 0; i < 2; ++i)
+        if (resets & (1u << i)) {
+            if (!next())
+                return 0;
+            K8055D.ResetCounter(i + 1);
+        }
+    return kK8055Wait;
+}
+
 void TK8055::SimStart()
 {
     if (!LoadK8055DDLL()) {
@@ -165,20 +154,28 @@ void TK8055::SimStart()
                         << K8055DLibrary().ErrorText().c_str();
         return;
     }
-    if (K8055DOpenCard(BaseAddress) < 0)
+    const int32_t card = BaseAddress;
+    if (K8055DWorker().Locked([card] { return K8055DOpenCard(card); }) < 0)
         qCWarning(lcK8055) << "no K8055 board with card address" << BaseAddress;
     else
         qCInfo(lcK8055) << "board opened, card address" << BaseAddress;
     CopyAddressToPorts();
     TIOInterface::SimStart();
+    card_ = card;
+    wanted_.Clear();
+    latest_.Clear();
+    resets_.store(0, std::memory_order_release);
+    K8055DWorker().Attach(*this);
 }
 
 void TK8055::SimStop()
 {
     TIOInterface::SimStop();
+    // Waits only for a call still inside the library; nothing starts after.
+    K8055DWorker().Detach(*this);
     if (K8055DLoaded)
         qCInfo(lcK8055) << "board closed, card address" << BaseAddress;
-    K8055DCloseCard();
+    K8055DWorker().Locked([] { K8055DCloseCard(); });
 }
 
 const TSettingsTable& TK8055::Settings() const

@@ -3,10 +3,17 @@
 // edge counters) behind the library's entries, with a control interface for
 // tests (K8055D_sim.h). Everything is deterministic: inputs change only when
 // a test sets them.
+//
+// A driver calls the library from its worker thread while a test sets inputs
+// and reads the log: the model is locked. Every entry passes the gate of
+// ControlSim.h first (Sim_Hold, Sim_Held, Sim_Release), outside the lock, so
+// a test can hold a call and still read the model.
 #include "K8055D.h"
 #include "K8055D_sim.h"
+#include "../ControlSim.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -68,6 +75,17 @@ TSim& Sim()
     return sim;
 }
 
+// The gate only; the model keeps its own journal.
+TControlSim Gate;
+std::recursive_mutex M;
+
+// One entry: through the gate, then the model to itself.
+struct TEntry {
+    explicit TEntry(const char* entry) : call(Gate.Call(entry, nullptr, {})), lock(M) {}
+    TControlSim::TCall call;
+    std::lock_guard<std::recursive_mutex> lock;
+};
+
 TBoard* Board(int32_t card) { return card >= 0 && card < 4 ? &Sim().boards[card] : nullptr; }
 
 int32_t Byte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -86,6 +104,7 @@ extern "C" {
 
 int32_t OpenDevice(int32_t cardAddress)
 {
+    TEntry e("OpenDevice");
     TSim& s = Sim();
     ++s.calls.open;
     s.Log("OpenDevice", {cardAddress});
@@ -100,6 +119,7 @@ int32_t OpenDevice(int32_t cardAddress)
 
 void CloseDevice(void)
 {
+    TEntry e("CloseDevice");
     TSim& s = Sim();
     ++s.calls.close;
     s.Log("CloseDevice");
@@ -108,6 +128,7 @@ void CloseDevice(void)
 
 void ReadAllAnalog(int32_t* data1, int32_t* data2)
 {
+    TEntry e("ReadAllAnalog");
     TSim& s = Sim();
     ++s.calls.readAnalog;
     s.Log("ReadAllAnalog");
@@ -120,6 +141,7 @@ void ReadAllAnalog(int32_t* data1, int32_t* data2)
 
 int32_t ReadAllDigital(void)
 {
+    TEntry e("ReadAllDigital");
     TSim& s = Sim();
     ++s.calls.readDigital;
     s.Log("ReadAllDigital");
@@ -129,6 +151,7 @@ int32_t ReadAllDigital(void)
 
 void OutputAllAnalog(int32_t data1, int32_t data2)
 {
+    TEntry e("OutputAllAnalog");
     TSim& s = Sim();
     ++s.calls.outAnalog;
     s.Log("OutputAllAnalog", {data1, data2});
@@ -140,6 +163,7 @@ void OutputAllAnalog(int32_t data1, int32_t data2)
 
 void WriteAllDigital(int32_t data)
 {
+    TEntry e("WriteAllDigital");
     TSim& s = Sim();
     ++s.calls.writeDigital;
     s.Log("WriteAllDigital", {data});
@@ -152,6 +176,7 @@ void WriteAllDigital(int32_t data)
 #ifndef K8055D_WITHOUT_READCOUNTER
 int32_t ReadCounter(int32_t counterNr)
 {
+    TEntry e("ReadCounter");
     TSim& s = Sim();
     ++s.calls.readCounter;
     s.Log("ReadCounter", {counterNr});
@@ -163,6 +188,7 @@ int32_t ReadCounter(int32_t counterNr)
 
 void ResetCounter(int32_t counterNr)
 {
+    TEntry e("ResetCounter");
     TSim& s = Sim();
     ++s.calls.resetCounter;
     s.Log("ResetCounter", {counterNr});
@@ -174,6 +200,7 @@ void ResetCounter(int32_t counterNr)
 
 void SetCounterDebounceTime(int32_t counterNr, int32_t debounceTime)
 {
+    TEntry e("SetCounterDebounceTime");
     TSim& s = Sim();
     ++s.calls.debounce;
     s.Log("SetCounterDebounceTime", {counterNr, debounceTime});
@@ -185,10 +212,16 @@ void SetCounterDebounceTime(int32_t counterNr, int32_t debounceTime)
 
 // ---- control entries -------------------------------------------------------------
 
-void SimK8055_Reset(void) { Sim().Reset(); }
+void SimK8055_Reset(void)
+{
+    Gate.Reset();
+    std::lock_guard<std::recursive_mutex> g(M);
+    Sim().Reset();
+}
 
 void SimK8055_SetPresent(int32_t card, int32_t present)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     if (!b)
         return;
@@ -199,6 +232,7 @@ void SimK8055_SetPresent(int32_t card, int32_t present)
 
 void SimK8055_SetAnalogInputs(int32_t card, int32_t a1, int32_t a2)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (TBoard* b = Board(card)) {
         b->analogIn[0] = Byte(a1);
         b->analogIn[1] = Byte(a2);
@@ -207,6 +241,7 @@ void SimK8055_SetAnalogInputs(int32_t card, int32_t a1, int32_t a2)
 
 void SimK8055_SetDigitalInputs(int32_t card, int32_t bits)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     if (!b)
         return;
@@ -219,6 +254,7 @@ void SimK8055_SetDigitalInputs(int32_t card, int32_t bits)
 
 void SimK8055_AddCounts(int32_t card, int32_t counterNr, int32_t n)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     int i;
     if (b && CounterIndex(counterNr, i))
@@ -227,18 +263,21 @@ void SimK8055_AddCounts(int32_t card, int32_t counterNr, int32_t n)
 
 int32_t SimK8055_GetAnalogOutput(int32_t card, int32_t channel)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     return b && (channel == 1 || channel == 2) ? b->analogOut[channel - 1] : -1;
 }
 
 int32_t SimK8055_GetDigitalOutputs(int32_t card)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     return b ? b->digitalOut : -1;
 }
 
 int32_t SimK8055_GetDebounceTime(int32_t card, int32_t counterNr)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     int i;
     return b && CounterIndex(counterNr, i) ? b->debounce[i] : -1;
@@ -248,6 +287,7 @@ int32_t SimK8055_OpenCard(void) { return Sim().open; }
 
 int32_t SimK8055_CallCount(const char* entry)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     const TCallCounts& c = Sim().calls;
     struct {
         const char* name;
@@ -274,6 +314,7 @@ int32_t SimK8055_CallCount(const char* entry)
 
 int32_t SimK8055_CallLog(char* buffer, int32_t size)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     const std::string& log = Sim().log;
     if (buffer && size > 0) {
         size_t n = std::min(log.size(), size_t(size - 1));
@@ -285,9 +326,17 @@ int32_t SimK8055_CallLog(char* buffer, int32_t size)
 
 void SimK8055_ClearCalls(void)
 {
+    Gate.ClearLog();
+    std::lock_guard<std::recursive_mutex> g(M);
     Sim().calls = TCallCounts{};
     Sim().log.clear();
 }
+
+void Sim_Hold(const char* entry) { Gate.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return Gate.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { Gate.Release(); }
+int32_t Sim_Holding(void) { return Gate.Holding(); }
+int32_t Sim_Overlaps(void) { return Gate.Overlaps(); }
 
 } // extern "C"
 

@@ -8,6 +8,9 @@
 // Without an open board (none opened, closed, unplugged, or an address with no
 // board) the reads give 0 and the writes are dropped; every call is counted
 // and logged all the same.
+//
+// The library's calls also pass the gate of ControlSim.h: Sim_Hold(entry)
+// keeps the calls of that entry waiting until Sim_Release.
 #include <cstdint>
 
 extern "C" {

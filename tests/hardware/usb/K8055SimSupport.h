@@ -1,6 +1,7 @@
 #pragma once
 // The simulated board library as the tests reach it: the same shared object
 // the driver loads from the program folder, with its control entries.
+#include "platform/vendor/ControlSim.h"
 #include "platform/vendor/K8055D/K8055D_sim.h"
 
 #include <dlfcn.h>
@@ -9,6 +10,10 @@
 #include <string>
 
 namespace k8055test {
+
+// The bound of every wait for the library's worker: generous, for a loaded
+// machine; a test that passes never waits it out.
+constexpr int kBoundMs = 10000;
 
 inline std::string ProgramFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D"; }
 inline std::string IncompleteFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D-incomplete"; }
@@ -49,6 +54,13 @@ struct TSim {
         return s;
     }
     void ClearCalls() const { K8055_SIM(SimK8055_ClearCalls)(); }
+    // The gate: calls of the entry wait until Release.
+    void Hold(const char* entry) const { K8055_SIM(Sim_Hold)(entry); }
+    void Release() const { K8055_SIM(Sim_Release)(); }
+    // A call came to the gate within the bound.
+    bool Held(int boundMs = kBoundMs) const { return K8055_SIM(Sim_Held)(boundMs) != 0; }
+    int Holding() const { return K8055_SIM(Sim_Holding)(); }
+    int Overlaps() const { return K8055_SIM(Sim_Overlaps)(); }
 
     void* h;
 };

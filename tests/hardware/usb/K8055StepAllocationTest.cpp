@@ -1,5 +1,5 @@
-// The K8055's step allocates nothing: reads, changed outputs, a counter reset
-// and the waits between the device calls.
+// The K8055's step allocates nothing: readings taken, changed outputs and a
+// counter reset handed to the library's worker.
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwTestEnv.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
@@ -34,6 +34,7 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
     k.SimStart();
     ASSERT_TRUE(K8055DLoaded);
     k.MachEsJetzt(); // the first step sends everything
+    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
     sim.ClearCalls();
 
     VK_REQUIRE_ALLOC_COUNTING();
@@ -44,11 +45,13 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
         k.SetValue(10, i % 2 ? 5 : 0); // /RC1
         sim.SetAnalog(0, i * 40, 0);
         k.MachEsJetzt();
+        // The worker has made the calls: the next step takes the readings.
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
     }
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_EQ(sim.Calls("ResetCounter"), 2); // /RC1 fell at i = 2 and 4
     EXPECT_EQ(sim.Calls("OutputAllAnalog"), 5); // AO1 = 0 at i = 0 was sent already
-    EXPECT_GT(nested, 0);
+    EXPECT_EQ(nested, 0) << "no step waits";
     k.SimStop();
     UnloadK8055DDLL();
 }

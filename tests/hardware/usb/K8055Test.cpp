@@ -1,6 +1,8 @@
 // The K8055 board in a circuit: a hardware component hosting the interface is
 // stepped by hand, as the sheet's step calls it, against the simulated board
-// library loaded from the program folder.
+// library loaded from the program folder. The library's calls run on its
+// worker: a step here lets the worker make the exchange it asked for, and the
+// inputs read reach the circuit in the step after.
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <thread>
 
 using namespace vk;
 
@@ -89,10 +92,12 @@ struct K8055Circuit : ::testing::Test {
             p->OnWait = nested;
         dev->SimStart();
     }
+    // One step, then the worker's exchange.
     void Step()
     {
         src->Calculate();
         dev->Calculate();
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
     }
 };
 
@@ -155,8 +160,8 @@ TEST_F(K8055Circuit, FirstStepSendsEverythingThenOnlyChanges)
     EXPECT_EQ(sim.AnalogOut(0, 1), 102);
     EXPECT_EQ(sim.AnalogOut(0, 2), 255);
     EXPECT_EQ(sim.DigitalOut(0), 0x81);
-    // The waits stepped the circuit, and those steps did no device I/O.
-    EXPECT_GT(nestedSteps, 0);
+    // The rests after the calls are the worker's, not waits of the step.
+    EXPECT_EQ(nestedSteps, 0);
 
     // Less than one raw step (5/255 V): nothing is sent.
     sim.ClearCalls();
@@ -192,6 +197,7 @@ TEST_F(K8055Circuit, InputsReachTheCircuit)
         sim.SetAnalog(0, c.a1, c.a2);
         sim.SetDigital(0, c.bits);
         Step();
+        Step(); // takes what the first one read
         EXPECT_DOUBLE_EQ(double(Get(AI1)), c.a1 * 5.0 / 255) << c.a1;
         EXPECT_DOUBLE_EQ(double(Get(AI2)), c.a2 * 5.0 / 255) << c.a2;
         for (int i = 0; i < 5; ++i)
@@ -200,6 +206,7 @@ TEST_F(K8055Circuit, InputsReachTheCircuit)
     // Counters come unscaled.
     sim.AddCounts(0, 1, 1000);
     sim.AddCounts(0, 2, 3);
+    Step();
     Step();
     // Each counter also counted its input's one rising edge above.
     EXPECT_EQ(Get(C1), 1000 + 1);
@@ -214,6 +221,8 @@ TEST_F(K8055Circuit, CounterResetsOnTheFallingEdgeOfItsPin)
     Start();
     Step();
     EXPECT_EQ(sim.Calls("ResetCounter"), 1);
+    EXPECT_NE(sim.Log().find("ReadCounter 2\nResetCounter 1\n"), std::string::npos) << "read, then reset";
+    Step(); // still low: no second reset
     EXPECT_EQ(Get(C2), 9);
     sim.AddCounts(0, 1, 4);
     Step(); // still low: no second reset
@@ -229,34 +238,78 @@ TEST_F(K8055Circuit, CounterResetsOnTheFallingEdgeOfItsPin)
     Step(); // both fall together
     EXPECT_EQ(sim.Calls("ResetCounter"), 3);
     Step();
+    Step();
     EXPECT_EQ(Get(C1), 0);
     EXPECT_EQ(Get(C2), 0);
     EXPECT_NE(sim.Log().find("ResetCounter 1\nResetCounter 2\n"), std::string::npos);
 }
 
-TEST_F(K8055Circuit, WaitsKeepTheCircuitSteppingWithoutNestedDeviceIo)
+TEST_F(K8055Circuit, TheRestsBetweenCallsAreTheWorkersAndNoStepWaits)
 {
     Start();
     sim.ClearCalls();
     nestedSteps = 0;
-    auto t0 = std::chrono::steady_clock::now();
     Step();
-    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    // The first step: four device calls with a wait each.
-    EXPECT_GE(ms, 4 * kK8055Wait);
-    EXPECT_GT(nestedSteps, 4);
+    // The first exchange: four device calls, rests between them on the worker.
+    EXPECT_EQ(nestedSteps, 0);
     EXPECT_EQ(sim.Calls("ReadAllAnalog"), 1);
     EXPECT_EQ(sim.Calls("ReadCounter"), 2);
+    EXPECT_EQ(sim.Overlaps(), 0);
 }
 
-TEST_F(K8055Circuit, StopDuringAWaitEndsTheDeviceCalls)
+// A board that takes its time over a call holds the worker, never the step:
+// steps go on while the library holds a read, and what it read comes in a
+// later step.
+TEST_F(K8055Circuit, StepsGoOnWhileTheLibraryHoldsACallAndTheInputsComeLater)
 {
     Start();
-    // The run is stopped from a step inside the first wait (Esc pressed).
-    itf->Ports[0]->OnWait = [this] { dev->SimStop(); };
+    Step();
+    sim.ClearCalls();
+    sim.SetAnalog(0, 255, 51);
+    sim.Hold("ReadAllAnalog");
+    src->Calculate();
+    dev->Calculate();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its read is held";
+    Set(AO1, 5);
+    for (int i = 0; i < 50; ++i) {
+        src->Calculate();
+        dev->Calculate();
+    }
+    EXPECT_EQ(sim.Holding(), 1);
+    EXPECT_EQ(Get(AI1), 0);
+    sim.Release();
+    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+    Step();
+    EXPECT_EQ(Get(AI1), 5);
+    EXPECT_NEAR(double(Get(AI2)), 1.0, 1e-12);
+    EXPECT_EQ(sim.AnalogOut(0, 1), 255);
+    EXPECT_EQ(sim.Calls("OutputAllAnalog"), 1) << "sent once, on the change";
+    EXPECT_EQ(sim.Overlaps(), 0);
+    EXPECT_EQ(nestedSteps, 0);
+}
+
+// A stop while a call is held waits for that call only: the rest of the
+// exchange is not made, and the board is closed after it.
+TEST_F(K8055Circuit, StopWhileACallIsHeldEndsTheDeviceCalls)
+{
+    Start();
+    Step();
     sim.ClearCalls();
     Set(RC1, 0);
-    Step();
+    sim.Hold("ReadAllAnalog");
+    src->Calculate();
+    dev->Calculate();
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        // Let go once the stop waits for the call (it cannot return before).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k8055test::kBoundMs);
+        while (!K8055DWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    dev->SimStop();
+    release.join();
     EXPECT_EQ(sim.Log(), "ReadAllAnalog\nCloseDevice\n");
     sim.ClearCalls();
     Step();
@@ -282,8 +335,9 @@ TEST_F(K8055Circuit, PortsWithFewerPinsFromAStreamStillStep)
     sim.SetAnalog(0, 255, 255);
     Start();
     Step();
-    EXPECT_EQ(Get(AI1), 5);
     EXPECT_EQ(sim.Calls("ReadCounter"), 2);
+    Step();
+    EXPECT_EQ(Get(AI1), 5);
 }
 
 TEST_F(K8055Circuit, MissingLibraryLeavesTheInterfaceIdleWithoutAMessage)
@@ -345,8 +399,10 @@ TEST_F(K8055Circuit, AbsentBoardReadsZeroAndTheRunGoesOn)
     sim.SetPresent(0, true);
     Start();
     Step();
+    Step();
     EXPECT_NEAR(double(Get(AI1)), 200 * 5.0 / 255, 1e-12);
     sim.SetPresent(0, false);
+    Step();
     Step();
     EXPECT_EQ(Get(AI1), 0);
 }
@@ -432,6 +488,7 @@ TEST_F(K8055Circuit, TwoBoardsEachGetTheirOwnCalls)
     for (int i = 0; i < 2; ++i) {
         Step();
         dev2->Calculate();
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
     }
     EXPECT_EQ(sim.AnalogOut(0, 1), 51);
     EXPECT_EQ(sim.AnalogOut(1, 1), 204);
