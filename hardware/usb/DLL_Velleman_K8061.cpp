@@ -25,6 +25,17 @@ TVendorLibrary& K8061Library()
 
 bool LoadK8061DLL() { return K8061Loaded || K8061Library().Load(); }
 
-void UnloadK8061DLL() { K8061Library().Unload(); }
+void UnloadK8061DLL()
+{
+    // No exchange may run into a library on its way out.
+    K8061Worker().StopAll();
+    K8061Library().Unload();
+}
+
+TLibraryWorker& K8061Worker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
 
 } // namespace vk

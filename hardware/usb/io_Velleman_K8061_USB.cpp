@@ -11,81 +11,12 @@ namespace vk {
 
 Q_LOGGING_CATEGORY(lcK8061, "velmarok.driver.k8061")
 
-namespace {
-
-// A port does its I/O only in a run whose start found the library, and not
-// after another K8061 interface's stop has freed it.
-bool Active(const TIOPort& p) { return K8061Loaded && p.Running; }
-
-} // namespace
-
 // ---- ports ------------------------------------------------------------------------
-
-void TK8061_AInPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    int32_t a[8] = {};
-    K8061.ReadAllAnalog(BaseAddress, a);
-    for (int i = 0; i < 8; ++i)
-        if (TPin* p = Pin(i))
-            p->SetRaw(uint16_t(a[i] & 0xFFFF));
-    Wait(kK8061Wait);
-}
-
-void TK8061_DInPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    SetBits16(uint16_t(K8061.ReadAllDigital(BaseAddress) & 0xFFFF));
-    Wait(kK8061Wait);
-}
-
-void TK8061_AOutPort::SimStart()
-{
-    TIOPort::SimStart();
-    // AO1 differs from any raw value: the first step sends all eight.
-    if (TPin* p = Pin(0))
-        p->SentValue = -1;
-}
-
-void TK8061_AOutPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    int32_t r[8] = {};
-    bool changed = false;
-    for (int i = 0; i < 8; ++i) {
-        TPin* p = Pin(i);
-        if (!p)
-            continue;
-        r[i] = p->GetRaw();
-        if (Extended(r[i]) != p->SentValue) {
-            changed = true;
-            p->SentValue = r[i];
-        }
-    }
-    if (changed)
-        K8061.OutputAllAnalog(BaseAddress, r);
-    Wait(kK8061Wait);
-}
 
 void TK8061_DOutPort::SimStart()
 {
     TIOPort::SimStart();
     LastMask = 65535;
-}
-
-void TK8061_DOutPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    const uint16_t m = GetBits16();
-    if (m == LastMask)
-        return;
-    K8061.OutputAllDigital(BaseAddress, m);
-    LastMask = m;
-    Wait(kK8061Wait);
 }
 
 TK8061_PWMPort::TK8061_PWMPort()
@@ -95,28 +26,6 @@ TK8061_PWMPort::TK8061_PWMPort()
     TPin* p = AddPin("Pulse width [%]", "PWM", 0, 100, false);
     p->RawMax = 1023;
     SetInputPort(false);
-}
-
-void TK8061_PWMPort::SimStart()
-{
-    TIOPort::SimStart();
-    if (TPin* p = Pin(0))
-        p->SentValue = -1;
-}
-
-void TK8061_PWMPort::MachEsJetzt()
-{
-    if (!Active(*this))
-        return;
-    TPin* p = Pin(0);
-    if (!p)
-        return;
-    const int32_t r = p->GetRaw();
-    if (Extended(r) == p->SentValue)
-        return;
-    p->SentValue = r;
-    K8061.OutputPWM(BaseAddress, r);
-    Wait(kK8061Wait);
 }
 
 // ---- interface --------------------------------------------------------------------
@@ -157,25 +66,116 @@ void TK8061::SimStart()
     }
     // The library hands out the attached boards one per call; eight calls
     // open every board there may be.
-    int opened = 0;
-    for (int i = 0; i < 8; ++i)
-        if (K8061.OpenDevice() >= 0)
-            ++opened;
+    const int opened = K8061Worker().Locked([] {
+        int n = 0;
+        for (int i = 0; i < 8; ++i)
+            if (K8061.OpenDevice() >= 0)
+                ++n;
+        return n;
+    });
     qCInfo(lcK8061) << "boards opened:" << opened << "card address" << BaseAddress;
     CopyAddressToPorts();
     TIOInterface::SimStart();
+    card_ = BaseAddress;
+    // Every value differs from -1: the first exchange sends all outputs.
+    for (int32_t& v : analogSent_)
+        v = -1;
+    pwmSent_ = -1;
+    wanted_.Clear();
+    latest_.Clear();
+    K8061Worker().Attach(*this);
 }
 
 void TK8061::SimStop()
 {
     TIOInterface::SimStop();
+    K8061Worker().Detach(*this);
     if (!K8061Loaded)
         return;
     // Closes every board and frees the library, also for other K8061
-    // interfaces of this run, which then find it unloaded.
-    K8061.CloseDevices();
+    // interfaces of this run: their exchanges end first (a call still in
+    // the library finishes), and they then find it unloaded.
+    K8061Worker().StopAll();
+    K8061Worker().Locked([] { K8061.CloseDevices(); });
     UnloadK8061DLL();
     qCInfo(lcK8061) << "boards closed, library freed";
+}
+
+TK8061::~TK8061() { Leave(); }
+
+void TK8061::MachEsJetzt()
+{
+    if (!Attached())
+        return;
+    if (latest_.Take(reading_)) {
+        for (int i = 0; i < 8; ++i)
+            if (TPin* p = Ports[0]->Pin(i))
+                p->SetRaw(uint16_t(reading_.Analog[i] & 0xFFFF));
+        Ports[1]->SetBits16(uint16_t(reading_.Digital & 0xFFFF));
+    }
+    TK8061Outputs out;
+    for (int i = 0; i < 8; ++i)
+        if (TPin* p = Ports[2]->Pin(i))
+            out.Analog[i] = p->GetRaw();
+    out.Mask = DOut().GetBits16();
+    if (TPin* p = Ports[4]->Pin(0))
+        out.Pwm = p->GetRaw();
+    wanted_.Put(out);
+    Request();
+}
+
+int TK8061::Exchange(TLibraryWorker& worker)
+{
+    // Every call but the first follows the rest of the one before.
+    bool owed = false;
+    auto next = [&] {
+        if (owed && !worker.Pause(kK8061Wait))
+            return false;
+        owed = true;
+        return true;
+    };
+    TK8061Outputs out;
+    const bool haveOut = wanted_.Get(out);
+    TK8061Inputs in;
+    next();
+    K8061.ReadAllAnalog(card_, in.Analog);
+    if (!next())
+        return 0;
+    in.Digital = K8061.ReadAllDigital(card_);
+    latest_.Put(in);
+    if (!haveOut)
+        return kK8061Wait;
+    // One changed value sends all eight; a pin the port lacks sends 0.
+    int32_t r[8] = {};
+    bool changed = false;
+    for (int i = 0; i < 8; ++i) {
+        if (out.Analog[i] < 0)
+            continue;
+        r[i] = out.Analog[i];
+        if (r[i] != analogSent_[i]) {
+            changed = true;
+            analogSent_[i] = r[i];
+        }
+    }
+    if (changed) {
+        if (!next())
+            return 0;
+        K8061.OutputAllAnalog(card_, r);
+    }
+    TK8061_DOutPort& dout = DOut();
+    if (out.Mask != dout.LastMask) {
+        if (!next())
+            return 0;
+        K8061.OutputAllDigital(card_, out.Mask);
+        dout.LastMask = out.Mask;
+    }
+    if (out.Pwm >= 0 && out.Pwm != pwmSent_) {
+        if (!next())
+            return 0;
+        pwmSent_ = out.Pwm;
+        K8061.OutputPWM(card_, out.Pwm);
+    }
+    return kK8061Wait;
 }
 
 const TSettingsTable& TK8061::Settings() const

@@ -3,12 +3,19 @@
 // pulse-width output) behind the library's entries, with a control interface
 // for tests (K8061_sim.h). Deterministic: inputs change only when a test sets
 // them.
+//
+// A driver calls the library from its worker thread while a test sets inputs
+// and reads the log: the model is locked. Every entry passes the gate of
+// ControlSim.h first (Sim_Hold, Sim_Held, Sim_Release), outside the lock, so
+// a test can hold a call and still read the model.
 #include "K8061.h"
 #include "K8061_sim.h"
+#include "../ControlSim.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -67,6 +74,17 @@ TSim& Sim()
     return sim;
 }
 
+// The gate only; the model keeps its own journal.
+TControlSim Gate;
+std::recursive_mutex M;
+
+// One entry: through the gate, then the model to itself.
+struct TEntry {
+    explicit TEntry(const char* entry) : call(Gate.Call(entry, nullptr, {})), lock(M) {}
+    TControlSim::TCall call;
+    std::lock_guard<std::recursive_mutex> lock;
+};
+
 TBoard* Board(int32_t card) { return card >= 0 && card < kBoards ? &Sim().boards[card] : nullptr; }
 
 // The board with this address when it is open, else null.
@@ -86,6 +104,7 @@ extern "C" {
 
 int32_t OpenDevice(void)
 {
+    TEntry e("OpenDevice");
     Sim().Call(0);
     for (int32_t c = 0; c < kBoards; ++c) {
         TBoard& b = Sim().boards[c];
@@ -99,6 +118,7 @@ int32_t OpenDevice(void)
 
 void CloseDevices(void)
 {
+    TEntry e("CloseDevices");
     Sim().Call(1);
     for (TBoard& b : Sim().boards)
         b.open = false;
@@ -106,6 +126,7 @@ void CloseDevices(void)
 
 void ReadAllAnalog(int32_t cardAddress, int32_t* data)
 {
+    TEntry e("ReadAllAnalog");
     Sim().Call(2, {cardAddress});
     TBoard* b = OpenBoard(cardAddress);
     if (data)
@@ -115,6 +136,7 @@ void ReadAllAnalog(int32_t cardAddress, int32_t* data)
 
 int32_t ReadAllDigital(int32_t cardAddress)
 {
+    TEntry e("ReadAllDigital");
     Sim().Call(3, {cardAddress});
     TBoard* b = OpenBoard(cardAddress);
     return b ? b->digitalIn & 0xFF : 0;
@@ -122,6 +144,7 @@ int32_t ReadAllDigital(int32_t cardAddress)
 
 void OutputAllAnalog(int32_t cardAddress, int32_t* data)
 {
+    TEntry e("OutputAllAnalog");
     TSim& s = Sim();
     int32_t v[8] = {};
     if (data)
@@ -134,6 +157,7 @@ void OutputAllAnalog(int32_t cardAddress, int32_t* data)
 
 void OutputAllDigital(int32_t cardAddress, int32_t data)
 {
+    TEntry e("OutputAllDigital");
     Sim().Call(5, {cardAddress, data});
     if (TBoard* b = OpenBoard(cardAddress))
         b->digitalOut = data & 0xFF;
@@ -144,6 +168,7 @@ void OutputAllDigital(int32_t cardAddress, int32_t data)
 #ifndef K8061_WITHOUT_OUTPUTPWM
 void OutputPWM(int32_t cardAddress, int32_t data)
 {
+    TEntry e("OutputPWM");
     Sim().Call(6, {cardAddress, data});
     if (TBoard* b = OpenBoard(cardAddress))
         b->pwm = Clamp(data, 1023);
@@ -152,10 +177,16 @@ void OutputPWM(int32_t cardAddress, int32_t data)
 
 // ---- control entries -------------------------------------------------------------
 
-void SimK8061_Reset(void) { Sim().Reset(); }
+void SimK8061_Reset(void)
+{
+    Gate.Reset();
+    std::lock_guard<std::recursive_mutex> g(M);
+    Sim().Reset();
+}
 
 void SimK8061_SetPresent(int32_t card, int32_t present)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (TBoard* b = Board(card)) {
         b->present = present != 0;
         if (!b->present)
@@ -165,6 +196,7 @@ void SimK8061_SetPresent(int32_t card, int32_t present)
 
 void SimK8061_SetAnalogInput(int32_t card, int32_t channel, int32_t value)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     if (b && channel >= 1 && channel <= 8)
         b->analogIn[channel - 1] = Clamp(value, 1023);
@@ -172,32 +204,41 @@ void SimK8061_SetAnalogInput(int32_t card, int32_t channel, int32_t value)
 
 void SimK8061_SetDigitalInputs(int32_t card, int32_t bits)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (TBoard* b = Board(card))
         b->digitalIn = bits & 0xFF;
 }
 
 int32_t SimK8061_GetAnalogOutput(int32_t card, int32_t channel)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     return b && channel >= 1 && channel <= 8 ? b->analogOut[channel - 1] : -1;
 }
 
 int32_t SimK8061_GetDigitalOutputs(int32_t card)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     return b ? b->digitalOut : -1;
 }
 
 int32_t SimK8061_GetPWM(int32_t card)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Board(card);
     return b ? b->pwm : -1;
 }
 
-int32_t SimK8061_IsOpen(int32_t card) { return OpenBoard(card) ? 1 : 0; }
+int32_t SimK8061_IsOpen(int32_t card)
+{
+    std::lock_guard<std::recursive_mutex> g(M);
+    return OpenBoard(card) ? 1 : 0;
+}
 
 int32_t SimK8061_CallCount(const char* entry)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     int32_t total = 0;
     for (int i = 0; i < kEntryCount; ++i) {
         if (entry && std::strcmp(entry, kEntries[i]) == 0)
@@ -209,6 +250,7 @@ int32_t SimK8061_CallCount(const char* entry)
 
 int32_t SimK8061_CallLog(char* buffer, int32_t size)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     const std::string& log = Sim().log;
     if (buffer && size > 0) {
         size_t n = std::min(log.size(), size_t(size - 1));
@@ -220,9 +262,17 @@ int32_t SimK8061_CallLog(char* buffer, int32_t size)
 
 void SimK8061_ClearCalls(void)
 {
+    Gate.ClearLog();
+    std::lock_guard<std::recursive_mutex> g(M);
     std::fill(std::begin(Sim().calls), std::end(Sim().calls), 0);
     Sim().log.clear();
 }
+
+void Sim_Hold(const char* entry) { Gate.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return Gate.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { Gate.Release(); }
+int32_t Sim_Holding(void) { return Gate.Holding(); }
+int32_t Sim_Overlaps(void) { return Gate.Overlaps(); }
 
 } // extern "C"
 

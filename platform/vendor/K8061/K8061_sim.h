@@ -5,6 +5,9 @@
 //
 // Calls for a board that is not open (not attached, not opened, or closed)
 // read 0 and drop their writes; every call is counted and logged all the same.
+//
+// The library's calls also pass the gate of ControlSim.h: Sim_Hold(entry)
+// keeps the calls of that entry waiting until Sim_Release.
 #include <cstdint>
 
 extern "C" {

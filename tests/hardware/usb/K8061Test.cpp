@@ -1,6 +1,8 @@
 // The K8061 board in a circuit: a hardware component hosting the interface is
 // stepped by hand, as the sheet's step calls it, against the simulated board
-// library loaded from the program folder.
+// library loaded from the program folder. The library's calls run on its
+// worker: a step here lets the worker make the exchange it asked for, and the
+// inputs read reach the circuit in the step after.
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/InterfaceRegistry.h"
@@ -9,6 +11,7 @@
 #include "hardware/usb/UsbRegister.h"
 #include "hardware/usb/io_Velleman_K8061_USB.h"
 #include "platform/IniFile.h"
+#include "platform/vendor/ControlSim.h"
 #include "platform/vendor/K8061/K8061_sim.h"
 
 #include "hardware/core/HwTestEnv.h"
@@ -19,12 +22,18 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 using namespace vk;
 
 namespace {
 
 const std::string kFolder = VK_BINARY_DIR "/vendor-sim/K8061";
 const std::string kIncompleteFolder = VK_BINARY_DIR "/vendor-sim/K8061-incomplete";
+// The bound of every wait for the library's worker: generous, for a loaded
+// machine; a test that passes never waits it out.
+constexpr int kK8061BoundMs = 10000;
 
 // The simulated library's control entries, on a reference of the test's own.
 #define K8061_SIM(name) fn<decltype(&name)>(#name)
@@ -56,6 +65,12 @@ struct TK8061Sim {
         return s;
     }
     void ClearCalls() const { K8061_SIM(SimK8061_ClearCalls)(); }
+    // The gate: calls of the entry wait until Release.
+    void Hold(const char* entry) const { K8061_SIM(Sim_Hold)(entry); }
+    void Release() const { K8061_SIM(Sim_Release)(); }
+    bool Held() const { return K8061_SIM(Sim_Held)(kK8061BoundMs) != 0; }
+    int Holding() const { return K8061_SIM(Sim_Holding)(); }
+    int Overlaps() const { return K8061_SIM(Sim_Overlaps)(); }
     void* h;
 };
 #undef K8061_SIM
@@ -109,10 +124,12 @@ struct TBoardInCircuit {
             p->OnWait = nested;
         dev->SimStart();
     }
+    // One step, then the worker's exchange.
     void Step()
     {
         src->Calculate();
         dev->Calculate();
+        ASSERT_TRUE(K8061Worker().WaitIdle(kK8061BoundMs));
     }
 };
 
@@ -193,7 +210,8 @@ TEST_F(K8061Circuit, FirstStepSendsEverythingThenOnlyChangesToTheCardAddress)
     EXPECT_EQ(sim.AnalogOut(3, 8), 102);
     EXPECT_EQ(sim.DigitalOut(3), 0x81);
     EXPECT_EQ(sim.Pwm(3), 1023);
-    EXPECT_GT(b.nestedSteps, 0);
+    // The rests after the calls are the worker's, not waits of the step.
+    EXPECT_EQ(b.nestedSteps, 0);
 
     // Less than one raw step (10/255 V) on AO2: nothing is sent.
     sim.ClearCalls();
@@ -224,10 +242,60 @@ TEST_F(K8061Circuit, InputsReachTheCircuit)
         sim.SetAnalog(0, c.ch, c.raw);
         sim.SetDigital(0, c.bits);
         b.Step();
+        b.Step(); // takes what the first one read
         EXPECT_DOUBLE_EQ(double(b.Get(kAI1 + c.ch - 1)), c.raw * 10.0 / 1023) << c.ch;
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(b.Get(kDI1 + i), (c.bits >> i) & 1 ? 5.0L : 0.0L) << c.bits << " bit " << i;
     }
+}
+
+// A board that takes its time over a call holds the worker, never the step:
+// steps go on while the library holds a read, and what it read comes in a
+// later step. A stop while a call is held waits for that call only.
+TEST_F(K8061Circuit, StepsGoOnWhileTheLibraryHoldsACallAndTheInputsComeLater)
+{
+    TBoardInCircuit b(0);
+    b.Start();
+    b.Step();
+    sim.ClearCalls();
+    sim.SetAnalog(0, 1, 1023);
+    sim.Hold("ReadAllAnalog");
+    b.src->Calculate();
+    b.dev->Calculate();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its read is held";
+    b.Set(kDO1 + 2, 5);
+    for (int i = 0; i < 50; ++i) {
+        b.src->Calculate();
+        b.dev->Calculate();
+    }
+    EXPECT_EQ(sim.Holding(), 1);
+    EXPECT_EQ(b.Get(kAI1), 0);
+    sim.Release();
+    ASSERT_TRUE(K8061Worker().WaitIdle(kK8061BoundMs));
+    b.Step();
+    EXPECT_EQ(b.Get(kAI1), 10);
+    EXPECT_EQ(sim.DigitalOut(0), 4);
+    EXPECT_EQ(sim.Calls("OutputAllDigital"), 1) << "sent once, on the change";
+    EXPECT_EQ(sim.Overlaps(), 0);
+    EXPECT_EQ(b.nestedSteps, 0);
+
+    sim.ClearCalls();
+    sim.Hold("ReadAllAnalog");
+    b.src->Calculate();
+    b.dev->Calculate();
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        // Let go once the stop waits for the call (it cannot return before).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kK8061BoundMs);
+        while (!K8061Worker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    b.dev->SimStop();
+    release.join();
+    EXPECT_EQ(sim.Log(), "ReadAllAnalog 0\nCloseDevices\n");
+    EXPECT_FALSE(K8061Loaded);
 }
 
 TEST_F(K8061Circuit, EveryRunLoadsTheLibraryAndEveryStopFreesIt)
