@@ -58,8 +58,36 @@ TVendorLibrary& USB8IOADDLibrary()
 bool LoadUSB8IODLL() { return USB8IOLoaded || USB8IOLibrary().Load(); }
 bool LoadUSB32IODLL() { return USB32IOLoaded || USB32IOLibrary().Load(); }
 bool LoadUSB8IOADDDLL() { return USB8IOADDLoaded || USB8IOADDLibrary().Load(); }
-void UnloadUSB8IODLL() { USB8IOLibrary().Unload(); }
-void UnloadUSB32IODLL() { USB32IOLibrary().Unload(); }
+void UnloadUSB8IODLL()
+{
+    // No exchange may run into a library on its way out.
+    USB8IOWorker().StopAll();
+    USB8IOLibrary().Unload();
+}
+
+void UnloadUSB32IODLL()
+{
+    USB32IOWorker().StopAll();
+    USB32IOLibrary().Unload();
+}
+
+TLibraryWorker& USB8IOWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
+TLibraryWorker& USB32IOWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
+TLibraryWorker& USB8IOADDWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
 
 uint8_t HygroDeviceIndex(const THygroUsbEntries& lib, bool loaded, int32_t word)
 {

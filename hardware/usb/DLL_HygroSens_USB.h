@@ -4,6 +4,7 @@
 // and "USB8IOADD.dll" (converter board), here ".so". Each is loaded only
 // with every entry its board calls; SetDeviceDisabled is looked up but never
 // called.
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/USB8IO/USB8IO.h"
 
 #include <cstdint>
@@ -32,11 +33,18 @@ extern THygroUsbEntries USB8IO, USB32IO, USB8IOADD;
 bool LoadUSB8IODLL();
 bool LoadUSB32IODLL();
 bool LoadUSB8IOADDDLL();
+// Both end their worker's exchanges first.
 void UnloadUSB8IODLL();
 void UnloadUSB32IODLL();
 TVendorLibrary& USB8IOLibrary();
 TVendorLibrary& USB32IOLibrary();
 TVendorLibrary& USB8IOADDLibrary();
+
+// The workers that make the calls of each library during a run, for all of
+// its boards: a call and the board's error after it go together.
+TLibraryWorker& USB8IOWorker();
+TLibraryWorker& USB32IOWorker();
+TLibraryWorker& USB8IOADDWorker();
 
 // No board found.
 constexpr uint8_t kNoHygroBoard = 255;

@@ -105,6 +105,8 @@ THygroUsbBoard::THygroUsbBoard()
     BaseAddress = 0;
 }
 
+THygroUsbBoard::~THygroUsbBoard() { Leave(); }
+
 const TSettingsTable& THygroUsbBoard::Settings() const
 {
     static const TSettingsTable table{{DeviceIniRow(), CardRow()}};
@@ -127,7 +129,8 @@ void THygroUsbBoard::DetectDevice()
 {
     TIOInterface::DetectDevice();
     LoadLib();
-    BoardIndex = FindIndex(CardNumber());
+    const uint8_t card = CardNumber();
+    BoardIndex = Worker().Locked([&] { return FindIndex(card); });
 }
 
 void THygroUsbBoard::SimStart()
@@ -143,16 +146,106 @@ void THygroUsbBoard::SimStart()
         HwWarning(Name, ByLanguage("Karte # ", "Board # ", "Carte # ") + std::to_string(CardNumber()) +
                             ByLanguage(" nicht gefunden", " not found", " introuvable"));
     } else {
-        Lib().OpenDevice(BoardIndex, "EZUSB", 0, 0);
-        Lib().SetDeviceEnabled(BoardIndex, 1);
+        const THygroUsbEntries& lib = Lib();
+        const uint8_t index = BoardIndex;
+        Worker().Locked([&] {
+            lib.OpenDevice(index, "EZUSB", 0, 0);
+            lib.SetDeviceEnabled(index, 1);
+        });
         Opened = true;
     }
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (THygroExchange& x : slots_)
+            x = THygroExchange{};
+    }
+    asked_ = false;
+    lib_ = &Lib();
+    index_ = BoardIndex;
     TIOInterface::SimStart();
+    if (Opened)
+        Worker().Attach(*this);
 }
 
-bool THygroUsbBoard::Answered(uint8_t index, const char* call)
+void THygroUsbBoard::MachEsJetzt()
 {
-    const int32_t error = Lib().GetDeviceError(index);
+    if (!Attached())
+        return;
+    TakeAnswers();
+    TIOInterface::MachEsJetzt();
+    RequestAsked();
+}
+
+void THygroUsbBoard::Ask(const TIOPort& port, const uint8_t* out, int32_t count)
+{
+    for (size_t i = 0; i < kSlots && i < Ports.size(); ++i) {
+        if (Ports[i].get() != &port || !Exchangers[i])
+            continue;
+        std::lock_guard<std::mutex> g(m_);
+        THygroExchange& x = slots_[i];
+        x.Due = true;
+        x.Count = std::clamp<int32_t>(count, 0, 8);
+        for (int32_t k = 0; k < 8; ++k)
+            x.Out[k] = out && k < x.Count ? out[k] : 0;
+        asked_ = true;
+        return;
+    }
+}
+
+void THygroUsbBoard::RequestAsked()
+{
+    if (asked_)
+        Request();
+    asked_ = false;
+}
+
+void THygroUsbBoard::TakeAnswers()
+{
+    THygroExchange done[kSlots];
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (size_t i = 0; i < kSlots; ++i) {
+            done[i] = slots_[i];
+            slots_[i].Done = false;
+        }
+    }
+    for (size_t i = 0; i < kSlots; ++i)
+        // A board that did not answer gave no inputs.
+        if (done[i].Done && Exchangers[i] && Answered(done[i].Error, done[i].Call))
+            Exchangers[i]->Collect(done[i]);
+}
+
+int THygroUsbBoard::Exchange(TLibraryWorker&)
+{
+    THygroExchange due[kSlots];
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (size_t i = 0; i < kSlots; ++i) {
+            due[i] = slots_[i];
+            slots_[i].Due = false;
+        }
+    }
+    if (!lib_ || index_ == kNoHygroBoard)
+        return 0;
+    for (size_t i = 0; i < kSlots; ++i) {
+        THygroExchange& x = due[i];
+        if (!x.Due || !Exchangers[i])
+            continue;
+        x.Call = Exchangers[i]->Transfer(*lib_, index_, x);
+        x.Error = lib_->GetDeviceError(index_);
+        std::lock_guard<std::mutex> g(m_);
+        THygroExchange& slot = slots_[i];
+        slot.Done = true;
+        std::copy(std::begin(x.In), std::end(x.In), std::begin(slot.In));
+        slot.Count = x.Count;
+        slot.Error = x.Error;
+        slot.Call = x.Call;
+    }
+    return 0;
+}
+
+bool THygroUsbBoard::Answered(int32_t error, const char* call)
+{
     if (error == 0)
         return true;
     if (!LostSaid) {
@@ -170,8 +263,13 @@ bool THygroUsbBoard::Answered(uint8_t index, const char* call)
 void THygroUsbBoard::SimStop()
 {
     TIOInterface::SimStop();
-    if (Opened && LibLoaded())
-        Lib().CloseDevice(BoardIndex);
+    // Waits only for a call still inside the library; nothing starts after.
+    Worker().Detach(*this);
+    if (Opened && LibLoaded()) {
+        const THygroUsbEntries& lib = Lib();
+        const uint8_t index = BoardIndex;
+        Worker().Locked([&] { lib.CloseDevice(index); });
+    }
     Opened = false;
 }
 
@@ -190,14 +288,19 @@ void THT_USB_RELDOutPort::MachEsJetzt()
 {
     if (!Running || !HygroPollDue(LastExchange))
         return;
-    const uint8_t index = IndexOf(Board);
-    if (index == kNoHygroBoard)
+    if (IndexOf(Board) == kNoHygroBoard)
         return;
-    const uint8_t in = uint8_t(Board->Lib().PB_ReadByte(index, HighBits(*this, 0)));
-    // A board that did not answer gave no inputs.
-    if (Board->Answered(index, "PB_ReadByte"))
-        InputByte = in;
+    const uint8_t out = HighBits(*this, 0);
+    Board->Ask(*this, &out, 1);
 }
+
+const char* THT_USB_RELDOutPort::Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x)
+{
+    x.In[0] = uint8_t(lib.PB_ReadByte(index, x.Out[0]));
+    return "PB_ReadByte";
+}
+
+void THT_USB_RELDOutPort::Collect(const THygroExchange& x) { InputByte = x.In[0]; }
 
 THT_USB_RELDInPort::THT_USB_RELDInPort()
 {
@@ -223,12 +326,15 @@ THT_USB_REL::THT_USB_REL()
     auto in = std::make_unique<THT_USB_RELDInPort>();
     out->Board = this;
     in->Outputs = out.get();
+    Exchangers[0] = out.get();
     Ports.push_back(std::move(out));
     Ports.push_back(std::move(in));
     BuildPinList();
     OutputPinCount = 8;
     CopyAddressToPorts();
 }
+
+THT_USB_REL::~THT_USB_REL() { Leave(); }
 
 // ---- 32-channel board ----
 
@@ -244,13 +350,17 @@ void THT_USB_32In32OutDOutPort::MachEsJetzt()
 {
     if (!Running || !HygroPollDue(LastExchange))
         return;
-    const uint8_t index = IndexOf(Board);
-    if (index == kNoHygroBoard)
+    if (IndexOf(Board) == kNoHygroBoard)
         return;
     const uint16_t low = GetBits16();
-    uint8_t buffer[6] = {uint8_t(low), uint8_t(low >> 8), HighBits(*this, 16), HighBits(*this, 24), 0, 0};
-    Board->Lib().PB_WriteBlockInc(index, 0, buffer, 6);
-    Board->Answered(index, "PB_WriteBlockInc");
+    const uint8_t buffer[6] = {uint8_t(low), uint8_t(low >> 8), HighBits(*this, 16), HighBits(*this, 24), 0, 0};
+    Board->Ask(*this, buffer, 6);
+}
+
+const char* THT_USB_32In32OutDOutPort::Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x)
+{
+    lib.PB_WriteBlockInc(index, 0, x.Out, 6);
+    return "PB_WriteBlockInc";
 }
 
 THT_USB_32In32OutDInPort::THT_USB_32In32OutDInPort()
@@ -265,16 +375,22 @@ void THT_USB_32In32OutDInPort::MachEsJetzt()
 {
     if (!Running || !HygroPollDue(LastExchange))
         return;
-    const uint8_t index = IndexOf(Board);
-    if (index == kNoHygroBoard)
+    if (IndexOf(Board) == kNoHygroBoard)
         return;
-    uint8_t buffer[4] = {};
-    Board->Lib().PB_ReadBlockInc(index, 0, buffer, 4);
-    if (!Board->Answered(index, "PB_ReadBlockInc"))
-        return;
-    SetBits16(uint16_t(buffer[0] | buffer[1] << 8));
+    Board->Ask(*this, nullptr, 4);
+}
+
+const char* THT_USB_32In32OutDInPort::Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x)
+{
+    lib.PB_ReadBlockInc(index, 0, x.In, 4);
+    return "PB_ReadBlockInc";
+}
+
+void THT_USB_32In32OutDInPort::Collect(const THygroExchange& x)
+{
+    SetBits16(uint16_t(x.In[0] | x.In[1] << 8));
     for (size_t i = 16; i < 32 && i < Pins.size(); ++i)
-        Pins[i]->SetBool((buffer[2 + (i - 16) / 8] >> ((i - 16) % 8)) & 1);
+        Pins[i]->SetBool((x.In[2 + (i - 16) / 8] >> ((i - 16) % 8)) & 1);
 }
 
 THT_USB_32In32Out::THT_USB_32In32Out()
@@ -284,12 +400,16 @@ THT_USB_32In32Out::THT_USB_32In32Out()
     auto in = std::make_unique<THT_USB_32In32OutDInPort>();
     out->Board = this;
     in->Board = this;
+    Exchangers[0] = out.get();
+    Exchangers[1] = in.get();
     Ports.push_back(std::move(out));
     Ports.push_back(std::move(in));
     BuildPinList();
     OutputPinCount = 32;
     CopyAddressToPorts();
 }
+
+THT_USB_32In32Out::~THT_USB_32In32Out() { Leave(); }
 
 void THT_USB_32In32Out::SimStart()
 {
@@ -302,10 +422,12 @@ void THT_USB_32In32Out::SimStart()
 
 void THT_USB_32In32Out::MachEsJetzt()
 {
-    if (!Running || PortWaiting())
+    if (!Running || !Attached())
         return;
+    TakeAnswers();
     Ports[size_t(NextPort)]->MachEsJetzt();
     NextPort = NextPort == 0 ? 1 : 0;
+    RequestAsked();
 }
 
 // ---- OUT8-IN8-AD4-DA board ----
@@ -349,19 +471,26 @@ void THT_USB_8841AInPort::MachEsJetzt()
 {
     if (!Running || !HygroPollDue(LastExchange))
         return;
-    const uint8_t index = IndexOf(Board);
-    if (index == kNoHygroBoard)
+    if (IndexOf(Board) == kNoHygroBoard)
         return;
     // The first byte is the conversion made before this request.
-    uint8_t buffer[8] = {};
     const int32_t n = int32_t(std::min<size_t>(Pins.size(), 7));
-    Board->Lib().I2C_ReadBlock(index, kConverterAddress, buffer, n + 1);
-    if (!Board->Answered(index, "I2C_ReadBlock"))
-        return;
+    Board->Ask(*this, nullptr, n + 1);
+}
+
+const char* THT_USB_8841AInPort::Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x)
+{
+    lib.I2C_ReadBlock(index, kConverterAddress, x.In, x.Count);
+    return "I2C_ReadBlock";
+}
+
+void THT_USB_8841AInPort::Collect(const THygroExchange& x)
+{
+    const int32_t n = std::min<int32_t>(int32_t(std::min<size_t>(Pins.size(), 7)), x.Count - 1);
     for (int32_t k = 0; k < n; ++k) {
         TPin& p = *Pins[size_t(k)];
         // A differential input is two's complement: offset binary for the raw range.
-        p.SetRaw(p.DriverFlag() ? uint8_t(buffer[k + 1] ^ 0x80) : buffer[k + 1]);
+        p.SetRaw(p.DriverFlag() ? uint8_t(x.In[k + 1] ^ 0x80) : x.In[k + 1]);
     }
 }
 
@@ -378,13 +507,17 @@ void THT_USB_8841AOutPort::MachEsJetzt()
 {
     if (!Running || !HygroPollDue(LastExchange))
         return;
-    const uint8_t index = IndexOf(Board);
-    if (index == kNoHygroBoard || Pins.empty())
+    if (IndexOf(Board) == kNoHygroBoard || Pins.empty())
         return;
     // The control byte goes with every value: it sets the input configuration too.
     const uint8_t data[2] = {Inputs ? Inputs->ControlByte : uint8_t(0x44), RawOf(*Pins[0])};
-    Board->Lib().I2C_WriteBlock(index, kConverterAddress, data, 2);
-    Board->Answered(index, "I2C_WriteBlock");
+    Board->Ask(*this, data, 2);
+}
+
+const char* THT_USB_8841AOutPort::Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x)
+{
+    lib.I2C_WriteBlock(index, kConverterAddress, x.Out, 2);
+    return "I2C_WriteBlock";
 }
 
 THT_USB_8841::THT_USB_8841()
@@ -408,6 +541,9 @@ THT_USB_8841::THT_USB_8841()
     ain->Board = this;
     aout->Board = this;
     aout->Inputs = ain.get();
+    Exchangers[0] = dout.get();
+    Exchangers[2] = ain.get();
+    Exchangers[3] = aout.get();
     Ports.push_back(std::move(dout));
     Ports.push_back(std::move(din));
     Ports.push_back(std::move(ain));
@@ -416,6 +552,8 @@ THT_USB_8841::THT_USB_8841()
     OutputPinCount = 9;
     CopyAddressToPorts();
 }
+
+THT_USB_8841::~THT_USB_8841() { Leave(); }
 
 const std::vector<std::string>& THT_USB_8841::ModeItems()
 {

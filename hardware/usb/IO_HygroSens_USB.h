@@ -14,20 +14,53 @@
 // So does a board that stops answering during a run (unplugged): every
 // exchange asks the library for the board's error, and one that failed
 // changes no input. Every board is closed at the end of its run.
+//
+// The libraries talk to their boards over USB and may take as long as a
+// board wants, so the exchanges run on the library's worker: a step hands
+// each due port's bytes over, and the answers reach the pins in a later step.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/usb/DLL_HygroSens_USB.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace vk {
+
+// One port's exchange with its board: what a step hands over and what the
+// worker got back.
+struct THygroExchange {
+    // Asked for and not yet made.
+    bool Due = false;
+    uint8_t Out[8] = {};
+    // The bytes to send or to read.
+    int32_t Count = 0;
+    // Made, and not yet taken by a step.
+    bool Done = false;
+    uint8_t In[8] = {};
+    // The board's error after the call (0: it answered), and the call.
+    int32_t Error = 0;
+    const char* Call = "";
+};
+
+// A port that exchanges bytes with its board.
+class THygroExchangePort {
+public:
+    virtual ~THygroExchangePort() = default;
+    // On the worker: the library call of the exchange; returns its name.
+    virtual const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) = 0;
+    // In the step: the answer of an exchange that reached the board.
+    virtual void Collect(const THygroExchange& x) { (void)x; }
+};
 
 // True once more than 100 ms passed since last (which then becomes now); a
 // tick count that went back starts the interval again.
 bool HygroPollDue(uint32_t& last);
 
-class THygroUsbBoard : public TIOInterface {
+class THygroUsbBoard : public TIOInterface, public TLibraryJob {
 public:
     THygroUsbBoard();
+    ~THygroUsbBoard() override;
     // The card number lives in the base address.
     uint8_t CardNumber() const { return uint8_t(BaseAddress & 0xFF); }
     const TSettingsTable& Settings() const override;
@@ -38,31 +71,59 @@ public:
     // Opens and enables the board found; says once what keeps it from working.
     void SimStart() override;
     void SimStop() override;
+    // Takes the answers, then serves the ports.
+    void MachEsJetzt() override;
+    // On the worker: the exchanges the ports asked for, in port order.
+    int Exchange(TLibraryWorker& worker) override;
 
-    // The library's entries and whether it is loaded.
+    // The library's entries, whether it is loaded and its worker.
     virtual const THygroUsbEntries& Lib() const = 0;
     virtual bool LibLoaded() const = 0;
     virtual bool LoadLib() = 0;
     virtual uint8_t FindIndex(uint8_t card) = 0;
+    virtual TLibraryWorker& Worker() const = 0;
 
-    // Whether the exchange just made on the board reached it; a board that
-    // did not answer is said once a run.
-    bool Answered(uint8_t index, const char* call);
+    // In the step: the port's exchange is due, with these bytes to send and
+    // count bytes to send or read; the worker makes it.
+    void Ask(const TIOPort& port, const uint8_t* out, int32_t count);
+    // In the step: hands the answers of the exchanges made to their ports
+    // (the step does this first).
+    void TakeAnswers();
+    // Whether the board answered the call; one that did not is said once a run.
+    bool Answered(int32_t error, const char* call);
 
     uint8_t BoardIndex = kNoHygroBoard;
     // Whether the board was opened at this run's start.
     bool Opened = false;
     // Whether this run said that the board stopped answering.
     bool LostSaid = false;
+
+protected:
+    static constexpr size_t kSlots = 4;
+    // The port of each slot that exchanges (by port index), set by the
+    // constructors.
+    THygroExchangePort* Exchangers[kSlots] = {};
+    // Asks the worker for the exchanges asked for in this step.
+    void RequestAsked();
+
+private:
+    std::mutex m_;
+    THygroExchange slots_[kSlots]; // under m_
+    bool asked_ = false;           // this step asked for an exchange
+    // What the worker uses during a run.
+    const THygroUsbEntries* lib_ = nullptr;
+    uint8_t index_ = kNoHygroBoard;
 };
 
 // ---- relay board ----
 
-class THT_USB_RELDOutPort : public TDOutPort {
+class THT_USB_RELDOutPort : public TDOutPort, public THygroExchangePort {
 public:
     THT_USB_RELDOutPort();
     std::string ClassName() const override { return "THT_USB_RELDOutPort"; }
     void MachEsJetzt() override;
+    const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) override;
+    void Collect(const THygroExchange& x) override;
     THygroUsbBoard* Board = nullptr;
     uint32_t LastExchange = 0;
     uint8_t InputByte = 0;
@@ -79,6 +140,7 @@ public:
 class THT_USB_REL : public THygroUsbBoard {
 public:
     THT_USB_REL();
+    ~THT_USB_REL() override;
     static constexpr const char* kClassName = "THT_USB_REL";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "USBREL-"; }
@@ -88,24 +150,28 @@ public:
     bool LibLoaded() const override { return USB8IOLoaded; }
     bool LoadLib() override { return LoadUSB8IODLL(); }
     uint8_t FindIndex(uint8_t card) override { return USB8IODeviceIndex(card); }
+    TLibraryWorker& Worker() const override { return USB8IOWorker(); }
 };
 
 // ---- 32-channel board ----
 
-class THT_USB_32In32OutDOutPort : public TIOPort {
+class THT_USB_32In32OutDOutPort : public TIOPort, public THygroExchangePort {
 public:
     THT_USB_32In32OutDOutPort();
     std::string ClassName() const override { return "THT_USB_32In32OutDOutPort"; }
     void MachEsJetzt() override;
+    const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) override;
     THygroUsbBoard* Board = nullptr;
     uint32_t LastExchange = 0;
 };
 
-class THT_USB_32In32OutDInPort : public TIOPort {
+class THT_USB_32In32OutDInPort : public TIOPort, public THygroExchangePort {
 public:
     THT_USB_32In32OutDInPort();
     std::string ClassName() const override { return "THT_USB_32In32OutDInPort"; }
     void MachEsJetzt() override;
+    const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) override;
+    void Collect(const THygroExchange& x) override;
     THygroUsbBoard* Board = nullptr;
     uint32_t LastExchange = 0;
 };
@@ -113,6 +179,7 @@ public:
 class THT_USB_32In32Out : public THygroUsbBoard {
 public:
     THT_USB_32In32Out();
+    ~THT_USB_32In32Out() override;
     static constexpr const char* kClassName = "THT_USB_32In32Out";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "USB32-"; }
@@ -122,6 +189,7 @@ public:
     bool LibLoaded() const override { return USB32IOLoaded; }
     bool LoadLib() override { return LoadUSB32IODLL(); }
     uint8_t FindIndex(uint8_t card) override { return USB32IODeviceIndex(card); }
+    TLibraryWorker& Worker() const override { return USB32IOWorker(); }
     void SimStart() override;
     // Outputs and inputs take turns.
     void MachEsJetzt() override;
@@ -130,7 +198,7 @@ public:
 
 // ---- OUT8-IN8-AD4-DA board ----
 
-class THT_USB_8841AInPort : public TIOPort {
+class THT_USB_8841AInPort : public TIOPort, public THygroExchangePort {
 public:
     THT_USB_8841AInPort();
     std::string ClassName() const override { return "THT_USB_8841AInPort"; }
@@ -139,6 +207,8 @@ public:
     // configuration differs from the one they were made for.
     void SetMode(int mode);
     void MachEsJetzt() override;
+    const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) override;
+    void Collect(const THygroExchange& x) override;
     static uint8_t ControlByteOf(int mode) { return uint8_t(0x44 | (mode & 3) << 4); }
     uint8_t Mode = 0;
     uint8_t PinsMode = 0;
@@ -147,11 +217,12 @@ public:
     uint32_t LastExchange = 0;
 };
 
-class THT_USB_8841AOutPort : public TIOPort {
+class THT_USB_8841AOutPort : public TIOPort, public THygroExchangePort {
 public:
     THT_USB_8841AOutPort();
     std::string ClassName() const override { return "THT_USB_8841AOutPort"; }
     void MachEsJetzt() override;
+    const char* Transfer(const THygroUsbEntries& lib, uint8_t index, THygroExchange& x) override;
     THygroUsbBoard* Board = nullptr;
     THT_USB_8841AInPort* Inputs = nullptr;
     uint32_t LastExchange = 0;
@@ -160,6 +231,7 @@ public:
 class THT_USB_8841 : public THygroUsbBoard {
 public:
     THT_USB_8841();
+    ~THT_USB_8841() override;
     static constexpr const char* kClassName = "THT_USB_8841";
     std::string ClassName() const override { return kClassName; }
     std::string Praefix() override { return "HSADDA-"; }
@@ -169,6 +241,7 @@ public:
     bool LibLoaded() const override { return USB8IOADDLoaded; }
     bool LoadLib() override { return LoadUSB8IOADDDLL(); }
     uint8_t FindIndex(uint8_t card) override { return USB8IOADDDeviceIndex(card); }
+    TLibraryWorker& Worker() const override { return USB8IOADDWorker(); }
     const TSettingsTable& Settings() const override;
     void getKonfigData() override;
     void ApplyConfig() override;

@@ -2,13 +2,20 @@
 // it: HYGRO_BOARD_WORD 0x100, 0x200 or 0x400) at device indices, with the
 // entries that type's library has and the control entries of USB8IO_sim.h.
 // Deterministic: inputs change only when a test sets them.
+//
+// A driver calls the library from its worker thread while a test plugs
+// boards and reads the journal: the model is locked. Every entry passes the
+// gate of ControlSim.h first (Sim_Hold, Sim_Held, Sim_Release), outside the
+// lock, so a test can hold a call and still read the model.
 #include "USB8IO.h"
 #include "USB8IO_sim.h"
+#include "../ControlSim.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #ifndef HYGRO_BOARD_WORD
@@ -70,6 +77,17 @@ TSim& Sim()
     return sim;
 }
 
+// The gate only; the model keeps its own journal.
+TControlSim Gate;
+std::recursive_mutex M;
+
+// One entry: through the gate, then the model to itself.
+struct TEntry {
+    explicit TEntry(const char* entry) : call(Gate.Call(entry, nullptr, {})), lock(M) {}
+    TControlSim::TCall call;
+    std::lock_guard<std::recursive_mutex> lock;
+};
+
 std::string Hex(const uint8_t* bytes, int32_t count)
 {
     std::string s;
@@ -95,6 +113,7 @@ extern "C" {
 
 int32_t OpenDevice(int32_t index, const char* driver, int32_t a, int32_t b)
 {
+    TEntry e("OpenDevice");
     TSim& s = Sim();
     s.Log((Line("OpenDevice", {index}) + ' ' + (driver ? driver : "(null)") + ' ' + std::to_string(a) + ' ' +
            std::to_string(b)).c_str());
@@ -107,6 +126,7 @@ int32_t OpenDevice(int32_t index, const char* driver, int32_t a, int32_t b)
 
 void CloseDevice(int32_t index)
 {
+    TEntry e("CloseDevice");
     TSim& s = Sim();
     s.Log(Line("CloseDevice", {index}).c_str());
     if (TBoard* b = s.At(index, false))
@@ -115,6 +135,7 @@ void CloseDevice(int32_t index)
 
 int32_t GetDeviceError(int32_t index)
 {
+    TEntry e("GetDeviceError");
     TSim& s = Sim();
     s.Log(Line("GetDeviceError", {index}).c_str());
     return index >= 0 && index < 32 ? s.error[index] : 1;
@@ -122,6 +143,7 @@ int32_t GetDeviceError(int32_t index)
 
 void SetDeviceEnabled(int32_t index, int32_t enabled)
 {
+    TEntry e("SetDeviceEnabled");
     TSim& s = Sim();
     s.Log(Line("SetDeviceEnabled", {index, enabled}).c_str());
     s.At(index);
@@ -129,6 +151,7 @@ void SetDeviceEnabled(int32_t index, int32_t enabled)
 
 void SetDeviceDisabled(int32_t index)
 {
+    TEntry e("SetDeviceDisabled");
     TSim& s = Sim();
     s.Log(Line("SetDeviceDisabled", {index}).c_str());
     s.At(index);
@@ -137,6 +160,7 @@ void SetDeviceDisabled(int32_t index)
 #if HYGRO_BOARD_WORD != 0x200
 int32_t PB_ReadByte(int32_t index, int32_t outputs)
 {
+    TEntry e("PB_ReadByte");
     TSim& s = Sim();
     const uint8_t out = uint8_t(outputs);
     s.Log((Line("PB_ReadByte", {index}) + Hex(&out, 1)).c_str());
@@ -148,6 +172,7 @@ int32_t PB_ReadByte(int32_t index, int32_t outputs)
 #if HYGRO_BOARD_WORD == 0x200
 int32_t PB_WriteBlockInc(int32_t index, int32_t reg, const uint8_t* buffer, int32_t count)
 {
+    TEntry e("PB_WriteBlockInc");
     TSim& s = Sim();
     s.Log((Line("PB_WriteBlockInc", {index, reg}) + Hex(buffer, count)).c_str());
     return s.At(index) ? count : 0;
@@ -155,6 +180,7 @@ int32_t PB_WriteBlockInc(int32_t index, int32_t reg, const uint8_t* buffer, int3
 
 int32_t PB_ReadBlockInc(int32_t index, int32_t reg, uint8_t* buffer, int32_t count)
 {
+    TEntry e("PB_ReadBlockInc");
     TSim& s = Sim();
     s.Log(Line("PB_ReadBlockInc", {index, reg, count}).c_str());
     TBoard* b = s.At(index);
@@ -167,6 +193,7 @@ int32_t PB_ReadBlockInc(int32_t index, int32_t reg, uint8_t* buffer, int32_t cou
 #if HYGRO_BOARD_WORD == 0x400
 int32_t I2C_ReadBlock(int32_t index, int32_t address, uint8_t* buffer, int32_t count)
 {
+    TEntry e("I2C_ReadBlock");
     TSim& s = Sim();
     char a[8];
     std::snprintf(a, sizeof a, " %02X", unsigned(address & 0xFF));
@@ -179,6 +206,7 @@ int32_t I2C_ReadBlock(int32_t index, int32_t address, uint8_t* buffer, int32_t c
 
 int32_t I2C_WriteBlock(int32_t index, int32_t address, const uint8_t* buffer, int32_t count)
 {
+    TEntry e("I2C_WriteBlock");
     TSim& s = Sim();
     char a[8];
     std::snprintf(a, sizeof a, " %02X", unsigned(address & 0xFF));
@@ -189,10 +217,16 @@ int32_t I2C_WriteBlock(int32_t index, int32_t address, const uint8_t* buffer, in
 
 // ---- control entries ----
 
-void HygroSim_Reset(void) { Sim().Reset(); }
+void HygroSim_Reset(void)
+{
+    Gate.Reset();
+    std::lock_guard<std::recursive_mutex> g(M);
+    Sim().Reset();
+}
 
 int32_t HygroSim_Plug(int32_t card)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     for (int32_t i = 0; i < 32; ++i) {
         TBoard& b = Sim().boards[i];
         if (!b.present) {
@@ -207,12 +241,14 @@ int32_t HygroSim_Plug(int32_t card)
 
 void HygroSim_Unplug(int32_t index)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (index >= 0 && index < 32)
         Sim().boards[index] = TBoard{};
 }
 
 void HygroSim_SetInputs(int32_t card, const uint8_t* bytes, int32_t count)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (TBoard* b = Sim().OfCard(card))
         for (int32_t i = 0; i < count && i < 4; ++i)
             b->inputs[i] = bytes[i];
@@ -220,6 +256,7 @@ void HygroSim_SetInputs(int32_t card, const uint8_t* bytes, int32_t count)
 
 void HygroSim_SetI2CAnswer(int32_t card, const uint8_t* bytes, int32_t count)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     if (TBoard* b = Sim().OfCard(card)) {
         b->i2cCount = count < 16 ? count : 16;
         std::memcpy(b->i2c, bytes, size_t(b->i2cCount));
@@ -228,12 +265,14 @@ void HygroSim_SetI2CAnswer(int32_t card, const uint8_t* bytes, int32_t count)
 
 int32_t HygroSim_IsOpen(int32_t card)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     TBoard* b = Sim().OfCard(card);
     return b && b->open ? 1 : 0;
 }
 
 int32_t HygroSim_CallLog(char* buffer, int32_t size)
 {
+    std::lock_guard<std::recursive_mutex> g(M);
     const std::string& log = Sim().log;
     if (buffer && size > 0) {
         const size_t n = std::min(log.size(), size_t(size - 1));
@@ -243,6 +282,17 @@ int32_t HygroSim_CallLog(char* buffer, int32_t size)
     return int32_t(log.size());
 }
 
-void HygroSim_ClearCalls(void) { Sim().log.clear(); }
+void HygroSim_ClearCalls(void)
+{
+    Gate.ClearLog();
+    std::lock_guard<std::recursive_mutex> g(M);
+    Sim().log.clear();
+}
+
+void Sim_Hold(const char* entry) { Gate.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return Gate.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { Gate.Release(); }
+int32_t Sim_Holding(void) { return Gate.Holding(); }
+int32_t Sim_Overlaps(void) { return Gate.Overlaps(); }
 
 } // extern "C"

@@ -6,6 +6,9 @@
 // type's word plus its card number) when its index is opened. Every call of
 // a library entry is journalled, one line a call with its arguments (bytes
 // as two hexadecimal digits): "PB_WriteBlockInc 0 0 01 00 00 80 00 00".
+//
+// The library's calls also pass the gate of ControlSim.h: Sim_Hold(entry)
+// keeps the calls of that entry waiting until Sim_Release.
 #include <cstdint>
 
 extern "C" {

@@ -1,7 +1,9 @@
 // The HYGROSENS devices: the sensor lines read from a pseudo-terminal, the
 // hand-held meters' models and decoders, the relay card with watchdog on the
 // simulated port space, and the USB boards against their simulated
-// libraries, which place boards at device indices by plug order.
+// libraries, which place boards at device indices by plug order. The boards'
+// library calls run on the library's worker: a poll here lets the worker make
+// the exchange and hands its answer over, as the next step would.
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwTestEnv.h"
 #include "hardware/core/PortSimBus.h"
@@ -14,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "platform/vendor/ControlSim.h"
 #include "platform/vendor/USB8IO/USB8IO_sim.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
@@ -22,9 +25,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -302,6 +307,10 @@ TEST_F(WatchdogWithoutAccess, SaysSoOnceAndLeavesTheInputs)
 
 namespace {
 
+// The bound of every wait for a library's worker: generous, for a loaded
+// machine; a test that passes never waits it out.
+constexpr int kHygroBoundMs = 10000;
+
 // The control entries of a loaded simulated board library.
 struct TBoardSim {
     explicit TBoardSim(void* handle) : h(handle) { fn<decltype(&HygroSim_Reset)>("HygroSim_Reset")(); }
@@ -343,6 +352,12 @@ struct TBoardSim {
         return out;
     }
     void Clear() const { fn<decltype(&HygroSim_ClearCalls)>("HygroSim_ClearCalls")(); }
+    // The gate: calls of the entry wait until Release.
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    bool Held() const { return fn<decltype(&Sim_Held)>("Sim_Held")(kHygroBoundMs) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
     void* h;
 };
 
@@ -372,11 +387,14 @@ protected:
         b.DetectDevice();
         b.SimStart();
     }
-    void Poll(TIOInterface& itf, int steps = 1)
+    // Steps 101 ms apart, each with the worker's exchange and its answer.
+    void Poll(THygroUsbBoard& itf, int steps = 1)
     {
         for (int i = 0; i < steps; ++i) {
             clock.AdvanceMs(101);
             itf.MachEsJetzt();
+            ASSERT_TRUE(itf.Worker().WaitIdle(kHygroBoundMs));
+            itf.TakeAnswers();
         }
     }
     HwTestEnv env;
@@ -419,14 +437,102 @@ TEST_F(HygroBoards, RelayBoardExchangesOutputsAndInputsInOneCall)
     sim.Clear();
     Poll(r);
     EXPECT_EQ(sim.Calls("PB_ReadByte"), std::vector<std::string>{"PB_ReadByte 0 03"});
+    clock.AdvanceMs(50);
+    r.MachEsJetzt(); // the input port shows the byte the exchange answered
+    ASSERT_TRUE(USB8IOWorker().WaitIdle(kHygroBoundMs));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(r.GetInputValue(i), i == 0 || i == 7 ? 5.0L : 0.0L) << "DI" << i;
-    clock.AdvanceMs(50);
-    r.MachEsJetzt();
     EXPECT_EQ(sim.Calls("PB_ReadByte").size(), 1u) << "at most every 100 ms";
     r.SimStop();
     EXPECT_FALSE(sim.IsOpen(2));
     EXPECT_TRUE(env.messages.empty());
+}
+
+// A board that takes its time over an exchange holds the worker, never the
+// step: steps go on while the library holds a board's exchange, and its
+// inputs come in a later step.
+TEST_F(HygroBoards, StepsGoOnWhileTheLibraryHoldsAnExchangeAndTheInputsComeLater)
+{
+    struct Case {
+        const char* board;
+        std::function<std::unique_ptr<THygroUsbBoard>()> make;
+        TVendorLibrary& (*library)();
+        const char* held;
+        int inputPort;
+        long double value; // of the port's first input, from 0x81
+    };
+    const Case cases[] = {
+        {"relay board", [] { return std::make_unique<THT_USB_REL>(); }, &USB8IOLibrary, "PB_ReadByte", 1, 5},
+        {"32-channel board", [] { return std::make_unique<THT_USB_32In32Out>(); }, &USB32IOLibrary,
+         "PB_ReadBlockInc", 1, 5},
+        {"converter board", [] { return std::make_unique<THT_USB_8841>(); }, &USB8IOADDLibrary, "I2C_ReadBlock",
+         2, 129},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        TBoardSim sim(c.library().Handle());
+        sim.Plug(2);
+        auto b = c.make();
+        Start(*b, 2);
+        TIOPort& in = *b->Ports[size_t(c.inputPort)];
+        // The first exchange (the 32-channel board's outputs; the others'
+        // outputs and inputs) is made; the next read is held.
+        clock.AdvanceMs(101);
+        b->MachEsJetzt();
+        ASSERT_TRUE(b->Worker().WaitIdle(kHygroBoundMs));
+        sim.Inputs(2, {0x81});
+        sim.I2C(2, {0x00, 0x81});
+        sim.Hold(c.held);
+        clock.AdvanceMs(101);
+        b->MachEsJetzt();
+        ASSERT_TRUE(sim.Held());
+        EXPECT_EQ(sim.Holding(), 1) << "the step returned while its exchange is held";
+        for (int i = 0; i < 50; ++i) {
+            clock.AdvanceMs(101);
+            b->MachEsJetzt();
+        }
+        EXPECT_EQ(sim.Holding(), 1);
+        EXPECT_EQ(in.Pins[0]->GetValue(), 0.0L);
+        sim.Release();
+        ASSERT_TRUE(b->Worker().WaitIdle(kHygroBoundMs));
+        b->MachEsJetzt();
+        b->MachEsJetzt(); // the relay board's input port shows the byte a step later
+        EXPECT_EQ(in.Pins[0]->GetValue(), c.value);
+        EXPECT_EQ(sim.Overlaps(), 0);
+        EXPECT_TRUE(env.messages.empty());
+        b->SimStop();
+    }
+}
+
+// A stop while a call is held waits for that call only and then closes the
+// board.
+TEST_F(HygroBoards, AStopWhileAnExchangeIsHeldWaitsForThatCallOnly)
+{
+    TBoardSim sim(USB8IOLibrary().Handle());
+    sim.Plug(2);
+    THT_USB_REL r;
+    Start(r, 2);
+    r.SetValue(0, 5);
+    sim.Clear();
+    sim.Hold("PB_ReadByte");
+    clock.AdvanceMs(101);
+    r.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its exchange is held";
+    std::thread release([&] {
+        // Let go once the stop waits for the call (it cannot return before).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHygroBoundMs);
+        while (!USB8IOWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    r.SimStop();
+    release.join();
+    EXPECT_EQ(sim.Log(), (std::vector<std::string>{"PB_ReadByte 0 01", "GetDeviceError 0", "CloseDevice 0"}));
+    EXPECT_FALSE(sim.IsOpen(2));
+    clock.AdvanceMs(101);
+    r.MachEsJetzt();
+    EXPECT_EQ(sim.Log().size(), 3u) << "nothing after the stop";
 }
 
 TEST_F(HygroBoards, Board32WritesSixBytesAndReadsFourInTurns)
