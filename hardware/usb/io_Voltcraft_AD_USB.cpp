@@ -54,10 +54,22 @@ TVendorLibrary& AdUsb4Library()
     return *lib;
 }
 
+TLibraryWorker& AdUsb3Worker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
+TLibraryWorker& AdUsb4Worker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
 namespace {
 
-// Milliseconds the circuit steps on after every call.
-constexpr double kCallWait = 3;
+// Milliseconds the worker rests after every call.
+constexpr int kCallWait = 3;
 
 void AddPins(TIOPort& port, const std::string& stem, const char* shortStem, int count, bool input, Extended min,
           Extended max)
@@ -75,35 +87,10 @@ TVoltcraft_AD_USB_AInPort::TVoltcraft_AD_USB_AInPort()
     AddPins(*this, Name, "AI", 8, true, -10, 10);
 }
 
-void TVoltcraft_AD_USB_AInPort::MachEsJetzt()
-{
-    if (!Owner || !Owner->Control)
-        return;
-    const TAdUsbEntries& e = Owner->Entries;
-    for (int16_t c = 0; c < 8 && Running; ++c) {
-        double v = 0;
-        if (Owner->Errors.Check(e.AnalogGet(Owner->Control.Get(), Owner->Device(), c, &v), Owner->Name, "analog value"))
-            Pins[size_t(c)]->SetValue(v);
-        Wait(kCallWait);
-    }
-}
-
 TVoltcraft_AD_USB_AOutPort::TVoltcraft_AD_USB_AOutPort()
 {
     Name = ByLanguage("Analog OUT", "Analogue OUT", "Analogique OUT");
     AddPins(*this, Name, "AO", 2, false, -10, 10);
-}
-
-void TVoltcraft_AD_USB_AOutPort::MachEsJetzt()
-{
-    if (!Owner || !Owner->Control)
-        return;
-    const TAdUsbEntries& e = Owner->Entries;
-    for (int16_t c = 0; c < 2 && Running; ++c) {
-        Owner->Errors.Check(e.AnalogPut(Owner->Control.Get(), Owner->Device(), c, double(Pins[size_t(c)]->GetValue())),
-                            Owner->Name, "analog value");
-        Wait(kCallWait);
-    }
 }
 
 TVoltcraft_AD_USB_DinPort::TVoltcraft_AD_USB_DinPort()
@@ -112,36 +99,15 @@ TVoltcraft_AD_USB_DinPort::TVoltcraft_AD_USB_DinPort()
     AddPins(*this, Name, "DI", 8, true, 0, 5);
 }
 
-void TVoltcraft_AD_USB_DinPort::MachEsJetzt()
-{
-    if (!Owner || !Owner->Control)
-        return;
-    int16_t v = 0;
-    // Only the low byte holds the inputs.
-    if (Owner->Errors.Check(Owner->Entries.DigitalGet(Owner->Control.Get(), Owner->Device(), &v), Owner->Name,
-                            "digital port"))
-        SetBits16(uint16_t(v) & 0xFF);
-    Wait(kCallWait);
-}
-
 TVoltcraft_AD_USB_DoutPort::TVoltcraft_AD_USB_DoutPort()
 {
     Name = "Digital OUT";
     AddPins(*this, Name, "DO", 8, false, 0, 5);
 }
 
-void TVoltcraft_AD_USB_DoutPort::MachEsJetzt()
-{
-    if (!Owner || !Owner->Control)
-        return;
-    Owner->Errors.Check(
-        Owner->Entries.DigitalPut(Owner->Control.Get(), Owner->Device(), int16_t(GetBits16() & 0xFF)), Owner->Name,
-        "digital port");
-    Wait(kCallWait);
-}
-
-TVoltcraftAdUsb::TVoltcraftAdUsb(TVendorLibrary& (*library)(), const TAdUsbEntries& entries, const char* name)
-    : Control(library, entries.Create, entries.Free), Entries(entries)
+TVoltcraftAdUsb::TVoltcraftAdUsb(TVendorLibrary& (*library)(), TLibraryWorker& (*worker)(),
+                                 const TAdUsbEntries& entries, const char* name)
+    : Control(library, entries.Create, entries.Free), Entries(entries), worker_(worker)
 {
     Legacy = true;
     Name = name;
@@ -156,6 +122,8 @@ TVoltcraftAdUsb::TVoltcraftAdUsb(TVendorLibrary& (*library)(), const TAdUsbEntri
     CopyAddressToPorts();
     BuildPinList();
 }
+
+TVoltcraftAdUsb::~TVoltcraftAdUsb() { Leave(); }
 
 const TSettingsTable& TVoltcraftAdUsb::Settings() const
 {
@@ -174,7 +142,7 @@ const TSettingsTable& TVoltcraftAdUsb::Settings() const
 
 int TVoltcraftAdUsb::RunConfigDialog()
 {
-    if (!Control && !Control.Make()) {
+    if (!Control && !worker_().Locked([this] { return Control.Make(); })) {
         qCInfo(lcAdUsb) << Name.c_str() << Control.Library().ErrorText().c_str();
         ShowDriverMissing(Name);
         return 2;
@@ -206,8 +174,10 @@ void TVoltcraftAdUsb::SimStart()
 {
     NextPort = 0;
     Opened = false;
+    pending_ = false;
     Errors.Reset();
-    if (!Control && !Control.Make()) {
+    TLibraryWorker& worker = worker_();
+    if (!Control && !worker.Locked([this] { return Control.Make(); })) {
         TVendorLibrary& lib = Control.Library();
         qCInfo(lcAdUsb) << Name.c_str() << lib.ErrorText().c_str();
         if (!lib.Loaded())
@@ -221,13 +191,17 @@ void TVoltcraftAdUsb::SimStart()
         return;
     }
     int32_t opened = 0;
-    if (!Errors.Check(Entries.Open(Control.Get(), Device(), &opened), Name, "open") || !opened) {
+    const int32_t status = worker.Locked([&] { return Entries.Open(Control.Get(), Device(), &opened); });
+    if (!Errors.Check(status, Name, "open") || !opened) {
         qCInfo(lcAdUsb) << Name.c_str() << "module" << Device() << "did not open: idle in this run";
         return;
     }
     Opened = true;
     CopyAddressToPorts();
     TIOInterface::SimStart();
+    control_ = Control.Get();
+    device_ = Device();
+    worker.Attach(*this);
 }
 
 void TVoltcraftAdUsb::SimStop()
@@ -235,23 +209,98 @@ void TVoltcraftAdUsb::SimStop()
     if (!Opened)
         return;
     TIOInterface::SimStop();
+    // Waits only for a call still inside the library; nothing starts after.
+    TLibraryWorker& worker = worker_();
+    worker.Detach(*this);
     Opened = false;
+    pending_ = false;
     if (Entries.Close)
-        Errors.Check(Entries.Close(Control.Get()), Name, "close");
+        Errors.Check(worker.Locked([this] { return Entries.Close(Control.Get()); }), Name, "close");
     else
-        Control.Free(); // no close member: freeing the control lets the module go
+        worker.Locked([this] { Control.Free(); }); // no close member: freeing the control lets the module go
 }
 
 void TVoltcraftAdUsb::MachEsJetzt()
 {
-    if (!Opened || !Control || AnyWaiting())
+    if (!Opened || !Control || !Attached() || Busy())
         return;
-    Ports[NextPort]->MachEsJetzt();
+    if (pending_) {
+        pending_ = false;
+        const TAdUsbTurn& t = turn_;
+        // A failed call sets nothing.
+        Errors.Check(t.Error, Name, t.Member);
+        TIOPort& port = *Ports[t.Port];
+        for (size_t c = 0; c < 8 && c < port.Pins.size(); ++c)
+            if (t.Read[c])
+                port.Pins[c]->SetValue(t.AnalogIn[c]);
+        if (t.DigitalRead)
+            // Only the low byte holds the inputs.
+            port.SetBits16(uint16_t(t.DigitalIn) & 0xFF);
+    }
+    TAdUsbTurn next;
+    next.Port = NextPort;
+    TIOPort& port = *Ports[NextPort];
+    if (NextPort == 1)
+        for (size_t c = 0; c < 2 && c < port.Pins.size(); ++c)
+            next.AnalogOut[c] = double(port.Pins[c]->GetValue());
+    else if (NextPort == 3)
+        next.DigitalOut = int16_t(port.GetBits16() & 0xFF);
+    turn_ = next;
+    pending_ = true;
     NextPort = uint8_t((NextPort + 1) % Ports.size());
+    Request();
 }
 
-TVoltcraft_AD_USB3::TVoltcraft_AD_USB3() : TVoltcraftAdUsb(&AdUsb3Library, AdUsb3, "Voltcraft AD-USB 3") {}
+int TVoltcraftAdUsb::Exchange(TLibraryWorker& worker)
+{
+    TAdUsbTurn& t = turn_;
+    auto result = [&t](int32_t status, const char* member) {
+        if (status != 0 && t.Error == 0) {
+            t.Error = status;
+            t.Member = member;
+        }
+        return status == 0;
+    };
+    const TAdUsbEntries& e = Entries;
+    switch (t.Port) {
+    case 0:
+        for (int16_t c = 0; c < 8; ++c) {
+            if (c > 0 && !worker.Pause(kCallWait))
+                return 0;
+            double v = 0;
+            if (result(e.AnalogGet(control_, device_, c, &v), "analog value")) {
+                t.Read[c] = true;
+                t.AnalogIn[c] = v;
+            }
+        }
+        break;
+    case 1:
+        for (int16_t c = 0; c < 2; ++c) {
+            if (c > 0 && !worker.Pause(kCallWait))
+                return 0;
+            result(e.AnalogPut(control_, device_, c, t.AnalogOut[c]), "analog value");
+        }
+        break;
+    case 2:
+        t.DigitalRead = result(e.DigitalGet(control_, device_, &t.DigitalIn), "digital port");
+        break;
+    case 3:
+        result(e.DigitalPut(control_, device_, t.DigitalOut), "digital port");
+        break;
+    default:
+        return 0;
+    }
+    return kCallWait;
+}
 
-TVoltcraft_AD_USB4::TVoltcraft_AD_USB4() : TVoltcraftAdUsb(&AdUsb4Library, AdUsb4, "Voltcraft AD-USB 4") {}
+TVoltcraft_AD_USB3::TVoltcraft_AD_USB3()
+    : TVoltcraftAdUsb(&AdUsb3Library, &AdUsb3Worker, AdUsb3, "Voltcraft AD-USB 3")
+{
+}
+
+TVoltcraft_AD_USB4::TVoltcraft_AD_USB4()
+    : TVoltcraftAdUsb(&AdUsb4Library, &AdUsb4Worker, AdUsb4, "Voltcraft AD-USB 4")
+{
+}
 
 } // namespace vk

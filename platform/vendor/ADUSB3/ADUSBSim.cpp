@@ -1,6 +1,6 @@
 // Simulated AD-USB control library (the AD-USB 4's when ADUSB_NO_CLOSE is
 // defined); every call is journaled. A module opens when its "present"
-// value is 1.
+// value is 1. The calls on a control can be held at the gate (Sim_Hold).
 #include "ADUSB.h"
 
 #include "../ControlSim.h"
@@ -22,7 +22,7 @@ void AdUsbFree(void* c) { S.Free("AdUsbFree", c); }
 
 int32_t AdUsbOpen(void* c, int16_t device, int32_t* opened)
 {
-    S.Log("AdUsbOpen", c, {N(device)});
+    auto call = S.Call("AdUsbOpen", c, {N(device)});
     if (Refused(c))
         return 1;
     if (opened)
@@ -33,14 +33,14 @@ int32_t AdUsbOpen(void* c, int16_t device, int32_t* opened)
 #ifndef ADUSB_NO_CLOSE
 int32_t AdUsbClose(void* c)
 {
-    S.Log("AdUsbClose", c, {});
+    auto call = S.Call("AdUsbClose", c, {});
     return Refused(c);
 }
 #endif
 
 int32_t AdUsbAnalogGet(void* c, int16_t device, int16_t channel, double* volts)
 {
-    S.Log("AdUsbAnalogGet", c, {N(device), N(channel)});
+    auto call = S.Call("AdUsbAnalogGet", c, {N(device), N(channel)});
     if (Refused(c))
         return 1;
     if (volts)
@@ -50,7 +50,7 @@ int32_t AdUsbAnalogGet(void* c, int16_t device, int16_t channel, double* volts)
 
 int32_t AdUsbAnalogPut(void* c, int16_t device, int16_t channel, double volts)
 {
-    S.Log("AdUsbAnalogPut", c, {N(device), N(channel), R(volts)});
+    auto call = S.Call("AdUsbAnalogPut", c, {N(device), N(channel), R(volts)});
     if (Refused(c))
         return 1;
     S.Put("aout", device * 100 + channel, volts);
@@ -59,7 +59,7 @@ int32_t AdUsbAnalogPut(void* c, int16_t device, int16_t channel, double volts)
 
 int32_t AdUsbDigitalGet(void* c, int16_t device, int16_t* value)
 {
-    S.Log("AdUsbDigitalGet", c, {N(device)});
+    auto call = S.Call("AdUsbDigitalGet", c, {N(device)});
     if (Refused(c))
         return 1;
     if (value)
@@ -69,7 +69,7 @@ int32_t AdUsbDigitalGet(void* c, int16_t device, int16_t* value)
 
 int32_t AdUsbDigitalPut(void* c, int16_t device, int16_t value)
 {
-    S.Log("AdUsbDigitalPut", c, {N(device), N(value)});
+    auto call = S.Call("AdUsbDigitalPut", c, {N(device), N(value)});
     if (Refused(c))
         return 1;
     S.Put("dout", device, value);

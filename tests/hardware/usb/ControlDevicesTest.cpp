@@ -24,11 +24,18 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace vk;
 
 namespace {
 
 std::string ControlSimFolder() { return VK_BINARY_DIR "/vendor-sim/Usb"; }
+
+// The bound of every wait for a library's worker: generous, for a loaded
+// machine; a test that passes never waits it out.
+constexpr int kControlBoundMs = 10000;
 
 // A simulated control library with the switches and values of ControlSim.h.
 struct TControlLib {
@@ -47,6 +54,12 @@ struct TControlLib {
     void Set(const char* v, int slot, double x) const { fn<decltype(&Sim_SetValue)>("Sim_SetValue")(v, slot, x); }
     double Get(const char* v, int slot) const { return fn<decltype(&Sim_GetValue)>("Sim_GetValue")(v, slot); }
     int Live() const { return fn<decltype(&Sim_LiveControls)>("Sim_LiveControls")(); }
+    // The gate: calls of the entry wait until Release.
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    bool Held() const { return fn<decltype(&Sim_Held)>("Sim_Held")(kControlBoundMs) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
     std::string Take() const
     {
         auto get = fn<decltype(&Sim_CallLog)>("Sim_CallLog");
@@ -121,11 +134,13 @@ protected:
             p->OnWait = nested;
         itf.SimStart();
     }
+    // Steps, each with the exchange a library's worker makes for it.
     void Steps(TIOInterface& itf, int n, double ms = 1)
     {
         for (int i = 0; i < n; ++i) {
             clock.AdvanceMs(ms);
             itf.MachEsJetzt();
+            ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kControlBoundMs));
         }
     }
     HwTestEnv env;
@@ -164,16 +179,67 @@ TEST_F(ControlDevices, AdUsbServesItsFourPortsInTurnOneAStep)
         analogIn,
     };
     for (const std::string& expected : steps) {
-        const int before = nestedSteps;
         itf.MachEsJetzt();
+        ASSERT_TRUE(AdUsb3Worker().WaitIdle(kControlBoundMs));
         EXPECT_EQ(sim.Take(), expected);
-        EXPECT_GE(nestedSteps - before, 3) << "3 ms for the circuit after a call";
     }
+    EXPECT_EQ(nestedSteps, 0) << "the 3 ms after a call are the worker's rest, not a wait of the step";
     EXPECT_EQ(itf.Ports[0]->Pins[3]->GetValue(), 2.5L);
     for (auto& pin : itf.Ports[2]->Pins)
         EXPECT_TRUE(pin->IsHigh()) << "0x1FF: only the low byte counts, all eight high";
     itf.SimStop();
     EXPECT_EQ(sim.Take(), Line("AdUsbClose 1"));
+    EXPECT_TRUE(env.messages.empty());
+}
+
+// A module that takes its time over a call holds the worker, never the step:
+// steps go on while the control holds a read, the value comes in a later
+// step, and a stop waits for that call only.
+TEST_F(ControlDevices, AdUsbStepsGoOnWhileTheControlHoldsACallAndTheValueComesLater)
+{
+    TControlLib sim("ADUSB3");
+    ASSERT_NE(sim.h, nullptr) << dlerror();
+    sim.Set("present", 0, 1);
+    sim.Set("ain", 2, 1.5);
+    TVoltcraft_AD_USB3 itf;
+    Start(itf);
+    sim.Take();
+    sim.Hold("AdUsbAnalogGet");
+    itf.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while its read is held";
+    for (int i = 0; i < 50; ++i)
+        itf.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1);
+    EXPECT_EQ(itf.Ports[0]->Pins[2]->GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(AdUsb3Worker().WaitIdle(kControlBoundMs));
+    itf.MachEsJetzt();
+    EXPECT_EQ(itf.Ports[0]->Pins[2]->GetValue(), 1.5L);
+    ASSERT_TRUE(AdUsb3Worker().WaitIdle(kControlBoundMs));
+    EXPECT_EQ(sim.Overlaps(), 0);
+    EXPECT_EQ(nestedSteps, 0);
+
+    // The stop while a read is held: the turn's further reads are not made.
+    for (int i = 0; i < 2; ++i) { // the digital ports' turns
+        itf.MachEsJetzt();
+        ASSERT_TRUE(AdUsb3Worker().WaitIdle(kControlBoundMs));
+    }
+    sim.Take();
+    sim.Hold("AdUsbAnalogGet");
+    itf.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    EXPECT_EQ(sim.Holding(), 1);
+    std::thread release([&] {
+        // Let go once the stop waits for the call (it cannot return before).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kControlBoundMs);
+        while (!AdUsb3Worker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    itf.SimStop();
+    release.join();
+    EXPECT_EQ(sim.Take(), Line("AdUsbAnalogGet 1", {"0", "0"}) + Line("AdUsbClose 1"));
     EXPECT_TRUE(env.messages.empty());
 }
 
