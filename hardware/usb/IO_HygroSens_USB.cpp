@@ -236,8 +236,9 @@ int THygroUsbBoard::Exchange(TLibraryWorker&)
         std::lock_guard<std::mutex> g(m_);
         THygroExchange& slot = slots_[i];
         slot.Done = true;
+        // The step may have asked for the next exchange meanwhile: its order stays.
         std::copy(std::begin(x.In), std::end(x.In), std::begin(slot.In));
-        slot.Count = x.Count;
+        slot.Read = x.Count;
         slot.Error = x.Error;
         slot.Call = x.Call;
     }
@@ -486,7 +487,7 @@ const char* THT_USB_8841AInPort::Transfer(const THygroUsbEntries& lib, uint8_t i
 
 void THT_USB_8841AInPort::Collect(const THygroExchange& x)
 {
-    const int32_t n = std::min<int32_t>(int32_t(std::min<size_t>(Pins.size(), 7)), x.Count - 1);
+    const int32_t n = std::min<int32_t>(int32_t(std::min<size_t>(Pins.size(), 7)), x.Read - 1);
     for (int32_t k = 0; k < n; ++k) {
         TPin& p = *Pins[size_t(k)];
         // A differential input is two's complement: offset binary for the raw range.

@@ -35,9 +35,10 @@ struct THygroExchange {
     uint8_t Out[8] = {};
     // The bytes to send or to read.
     int32_t Count = 0;
-    // Made, and not yet taken by a step.
+    // Made, and not yet taken by a step; the bytes read and how many.
     bool Done = false;
     uint8_t In[8] = {};
+    int32_t Read = 0;
     // The board's error after the call (0: it answered), and the call.
     int32_t Error = 0;
     const char* Call = "";

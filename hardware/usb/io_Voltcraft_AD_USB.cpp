@@ -16,6 +16,18 @@ Q_LOGGING_CATEGORY(lcAdUsb, "velmarok.driver.adusb")
 bool AdUsb3Loaded = false, AdUsb4Loaded = false;
 TAdUsbEntries AdUsb3, AdUsb4;
 
+TLibraryWorker& AdUsb3Worker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
+TLibraryWorker& AdUsb4Worker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
 TVendorLibrary& AdUsb3Library()
 {
     using E = TAdUsbEntries;
@@ -31,7 +43,13 @@ TVendorLibrary& AdUsb3Library()
                                                  {"AdUsbDigitalGet", &E::DigitalGet},
                                                  {"AdUsbDigitalPut", &E::DigitalPut},
                                              });
-    static bool hooked = (lib->OnUnload = [] { TVendorControl::FreeAllOf(*lib); }, true);
+    // No turn may run into a control on its way out.
+    static bool hooked = (lib->OnUnload =
+                              [] {
+                                  AdUsb3Worker().StopAll();
+                                  TVendorControl::FreeAllOf(*lib);
+                              },
+                          true);
     (void)hooked;
     return *lib;
 }
@@ -49,21 +67,14 @@ TVendorLibrary& AdUsb4Library()
                                                  {"AdUsbDigitalGet", &E::DigitalGet},
                                                  {"AdUsbDigitalPut", &E::DigitalPut},
                                              });
-    static bool hooked = (lib->OnUnload = [] { TVendorControl::FreeAllOf(*lib); }, true);
+    static bool hooked = (lib->OnUnload =
+                              [] {
+                                  AdUsb4Worker().StopAll();
+                                  TVendorControl::FreeAllOf(*lib);
+                              },
+                          true);
     (void)hooked;
     return *lib;
-}
-
-TLibraryWorker& AdUsb3Worker()
-{
-    static TLibraryWorker worker;
-    return worker;
-}
-
-TLibraryWorker& AdUsb4Worker()
-{
-    static TLibraryWorker worker;
-    return worker;
 }
 
 namespace {
