@@ -1,7 +1,10 @@
-// The steps of the PMD, RedLab and LabJack drivers allocate nothing: the
-// first step of a run (every write), later ones with changes, the waits and
-// the once-a-second readings, against the simulated libraries.
+// The steps of the PMD, RedLab, LabJack and LIBADX drivers allocate nothing:
+// the first step of a run (every write), later ones with changes, the waits
+// and the once-a-second readings, against the simulated libraries.
 #include "hardware/cards/DLL_LabJackUD.h"
+#include "hardware/cards/DLL_LibadX.h"
+#include "hardware/cards/IO_BMC_LIBADX.h"
+#include "hardware/cards/IO_BMC_USB_AD16f.h"
 #include "hardware/cards/io_LabJack.h"
 #include "hardware/cards/io_PMD_RL_Temp.h"
 #include "hardware/cards/io_PMD_USB.h"
@@ -73,4 +76,48 @@ TEST(UsbModuleSteps, AllocateNothing)
     }
     UnloadCbw32DLL();
     LabJackUDLibrary().Unload();
+}
+
+TEST(LibadxDeviceSteps, HandOverAndTakeWithoutAllocating)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    cardtest::TRig rig;
+    LibadxLibrary().Unload();
+    cardtest::TSim sim("LIBADX");
+    ASSERT_NE(sim.h, nullptr);
+    TAD16f ad16f;
+    ad16f.DeviceName = "usbbase";
+    ad16f.Inputs().Pins[0]->Used = true;
+    ad16f.Inputs().Pins[3]->Used = true;
+    TBMC_LIBADX libadx;
+    libadx.DeviceName = "usbbase";
+    libadx.Port().SetFunction(libadxfn::AnalogOut);
+    TBMC_AD25A ad25a;
+    ad25a.Address = "10.0.0.7";
+    TIOInterface* all[] = {&ad16f, &libadx, &ad25a};
+    for (TIOInterface* i : all)
+        rig.Start(*i);
+    {
+        test::AllocCounter count;
+        for (int k = 0; k < 12; ++k) {
+            ad16f.SetValue(0, k);          // analog output 0
+            ad16f.SetValue(2, k % 2 ? 5 : 0); // digital output 0
+            libadx.SetValue(0, k);
+            ad25a.SetValue(0, k % 2 ? 5 : 0);
+            rig.clock.AdvanceMs(60);
+            for (TIOInterface* i : all)
+                i->MachEsJetzt();
+            // The worker has made the calls: the next steps take what they brought.
+            ASSERT_TRUE(LibadxWorker().WaitIdle(10000));
+        }
+        EXPECT_EQ(count.Stop(), 0);
+    }
+    const std::string calls = sim.Log();
+    for (const char* made : {"LibadxAnalogIn 1 1 0", "LibadxAnalogIn 1 4 0", "LibadxAnalogOut 1 1 0", "LibadxDigitalOutLine 1 2 0 -1",
+                             "LibadxDigitalInLine", "LibadxAnalogIn 2 16 1"})
+        EXPECT_NE(calls.find(made), std::string::npos) << made;
+    EXPECT_EQ(rig.nestedSteps, 0) << "no step waits";
+    for (TIOInterface* i : all)
+        i->SimStop();
+    LibadxLibrary().Unload();
 }
