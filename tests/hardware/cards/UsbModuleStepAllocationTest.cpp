@@ -1,10 +1,12 @@
-// The steps of the PMD, RedLab, LabJack and LIBADX drivers allocate nothing:
+// The steps of the PMD, RedLab, LabJack, LIBADX and ME-iDS drivers allocate nothing:
 // the first step of a run (every write), later ones with changes, the waits
 // and the once-a-second readings, against the simulated libraries.
 #include "hardware/cards/DLL_LabJackUD.h"
 #include "hardware/cards/DLL_LibadX.h"
 #include "hardware/cards/IO_BMC_LIBADX.h"
 #include "hardware/cards/IO_BMC_USB_AD16f.h"
+#include "hardware/cards/DLL_meIDS.h"
+#include "hardware/cards/io_Meilhaus_IDS.h"
 #include "hardware/cards/io_LabJack.h"
 #include "hardware/cards/io_PMD_RL_Temp.h"
 #include "hardware/cards/io_PMD_USB.h"
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <tuple>
 
 using namespace vk;
 
@@ -120,4 +124,47 @@ TEST(LibadxDeviceSteps, HandOverAndTakeWithoutAllocating)
     for (TIOInterface* i : all)
         i->SimStop();
     LibadxLibrary().Unload();
+}
+
+TEST(MeIdsSteps, HandOverAndTakeWithoutAllocating)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    cardtest::TRig rig;
+    MeIDSLibrary().Unload();
+    cardtest::TSim sim("meIDSmain");
+    ASSERT_NE(sim.h, nullptr);
+    TIDSInterface usb, pci, counter;
+    // USB analog inputs, PCI analog outputs, the PCI counter.
+    for (auto [itf, d, s] : {std::tuple{&usb, 2, 0}, std::tuple{&pci, 1, 0}, std::tuple{&counter, 1, 5}}) {
+        ASSERT_TRUE(LoadMeIDSMainDLL());
+        itf->DeviceNo = d;
+        itf->SubdeviceNo = s;
+        int32_t n = 0, type = 0, subtype = 0;
+        MeIDS.meQueryNumberChannels(d - 1, s, &n);
+        MeIDS.meQuerySubdeviceType(d - 1, s, &type, &subtype);
+        itf->DevicePort().BuildPins(type, s, n);
+        itf->BuildPinList();
+    }
+    TIOInterface* all[] = {&usb, &pci, &counter};
+    for (TIOInterface* i : all)
+        rig.Start(*i);
+    {
+        test::AllocCounter count;
+        for (int k = 0; k < 12; ++k) {
+            pci.SetValue(0, k % 5);
+            counter.DevicePort().Pins[2]->SetValue(k % 2 ? 5 : 0); // /LOAD
+            for (TIOInterface* i : all)
+                i->MachEsJetzt();
+            ASSERT_TRUE(MeIDSWorker().WaitIdle(10000));
+        }
+        EXPECT_EQ(count.Stop(), 0);
+    }
+    EXPECT_EQ(rig.nestedSteps, 0) << "no step waits";
+    const std::string calls = sim.Log();
+    EXPECT_NE(calls.find("meIOSingle 1 0 1 0 7"), std::string::npos) << "USB channel 7";
+    EXPECT_NE(calls.find("meIOSingle 4 0 0 0 0 983042"), std::string::npos) << "the PCI outputs in one call";
+    EXPECT_NE(calls.find("meIOSingle 1 0 0 5 0 983042"), std::string::npos) << "the counter loaded";
+    for (TIOInterface* i : all)
+        i->SimStop();
+    MeIDSLibrary().Unload();
 }
