@@ -1,11 +1,14 @@
-// The steps of the PMD, RedLab, LabJack, LIBADX and ME-iDS drivers allocate nothing:
+// The steps of the PMD, RedLab, LabJack, LIBADX, ME-iDS and Open Layers
+// drivers allocate nothing:
 // the first step of a run (every write), later ones with changes, the waits
 // and the once-a-second readings, against the simulated libraries.
 #include "hardware/cards/DLL_LabJackUD.h"
 #include "hardware/cards/DLL_LibadX.h"
 #include "hardware/cards/IO_BMC_LIBADX.h"
 #include "hardware/cards/IO_BMC_USB_AD16f.h"
+#include "hardware/cards/DLL_DataTranslation.h"
 #include "hardware/cards/DLL_meIDS.h"
+#include "hardware/cards/io_DT_OpenLayer.h"
 #include "hardware/cards/io_Meilhaus_IDS.h"
 #include "hardware/cards/io_LabJack.h"
 #include "hardware/cards/io_PMD_RL_Temp.h"
@@ -167,4 +170,47 @@ TEST(MeIdsSteps, HandOverAndTakeWithoutAllocating)
     for (TIOInterface* i : all)
         i->SimStop();
     MeIDSLibrary().Unload();
+}
+
+TEST(OpenLayersSteps, HandOverAndTakeWithoutAllocating)
+{
+    VK_REQUIRE_ALLOC_COUNTING();
+    cardtest::TRig rig;
+    OldaLibrary().Unload();
+    cardtest::TSim sim("Oldaapi32");
+    ASSERT_NE(sim.h, nullptr);
+    ASSERT_TRUE(LoadOldaapi32DLL());
+    UpdateOpenLayersBoardList();
+    TOpenLayer_AD ad;
+    TOpenLayer_DA da;
+    TOpenLayer_DIN din;
+    TOpenLayer_DOUT dout;
+    TOpenLayer_CT ct;
+    TOpenLayerDevice* all[] = {&ad, &da, &din, &dout, &ct};
+    for (TOpenLayerDevice* d : all) {
+        d->BaseAddress = 1;
+        d->BoardName = "DT9800(00)";
+        d->CopyAddressToPorts();
+        rig.Start(*d);
+        ASSERT_NE(d->SubsystemHandle, 0u) << d->Name;
+    }
+    {
+        test::AllocCounter count;
+        for (int k = 0; k < 12; ++k) {
+            da.DevicePort().Pins[0]->SetValue(k % 3);
+            dout.DevicePort().Pins[1]->SetValue(k % 2 ? 5 : 0);
+            ct.DevicePort().Pins[0]->SetValue(100 * (k % 2));
+            for (TOpenLayerDevice* d : all)
+                d->MachEsJetzt();
+            ASSERT_TRUE(OldaWorker().WaitIdle(10000));
+        }
+        EXPECT_EQ(count.Stop(), 0);
+    }
+    EXPECT_EQ(rig.nestedSteps, 0) << "no step waits";
+    const std::string calls = sim.Log();
+    for (const char* made : {"olDaGetSingleValue", "olDaPutSingleValue", "olDaSetClockFrequency", "olDaReadEvents"})
+        EXPECT_NE(calls.find(made), std::string::npos) << made;
+    for (TOpenLayerDevice* d : all)
+        d->SimStop();
+    OldaLibrary().Unload();
 }
