@@ -567,6 +567,8 @@ void TOpenLayerDevice::SetupAnalog(bool input)
 
 void TOpenLayerDevice::SimStart()
 {
+    // A start without a stop before: the port's data is the start's again.
+    OldaWorker().Detach(DevicePort());
     DeviceHandle = 0;
     SubsystemHandle = 0;
     Noted = false;

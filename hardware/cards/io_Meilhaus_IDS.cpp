@@ -576,6 +576,8 @@ void TIDSInterface::SingleConfig()
 
 void TIDSInterface::SimStart()
 {
+    // A start without a stop before: the job's data is the start's again.
+    MeIDSWorker().Detach(exchange_);
     CheckLibrary();
     SingleConfig();
     const size_t n = DevicePort().Pins.size();
