@@ -50,6 +50,12 @@ TVendorLibrary& OldaLibrary()
 
 bool LoadOldaapi32DLL() { return OldaLibrary().Load(); }
 
+TLibraryWorker& OldaWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
 namespace {
 std::vector<std::string>& Boards()
 {
@@ -77,7 +83,7 @@ void UpdateOpenLayersBoardList()
     list.clear();
     list.push_back(HwTranslate("Kein"));
     if (OldaLoaded)
-        Olda.olDaEnumBoards(&AddBoard, &list);
+        OldaWorker().Locked([&] { Olda.olDaEnumBoards(&AddBoard, &list); });
 }
 
 } // namespace vk

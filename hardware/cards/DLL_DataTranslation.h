@@ -7,6 +7,7 @@
 //
 // The library exists only for Windows: these drivers need a library with the
 // same entry points.
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/Oldaapi32/Oldaapi32.h"
 
 #include <string>
@@ -55,6 +56,11 @@ extern TOldaEntries Olda;
 
 TVendorLibrary& OldaLibrary();
 bool LoadOldaapi32DLL();
+// The worker that makes every Open Layers call: the boards include USB
+// modules, whose calls take as long as the module wants. The steps'
+// transfers are its jobs; opening, setting up, closing and the board list
+// go through Locked.
+TLibraryWorker& OldaWorker();
 
 // Item 0 Translate("Kein") (no board), then every installed board's name in
 // the library's order; refilled by UpdateOpenLayersBoardList.

@@ -42,6 +42,13 @@ TVendorLibrary& LibadxLibrary()
     return lib;
 }
 
+TLibraryWorker& LibadxWorker()
+{
+    // Kept for the program's life, as the pool that calls it.
+    static auto* worker = new TLibraryWorker;
+    return *worker;
+}
+
 TLibadxManager& TLibadxManager::Instance()
 {
     static auto* pool = new TLibadxManager;
@@ -64,15 +71,16 @@ void* TLibadxManager::Acquire(const std::string& name, TFailure* failure)
         say(TFailure::LibraryMissing);
         return nullptr;
     }
-    void* control = Libadx.Create();
+    TLibraryWorker& worker = LibadxWorker();
+    void* control = worker.Locked([] { return Libadx.Create(); });
     if (!control) {
         qCWarning(lcLibadx) << "no LIBADX control for" << name.c_str();
         say(TFailure::NotCreated);
         return nullptr;
     }
-    if (Libadx.Open(control, name.c_str()) == 0) {
+    if (worker.Locked([&] { return Libadx.Open(control, name.c_str()); }) == 0) {
         qCWarning(lcLibadx) << "LIBADX device" << name.c_str() << "did not open";
-        Libadx.Free(control);
+        worker.Locked([control] { Libadx.Free(control); });
         say(TFailure::NotOpened);
         return nullptr;
     }
@@ -87,10 +95,11 @@ void TLibadxManager::Release(const std::string& name)
         return;
     void* control = it->Control;
     devices_.erase(it);
-    if (LibadxLoaded && control) {
-        Libadx.Close(control);
-        Libadx.Free(control);
-    }
+    if (LibadxLoaded && control)
+        LibadxWorker().Locked([control] {
+            Libadx.Close(control);
+            Libadx.Free(control);
+        });
 }
 
 void TLibadxManager::FreeAll()
@@ -99,11 +108,13 @@ void TLibadxManager::FreeAll()
     held.swap(devices_);
     if (!LibadxLoaded)
         return;
-    for (TDevice& d : held)
-        if (d.Control) {
-            Libadx.Close(d.Control);
-            Libadx.Free(d.Control);
-        }
+    LibadxWorker().Locked([&held] {
+        for (TDevice& d : held)
+            if (d.Control) {
+                Libadx.Close(d.Control);
+                Libadx.Free(d.Control);
+            }
+    });
 }
 
 int32_t TLibadxManager::RefCount(const std::string& name) const

@@ -4,6 +4,12 @@
 //
 // The control exists only as a Windows ActiveX object: these devices need a
 // library with the same operations beside the program.
+//
+// The control talks to its devices over USB or a network, so a call may take
+// as long as the device wants: every call runs on the library's worker
+// (LibadxWorker), the steps' accesses as its jobs, the pool's creating,
+// opening, closing and freeing through Locked.
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/LIBADX/LIBADX.h"
 
 #include <cstdint>
@@ -32,6 +38,9 @@ extern bool LibadxLoaded;
 extern TLibadxEntries Libadx;
 // Unloading it closes and frees every control the pool still holds.
 TVendorLibrary& LibadxLibrary();
+// The worker that makes the LIBADX calls; every device of the library shares
+// it, as every interface of a device shares the control.
+TLibraryWorker& LibadxWorker();
 
 // One opened control per device name, shared by every interface that names
 // that device, counted by its holders. User-interface thread only.

@@ -32,13 +32,19 @@ TVendorLibrary& MeIDSLibrary()
     return lib;
 }
 
+TLibraryWorker& MeIDSWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
+}
+
 bool LoadMeIDSMainDLL()
 {
     if (MeIDSLoaded)
         return true;
     if (!MeIDSLibrary().Load())
         return false;
-    MeIDS.meOpen(0);
+    MeIDSWorker().Locked([] { MeIDS.meOpen(0); });
     return true;
 }
 

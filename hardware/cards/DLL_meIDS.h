@@ -6,6 +6,11 @@
 //
 // The library exists only for Windows: the driver needs a library with the
 // same entry points.
+//
+// It serves USB devices as well as cards, so a call may take as long as the
+// device wants: every call runs on the library's worker (MeIDSWorker), the
+// steps' exchanges as its jobs, the rest through Locked.
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/meIDSmain/meIDSmain.h"
 
 namespace vk {
@@ -34,6 +39,8 @@ extern bool MeIDSLoaded;
 extern TMeIDSEntries MeIDS;
 
 TVendorLibrary& MeIDSLibrary();
+// The worker that makes every ME-iDS call; all devices of the library share it.
+TLibraryWorker& MeIDSWorker();
 // Loads and opens the library unless it is loaded; true while it is.
 bool LoadMeIDSMainDLL();
 

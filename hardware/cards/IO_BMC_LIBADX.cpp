@@ -66,67 +66,110 @@ void TBMC_LIBADXPort::SetFunction(uint8_t code)
     p->DirectionSelectable = code >= libadxfn::DigitalIn && known ? 1 : 0;
 }
 
+void TBMC_LIBADXPort::Begin()
+{
+    done_.Clear();
+    // Every run looks at the device in its first step.
+    StepCountdown = 0;
+}
+
 void TBMC_LIBADXPort::MachEsJetzt()
 {
-    if (!Running || !Control || Pins.empty() || !LibadxLoaded)
+    if (!Running || !Control || Pins.empty() || !LibadxLoaded || !Attached())
+        return;
+    TPin& pin = *Pins[0];
+    TAccess done;
+    if (done_.Take(done)) {
+        if (done.Status != 0) {
+            // A refused access zeroes the pin, so an output is written again at the next look.
+            qCDebug(lcBmcLibadx) << "LIBADX access" << done.Function << done.Index << done.RangeOrLine
+                                 << "failed:" << done.Status;
+            pin.SetValue(0);
+            LastValue = 0;
+            LastState = false;
+        } else if (done.Function == libadxfn::AnalogIn || done.Function == libadxfn::DigitalIn ||
+                   done.Function == libadxfn::DigitalInLine) {
+            pin.SetValue(done.Read);
+            LastValue = pin.GetValue();
+            LastState = LogicHigh(LastValue);
+        }
+    }
+    // The steps of a look still under way do not count.
+    if (Busy())
         return;
     if (StepCountdown > 0) {
         --StepCountdown;
         return;
     }
     StepCountdown = kLibadxStepCountdown;
-    TPin& pin = *Pins[0];
     const Extended v = pin.GetValue();
     const bool high = LogicHigh(v);
-    int32_t result = 0;
+    bool call = false;
     switch (Function) {
-    case libadxfn::AnalogIn: {
-        float x = 0;
-        result = Libadx.AnalogIn(Control, Index, RangeOrLine, &x);
-        if (result == 0)
-            pin.SetValue(x);
+    case libadxfn::AnalogIn:
+    case libadxfn::DigitalIn:
+    case libadxfn::DigitalInLine:
+        call = true;
         break;
-    }
     case libadxfn::AnalogOut:
-        if (v != LastValue)
-            result = Libadx.AnalogOut(Control, Index, RangeOrLine, float(v));
-        break;
-    case libadxfn::DigitalIn: {
-        int32_t x = 0;
-        result = Libadx.DigitalIn(Control, Index, &x);
-        if (result == 0)
-            pin.SetValue(x);
-        break;
-    }
     case libadxfn::DigitalOut:
-        if (v != LastValue)
-            result = Libadx.DigitalOut(Control, Index, NearestEven(v));
-        break;
-    case libadxfn::DigitalInLine: {
-        int16_t x = 0;
-        result = Libadx.DigitalInLine(Control, Index, RangeOrLine, &x);
-        if (result == 0)
-            pin.SetValue(x != 0 ? 5.0L : 0.0L);
-        break;
-    }
-    case libadxfn::DigitalOutLine:
-        if (high != LastState)
-            result = Libadx.DigitalOutLine(Control, Index, RangeOrLine, int16_t(high ? -1 : 0));
-        break;
     case libadxfn::DigitalDirection:
-        if (v != LastValue)
-            result = Libadx.DigitalDirection(Control, Index, NearestEven(v));
+        call = v != LastValue;
+        break;
+    case libadxfn::DigitalOutLine:
+        call = high != LastState;
         break;
     default:
         return;
     }
-    if (result != 0) {
-        qCDebug(lcBmcLibadx) << "LIBADX access" << Function << Index << RangeOrLine << "failed:" << result;
-        pin.SetValue(0);
+    LastValue = v;
+    LastState = high;
+    if (!call)
+        return;
+    access_ = {.Function = Function, .Index = Index, .RangeOrLine = RangeOrLine, .Value = v, .High = high};
+    Request();
+}
+
+int TBMC_LIBADXPort::Exchange(TLibraryWorker&)
+{
+    TAccess a = access_;
+    switch (a.Function) {
+    case libadxfn::AnalogIn: {
+        float x = 0;
+        a.Status = Libadx.AnalogIn(Control, a.Index, a.RangeOrLine, &x);
+        a.Read = x;
+        break;
     }
-    LastValue = pin.GetValue();
-    LastState = LogicHigh(LastValue);
-    Wait(kLibadxWait);
+    case libadxfn::AnalogOut:
+        a.Status = Libadx.AnalogOut(Control, a.Index, a.RangeOrLine, float(a.Value));
+        break;
+    case libadxfn::DigitalIn: {
+        int32_t x = 0;
+        a.Status = Libadx.DigitalIn(Control, a.Index, &x);
+        a.Read = x;
+        break;
+    }
+    case libadxfn::DigitalOut:
+        a.Status = Libadx.DigitalOut(Control, a.Index, NearestEven(a.Value));
+        break;
+    case libadxfn::DigitalInLine: {
+        int16_t x = 0;
+        a.Status = Libadx.DigitalInLine(Control, a.Index, a.RangeOrLine, &x);
+        a.Read = x != 0 ? 5.0 : 0.0;
+        break;
+    }
+    case libadxfn::DigitalOutLine:
+        a.Status = Libadx.DigitalOutLine(Control, a.Index, a.RangeOrLine, int16_t(a.High ? -1 : 0));
+        break;
+    case libadxfn::DigitalDirection:
+        a.Status = Libadx.DigitalDirection(Control, a.Index, NearestEven(a.Value));
+        break;
+    default:
+        return 0;
+    }
+    done_.Put(a);
+    // The device's breath after an access.
+    return int(kLibadxWait);
 }
 
 TBMC_LIBADX::TBMC_LIBADX()
@@ -140,6 +183,7 @@ TBMC_LIBADX::TBMC_LIBADX()
 
 TBMC_LIBADX::~TBMC_LIBADX()
 {
+    Port().Leave();
     if (Control)
         TLibadxManager::Instance().Release(held_);
 }
@@ -256,8 +300,7 @@ void TBMC_LIBADX::SimStart()
         return;
     TBMC_LIBADXPort& p = Port();
     p.Control = Control;
-    // Every run looks at the device in its first step.
-    p.StepCountdown = 0;
+    p.Begin();
     if (!p.Pins.empty()) {
         // Whatever the pin holds, the first look writes it.
         p.LastValue = p.Pins[0]->GetValue() - 1;
@@ -265,10 +308,14 @@ void TBMC_LIBADX::SimStart()
     }
     CopyAddressToPorts();
     TIOInterface::SimStart();
+    if (!LibadxWorker().Attach(p))
+        qCWarning(lcBmcLibadx) << Name.c_str() << "has no worker";
 }
 
 void TBMC_LIBADX::SimStop()
 {
+    // Waits only for a call still inside the control.
+    LibadxWorker().Detach(Port());
     TIOInterface::SimStop();
     if (Control) {
         TLibadxManager::Instance().Release(held_);
@@ -287,21 +334,50 @@ TBMC_AD25A_AInPort::TBMC_AD25A_AInPort()
     SetInputPort(true);
 }
 
+void TBMC_AD25A_AInPort::SimStart()
+{
+    TIOPort::SimStart();
+    scan_.Clear();
+}
+
 void TBMC_AD25A_AInPort::MachEsJetzt()
 {
-    if (!Control || !LibadxLoaded)
+    if (!Control || !LibadxLoaded || !Attached())
+        return;
+    TScan scan;
+    if (scan_.Take(scan))
+        for (int c = 0; c < 16; ++c)
+            if (scan.Read & (1u << c))
+                Pins[size_t(c)]->SetValue(scan.Value[c]);
+    // The steps of a scan still under way do not count.
+    if (Busy())
         return;
     if (StepCountdown > 0) {
         --StepCountdown;
         return;
     }
     StepCountdown = kLibadxStepCountdown;
-    for (int c = 1; c <= 16 && Running; ++c) {
+    range_ = Range;
+    Request();
+}
+
+int TBMC_AD25A_AInPort::Exchange(TLibraryWorker& worker)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    TScan scan;
+    for (int c = 1; c <= 16; ++c) {
+        if (c > 1 && !worker.Pause(int(kAd25aWait)))
+            return 0;
         float x = 0;
-        if (Libadx.AnalogIn(Control, c, Range, &x) == 0)
-            Pins[size_t(c - 1)]->SetValue(x);
-        Wait(kAd25aWait);
+        if (Libadx.AnalogIn(Control, c, range_, &x) == 0) {
+            scan.Value[c - 1] = x;
+            scan.Read = uint16_t(scan.Read | (1u << (c - 1)));
+            // Each channel reaches its pin as soon as it is read.
+            scan_.Put(scan);
+        }
     }
+    return int(kAd25aWait);
 }
 
 TBMC_AD25A_Digital1bis4::TBMC_AD25A_Digital1bis4()
@@ -320,24 +396,40 @@ void TBMC_AD25A_Digital1bis4::SimStart()
 
 void TBMC_AD25A_Digital1bis4::MachEsJetzt()
 {
-    if (!Control || !LibadxLoaded)
+    if (!Control || !LibadxLoaded || !Attached() || Busy())
         return;
     if (StepCountdown > 0) {
         --StepCountdown;
         return;
     }
     StepCountdown = kLibadxStepCountdown;
+    bool any = false;
     for (int i = 0; i < 4; ++i) {
         const bool high = Pins[size_t(i)]->IsHigh();
-        if (Sent && high == LastState[i])
-            continue;
-        if (!Running)
-            return;
-        Libadx.DigitalOutLine(Control, 1, i, int16_t(high ? -1 : 0));
+        send_[i] = !Sent || high != LastState[i];
+        high_[i] = high;
         LastState[i] = high;
-        Wait(kAd25aWait);
+        any = any || send_[i];
     }
     Sent = true;
+    if (any)
+        Request();
+}
+
+int TBMC_AD25A_Digital1bis4::Exchange(TLibraryWorker& worker)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    bool first = true;
+    for (int i = 0; i < 4; ++i) {
+        if (!send_[i])
+            continue;
+        if (!first && !worker.Pause(int(kAd25aWait)))
+            return 0;
+        first = false;
+        Libadx.DigitalOutLine(Control, 1, i, int16_t(high_[i] ? -1 : 0));
+    }
+    return int(kAd25aWait);
 }
 
 TBMC_AD25A::TBMC_AD25A()
@@ -353,6 +445,8 @@ TBMC_AD25A::TBMC_AD25A()
 
 TBMC_AD25A::~TBMC_AD25A()
 {
+    Inputs().Leave();
+    Outputs().Leave();
     if (Control)
         TLibadxManager::Instance().Release(held_);
 }
@@ -417,11 +511,22 @@ void TBMC_AD25A::SimStart()
     // Every run looks at the module in its first step.
     Inputs().StepCountdown = 0;
     Outputs().StepCountdown = 0;
+    Inputs().Leaving.store(false, std::memory_order_relaxed);
+    Outputs().Leaving.store(false, std::memory_order_relaxed);
     TIOInterface::SimStart();
+    for (TLibraryJob* job : {static_cast<TLibraryJob*>(&Inputs()), static_cast<TLibraryJob*>(&Outputs())})
+        if (!LibadxWorker().Attach(*job))
+            qCWarning(lcBmcLibadx) << Name.c_str() << "has no worker";
 }
 
 void TBMC_AD25A::SimStop()
 {
+    // Waits only for a call still inside the control: a run of one port
+    // that begins while the other leaves makes no call.
+    Inputs().Leaving.store(true, std::memory_order_release);
+    Outputs().Leaving.store(true, std::memory_order_release);
+    LibadxWorker().Detach(Inputs());
+    LibadxWorker().Detach(Outputs());
     TIOInterface::SimStop();
     if (Control) {
         TLibadxManager::Instance().Release(held_);

@@ -8,9 +8,13 @@
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/VendorLibrary.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcBmcDevice, "velmarok.driver.bmc.device")
 
 namespace {
 
@@ -38,6 +42,8 @@ TBMC_Device::TBMC_Device()
 
 TBMC_Device::~TBMC_Device()
 {
+    for (auto& p : Ports)
+        static_cast<TBMC_DevicePort&>(*p).Leave();
     if (Control)
         TLibadxManager::Instance().Release(held_);
 }
@@ -105,10 +111,23 @@ void TBMC_Device::SimStart()
         return;
     CopyAddressToPorts();
     TIOInterface::SimStart();
+    for (auto& p : Ports) {
+        auto& port = static_cast<TBMC_DevicePort&>(*p);
+        port.Leaving.store(false, std::memory_order_relaxed);
+        port.Begin();
+        if (!LibadxWorker().Attach(port))
+            qCWarning(lcBmcDevice) << Name.c_str() << "has no worker for" << port.Name.c_str();
+    }
 }
 
 void TBMC_Device::SimStop()
 {
+    // Waits only for a call still inside the control: a port's run that
+    // begins while another port leaves makes no call.
+    for (auto& p : Ports)
+        static_cast<TBMC_DevicePort&>(*p).Leaving.store(true, std::memory_order_release);
+    for (auto& p : Ports)
+        LibadxWorker().Detach(static_cast<TBMC_DevicePort&>(*p));
     TIOInterface::SimStop();
     if (Control) {
         TLibadxManager::Instance().Release(held_);
@@ -118,6 +137,10 @@ void TBMC_Device::SimStop()
 }
 
 // ---- TAD16f ports ---------------------------------------------------------------------------
+//
+// A port's step takes what its last exchange brought, and while that exchange
+// is still asked for or under way it asks for nothing more: the 50 ms between
+// exchanges count from the step that hands the next one over.
 
 TAinPort::TAinPort()
 {
@@ -125,14 +148,17 @@ TAinPort::TAinPort()
     AddPins(*this, "AIn", "AI", 16, true, -10, 10, false);
 }
 
-bool TAinPort::Read(int channel, int range, float& v)
-{
-    return Owner->Errors.Check(Libadx.AnalogIn(Control, channel + 1, range, &v), Owner->Name, "analog input");
-}
-
 void TAinPort::MachEsJetzt()
 {
-    if (!Control || !Running || !LibadxLoaded)
+    if (!Control || !Running || !LibadxLoaded || !Attached())
+        return;
+    TReading r;
+    // A failed read changes neither the pin nor the channel's range.
+    if (reading_.Take(r) && Owner->Errors.Check(r.Status, Owner->Name, "analog input")) {
+        Range[r.Channel] = r.Range;
+        Pins[r.Channel]->SetValue(r.Value);
+    }
+    if (Busy())
         return;
     // Channels wired to nothing are passed over.
     for (int n = 0; n < 16 && !Pins[Cursor]->Used; ++n)
@@ -141,9 +167,8 @@ void TAinPort::MachEsJetzt()
         return;
     const int ch = Cursor;
     Cursor = uint8_t((Cursor + 1) % 16);
-    TPin& pin = *Pins[size_t(ch)];
     uint8_t c = Range[ch];
-    double v = std::fabs(double(pin.GetValue()));
+    double v = std::fabs(double(Pins[size_t(ch)]->GetValue()));
     // Down before the read: a small value is read in the smallest range that holds it.
     if (v < 5 && c > 2)
         --c;
@@ -151,27 +176,31 @@ void TAinPort::MachEsJetzt()
         --c;
     if (v < 1 && c > 0)
         --c;
-    float x = 0;
-    if (!Read(ch, c, x))
-        return;
-    // Up after it, reading again in each larger range.
-    if (std::fabs(x) > 1 && c == 0) {
-        c = 1;
-        if (!Read(ch, c, x))
-            return;
-    }
-    if (std::fabs(x) > 2 && c < 2) {
-        ++c;
-        if (!Read(ch, c, x))
-            return;
-    }
-    if (std::fabs(x) > 5 && c < 3) {
-        ++c;
-        if (!Read(ch, c, x))
-            return;
-    }
-    Range[ch] = c;
-    pin.SetValue(x);
+    channel_ = uint8_t(ch);
+    range_ = c;
+    Request();
+}
+
+int TAinPort::Exchange(TLibraryWorker&)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    TReading r{.Channel = channel_};
+    auto read = [&](int range) {
+        r.Range = uint8_t(range);
+        r.Status = Libadx.AnalogIn(Control, r.Channel + 1, r.Range, &r.Value);
+        return r.Status == 0;
+    };
+    bool ok = read(range_);
+    // Up after the read, reading again in each larger range.
+    if (ok && std::fabs(r.Value) > 1 && r.Range == 0)
+        ok = read(1);
+    if (ok && std::fabs(r.Value) > 2 && r.Range < 2)
+        ok = read(r.Range + 1);
+    if (ok && std::fabs(r.Value) > 5 && r.Range < 3)
+        read(r.Range + 1);
+    reading_.Put(r);
+    return 0;
 }
 
 TAoutPort::TAoutPort()
@@ -182,16 +211,37 @@ TAoutPort::TAoutPort()
 
 void TAoutPort::MachEsJetzt()
 {
-    if (!Control || !Running || !LibadxLoaded || !IntervalElapsed(kExchangeMs))
+    if (!Control || !Running || !LibadxLoaded || !Attached())
         return;
+    TWrite w;
+    // A value the control refused is sent again in the next exchange.
+    if (written_.Take(w))
+        for (int ch = 0; ch < 2; ++ch)
+            if (w.Send[ch] && Owner->Errors.Check(w.Status[ch], Owner->Name, "analog output"))
+                Pins[size_t(ch)]->LastValue = w.Value[ch];
+    if (Busy() || !IntervalElapsed(kExchangeMs))
+        return;
+    bool any = false;
     for (int ch = 0; ch < 2; ++ch) {
         TPin& pin = *Pins[size_t(ch)];
-        const Extended v = pin.GetValue();
-        if (v == pin.LastValue)
-            continue;
-        if (Owner->Errors.Check(Libadx.AnalogOut(Control, ch + 1, 0, float(v)), Owner->Name, "analog output"))
-            pin.LastValue = v;
+        order_.Value[ch] = pin.GetValue();
+        order_.Send[ch] = order_.Value[ch] != pin.LastValue;
+        any = any || order_.Send[ch];
     }
+    if (any)
+        Request();
+}
+
+int TAoutPort::Exchange(TLibraryWorker&)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    TWrite w = order_;
+    for (int ch = 0; ch < 2; ++ch)
+        if (w.Send[ch])
+            w.Status[ch] = Libadx.AnalogOut(Control, ch + 1, 0, float(w.Value[ch]));
+    written_.Put(w);
+    return 0;
 }
 
 TDinPort::TDinPort()
@@ -202,13 +252,29 @@ TDinPort::TDinPort()
 
 void TDinPort::MachEsJetzt()
 {
-    if (!Control || !Running || !LibadxLoaded || !IntervalElapsed(kExchangeMs))
+    if (!Control || !Running || !LibadxLoaded || !Attached())
         return;
+    TReading r;
+    if (reading_.Take(r))
+        for (int i = 0; i < 4; ++i)
+            if (Owner->Errors.Check(r.Status[i], Owner->Name, "digital input"))
+                Pins[size_t(i)]->SetBool(r.State[i]);
+    if (!Busy() && IntervalElapsed(kExchangeMs))
+        Request();
+}
+
+int TDinPort::Exchange(TLibraryWorker&)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    TReading r;
     for (int i = 0; i < 4; ++i) {
         int16_t state = 0;
-        if (Owner->Errors.Check(Libadx.DigitalInLine(Control, 1, i, &state), Owner->Name, "digital input"))
-            Pins[size_t(i)]->SetBool(state != 0);
+        r.Status[i] = Libadx.DigitalInLine(Control, 1, i, &state);
+        r.State[i] = state != 0;
     }
+    reading_.Put(r);
+    return 0;
 }
 
 TDoutPort::TDoutPort()
@@ -219,17 +285,37 @@ TDoutPort::TDoutPort()
 
 void TDoutPort::MachEsJetzt()
 {
-    if (!Control || !Running || !LibadxLoaded || !IntervalElapsed(kExchangeMs))
+    if (!Control || !Running || !LibadxLoaded || !Attached())
         return;
+    TWrite w;
+    // A state the control refused is sent again in the next exchange.
+    if (written_.Take(w))
+        for (int i = 0; i < 4; ++i)
+            if (w.Send[i] && Owner->Errors.Check(w.Status[i], Owner->Name, "digital output"))
+                Pins[size_t(i)]->LastState = w.On[i];
+    if (Busy() || !IntervalElapsed(kExchangeMs))
+        return;
+    bool any = false;
     for (int i = 0; i < 4; ++i) {
         TPin& pin = *Pins[size_t(i)];
-        const bool on = pin.IsHigh();
-        if (on == pin.LastState)
-            continue;
-        if (Owner->Errors.Check(Libadx.DigitalOutLine(Control, 2, i, int16_t(on ? -1 : 0)), Owner->Name,
-                                "digital output"))
-            pin.LastState = on;
+        order_.On[i] = pin.IsHigh();
+        order_.Send[i] = order_.On[i] != pin.LastState;
+        any = any || order_.Send[i];
     }
+    if (any)
+        Request();
+}
+
+int TDoutPort::Exchange(TLibraryWorker&)
+{
+    if (Leaving.load(std::memory_order_acquire))
+        return 0;
+    TWrite w = order_;
+    for (int i = 0; i < 4; ++i)
+        if (w.Send[i])
+            w.Status[i] = Libadx.DigitalOutLine(Control, 2, i, int16_t(w.On[i] ? -1 : 0));
+    written_.Put(w);
+    return 0;
 }
 
 // ---- TAD16f ---------------------------------------------------------------------------------

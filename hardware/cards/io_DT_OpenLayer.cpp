@@ -24,7 +24,8 @@ Q_LOGGING_CATEGORY(lcOpenLayers, "velmarok.driver.openlayers")
 
 namespace {
 
-constexpr double kWaitMs = 1;
+// The rest after a transfer.
+constexpr int kWaitMs = 1;
 constexpr uint32_t kSingleEnded = 100, kDifferential = 101;
 constexpr Extended kNotSent = std::numeric_limits<Extended>::quiet_NaN();
 
@@ -151,20 +152,49 @@ TOpenLayer_AD_Port::TOpenLayer_AD_Port()
     TemplatePin = {"Analog IN ", "AI", -10, 10, true, false, false};
 }
 
+void TOpenLayer_AD_Port::SimStart()
+{
+    TOpenLayerPort::SimStart();
+    read_.Clear();
+}
+
 void TOpenLayer_AD_Port::MachEsJetzt()
 {
-    for (size_t i = 0; i < Pins.size() && Active(); ++i) {
-        TPin& p = *Pins[i];
-        const uint32_t h = Device->SubsystemHandle;
-        int32_t v = 0;
-        Device->Note(Olda.olDaGetSingleValue(h, &v, uint32_t(i), double(p.Factor)), "olDaGetSingleValue");
-        if (Device->Encoding != olda::kStraightBinary)
-            v = FlipSign(v, Device->Resolution, p.RawMax);
-        p.SetRaw(uint16_t(v & 0xFFFF));
-        if (p.Factor != 0)
-            p.SetValue(p.Value / p.Factor);
-        Wait(kWaitMs);
+    if (!Active() || !Attached())
+        return;
+    TRead r;
+    if (read_.Take(r))
+        for (size_t i = 0; i < r.N && i < Pins.size(); ++i) {
+            TPin& p = *Pins[i];
+            Device->Note(r.Status[i], "olDaGetSingleValue");
+            int32_t v = r.Raw[i];
+            if (Device->Encoding != olda::kStraightBinary)
+                v = FlipSign(v, Device->Resolution, p.RawMax);
+            p.SetRaw(uint16_t(v & 0xFFFF));
+            if (p.Factor != 0)
+                p.SetValue(p.Value / p.Factor);
+        }
+    if (Busy())
+        return;
+    n_ = uint32_t(std::min<size_t>(Pins.size(), kOpenLayersMaxChannels));
+    for (uint32_t i = 0; i < n_; ++i)
+        gain_[i] = double(Pins[i]->Factor);
+    handle_ = Device->SubsystemHandle;
+    if (n_ > 0)
+        Request();
+}
+
+int TOpenLayer_AD_Port::Exchange(TLibraryWorker& worker)
+{
+    TRead r;
+    r.N = n_;
+    for (uint32_t i = 0; i < n_; ++i) {
+        if (i > 0 && !worker.Pause(kWaitMs))
+            return 0;
+        r.Status[i] = Olda.olDaGetSingleValue(handle_, &r.Raw[i], i, gain_[i]);
     }
+    read_.Put(r);
+    return kWaitMs;
 }
 
 TOpenLayer_DA_Port::TOpenLayer_DA_Port()
@@ -176,6 +206,7 @@ TOpenLayer_DA_Port::TOpenLayer_DA_Port()
 void TOpenLayer_DA_Port::SimStart()
 {
     TOpenLayerPort::SimStart();
+    written_.Clear();
     // No value equals NaN: the first step writes every output, one held at 0 too.
     for (auto& p : Pins)
         p->SentValue = kNotSent;
@@ -183,19 +214,51 @@ void TOpenLayer_DA_Port::SimStart()
 
 void TOpenLayer_DA_Port::MachEsJetzt()
 {
-    for (size_t i = 0; i < Pins.size() && Active(); ++i) {
+    if (!Active() || !Attached())
+        return;
+    TWrite w;
+    if (written_.Take(w))
+        for (uint32_t i = 0; i < w.N; ++i)
+            if (w.Send[i])
+                Device->Note(w.Status[i], "olDaPutSingleValue");
+    // A change while the last values are still going out goes with the next exchange.
+    if (Busy())
+        return;
+    bool any = false;
+    order_.N = uint32_t(std::min<size_t>(Pins.size(), kOpenLayersMaxChannels));
+    for (uint32_t i = 0; i < order_.N; ++i) {
         TPin& p = *Pins[i];
         const Extended v = p.GetValue();
-        if (v == p.SentValue)
+        order_.Send[i] = v != p.SentValue;
+        if (!order_.Send[i])
             continue;
         p.SentValue = v;
         int32_t raw = RawOf(p, p.Factor != 0 ? v / p.Factor : v);
         if (Device->Encoding != olda::kStraightBinary)
             raw = FlipSign(raw, Device->Resolution, p.RawMax);
-        Device->Note(Olda.olDaPutSingleValue(Device->SubsystemHandle, raw, uint32_t(i), double(p.Factor)),
-                     "olDaPutSingleValue");
-        Wait(kWaitMs);
+        order_.Raw[i] = raw;
+        order_.Gain[i] = double(p.Factor);
+        any = true;
     }
+    handle_ = Device->SubsystemHandle;
+    if (any)
+        Request();
+}
+
+int TOpenLayer_DA_Port::Exchange(TLibraryWorker& worker)
+{
+    TWrite& w = order_;
+    bool first = true;
+    for (uint32_t i = 0; i < w.N; ++i) {
+        if (!w.Send[i])
+            continue;
+        if (!first && !worker.Pause(kWaitMs))
+            return 0;
+        first = false;
+        w.Status[i] = Olda.olDaPutSingleValue(handle_, w.Raw[i], i, w.Gain[i]);
+    }
+    written_.Put(w);
+    return kWaitMs;
 }
 
 TOpenLayer_DIN_Port::TOpenLayer_DIN_Port()
@@ -204,18 +267,36 @@ TOpenLayer_DIN_Port::TOpenLayer_DIN_Port()
     TemplatePin = {"Digital IN ", "DI", 0, 5, false, false, true};
 }
 
+void TOpenLayer_DIN_Port::SimStart()
+{
+    TOpenLayerPort::SimStart();
+    read_.Clear();
+}
+
 void TOpenLayer_DIN_Port::MachEsJetzt()
 {
-    if (!Active())
+    if (!Active() || !Attached())
         return;
-    int32_t v = 0;
-    const auto& din = static_cast<const TOpenLayer_DIN&>(*Device);
-    const int32_t s = Olda.olDaGetSingleValue(Device->SubsystemHandle, &v, uint32_t(din.PortIndex), 1.0);
-    Device->Note(s, "olDaGetSingleValue");
-    if (s == 0)
-        for (size_t i = 0; i < Pins.size() && i < 16; ++i)
-            Pins[i]->SetBool((v >> i & 1) != 0);
-    Wait(kWaitMs);
+    TRead r;
+    if (read_.Take(r)) {
+        Device->Note(r.Status, "olDaGetSingleValue");
+        if (r.Status == 0)
+            for (size_t i = 0; i < Pins.size() && i < 16; ++i)
+                Pins[i]->SetBool((r.Value >> i & 1) != 0);
+    }
+    if (Busy())
+        return;
+    portIndex_ = uint32_t(static_cast<const TOpenLayer_DIN&>(*Device).PortIndex);
+    handle_ = Device->SubsystemHandle;
+    Request();
+}
+
+int TOpenLayer_DIN_Port::Exchange(TLibraryWorker&)
+{
+    TRead r;
+    r.Status = Olda.olDaGetSingleValue(handle_, &r.Value, portIndex_, 1.0);
+    read_.Put(r);
+    return kWaitMs;
 }
 
 TOpenLayer_DOUT_Port::TOpenLayer_DOUT_Port()
@@ -227,25 +308,37 @@ TOpenLayer_DOUT_Port::TOpenLayer_DOUT_Port()
 void TOpenLayer_DOUT_Port::SimStart()
 {
     TOpenLayerPort::SimStart();
+    status_.Clear();
     static_cast<TOpenLayer_DOUT&>(*Device).LastBits = -1;
 }
 
 void TOpenLayer_DOUT_Port::MachEsJetzt()
 {
-    if (!Active())
+    if (!Active() || !Attached())
         return;
     auto& dout = static_cast<TOpenLayer_DOUT&>(*Device);
+    int32_t status = 0;
+    if (status_.Take(status))
+        Device->Note(status, "olDaPutSingleValue");
     uint16_t b = 0;
     for (size_t i = 0; i < Pins.size() && i < 16; ++i)
         if (Pins[i]->IsHigh())
             b |= uint16_t(1u << i);
     dout.CurrentBits = b;
-    if (int32_t(b) == dout.LastBits)
+    // A mask that changes while the last one is still going out goes next.
+    if (int32_t(b) == dout.LastBits || Busy())
         return;
     dout.LastBits = b;
-    Device->Note(Olda.olDaPutSingleValue(Device->SubsystemHandle, b, uint32_t(dout.PortIndex), 1.0),
-                 "olDaPutSingleValue");
-    Wait(kWaitMs);
+    bits_ = b;
+    portIndex_ = uint32_t(dout.PortIndex);
+    handle_ = Device->SubsystemHandle;
+    Request();
+}
+
+int TOpenLayer_DOUT_Port::Exchange(TLibraryWorker&)
+{
+    status_.Put(Olda.olDaPutSingleValue(handle_, bits_, portIndex_, 1.0));
+    return kWaitMs;
 }
 
 TOpenLayer_CT_Port::TOpenLayer_CT_Port()
@@ -259,6 +352,7 @@ TOpenLayer_CT_Port::TOpenLayer_CT_Port()
 void TOpenLayer_CT_Port::SimStart()
 {
     TOpenLayerPort::SimStart();
+    done_.Clear();
     // The first step sets frequency and pulse width, 0 too.
     for (auto& p : Pins)
         p->SentValue = kNotSent;
@@ -266,32 +360,49 @@ void TOpenLayer_CT_Port::SimStart()
 
 void TOpenLayer_CT_Port::MachEsJetzt()
 {
-    if (Pins.size() < 3)
+    if (Pins.size() < 3 || !Active() || !Attached())
+        return;
+    TTransfer t;
+    if (done_.Take(t)) {
+        for (int k : {Frequency, PulseWidth})
+            if (t.Send[k])
+                Device->Note(t.SetStatus[k], k == Frequency ? "olDaSetClockFrequency" : "olDaSetPulseWidth");
+        Device->Note(t.Status, "olDaReadEvents");
+        if (t.Status == 0)
+            Pins[Count]->SetValue(t.Events);
+    }
+    if (Busy())
         return;
     for (int k : {Frequency, PulseWidth}) {
-        if (!Active())
-            return;
         TPin& p = *Pins[size_t(k)];
         const Extended v = p.GetValue();
-        if (v == p.SentValue)
+        order_.Send[k] = v != p.SentValue;
+        if (order_.Send[k]) {
+            p.SentValue = v;
+            order_.Value[k] = double(v);
+        }
+    }
+    handle_ = Device->SubsystemHandle;
+    Request();
+}
+
+int TOpenLayer_CT_Port::Exchange(TLibraryWorker& worker)
+{
+    TTransfer& t = order_;
+    const uint32_t h = handle_;
+    for (int k : {Frequency, PulseWidth}) {
+        if (!t.Send[k])
             continue;
-        p.SentValue = v;
-        const uint32_t h = Device->SubsystemHandle;
         Olda.olDaStop(h);
-        const int32_t s = k == Frequency ? Olda.olDaSetClockFrequency(h, double(v)) : Olda.olDaSetPulseWidth(h, double(v));
-        Device->Note(s, k == Frequency ? "olDaSetClockFrequency" : "olDaSetPulseWidth");
+        t.SetStatus[k] = k == Frequency ? Olda.olDaSetClockFrequency(h, t.Value[k]) : Olda.olDaSetPulseWidth(h, t.Value[k]);
         Olda.olDaConfig(h);
         Olda.olDaStart(h);
-        Wait(kWaitMs);
+        if (!worker.Pause(kWaitMs))
+            return 0;
     }
-    if (!Active())
-        return;
-    uint32_t count = 0;
-    const int32_t s = Olda.olDaReadEvents(Device->SubsystemHandle, &count);
-    Device->Note(s, "olDaReadEvents");
-    if (s == 0)
-        Pins[Count]->SetValue(count);
-    Wait(kWaitMs);
+    t.Status = Olda.olDaReadEvents(h, &t.Events);
+    done_.Put(t);
+    return kWaitMs;
 }
 
 // ---- device base ----------------------------------------------------------------------------------
@@ -456,6 +567,8 @@ void TOpenLayerDevice::SetupAnalog(bool input)
 
 void TOpenLayerDevice::SimStart()
 {
+    // A start without a stop before: the port's data is the start's again.
+    OldaWorker().Detach(DevicePort());
     DeviceHandle = 0;
     SubsystemHandle = 0;
     Noted = false;
@@ -470,9 +583,11 @@ void TOpenLayerDevice::SimStart()
             problem = ByLanguage("Die Karte \"", "The board \"", "La carte \"") + BoardName +
                       ByLanguage("\" ist nicht installiert.", "\" is not installed.", "\" n'est pas install\u00E9e.");
         else {
-            OpenStatus = Olda.olDaInitialize(BoardName.c_str(), &DeviceHandle);
-            if (DeviceHandle != 0)
-                SetupSubsystem();
+            OldaWorker().Locked([this] {
+                OpenStatus = Olda.olDaInitialize(BoardName.c_str(), &DeviceHandle);
+                if (DeviceHandle != 0)
+                    SetupSubsystem();
+            });
             if (DeviceHandle == 0)
                 problem = ByLanguage("Die Karte \"", "The board \"", "La carte \"") + BoardName +
                           ByLanguage("\" l\u00E4sst sich nicht \u00F6ffnen (", "\" cannot be opened (",
@@ -492,16 +607,21 @@ void TOpenLayerDevice::SimStart()
     for (auto& p : DevicePort().Pins)
         p->SetValue(0);
     TIOInterface::SimStart();
+    if (SubsystemHandle != 0 && !OldaWorker().Attach(DevicePort()))
+        qCWarning(lcOpenLayers) << Name.c_str() << "has no worker";
 }
 
 void TOpenLayerDevice::SimStop()
 {
+    // Waits only for a call still inside the library.
+    OldaWorker().Detach(DevicePort());
     TIOInterface::SimStop();
-    if (OldaLoaded && DeviceHandle != 0) {
-        if (SubsystemHandle != 0)
-            Olda.olDaReleaseDASS(SubsystemHandle);
-        Olda.olDaTerminate(DeviceHandle);
-    }
+    if (OldaLoaded && DeviceHandle != 0)
+        OldaWorker().Locked([this] {
+            if (SubsystemHandle != 0)
+                Olda.olDaReleaseDASS(SubsystemHandle);
+            Olda.olDaTerminate(DeviceHandle);
+        });
     DeviceHandle = 0;
     SubsystemHandle = 0;
 }
@@ -681,8 +801,9 @@ void TOpenLayer_CT::SetupSubsystem()
 
 void TOpenLayer_CT::SimStop()
 {
+    OldaWorker().Detach(DevicePort());
     if (OldaLoaded && SubsystemHandle != 0)
-        Olda.olDaStop(SubsystemHandle);
+        OldaWorker().Locked([this] { Olda.olDaStop(SubsystemHandle); });
     TOpenLayerDevice::SimStop();
 }
 

@@ -4,13 +4,20 @@
 // output and counter/timer. The board is chosen by name from the library's
 // list (the base address holds its place in the list, 0 = none) and opened
 // by that name at the start of a run; the subsystem is chosen by its number
-// on the board. Every transfer is one single-value call followed by a wait
-// of 1 ms in which the circuit steps on.
+// on the board. Every transfer is one single-value call followed by a rest
+// of 1 ms.
+//
+// The boards include USB modules: the transfers run on the library's worker
+// (OldaWorker), the port being its job. A step hands over what to write and
+// takes what the last exchange read, which reaches the pins a step or more
+// later; a step while an exchange is under way hands over nothing.
 //
 // A board or subsystem that cannot be opened is said once at the start and
 // the interface stays idle for that run. Every output is written in the
 // first step of a run, also one the circuit holds at 0.
+#include "hardware/core/DeviceThread.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
 #include <cstdint>
 #include <string>
@@ -31,8 +38,14 @@ struct TOpenLayerTemplate {
     bool DirectionSelectable = false;
 };
 
-class TOpenLayerPort : public TIOPort {
+// The channels one exchange serves at most (the page offers 1 to 32).
+constexpr int kOpenLayersMaxChannels = 32;
+
+class TOpenLayerPort : public TIOPort, public TLibraryJob {
 public:
+    ~TOpenLayerPort() override { Leave(); }
+    // The base port has no transfers.
+    int Exchange(TLibraryWorker&) override { return 0; }
     TOpenLayerDevice* Device = nullptr;
     TOpenLayerTemplate TemplatePin;
     // Appends pins made from the template (numbered from 0) or removes the last ones.
@@ -40,6 +53,10 @@ public:
     int ChannelCount() const { return PinCount(); }
     // The subsystem is open, the run on and no wait of this port pending.
     bool Active() const;
+
+protected:
+    // The subsystem of the exchange asked for (the worker's while busy).
+    uint32_t handle_ = 0;
 };
 
 class TOpenLayerDevice : public TIOInterface {
@@ -98,36 +115,95 @@ public:
 class TOpenLayer_AD_Port : public TOpenLayerPort {
 public:
     TOpenLayer_AD_Port();
+    ~TOpenLayer_AD_Port() override { Leave(); }
     std::string ClassName() const override { return "TOpenLayer_AD_Port"; }
+    void SimStart() override;
     void MachEsJetzt() override;
+    int Exchange(TLibraryWorker& worker) override;
+
+private:
+    struct TRead {
+        uint32_t N = 0;
+        int32_t Raw[kOpenLayersMaxChannels] = {};
+        int32_t Status[kOpenLayersMaxChannels] = {};
+    };
+    // The worker's while the port is busy.
+    uint32_t n_ = 0;
+    double gain_[kOpenLayersMaxChannels] = {};
+    TLatestValue<TRead> read_;
 };
 class TOpenLayer_DA_Port : public TOpenLayerPort {
 public:
     TOpenLayer_DA_Port();
+    ~TOpenLayer_DA_Port() override { Leave(); }
     std::string ClassName() const override { return "TOpenLayer_DA_Port"; }
     void SimStart() override;
     void MachEsJetzt() override;
+    int Exchange(TLibraryWorker& worker) override;
+
+private:
+    struct TWrite {
+        uint32_t N = 0;
+        bool Send[kOpenLayersMaxChannels] = {};
+        int32_t Raw[kOpenLayersMaxChannels] = {};
+        double Gain[kOpenLayersMaxChannels] = {};
+        int32_t Status[kOpenLayersMaxChannels] = {};
+    };
+    TWrite order_; // the worker's while the port is busy
+    TLatestValue<TWrite> written_;
 };
 class TOpenLayer_DIN_Port : public TOpenLayerPort {
 public:
     TOpenLayer_DIN_Port();
+    ~TOpenLayer_DIN_Port() override { Leave(); }
     std::string ClassName() const override { return "TOpenLayer_DIN_Port"; }
+    void SimStart() override;
     void MachEsJetzt() override;
+    int Exchange(TLibraryWorker& worker) override;
+
+private:
+    struct TRead {
+        int32_t Value = 0;
+        int32_t Status = 0;
+    };
+    uint32_t portIndex_ = 0; // the worker's while the port is busy
+    TLatestValue<TRead> read_;
 };
 class TOpenLayer_DOUT_Port : public TOpenLayerPort {
 public:
     TOpenLayer_DOUT_Port();
+    ~TOpenLayer_DOUT_Port() override { Leave(); }
     std::string ClassName() const override { return "TOpenLayer_DOUT_Port"; }
     void SimStart() override;
     void MachEsJetzt() override;
+    int Exchange(TLibraryWorker& worker) override;
+
+private:
+    // The worker's while the port is busy.
+    uint32_t portIndex_ = 0;
+    uint16_t bits_ = 0;
+    TLatestValue<int32_t> status_;
 };
 class TOpenLayer_CT_Port : public TOpenLayerPort {
 public:
     TOpenLayer_CT_Port();
+    ~TOpenLayer_CT_Port() override { Leave(); }
     std::string ClassName() const override { return "TOpenLayer_CT_Port"; }
     void SimStart() override;
     void MachEsJetzt() override;
+    int Exchange(TLibraryWorker& worker) override;
     enum { Frequency, PulseWidth, Count };
+
+private:
+    struct TTransfer {
+        bool Send[2] = {};
+        double Value[2] = {};
+        int32_t SetStatus[2] = {};
+        uint32_t Events = 0;
+        int32_t Status = 0;
+    };
+    TTransfer order_; // the worker's while the port is busy
+    TLatestValue<TTransfer> done_;
 };
 
 class TOpenLayer_AD : public TOpenLayerDevice {

@@ -13,12 +13,15 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcMeIds, "velmarok.driver.meilhaus.ids")
 
 using namespace meids;
 
@@ -39,6 +42,9 @@ const char* TypeName(int32_t type)
     }
 }
 
+// A call from the page or a start: between two exchanges of a run.
+template <class F> decltype(auto) Lib(F&& f) { return MeIDSWorker().Locked(std::forward<F>(f)); }
+
 // The library's result codes are its own and are not looked at: every out
 // value starts as what a query that writes nothing should leave (no
 // channels, no type, no capabilities, the pin's range as it was).
@@ -46,20 +52,20 @@ const char* TypeName(int32_t type)
 int32_t Channels(int32_t d, int32_t s)
 {
     int32_t n = 0;
-    MeIDS.meQueryNumberChannels(d, s, &n);
+    Lib([&] { MeIDS.meQueryNumberChannels(d, s, &n); });
     return std::clamp(n, 0, 256);
 }
 
 void TypeOf(int32_t d, int32_t s, int32_t& type, int32_t& subtype)
 {
     type = subtype = 0;
-    MeIDS.meQuerySubdeviceType(d, s, &type, &subtype);
+    Lib([&] { MeIDS.meQuerySubdeviceType(d, s, &type, &subtype); });
 }
 
 int32_t CapsOf(int32_t d, int32_t s)
 {
     int32_t caps = 0;
-    MeIDS.meQuerySubdeviceCaps(d, s, &caps);
+    Lib([&] { MeIDS.meQuerySubdeviceCaps(d, s, &caps); });
     return caps;
 }
 
@@ -68,7 +74,7 @@ void TakeRange(TPin& p, int32_t d, int32_t s, int32_t r)
 {
     int32_t unit = 0, maxData = ids::MaxData(p);
     double min = double(p.Min), max = double(p.Max);
-    MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData);
+    Lib([&] { MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData); });
     p.Min = min;
     p.Max = max;
     ids::MaxData(p) = maxData;
@@ -220,10 +226,10 @@ std::vector<std::string> TIDSInterface::DeviceList() const
     int32_t n = 0;
     if (!MeIDSLoaded)
         return items;
-    MeIDS.meQueryNumberDevices(&n);
+    Lib([&] { MeIDS.meQueryNumberDevices(&n); });
     for (int32_t i = 0; i < std::clamp(n, 0, 256); ++i) {
         char name[256] = {};
-        MeIDS.meQueryNameDevice(i, name, 255, 100);
+        Lib([&] { MeIDS.meQueryNameDevice(i, name, 255, 100); });
         name[255] = 0;
         items.push_back("DEVICE " + std::to_string(i) + ": " + name);
     }
@@ -237,7 +243,7 @@ std::vector<std::string> TIDSInterface::SubdeviceList(int32_t deviceNo) const
     int32_t n = 0;
     if (!MeIDSLoaded || d < 0)
         return items;
-    MeIDS.meQueryNumberSubdevices(d, &n);
+    Lib([&] { MeIDS.meQueryNumberSubdevices(d, &n); });
     for (int32_t s = 0; s < std::clamp(n, 0, 256); ++s) {
         int32_t type, subtype;
         TypeOf(d, s, type, subtype);
@@ -463,11 +469,11 @@ void TIDSInterface::ConfigurePin(TPinEdit* editor)
         } else {
             std::vector<std::string> ranges;
             int32_t count = 0;
-            MeIDS.meQueryNumberRanges(d, s, kUnitAny, &count);
+            Lib([&] { MeIDS.meQueryNumberRanges(d, s, kUnitAny, &count); });
             for (int32_t r = 0; r < std::clamp(count, 0, 256); ++r) {
                 int32_t unit = 0, maxData = 0;
                 double min = 0, max = 0;
-                MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData);
+                Lib([&] { MeIDS.meQueryRangeInfo(d, s, r, &unit, &min, &max, &maxData); });
                 const char* letter = unit == kUnitVolt ? "V" : unit == kUnitAmpere ? "A" : " ";
                 ranges.push_back(ToFixed(min, 2) + letter + " ... " + ToFixed(max, 2) + letter);
             }
@@ -516,7 +522,7 @@ void TIDSInterface::SingleConfig()
     const int32_t d = DeviceNo - 1, s = SubdeviceNo;
     int32_t vendor, id, serial, busNo, devNo, funcNo, plugged;
     BusType = 0;
-    MeIDS.meQueryInfoDevice(d, &vendor, &id, &serial, &BusType, &busNo, &devNo, &funcNo, &plugged);
+    Lib([&] { MeIDS.meQueryInfoDevice(d, &vendor, &id, &serial, &BusType, &busNo, &devNo, &funcNo, &plugged); });
     const int32_t caps = CapsOf(d, s);
     int32_t type, subtype;
     TypeOf(d, s, type, subtype);
@@ -537,18 +543,20 @@ void TIDSInterface::SingleConfig()
                     range -= 1;
             }
             TakeRange(p, d, s, range);
-            MeIDS.meIOSingleConfig(d, s, int32_t(i), range, ref, TrigChannel, TrigType, TrigEdge, ConfigFlags);
+            Lib([&] {
+                MeIDS.meIOSingleConfig(d, s, int32_t(i), range, ref, TrigChannel, TrigType, TrigEdge, ConfigFlags);
+            });
         }
     } else if (type == kTypeCounter && subtype == kSubtypeCounter8254) {
         TrigChannel = kTrigChannelDefault;
         TrigType = 0;
         TrigEdge = 0;
         ConfigFlags = 0;
-        MeIDS.meIOSingleConfig(d, s, 0, kCounterMode0 + CounterMode, ClockRef, kTrigChannelDefault, 0, 0, 0);
+        Lib([&] { MeIDS.meIOSingleConfig(d, s, 0, kCounterMode0 + CounterMode, ClockRef, kTrigChannelDefault, 0, 0, 0); });
     } else if (type == kTypeDIO || type == kTypeDO || type == kTypeDI) {
         if (caps & kCapsSinkSource) {
             const int32_t mode = OutputMode == 0 ? kDigitalSink : OutputMode == 1 ? kDigitalSource : kDigitalHighZ;
-            MeIDS.meIOSingleConfig(d, s, 0, mode, 0, 0, 0, 0, 0);
+            Lib([&] { MeIDS.meIOSingleConfig(d, s, 0, mode, 0, 0, 0, 0, 0); });
         }
         const int gran = ids::Granularity(caps);
         int32_t last = -1;
@@ -560,108 +568,179 @@ void TIDSInterface::SingleConfig()
             if (group == last)
                 continue;
             last = group;
-            MeIDS.meIOSingleConfig(d, s, group, pins[i]->IsOutput ? kDigitalOutput : kDigitalInput, 0, 0, 0, 0, 0);
+            const int32_t dir = pins[i]->IsOutput ? kDigitalOutput : kDigitalInput;
+            Lib([&] { MeIDS.meIOSingleConfig(d, s, group, dir, 0, 0, 0, 0, 0); });
         }
     }
 }
 
 void TIDSInterface::SimStart()
 {
+    // A start without a stop before: the job's data is the start's again.
+    MeIDSWorker().Detach(exchange_);
     CheckLibrary();
     SingleConfig();
-    entries_.assign(DevicePort().Pins.size(), TSingleEntry{});
+    const size_t n = DevicePort().Pins.size();
+    exchange_.Channels.assign(n, TIDSExchange::TChannel{});
+    exchange_.Entries.assign(n, TSingleEntry{});
+    exchange_.Device = DeviceNo - 1;
+    exchange_.Subdevice = SubdeviceNo;
+    exchange_.Bus = BusType;
+    exchange_.Flags = SingleFlags;
+    exchange_.Fresh.store(false, std::memory_order_relaxed);
+    resetPending_ = loadPending_ = false;
     for (auto& p : DevicePort().Pins)
         p->LastState = false;
     TIOInterface::SimStart();
+    if (MeIDSLoaded && DeviceNo > 0 && !MeIDSWorker().Attach(exchange_))
+        qCWarning(lcMeIds) << "no worker for the ME-iDS exchanges";
 }
 
-void TIDSInterface::WriteCounter(uint32_t v)
+void TIDSInterface::SimStop()
 {
-    TSingleEntry e{DeviceNo - 1, SubdeviceNo, 0, kDirOutput, int32_t(v & 0xFFFF), 0, 0, 0};
-    MeIDS.meIOSingle(&e, 1, 0);
+    // Waits only for a call still inside the library.
+    MeIDSWorker().Detach(exchange_);
+    TIOInterface::SimStop();
+}
+
+int TIDSExchange::Exchange(TLibraryWorker& worker)
+{
+    using TKind = TIDSExchange::TKind;
+    if (Kind != TKind::Channels) {
+        if (Kind == TKind::CounterReset)
+            MeIDS.meIOResetSubdevice(Device, Subdevice, 0);
+        const bool write = Kind != TKind::CounterRead;
+        const uint32_t v = Kind == TKind::CounterReset ? 0xFFFF : Load;
+        TSingleEntry e{Device, Subdevice, 0, write ? kDirOutput : kDirInput, write ? int32_t(v & 0xFFFF) : 0, 0, 0, 0};
+        MeIDS.meIOSingle(&e, 1, 0);
+        Counted = e.Value;
+        Fresh.store(true, std::memory_order_release);
+        return 0;
+    }
+    const size_t n = std::min(Count, std::min(Channels.size(), Entries.size()));
+    auto fill = [&](size_t i) {
+        const TChannel& c = Channels[i];
+        TSingleEntry& e = Entries[i];
+        e = TSingleEntry{Device, Subdevice, int32_t(i), c.Output ? kDirOutput : kDirInput, 0, 0, 0, 0};
+        if (c.Bitwise) {
+            e.Flags = 1;
+            if (c.Output)
+                e.Value = c.High ? 1 : 0;
+        } else if (c.Output) {
+            int32_t digital = 0;
+            MeIDS.meUtilityPhysicalToDigital(c.Min, c.Max, c.MaxData, c.Value, &digital);
+            e.Value = digital;
+        }
+    };
+    auto take = [&](size_t i) {
+        TChannel& c = Channels[i];
+        const TSingleEntry& e = Entries[i];
+        if (c.Output)
+            return;
+        if (c.Bitwise) {
+            c.Read = (e.Value & 1) != 0 ? 5.0 : 0.0;
+        } else {
+            double physical = 0;
+            MeIDS.meUtilityDigitalToPhysical(c.Min, c.Max, c.MaxData, e.Value, 0, 0.0, &physical);
+            c.Read = physical;
+        }
+    };
+    if (Bus == kBusPCI) {
+        for (size_t i = 0; i < n; ++i)
+            fill(i);
+        MeIDS.meIOSingle(Entries.data(), int32_t(n), Flags);
+        for (size_t i = 0; i < n; ++i)
+            take(i);
+    } else {
+        // A USB device: one call a channel; a stop waits for no further one.
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && !worker.Pause(0))
+                return 0;
+            fill(i);
+            MeIDS.meIOSingle(&Entries[i], 1, Flags);
+            take(i);
+        }
+    }
+    Fresh.store(true, std::memory_order_release);
+    return 0;
 }
 
 void TIDSInterface::CounterStep()
 {
+    using TKind = TIDSExchange::TKind;
     auto& pins = DevicePort().Pins;
     if (pins.size() < 4)
         return;
     TPin& load = *pins[2];
     TPin& reset = *pins[3];
+    // Edges count in every step; a reset or load seen while the last
+    // exchange is under way is made next, before any read.
+    bool edge = false;
     if (reset.IsHigh() != reset.LastState) {
         reset.LastState = reset.IsHigh();
         if (!reset.LastState) {
-            MeIDS.meIOResetSubdevice(DeviceNo - 1, SubdeviceNo, 0);
-            WriteCounter(0xFFFF);
-            return;
+            resetPending_ = true;
+            edge = true;
         }
     }
-    if (load.IsHigh() != load.LastState) {
+    if (!edge && load.IsHigh() != load.LastState) {
         load.LastState = load.IsHigh();
         if (!load.LastState) {
-            WriteCounter(uint32_t(RoundHalfEven(pins[0]->GetValue())));
-            return;
+            loadPending_ = true;
+            loadValue_ = uint32_t(RoundHalfEven(pins[0]->GetValue()));
         }
     }
-    TSingleEntry e{DeviceNo - 1, SubdeviceNo, 0, kDirInput, 0, 0, 0, 0};
-    MeIDS.meIOSingle(&e, 1, 0);
-    pins[1]->SetValue(e.Value);
+    if (exchange_.Busy())
+        return;
+    if (exchange_.Fresh.exchange(false, std::memory_order_acquire) && exchange_.Kind == TKind::CounterRead)
+        pins[1]->SetValue(exchange_.Counted);
+    if (resetPending_) {
+        resetPending_ = false;
+        exchange_.Kind = TKind::CounterReset;
+    } else if (loadPending_) {
+        loadPending_ = false;
+        exchange_.Kind = TKind::CounterLoad;
+        exchange_.Load = loadValue_;
+    } else {
+        exchange_.Kind = TKind::CounterRead;
+    }
+    exchange_.Request();
 }
 
 void TIDSInterface::MachEsJetzt()
 {
-    if (!Running || !MeIDSLoaded || DeviceNo <= 0 || AnyWaiting())
+    if (!Running || !MeIDSLoaded || DeviceNo <= 0 || AnyWaiting() || !exchange_.Attached())
         return;
     TIDSPort& port = DevicePort();
     if (port.SubdeviceType == kTypeCounter) {
         CounterStep();
         return;
     }
-    if (port.SubdeviceType == kTypeIrq || (BusType != kBusPCI && BusType != kBusUSB))
+    if (port.SubdeviceType == kTypeIrq || (BusType != kBusPCI && BusType != kBusUSB) || exchange_.Busy())
         return;
     auto& pins = port.Pins;
-    const size_t n = std::min(pins.size(), entries_.size());
-    auto fill = [&](size_t i, TSingleEntry& e) {
-        TPin& p = *pins[i];
-        e = TSingleEntry{DeviceNo - 1, SubdeviceNo, int32_t(i), p.IsOutput ? kDirOutput : kDirInput, 0, 0, 0, 0};
-        if (p.DirectionSelectable) {
-            e.Flags = 1;
-            if (p.IsOutput)
-                e.Value = p.IsHigh() ? 1 : 0;
-        } else if (p.IsOutput) {
-            int32_t digital = 0;
-            MeIDS.meUtilityPhysicalToDigital(double(p.Min), double(p.Max), ids::MaxData(p), double(p.GetValue()),
-                                             &digital);
-            e.Value = digital;
+    const size_t n = std::min(pins.size(), exchange_.Channels.size());
+    if (exchange_.Fresh.exchange(false, std::memory_order_acquire))
+        for (size_t i = 0; i < std::min(n, exchange_.Count); ++i) {
+            TPin& p = *pins[i];
+            const TIDSExchange::TChannel& c = exchange_.Channels[i];
+            if (!p.IsOutput && !c.Output)
+                p.SetValue(c.Read);
         }
-    };
-    auto take = [&](size_t i, const TSingleEntry& e) {
+    for (size_t i = 0; i < n; ++i) {
         TPin& p = *pins[i];
-        if (p.IsOutput)
-            return;
-        if (p.DirectionSelectable)
-            p.SetBool((e.Value & 1) != 0);
-        else {
-            double physical = 0;
-            MeIDS.meUtilityDigitalToPhysical(double(p.Min), double(p.Max), ids::MaxData(p), e.Value, 0, 0.0,
-                                             &physical);
-            p.SetValue(physical);
-        }
-    };
-    if (BusType == kBusPCI) {
-        for (size_t i = 0; i < n; ++i)
-            fill(i, entries_[i]);
-        MeIDS.meIOSingle(entries_.data(), int32_t(n), SingleFlags);
-        for (size_t i = 0; i < n; ++i)
-            take(i, entries_[i]);
-        return;
+        TIDSExchange::TChannel& c = exchange_.Channels[i];
+        c.Output = p.IsOutput != 0;
+        c.Bitwise = p.DirectionSelectable != 0;
+        c.High = p.IsHigh();
+        c.Min = double(p.Min);
+        c.Max = double(p.Max);
+        c.Value = double(p.GetValue());
+        c.MaxData = ids::MaxData(p);
     }
-    for (size_t i = 0; i < n && Running; ++i) {
-        fill(i, entries_[i]);
-        MeIDS.meIOSingle(&entries_[i], 1, SingleFlags);
-        take(i, entries_[i]);
-        port.Wait(0.1);
-    }
+    exchange_.Count = n;
+    exchange_.Kind = TIDSExchange::TKind::Channels;
+    exchange_.Request();
 }
 
 } // namespace vk

@@ -6,11 +6,17 @@
 // direction, output mode, counter mode and clock); each step exchanges all
 // channels, in one call on PCI and one call a channel on USB.
 //
+// The calls run on the library's worker (MeIDSWorker): a step hands the
+// outputs (or the counter's order) to the interface's job and takes what its
+// last exchange read, so readings reach the pins a step or more later.
+//
 // Reading a project configures nothing: the hardware is set up when a run
 // starts.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 #include "platform/vendor/meIDSmain/meIDSmain.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -41,6 +47,35 @@ public:
     int32_t SubdeviceType = 0;
 };
 
+// One exchange of an interface with its subdevice, made on the worker. Its
+// data belongs to the worker while the job is busy, to the step otherwise.
+class TIDSExchange final : public TLibraryJob {
+public:
+    ~TIDSExchange() override { Leave(); }
+    int Exchange(TLibraryWorker& worker) override;
+
+    enum class TKind : uint8_t { Channels, CounterRead, CounterReset, CounterLoad };
+    struct TChannel {
+        bool Output = false;
+        bool Bitwise = false; // a line addressed bit by bit
+        bool High = false;
+        double Min = 0, Max = 0, Value = 0;
+        int32_t MaxData = 0;
+        double Read = 0; // an input's value, from the worker
+    };
+    // Set at the start of a run.
+    int32_t Device = 0, Subdevice = 0, Bus = 0, Flags = 0;
+    // Sized at the start of a run: a step allocates nothing.
+    std::vector<TChannel> Channels;
+    std::vector<meids::TSingleEntry> Entries;
+    size_t Count = 0; // the channels of this exchange
+    TKind Kind = TKind::Channels;
+    uint32_t Load = 0;
+    int32_t Counted = 0;
+    // What the last exchange read waits for a step.
+    std::atomic<bool> Fresh{false};
+};
+
 class TIDSInterface : public TIOInterface {
 public:
     TIDSInterface();
@@ -57,6 +92,7 @@ public:
     void writeToStream(TStream& s, TWriter& w) override;
     void readFromStream(TStream& s, TReader& r) override;
     void SimStart() override;
+    void SimStop() override;
 
     TIDSPort& DevicePort() const { return static_cast<TIDSPort&>(*Ports[0]); }
     bool CheckLibrary();
@@ -82,7 +118,6 @@ public:
 
 private:
     void CounterStep();
-    void WriteCounter(uint32_t v);
     // Page handlers.
     void DeviceChanged();
     void SubdeviceChanged();
@@ -93,8 +128,11 @@ private:
     int32_t PageSubdevice() const;
     // The clocks of the chosen counter: text and reference constant.
     std::vector<std::pair<std::string, int32_t>> clocks_;
-    // The entries of one PCI call, sized at the start: a step allocates nothing.
-    std::vector<meids::TSingleEntry> entries_;
+    TIDSExchange exchange_;
+    // Counter edges seen while an exchange was under way, made next.
+    bool resetPending_ = false;
+    bool loadPending_ = false;
+    uint32_t loadValue_ = 0;
 };
 
 } // namespace vk

@@ -1,5 +1,6 @@
 // Simulated LIBADX control library: any device name opens (unless the
-// "open" switch is off); every call is journaled.
+// "open" switch is off); every call is journaled, and the calls of a device
+// can be held at the gate (Sim_Hold) as a slow device holds them.
 #include "LIBADX.h"
 
 #include "../ControlSim.h"
@@ -22,15 +23,15 @@ void LibadxFree(void* c) { S.Free("LibadxFree", c); }
 
 int32_t LibadxOpen(void* c, const char* name)
 {
-    S.Log("LibadxOpen", c, {name ? name : ""});
+    const auto call = S.Call("LibadxOpen", c, {name ? name : ""});
     return c && S.On("open") ? 1 : 0;
 }
 
-void LibadxClose(void* c) { S.Log("LibadxClose", c, {}); }
+void LibadxClose(void* c) { S.Call("LibadxClose", c, {}); }
 
 int32_t LibadxAnalogIn(void* c, int32_t index, int32_t range, float* value)
 {
-    S.Log("LibadxAnalogIn", c, {N(index), N(range)});
+    const auto call = S.Call("LibadxAnalogIn", c, {N(index), N(range)});
     if (Refused(c))
         return 1;
     if (value)
@@ -40,7 +41,7 @@ int32_t LibadxAnalogIn(void* c, int32_t index, int32_t range, float* value)
 
 int32_t LibadxAnalogOut(void* c, int32_t index, int32_t range, float value)
 {
-    S.Log("LibadxAnalogOut", c, {N(index), N(range), R(value)});
+    const auto call = S.Call("LibadxAnalogOut", c, {N(index), N(range), R(value)});
     if (Refused(c))
         return 1;
     S.Put("aout", index, value);
@@ -49,7 +50,7 @@ int32_t LibadxAnalogOut(void* c, int32_t index, int32_t range, float value)
 
 int32_t LibadxDigitalIn(void* c, int32_t index, int32_t* value)
 {
-    S.Log("LibadxDigitalIn", c, {N(index)});
+    const auto call = S.Call("LibadxDigitalIn", c, {N(index)});
     if (Refused(c))
         return 1;
     if (value)
@@ -59,7 +60,7 @@ int32_t LibadxDigitalIn(void* c, int32_t index, int32_t* value)
 
 int32_t LibadxDigitalOut(void* c, int32_t index, int32_t value)
 {
-    S.Log("LibadxDigitalOut", c, {N(index), N(value)});
+    const auto call = S.Call("LibadxDigitalOut", c, {N(index), N(value)});
     if (Refused(c))
         return 1;
     S.Put("dout", index, value);
@@ -68,7 +69,7 @@ int32_t LibadxDigitalOut(void* c, int32_t index, int32_t value)
 
 int32_t LibadxDigitalInLine(void* c, int32_t index, int32_t line, int16_t* state)
 {
-    S.Log("LibadxDigitalInLine", c, {N(index), N(line)});
+    const auto call = S.Call("LibadxDigitalInLine", c, {N(index), N(line)});
     if (Refused(c))
         return 1;
     if (state)
@@ -78,7 +79,7 @@ int32_t LibadxDigitalInLine(void* c, int32_t index, int32_t line, int16_t* state
 
 int32_t LibadxDigitalOutLine(void* c, int32_t index, int32_t line, int16_t state)
 {
-    S.Log("LibadxDigitalOutLine", c, {N(index), N(line), N(state)});
+    const auto call = S.Call("LibadxDigitalOutLine", c, {N(index), N(line), N(state)});
     if (Refused(c))
         return 1;
     S.Put("doutline", index * 100 + line, state);
@@ -87,7 +88,7 @@ int32_t LibadxDigitalOutLine(void* c, int32_t index, int32_t line, int16_t state
 
 int32_t LibadxDigitalDirection(void* c, int32_t index, int32_t value)
 {
-    S.Log("LibadxDigitalDirection", c, {N(index), N(value)});
+    const auto call = S.Call("LibadxDigitalDirection", c, {N(index), N(value)});
     if (Refused(c))
         return 1;
     S.Put("dir", index, value);

@@ -5,6 +5,7 @@
 #include "Oldaapi32.h"
 #include "Oldaapi32_sim.h"
 
+#include "../ControlSim.h"
 #include "../SimBoards.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ enum {
 };
 static_assert(sizeof(kRegs) / sizeof(kRegs[0]) == RegCount);
 TSimBoards<kBoards, RegCount, 32> S(kRegs);
+// The gate of ControlSim.h (its own journal is not used): the transfers of a
+// step pass it first, so a test can hold one as a slow USB module would.
+TControlSim G;
 
 std::string names[kBoards];
 bool open[kBoards];
@@ -32,6 +36,7 @@ double chMax[kBoards][8][32], chMin[kBoards][8][32];
 
 void PowerOn()
 {
+    G.Reset();
     S.Reset(false);
     for (int b = 0; b < kBoards; ++b) {
         names[b].clear();
@@ -152,6 +157,7 @@ int32_t olDaSetDataFlow(uint32_t h, uint32_t flow)
 
 int32_t olDaConfig(uint32_t h)
 {
+    const auto gate = G.Call("olDaConfig", nullptr, {});
     S.Log("olDaConfig", {h});
     return Decode(h).ok() ? 0 : 1;
 }
@@ -261,6 +267,7 @@ int32_t olDaGetChannelType(uint32_t h, uint32_t* type)
 
 int32_t olDaGetSingleValue(uint32_t h, int32_t* value, uint32_t channel, double gain)
 {
+    const auto gate = G.Call("olDaGetSingleValue", nullptr, {});
     S.Log("olDaGetSingleValue", {h, channel, Milli(gain)});
     const TSub s = Decode(h);
     if (!s.ok() || channel >= 32 || (s.type != 0 && s.type != 2))
@@ -272,6 +279,7 @@ int32_t olDaGetSingleValue(uint32_t h, int32_t* value, uint32_t channel, double 
 
 int32_t olDaPutSingleValue(uint32_t h, int32_t value, uint32_t channel, double gain)
 {
+    const auto gate = G.Call("olDaPutSingleValue", nullptr, {});
     S.Log("olDaPutSingleValue", {h, value, channel, Milli(gain)});
     const TSub s = Decode(h);
     if (!s.ok() || channel >= 32 || (s.type != 1 && s.type != 3))
@@ -290,6 +298,7 @@ int32_t olDaSetMeasureStopEdge(uint32_t h, uint32_t code) { return SetCt("olDaSe
 
 int32_t olDaSetClockFrequency(uint32_t h, double hz)
 {
+    const auto gate = G.Call("olDaSetClockFrequency", nullptr, {});
     S.Log("olDaSetClockFrequency", {h, Milli(hz)});
     const TSub s = Decode(h);
     if (!s.ok() || s.type != 5)
@@ -300,6 +309,7 @@ int32_t olDaSetClockFrequency(uint32_t h, double hz)
 
 int32_t olDaSetPulseWidth(uint32_t h, double percent)
 {
+    const auto gate = G.Call("olDaSetPulseWidth", nullptr, {});
     S.Log("olDaSetPulseWidth", {h, Milli(percent)});
     const TSub s = Decode(h);
     if (!s.ok() || s.type != 5)
@@ -310,6 +320,7 @@ int32_t olDaSetPulseWidth(uint32_t h, double percent)
 
 int32_t olDaReadEvents(uint32_t h, uint32_t* count)
 {
+    const auto gate = G.Call("olDaReadEvents", nullptr, {});
     S.Log("olDaReadEvents", {h});
     const TSub s = Decode(h);
     if (!s.ok() || s.type != 5)
@@ -321,6 +332,7 @@ int32_t olDaReadEvents(uint32_t h, uint32_t* count)
 
 int32_t olDaStart(uint32_t h)
 {
+    const auto gate = G.Call("olDaStart", nullptr, {});
     S.Log("olDaStart", {h});
     const TSub s = Decode(h);
     if (!s.ok())
@@ -331,6 +343,7 @@ int32_t olDaStart(uint32_t h)
 
 int32_t olDaStop(uint32_t h)
 {
+    const auto gate = G.Call("olDaStop", nullptr, {});
     S.Log("olDaStop", {h});
     const TSub s = Decode(h);
     if (!s.ok())
@@ -347,6 +360,14 @@ void Sim_SetBoardName(int32_t board, const char* name)
     names[board] = name ? name : "";
 }
 
+} // extern "C"
+
+extern "C" {
+void Sim_Hold(const char* entry) { G.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return G.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { G.Release(); }
+int32_t Sim_Holding(void) { return G.Holding(); }
+int32_t Sim_Overlaps(void) { return G.Overlaps(); }
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)

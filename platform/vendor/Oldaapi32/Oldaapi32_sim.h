@@ -21,5 +21,13 @@ extern "C" {
 
 // Installs the board with this name, or removes it with a null name.
 void Sim_SetBoardName(int32_t board, const char* name);
+// The gate of ControlSim.h: olDaGetSingleValue, olDaPutSingleValue,
+// olDaSetClockFrequency, olDaSetPulseWidth, olDaReadEvents, olDaStart,
+// olDaStop and olDaConfig wait at it while held.
+void Sim_Hold(const char* entry);
+int32_t Sim_Held(int32_t timeoutMs);
+void Sim_Release(void);
+int32_t Sim_Holding(void);
+int32_t Sim_Overlaps(void);
 
 } // extern "C"

@@ -2,9 +2,14 @@
 // subdevices of every type; every call is journaled. A single I/O call is
 // journaled as its count and flags followed by device, subdevice, channel,
 // direction, value and flags of each entry.
+//
+// The configuration, I/O and conversion calls pass the gate of ControlSim.h
+// first (Sim_Hold and the rest; its own journal is not used): a test holds
+// one there as a slow USB device would, and calls that overlap are counted.
 #include "meIDSmain.h"
 #include "meIDSmain_sim.h"
 
+#include "../ControlSim.h"
 #include "../SimBoards.h"
 
 #include <algorithm>
@@ -42,11 +47,13 @@ const double kRangeMax[4] = {10, 10, 2.5, 2.5};
 const char* const kRegs[] = {"in", "out", "config", "ref", "resets"};
 enum { In, Out, Config, Ref, Resets };
 TSimBoards<2, 5, 256> S(kRegs);
+TControlSim G; // the gate
 int32_t busType[2];
 
 void PowerOn()
 {
     S.Reset(true);
+    G.Reset();
     busType[0] = kBusPCI;
     busType[1] = kBusUSB;
 }
@@ -180,6 +187,7 @@ int32_t meQueryInfoDevice(int32_t device, int32_t* vendor, int32_t* deviceId, in
 int32_t meIOSingleConfig(int32_t device, int32_t subdevice, int32_t channel, int32_t config, int32_t reference,
                          int32_t trigChannel, int32_t trigType, int32_t trigEdge, int32_t flags)
 {
+    const auto gate = G.Call("meIOSingleConfig", nullptr, {});
     S.Log("meIOSingleConfig", {device, subdevice, channel, config, reference, trigChannel, trigType, trigEdge, flags});
     const TSub* s = Sub(device, subdevice);
     if (!s || channel < 0 || channel >= 32)
@@ -191,6 +199,7 @@ int32_t meIOSingleConfig(int32_t device, int32_t subdevice, int32_t channel, int
 
 int32_t meIOSingle(TSingleEntry* entries, int32_t count, int32_t flags)
 {
+    const auto gate = G.Call("meIOSingle", nullptr, {});
     const size_t from = S.log.size();
     S.Log("meIOSingle", {count, flags});
     S.log.pop_back();
@@ -221,6 +230,7 @@ int32_t meIOSingle(TSingleEntry* entries, int32_t count, int32_t flags)
 
 int32_t meIOResetSubdevice(int32_t device, int32_t subdevice, int32_t flags)
 {
+    const auto gate = G.Call("meIOResetSubdevice", nullptr, {});
     S.Log("meIOResetSubdevice", {device, subdevice, flags});
     if (!Sub(device, subdevice))
         return kError;
@@ -230,6 +240,7 @@ int32_t meIOResetSubdevice(int32_t device, int32_t subdevice, int32_t flags)
 
 int32_t meUtilityPhysicalToDigital(double min, double max, int32_t maxData, double physical, int32_t* digital)
 {
+    const auto gate = G.Call("meUtilityPhysicalToDigital", nullptr, {});
     if (!(max > min) || maxData <= 0)
         return kError;
     const double d = std::round((physical - min) / (max - min) * maxData);
@@ -241,6 +252,7 @@ int32_t meUtilityPhysicalToDigital(double min, double max, int32_t maxData, doub
 int32_t meUtilityDigitalToPhysical(double min, double max, int32_t maxData, int32_t digital, int32_t, double,
                                    double* physical)
 {
+    const auto gate = G.Call("meUtilityDigitalToPhysical", nullptr, {});
     if (!(max > min) || maxData <= 0)
         return kError;
     if (physical)
@@ -254,6 +266,14 @@ void Sim_SetBusType(int32_t device, int32_t bus)
         busType[device] = bus;
 }
 
+} // extern "C"
+
+extern "C" {
+void Sim_Hold(const char* entry) { G.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return G.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { G.Release(); }
+int32_t Sim_Holding(void) { return G.Holding(); }
+int32_t Sim_Overlaps(void) { return G.Overlaps(); }
 } // extern "C"
 
 VK_SIM_CONTROL_ENTRIES(S, PowerOn)

@@ -13,10 +13,18 @@
 // Registers, slot = subdevice * 32 + channel: "in" (what an input reads),
 // "out" (what an output was given), "config" and "ref" (the last
 // configuration of the channel); slot = subdevice: "resets".
+//
+// The gate of ControlSim.h holds the calls of meIOSingleConfig, meIOSingle,
+// meIOResetSubdevice and the two conversions until the test releases them.
 #include <cstdint>
 
 extern "C" {
 
 void Sim_SetBusType(int32_t device, int32_t busType);
+void Sim_Hold(const char* entry);
+int32_t Sim_Held(int32_t timeoutMs);
+void Sim_Release(void);
+int32_t Sim_Holding(void);
+int32_t Sim_Overlaps(void);
 
 } // extern "C"

@@ -1,7 +1,8 @@
 // The BMC USB-AD16f on the LIBADX pool, against the simulated LIBADX
 // library: the inputs' own choice of range, outputs sent only on change,
 // one control for two interfaces with one device name, the 50 ms between
-// exchanges and a control that raises errors.
+// exchanges, a control that raises errors and a device that holds a call
+// while the steps go on.
 #include "hardware/cards/DLL_LibadX.h"
 #include "hardware/cards/IO_BMC_USB_AD16f.h"
 #include "hardware/core/VendorLibrary.h"
@@ -22,7 +23,15 @@ struct TLibadxSim : cardtest::TSim {
     void Switch(const char* s, bool on) const { fn<decltype(&Sim_SetSwitch)>("Sim_SetSwitch")(s, on); }
     void Set(const char* v, int slot, double x) const { fn<decltype(&Sim_SetValue)>("Sim_SetValue")(v, slot, x); }
     int Live() const { return fn<decltype(&Sim_LiveControls)>("Sim_LiveControls")(); }
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    bool Held(int ms) const { return fn<decltype(&Sim_Held)>("Sim_Held")(ms) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
 };
+
+// Generous: a bound, not a measure.
+constexpr int kAd16fBoundMs = 10000;
 
 std::string BmcAd16fLine(const std::string& entry, std::initializer_list<std::string> args = {})
 {
@@ -41,10 +50,13 @@ protected:
         LibadxLibrary().Unload();
         SetProgramFolder(cardtest::SimFolder());
     }
-    // One exchange of the port: 60 ms on, one step.
+    // One exchange of the port: 60 ms on, the step that asks for it, the
+    // worker's calls, the step that takes what they brought.
     void Exchange(TIOPort& port)
     {
         rig.clock.AdvanceMs(60);
+        port.MachEsJetzt();
+        ASSERT_TRUE(LibadxWorker().WaitIdle(kAd16fBoundMs));
         port.MachEsJetzt();
     }
 };
@@ -129,12 +141,45 @@ TEST_F(BmcAd16f, AControlErrorIsSaidOnceAndTheRunGoesOn)
     for (int i = 0; i < 5; ++i) {
         rig.clock.AdvanceMs(60);
         itf.MachEsJetzt();
+        ASSERT_TRUE(LibadxWorker().WaitIdle(kAd16fBoundMs));
     }
+    itf.MachEsJetzt();
     EXPECT_TRUE(itf.Running);
     EXPECT_EQ(itf.Inputs().Pins[0]->GetValue(), 7.0L) << "a failed read sets nothing";
     itf.SimStop();
     ASSERT_EQ(rig.env.messages.size(), 1u);
     EXPECT_EQ(rig.env.messages[0].rfind("USB-AD16f: ", 0), 0u) << rig.env.messages[0];
+}
+
+TEST_F(BmcAd16f, AReadTheDeviceHoldsLeavesTheStepsFreeAndItsValueReachesThePinInALaterStep)
+{
+    TLibadxSim sim;
+    TAD16f itf;
+    itf.DeviceName = "usbbase";
+    TAinPort& in = itf.Inputs();
+    in.Pins[0]->Used = true;
+    in.Pins[0]->SetValue(7);
+    sim.Set("ain", 1, 6.5);
+    rig.Start(itf);
+    sim.Hold("LibadxAnalogIn");
+    rig.clock.AdvanceMs(60);
+    itf.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kAd16fBoundMs));
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.AdvanceMs(60);
+        itf.MachEsJetzt();
+    }
+    EXPECT_EQ(sim.Holding(), 1) << "the steps went on while the device held the read";
+    EXPECT_EQ(in.Pins[0]->GetValue(), 7.0L);
+    EXPECT_EQ(rig.nestedSteps, 0);
+    sim.Release();
+    ASSERT_TRUE(LibadxWorker().WaitIdle(kAd16fBoundMs));
+    itf.MachEsJetzt();
+    EXPECT_NEAR(double(in.Pins[0]->GetValue()), 6.5, 1e-6);
+    EXPECT_EQ(in.Range[0], 3);
+    EXPECT_EQ(sim.Overlaps(), 0) << "one call at a time in the library";
+    itf.SimStop();
+    EXPECT_TRUE(rig.env.messages.empty());
 }
 
 TEST_F(BmcAd16f, TheDeviceNameTravelsInTheStreamAndAMissingLibraryKeepsThePageClosed)

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 using namespace vk;
 
@@ -45,7 +46,17 @@ struct TControlLib : cardtest::TSim {
     void Set(const char* v, int slot, double x) const { fn<decltype(&Sim_SetValue)>("Sim_SetValue")(v, slot, x); }
     double Get(const char* v, int slot) const { return fn<decltype(&Sim_GetValue)>("Sim_GetValue")(v, slot); }
     int Live() const { return fn<decltype(&Sim_LiveControls)>("Sim_LiveControls")(); }
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    bool Held(int ms) const { return fn<decltype(&Sim_Held)>("Sim_Held")(ms) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
 };
+
+// Generous: a bound, not a measure.
+constexpr int kBmcBoundMs = 10000;
+
+// The LIBADX calls a step asked for have been made.
+void LibadxSettled() { ASSERT_TRUE(LibadxWorker().WaitIdle(kBmcBoundMs)); }
 
 // One journal line: the entry, the control's number, the arguments.
 std::string BmcDevicesLine(const std::string& entry, std::initializer_list<std::string> args = {})
@@ -238,16 +249,20 @@ TEST_F(BmcDevices, AnAnalogOutputIsWrittenInTheFirstStepOfEachRunThenOnlyOnChang
         sim.Clear();
         const int nested = rig.nestedSteps;
         itf.MachEsJetzt();
+        LibadxSettled();
         // Each run acquires a control of its own (the last stop freed the one before).
         const std::string control = std::to_string(run + 1);
         EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogOut " + control + " 7 3 2")) << "run " << run;
-        EXPECT_GE(rig.nestedSteps - nested, 5) << "the circuit steps on for 5 ms";
+        EXPECT_EQ(rig.nestedSteps, nested) << "the device's breath is the worker's, not the step's";
         Steps(itf, 150);
+        LibadxSettled();
         EXPECT_EQ(sim.Take(), "") << "an unchanged value is not written again";
         BmcDevicesPortPin(itf, 0, 0).SetValue(3);
         Steps(itf, 51); // steps 152..202: the next look is step 203
+        LibadxSettled();
         EXPECT_EQ(sim.Take(), "");
         itf.MachEsJetzt();
+        LibadxSettled();
         EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogOut " + control + " 7 3 3"));
         itf.SimStop();
         BmcDevicesPortPin(itf, 0, 0).SetValue(2);
@@ -295,9 +310,12 @@ TEST_F(BmcDevices, EachLibadxFunctionGivesItsPinAndMakesItsCall)
         rig.Start(itf);
         sim.Clear();
         itf.MachEsJetzt();
+        LibadxSettled();
         std::string call = c.call;
         call.replace(call.find(" 1 "), 3, " " + std::to_string(control) + " ");
         EXPECT_EQ(sim.Take(), call);
+        // The next step takes what the look read.
+        itf.MachEsJetzt();
         if (c.input) {
             EXPECT_DOUBLE_EQ(double(pin.GetValue()), c.read);
         }
@@ -312,11 +330,46 @@ TEST_F(BmcDevices, ALibadxAccessTheControlRefusesSetsThePinToZero)
     TBMC_LIBADX itf;
     itf.DeviceName = "dev";
     itf.Port().SetFunction(libadxfn::AnalogIn);
-    BmcDevicesPortPin(itf, 0, 0).SetValue(3);
     rig.Start(itf);
+    // A start zeroes the pins: a value of its own shows the refusal's.
+    BmcDevicesPortPin(itf, 0, 0).SetValue(3);
     sim.Switch("fail", true);
     itf.MachEsJetzt();
+    LibadxSettled();
+    itf.MachEsJetzt();
     EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).GetValue(), 0.0L);
+    itf.SimStop();
+}
+
+TEST_F(BmcDevices, ALibadxReadTheDeviceHoldsLeavesTheStepsFreeAndItsValueReachesThePinInALaterStep)
+{
+    TControlLib sim("LIBADX");
+    sim.Set("ain", 2, 4.25);
+    TBMC_LIBADX itf;
+    itf.DeviceName = "dev";
+    itf.Port().SetFunction(libadxfn::AnalogIn);
+    itf.Port().Index = 2;
+    rig.Start(itf);
+    BmcDevicesPortPin(itf, 0, 0).SetValue(1);
+    sim.Hold("LibadxAnalogIn");
+    itf.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kBmcBoundMs));
+    // Well past the next look: a look still under way holds the count.
+    Steps(itf, 150);
+    EXPECT_EQ(sim.Holding(), 1) << "the steps went on while the device held the read";
+    EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).GetValue(), 1.0L);
+    EXPECT_EQ(rig.nestedSteps, 0);
+    sim.Release();
+    LibadxSettled();
+    sim.Clear();
+    itf.MachEsJetzt();
+    EXPECT_EQ(BmcDevicesPortPin(itf, 0, 0).GetValue(), 4.25L);
+    Steps(itf, 99);
+    LibadxSettled();
+    EXPECT_EQ(sim.Take(), "") << "101 steps from the end of the held look";
+    itf.MachEsJetzt();
+    LibadxSettled();
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogIn 1 2 0"));
     itf.SimStop();
 }
 
@@ -406,6 +459,8 @@ TEST_F(BmcDevices, Ad25aReadsSixteenChannelsInItsRangeAndWritesEveryOutputInTheF
     rig.Start(ad);
     EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxCreate 1") + BmcDevicesLine("LibadxOpen 1 im:10.0.0.5"));
     ad.MachEsJetzt();
+    LibadxSettled();
+    ad.MachEsJetzt();
     std::string expected;
     for (int c = 1; c <= 16; ++c)
         expected += BmcDevicesLine("LibadxAnalogIn 1 " + std::to_string(c) + " 0");
@@ -415,11 +470,36 @@ TEST_F(BmcDevices, Ad25aReadsSixteenChannelsInItsRangeAndWritesEveryOutputInTheF
     EXPECT_EQ(BmcDevicesPortPin(ad, 0, 15).GetValue(), 7.5L);
     EXPECT_EQ(sim.Get("doutline", 100), 0.0) << "line 0 was cleared";
     Steps(ad, 202);
+    LibadxSettled();
     const std::string later = sim.Take();
     EXPECT_EQ(later.find("DigitalOutLine"), std::string::npos) << "a high output is not written again";
     EXPECT_NE(later.find("LibadxAnalogIn 1 1 0"), std::string::npos) << "the inputs are read at every look";
     ad.SimStop();
     EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxClose 1") + BmcDevicesLine("LibadxFree 1"));
+}
+
+TEST_F(BmcDevices, Ad25aStoppedInTheMiddleOfAScanWaitsOnlyForTheCallInsideTheControl)
+{
+    TControlLib sim("LIBADX");
+    TBMC_AD25A ad;
+    ad.Address = "10.0.0.6";
+    rig.Start(ad);
+    sim.Clear();
+    sim.Hold("LibadxAnalogIn");
+    ad.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kBmcBoundMs));
+    EXPECT_EQ(sim.Holding(), 1) << "the step returned while the device held the first read";
+    // The gate opens once the stop waits for the worker.
+    std::thread opener([&sim] {
+        for (int i = 0; i < kBmcBoundMs && !LibadxWorker().Stopping(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sim.Release();
+    });
+    ad.SimStop();
+    opener.join();
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogIn 1 1 1") + BmcDevicesLine("LibadxClose 1") +
+                              BmcDevicesLine("LibadxFree 1"))
+        << "no read after the one the stop found inside the control";
 }
 
 // ---- meM-PIO / USB-PIO ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The ME-iDS interface against the simulated library: the page's lists and
 // rows by subdevice, the configuration at the start of a run (not on
-// reading a project), the single I/O calls on PCI and USB and the counter.
+// reading a project), the single I/O calls on PCI and USB and the counter,
+// made on the library's worker while the steps go on.
 #include "hardware/cards/DLL_meIDS.h"
 #include "hardware/cards/io_Meilhaus_IDS.h"
 #include "hardware/core/HwPropDialog.h"
@@ -18,7 +19,9 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace vk;
 using cardtest::Call;
@@ -93,6 +96,15 @@ protected:
         page.Ok();
     }
     void BusType(int d, int32_t bus) { sim.fn<decltype(&Sim_SetBusType)>("Sim_SetBusType")(d, bus); }
+    // The calls the steps asked for have been made.
+    static void Settle() { ASSERT_TRUE(MeIDSWorker().WaitIdle(kIdsBoundMs)); }
+    void Hold(const char* entry) const { sim.fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    bool Held() const { return sim.fn<decltype(&Sim_Held)>("Sim_Held")(kIdsBoundMs) != 0; }
+    int Holding() const { return sim.fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    void Release() const { sim.fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    int Overlaps() const { return sim.fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
+    // Generous: a bound, not a measure.
+    static constexpr int kIdsBoundMs = 10000;
 };
 
 TPin& MeilhausIdsPin(TIDSInterface& ids, int i) { return *ids.DevicePort().Pins[size_t(i)]; }
@@ -215,9 +227,12 @@ TEST_F(MeilhausIds, PciExchangesAllChannelsInOneCallUsbOneCallAChannel)
     rig.Start(pci);
     sim.Clear();
     pci.MachEsJetzt();
+    Settle();
     std::string log = sim.Take();
     EXPECT_EQ(MeilhausIdsCount(log, "meIOSingle "), 1u);
     EXPECT_EQ(log.rfind("meIOSingle 8 0 0 1 0 983041 0 0 0 1 1 983041 0 0", 0), 0u) << log;
+    // The next step takes what the exchange read.
+    pci.MachEsJetzt();
     EXPECT_NEAR(double(MeilhausIdsPin(pci, 2).GetValue()), 5.0, 1e-3);
     pci.SimStop();
 
@@ -227,16 +242,18 @@ TEST_F(MeilhausIds, PciExchangesAllChannelsInOneCallUsbOneCallAChannel)
     sim.Clear();
     const int before = rig.nestedSteps;
     usb.MachEsJetzt();
+    Settle();
     log = sim.Take();
     EXPECT_EQ(MeilhausIdsCount(log, "meIOSingle "), 8u);
     EXPECT_NE(log.find(Call("meIOSingle", {1, 0, 1, 0, 7, 0xF0001, 0, 0})), std::string::npos) << log;
-    EXPECT_EQ(rig.nestedSteps - before, 8) << "a wait after each call";
+    EXPECT_EQ(rig.nestedSteps, before) << "the step waits for nothing";
     usb.SimStop();
 
     BusType(0, 0x1A0009); // a bus the driver does not know: nothing
     rig.Start(pci);
     sim.Clear();
     pci.MachEsJetzt();
+    Settle();
     EXPECT_EQ(sim.Take(), "");
     pci.SimStop();
 }
@@ -249,6 +266,7 @@ TEST_F(MeilhausIds, OutputsGoOutConvertedAndDigitalLinesAsBits)
     MeilhausIdsPin(ao, 0).SetValue(5);
     sim.Clear();
     ao.MachEsJetzt();
+    Settle();
     EXPECT_EQ(sim.Get(0, "out", 0), 49151u) << sim.Log();
 
     TIDSInterface dout;
@@ -257,6 +275,7 @@ TEST_F(MeilhausIds, OutputsGoOutConvertedAndDigitalLinesAsBits)
     MeilhausIdsPin(dout, 2).SetValue(5);
     sim.Clear();
     dout.MachEsJetzt();
+    Settle();
     const std::string log = sim.Take();
     EXPECT_NE(log.find(" 0 3 2 983042 1 1"), std::string::npos) << "bit-wise entry, value 1: " << log;
     EXPECT_EQ(sim.Get(0, "out", 3 * 32 + 2), 1u);
@@ -274,20 +293,27 @@ TEST_F(MeilhausIds, CounterResetsOnAFallOfResetLoadsOnAFallOfLoadAndReadsOtherwi
     EXPECT_NE(sim.Take().find(Call("meIOSingleConfig", {0, 5, 0, 0xE0001, 0x40004, 0x70001, 0, 0, 0})),
               std::string::npos);
     ids.MachEsJetzt();
+    Settle();
     EXPECT_EQ(sim.Take(), Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0001, 0, 0}));
-    EXPECT_EQ(MeilhausIdsPin(ids, 1).GetValue(), 1234.0L);
+    ids.MachEsJetzt();
+    EXPECT_EQ(MeilhausIdsPin(ids, 1).GetValue(), 1234.0L) << "the read reaches CR in the next step";
+    Settle();
     MeilhausIdsPin(ids, 3).SetValue(5);
     ids.MachEsJetzt();
+    Settle();
     sim.Clear();
     MeilhausIdsPin(ids, 3).SetValue(0);
     ids.MachEsJetzt();
+    Settle();
     EXPECT_EQ(sim.Take(), Call("meIOResetSubdevice", {0, 5, 0}) + Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0002, 65535, 0}));
     MeilhausIdsPin(ids, 0).SetValue(300);
     MeilhausIdsPin(ids, 2).SetValue(5);
     ids.MachEsJetzt();
+    Settle();
     sim.Clear();
     MeilhausIdsPin(ids, 2).SetValue(0);
     ids.MachEsJetzt();
+    Settle();
     EXPECT_EQ(sim.Take(), Call("meIOSingle", {1, 0, 0, 5, 0, 0xF0002, 300, 0}));
     ids.SimStop();
 }
@@ -317,8 +343,53 @@ TEST_F(MeilhausIds, ResultCodesAreNotReadTheQueriesAndTheCounterWorkWithALibrary
     sim.Set(0, "in", 5 * 32, 1234);
     rig.Start(counter);
     counter.MachEsJetzt();
+    Settle();
+    counter.MachEsJetzt();
     EXPECT_EQ(MeilhausIdsPin(counter, 1).GetValue(), 1234.0L);
     counter.SimStop();
+}
+
+TEST_F(MeilhausIds, AUsbCallTheDeviceHoldsLeavesTheStepsFreeAndItsValueReachesThePinInALaterStep)
+{
+    TIDSInterface usb;
+    Choose(usb, 1, 0); // 8 analog inputs on USB
+    sim.Set(1, "in", 3, 49152); // channel 3: 3/4 of -10..10
+    rig.Start(usb);
+    Hold("meIOSingle");
+    usb.MachEsJetzt();
+    ASSERT_TRUE(Held());
+    for (int i = 0; i < 5; ++i)
+        usb.MachEsJetzt();
+    EXPECT_EQ(Holding(), 1) << "the steps went on while the device held the call";
+    EXPECT_EQ(MeilhausIdsPin(usb, 3).GetValue(), 0.0L);
+    Release();
+    Settle();
+    usb.MachEsJetzt();
+    EXPECT_NEAR(double(MeilhausIdsPin(usb, 3).GetValue()), 5.0, 1e-3);
+    EXPECT_EQ(rig.nestedSteps, 0);
+    Settle();
+    EXPECT_EQ(Overlaps(), 0) << "one call at a time in the library";
+    usb.SimStop();
+}
+
+TEST_F(MeilhausIds, AStopWaitsOnlyForTheUsbCallInsideTheLibrary)
+{
+    TIDSInterface usb;
+    Choose(usb, 1, 0);
+    rig.Start(usb);
+    sim.Clear();
+    Hold("meIOSingle");
+    usb.MachEsJetzt();
+    ASSERT_TRUE(Held());
+    // The gate opens once the stop waits for the worker.
+    std::thread opener([this] {
+        for (int i = 0; i < kIdsBoundMs && !MeIDSWorker().Stopping(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Release();
+    });
+    usb.SimStop();
+    opener.join();
+    EXPECT_EQ(MeilhausIdsCount(sim.Take(), "meIOSingle "), 1u) << "no channel after the one the stop found";
 }
 
 TEST_F(MeilhausIds, NoDeviceMeansNoIoAndNoLibraryKeepsThePageClosed)

@@ -1,7 +1,7 @@
 // The Open Layers subsystem interfaces against the simulated library: the
 // board list and the board chosen by name, the setup calls of each
-// subsystem, the single-value transfers of a step, a board that is gone and
-// a missing library.
+// subsystem, the single-value transfers of a step (made on the library's
+// worker while the steps go on), a board that is gone and a missing library.
 #include "hardware/cards/DLL_DataTranslation.h"
 #include "hardware/cards/io_DT_OpenLayer.h"
 #include "hardware/core/HwPropDialog.h"
@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace vk;
 using cardtest::Call;
@@ -53,7 +55,15 @@ struct TOpenLayersPage {
 struct TOlSim : cardtest::TSim {
     TOlSim() : TSim("Oldaapi32") {}
     void Board(int b, const char* name) const { fn<decltype(&Sim_SetBoardName)>("Sim_SetBoardName")(b, name); }
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    bool Held(int ms) const { return fn<decltype(&Sim_Held)>("Sim_Held")(ms) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
 };
+
+// Generous: a bound, not a measure.
+constexpr int kOlBoundMs = 10000;
 
 // Subsystem handles of board 0 as the simulation gives them.
 constexpr long long Sub(int type, int element = 0) { return 0x10000 + type * 16 + element; }
@@ -85,6 +95,19 @@ protected:
         page.Editor<QComboBox>("Device")->setCurrentIndex(1);
         page.Ok();
         ASSERT_EQ(itf.BoardName, "DT9800(00)");
+    }
+    // One exchange of the interface's port: the step that asks for it and
+    // the worker's calls. What it read reaches the pins in the next step.
+    static void Exchange(TOpenLayerDevice& d)
+    {
+        d.DevicePort().MachEsJetzt();
+        ASSERT_TRUE(OldaWorker().WaitIdle(kOlBoundMs));
+    }
+    // The step that takes what the last exchange read, and the exchange it asks for.
+    void Collect(TOpenLayerDevice& d)
+    {
+        Exchange(d);
+        sim.Clear();
     }
 };
 
@@ -161,9 +184,10 @@ TEST_F(OpenLayers, AnalogInputConvertsTwosComplementAndDividesByTheGain)
                   Call("olDaSetDataFlow", {Sub(0), 801}) + Call("olDaConfig", {Sub(0)}));
     EXPECT_NE(setup.find(Call("olDaSetChannelType", {Sub(0), 100})), std::string::npos);
     EXPECT_EQ(OpenLayersCount(setup, "olDaSetChannelRange"), 8u);
-    ad.DevicePort().MachEsJetzt();
-    EXPECT_EQ(OpenLayersPin(ad, 0).GetRaw(), 2047) << "-1 is the middle of the range";
+    Exchange(ad);
     EXPECT_EQ(OpenLayersCount(sim.Take(), "olDaGetSingleValue"), 8u);
+    Collect(ad);
+    EXPECT_EQ(OpenLayersPin(ad, 0).GetRaw(), 2047) << "-1 is the middle of the range";
     ad.SimStop();
     EXPECT_EQ(sim.Take(), Call("olDaReleaseDASS", {Sub(0)}) + Call("olDaTerminate", {kDevice}));
 
@@ -176,10 +200,11 @@ TEST_F(OpenLayers, AnalogInputConvertsTwosComplementAndDividesByTheGain)
     OpenLayersPin(ad, 1).Factor = 10;
     rig.Start(ad);
     sim.Clear();
-    ad.DevicePort().MachEsJetzt();
-    EXPECT_NEAR(double(OpenLayersPin(ad, 1).GetValue()), 0.5, 1e-9);
+    Exchange(ad);
     EXPECT_NE(sim.Take().find(Call("olDaGetSingleValue", {Sub(0), 1, 10000})), std::string::npos)
         << "the gain goes to the library";
+    Collect(ad);
+    EXPECT_NEAR(double(OpenLayersPin(ad, 1).GetValue()), 0.5, 1e-9);
     ad.SimStop();
 }
 
@@ -190,14 +215,14 @@ TEST_F(OpenLayers, AnalogOutputWritesEveryChannelInTheFirstStepThenOnlyChanges)
     rig.Start(da);
     OpenLayersPin(da, 1).SetValue(20); // beyond the range: the raw range's end
     sim.Clear();
-    da.DevicePort().MachEsJetzt();
+    Exchange(da);
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(1), 2048, 0, 1000}) +
                               Call("olDaPutSingleValue", {Sub(1), 4095, 1, 1000}))
         << "an output held at 0 is written too";
-    da.DevicePort().MachEsJetzt();
+    Exchange(da);
     EXPECT_EQ(sim.Take(), "");
     OpenLayersPin(da, 0).SetValue(-10);
-    da.DevicePort().MachEsJetzt();
+    Exchange(da);
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(1), 0, 0, 1000}));
     da.SimStop();
 }
@@ -211,15 +236,15 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     OpenLayersPin(dout, 0).SetValue(5);
     OpenLayersPin(dout, 2).SetValue(5);
     sim.Clear();
-    dout.DevicePort().MachEsJetzt();
-    dout.DevicePort().MachEsJetzt();
+    Exchange(dout);
+    Exchange(dout);
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(3), 5, 2, 1000}));
     EXPECT_EQ(sim.Get(0, "dout", 2), 5u);
     dout.SimStop();
     // A new run writes again, whatever the last one left.
     rig.Start(dout);
     sim.Clear();
-    dout.DevicePort().MachEsJetzt();
+    Exchange(dout);
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(3), 0, 2, 1000})) << "pins are 0 at a start";
     dout.SimStop();
     // Sixteen lines all high at the end of a run: the next run's zeros still go out.
@@ -231,11 +256,11 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     rig.Start(dout);
     for (auto& p : dout.DevicePort().Pins)
         p->SetValue(5);
-    dout.DevicePort().MachEsJetzt();
+    Exchange(dout);
     dout.SimStop();
     rig.Start(dout);
     sim.Clear();
-    dout.DevicePort().MachEsJetzt();
+    Exchange(dout);
     EXPECT_EQ(sim.Take(), Call("olDaPutSingleValue", {Sub(3), 0, 2, 1000}));
     dout.SimStop();
 
@@ -248,7 +273,8 @@ TEST_F(OpenLayers, DigitalOutputSendsTheMaskOnceAndDigitalInputSetsOnlyItsPins)
     }
     sim.Set(0, "din", 0, 0x3A);
     rig.Start(din);
-    din.DevicePort().MachEsJetzt();
+    Exchange(din);
+    Collect(din);
     ASSERT_EQ(din.DevicePort().PinCount(), 4);
     EXPECT_EQ(din.DevicePort().GetBits16(), 0x0A);
     din.SimStop();
@@ -269,16 +295,17 @@ TEST_F(OpenLayers, CounterStartsWithTheListCodesAndRestartsOnlyWhenFrequencyChan
                          Call("olDaSetMeasureStopEdge", {h, 750}) + Call("olDaConfig", {h}) + Call("olDaStart", {h})),
               std::string::npos)
         << setup;
-    ct.DevicePort().MachEsJetzt();
+    Exchange(ct);
     std::string log = sim.Take();
     EXPECT_NE(log.find(Call("olDaSetClockFrequency", {h, 0})), std::string::npos) << "the first step sets 0 too";
     EXPECT_NE(log.find(Call("olDaSetPulseWidth", {h, 0})), std::string::npos);
+    Collect(ct);
     EXPECT_EQ(OpenLayersPin(ct, 2).GetValue(), Extended(0x80000001u)) << "unsigned 32 bits";
     OpenLayersPin(ct, 0).SetValue(1000);
-    ct.DevicePort().MachEsJetzt();
+    Exchange(ct);
     EXPECT_EQ(sim.Take(), Call("olDaStop", {h}) + Call("olDaSetClockFrequency", {h, 1000000}) +
                               Call("olDaConfig", {h}) + Call("olDaStart", {h}) + Call("olDaReadEvents", {h}));
-    ct.DevicePort().MachEsJetzt();
+    Exchange(ct);
     EXPECT_EQ(sim.Take(), Call("olDaReadEvents", {h}));
     ct.SimStop();
     EXPECT_EQ(sim.Take(), Call("olDaStop", {h}) + Call("olDaReleaseDASS", {h}) + Call("olDaTerminate", {kDevice}));
@@ -297,6 +324,52 @@ TEST_F(OpenLayers, CounterStartsWithTheListCodesAndRestartsOnlyWhenFrequencyChan
     EXPECT_EQ(back.StopEdge, 2);
     EXPECT_EQ(back.BoardName, "DT9800(00)");
     EXPECT_EQ(back.BaseAddress, 1);
+}
+
+TEST_F(OpenLayers, ATransferTheModuleHoldsLeavesTheStepsFreeAndItsValueReachesThePinInALaterStep)
+{
+    TOpenLayer_AD ad;
+    OnBoard(ad);
+    sim.Set(0, "enc", 0, 200);
+    sim.Set(0, "ai", 0, 3072); // 12 bits straight binary over -10..10: 5 V
+    rig.Start(ad);
+    sim.Hold("olDaGetSingleValue");
+    ad.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kOlBoundMs));
+    for (int i = 0; i < 5; ++i)
+        ad.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the steps went on while the module held the transfer";
+    EXPECT_EQ(OpenLayersPin(ad, 0).GetValue(), 0.0L);
+    EXPECT_EQ(rig.nestedSteps, 0);
+    sim.Release();
+    ASSERT_TRUE(OldaWorker().WaitIdle(kOlBoundMs));
+    ad.MachEsJetzt();
+    EXPECT_NEAR(double(OpenLayersPin(ad, 0).GetValue()), 5.0, 0.01);
+    ASSERT_TRUE(OldaWorker().WaitIdle(kOlBoundMs));
+    EXPECT_EQ(sim.Overlaps(), 0) << "one call at a time in the library";
+    ad.SimStop();
+}
+
+TEST_F(OpenLayers, AStopWaitsOnlyForTheTransferInsideTheLibrary)
+{
+    TOpenLayer_AD ad;
+    OnBoard(ad);
+    rig.Start(ad);
+    sim.Clear();
+    sim.Hold("olDaGetSingleValue");
+    ad.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kOlBoundMs));
+    // The gate opens once the stop waits for the worker.
+    std::thread opener([this] {
+        for (int i = 0; i < kOlBoundMs && !OldaWorker().Stopping(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sim.Release();
+    });
+    ad.SimStop();
+    opener.join();
+    EXPECT_EQ(sim.Take(), Call("olDaGetSingleValue", {Sub(0), 0, 1000}) + Call("olDaReleaseDASS", {Sub(0)}) +
+                              Call("olDaTerminate", {kDevice}))
+        << "no channel after the one the stop found inside the library";
 }
 
 TEST_F(OpenLayers, ABoardThatIsGoneOrASubsystemItLacksIsSaidAndLeftAlone)
