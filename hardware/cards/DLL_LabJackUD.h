@@ -4,7 +4,8 @@
 // for Windows (the maker's libraries for other systems have other entry
 // points): these drivers need a library with the same six entries.
 //
-// Use from the user-interface thread only.
+// The calls are made one at a time: on the worker of the UD library
+// (LabJackUDWorker, io_LabJack.h) or in its Locked.
 #include "platform/vendor/LabJackUD/LabJackUD.h"
 
 #include <cstdint>
