@@ -24,6 +24,7 @@
 using namespace vk;
 using cardtest::Call;
 using cardtest::Count;
+using cardtest::Step;
 using cardtest::TCbwSim;
 using cardtest::TPage;
 
@@ -314,15 +315,17 @@ TEST_F(UniversalLibrary, PmdWritesEveryOutputInTheFirstStepThenOnlyChanges)
     ch0.SetValue(-5);
     rig.Start(pmd);
     sim.Clear();
-    pmd.Analog().MachEsJetzt();
+    Step(pmd);
     const std::string first = sim.Take();
-    EXPECT_EQ(first.substr(0, first.find("cbFromEngUnits 0 100")),
+    const std::string analog = first.substr(first.find("cbFromEngUnits"));
+    EXPECT_EQ(analog.substr(0, analog.find("cbFromEngUnits 0 100")),
               Call("cbFromEngUnits", {0, 1, -5000}) + Call("cbAOut", {0, 0, 1, 16384}));
     EXPECT_NE(first.find(Call("cbFromEngUnits", {0, 100, 0}) + Call("cbAOut", {0, 1, 100, 0})), std::string::npos)
         << "an output the circuit holds at 0 is written too";
     EXPECT_EQ(Count(first, "cbAOut"), 16u);
-    pmd.Analog().MachEsJetzt();
-    EXPECT_EQ(sim.Take(), "") << "-5 again sends nothing";
+    Step(pmd);
+    const std::string next = sim.Take();
+    EXPECT_EQ(Count(next, "cbAOut") + Count(next, "cbFromEngUnits"), 0u) << "-5 again sends nothing";
     pmd.SimStop();
 }
 
@@ -334,21 +337,47 @@ TEST_F(UniversalLibrary, PmdResetsTheCounterOnEachFallOfResAndReadsItEveryStep)
     sim.Set(0, "count", 1, 0xFFFFFFF0u);
     rig.Start(pmd);
     sim.Clear();
-    pmd.MachEsJetzt();
+    Step(pmd);
     std::string log = sim.Take();
     EXPECT_EQ(Count(log, "cbCLoad32"), 0u) << "/RES low from the start does not reset";
     EXPECT_EQ(Count(log, "cbCIn32 0 1"), 1u);
+    Step(pmd);
     EXPECT_EQ(pmd.Counter().Pins[0]->GetValue(), Extended(0xFFFFFFF0u)) << "unsigned 32 bits";
+    sim.Clear();
     res.SetValue(5);
-    pmd.MachEsJetzt();
+    Step(pmd);
     res.SetValue(0);
-    pmd.MachEsJetzt();
-    pmd.MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     log = sim.Take();
     EXPECT_EQ(Count(log, Call("cbCLoad32", {0, 1, 0})), 1u);
     EXPECT_EQ(Count(log, "cbCIn32"), 3u);
     EXPECT_EQ(pmd.Counter().Pins[0]->GetValue(), 0.0L);
     pmd.SimStop();
+}
+
+// A board that takes its time holds the library's worker, never the step:
+// steps go on while the counter read is held, and the count comes later.
+TEST_F(UniversalLibrary, PmdStepsGoOnWhileACallIsHeldAndTheCountComesLater)
+{
+    TCbwSim sim;
+    TPMD_31xx pmd;
+    TPin& cnt = *pmd.Counter().Pins[0];
+    sim.Set(0, "count", 1, 1234);
+    rig.Start(pmd);
+    sim.Hold("cbCIn32");
+    pmd.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 50; ++i)
+        pmd.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the read is held";
+    EXPECT_EQ(cnt.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+    Step(pmd);
+    EXPECT_EQ(cnt.GetValue(), 1234.0L);
+    pmd.SimStop();
+    EXPECT_EQ(sim.Overlaps(), 0);
 }
 
 TEST_F(UniversalLibrary, PmdSetsLineDirectionsAtTheStartNotOnThePageAndWritesAnOutputOnce)
@@ -396,8 +425,8 @@ TEST_F(UniversalLibrary, PmdSetsLineDirectionsAtTheStartNotOnThePageAndWritesAnO
     std::string log = sim.Take();
     for (int i = 0; i < 8; ++i)
         EXPECT_NE(log.find(Call("cbDConfigBit", {5, 1, i, i == 3 ? 1 : 2})), std::string::npos) << i;
-    pmd.Digital().MachEsJetzt();
-    pmd.Digital().MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     log = sim.Take();
     EXPECT_EQ(Count(log, "cbDBitOut"), 1u);
     EXPECT_NE(log.find(Call("cbDBitOut", {5, 1, 3, 1})), std::string::npos);
