@@ -13,6 +13,7 @@
 
 namespace vk {
 
+class TLibraryWorker;
 class TVendorLibrary;
 
 struct TLabJackUDEntries {
@@ -29,6 +30,9 @@ extern bool LabJackUDLoaded;
 extern TLabJackUDEntries LabJackUD;
 
 TVendorLibrary& LabJackUDLibrary();
+// The worker that makes the library's calls of a run (the modules are on
+// USB or Ethernet).
+TLibraryWorker& LabJackUDWorker();
 // Loads the library unless it is loaded (a failed load is tried again).
 bool LoadLabJackUDDLL();
 

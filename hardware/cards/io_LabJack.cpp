@@ -206,12 +206,6 @@ void TLJPort::TakeResults()
 
 // ---- the module -----------------------------------------------------------------------------------
 
-TLibraryWorker& LabJackUDWorker()
-{
-    static TLibraryWorker worker;
-    return worker;
-}
-
 int TLabJackBatch::Exchange(TLibraryWorker&)
 {
     if (!LabJackUDLoaded)

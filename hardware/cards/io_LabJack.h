@@ -49,9 +49,6 @@ int32_t U6RangeCode(int32_t index);
 extern const char* const kTimerModes[14];
 } // namespace labjack
 
-// The worker that makes the UD library's calls of a run.
-TLibraryWorker& LabJackUDWorker();
-
 // One step's batch of a module, made on the worker: the requests queued,
 // GoOne, the results read. The step fills it and takes its results only
 // while it is not Busy().

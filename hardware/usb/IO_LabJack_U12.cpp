@@ -31,9 +31,22 @@ TVendorLibrary& U12Library()
                                                  {"U12Pack", &E::Pack},
                                                  {"U12Update", &E::Update},
                                              });
-    static bool hooked = (lib->OnUnload = [] { TVendorControl::FreeAllOf(*lib); }, true);
+    // The calls under way end before the controls go.
+    static bool hooked = (lib->OnUnload =
+                              [] {
+                                  U12Worker().StopAll();
+                                  TVendorControl::FreeAllOf(*lib);
+                              },
+                          true);
     (void)hooked;
     return *lib;
+}
+
+TLibraryWorker& U12Worker()
+{
+    // Kept for the program's life, as the library is.
+    static auto* worker = new TLibraryWorker;
+    return *worker;
 }
 
 namespace {
@@ -213,12 +226,6 @@ void TLabJack_U12::ConfigurePin(TPinEdit* editor)
     }
     editor->ShowPin(pin);
     editor->OnConfigurePin = [this](TPinEdit* e) { ConfigurePin(e); };
-}
-
-TLibraryWorker& U12Worker()
-{
-    static TLibraryWorker worker;
-    return worker;
 }
 
 int TU12Exchange::Exchange(TLibraryWorker& worker)
