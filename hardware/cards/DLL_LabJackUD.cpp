@@ -1,5 +1,6 @@
 #include "hardware/cards/DLL_LabJackUD.h"
 
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/VendorLibrary.h"
 
 #include <vector>
@@ -34,10 +35,22 @@ TVendorLibrary& LabJackUDLibrary()
                                      {"GoOne", &E::GoOne},
                                      {"GetResult", &E::GetResult},
                                  });
-    // The handles belong to the library that gave them.
-    static const bool hooked = (lib.OnUnload = [] { Opened().clear(); }, true);
+    // The calls under way end before the library goes; the handles belong
+    // to the library that gave them.
+    static const bool hooked = (lib.OnUnload =
+                                    [] {
+                                        LabJackUDWorker().StopAll();
+                                        Opened().clear();
+                                    },
+                                true);
     (void)hooked;
     return lib;
+}
+
+TLibraryWorker& LabJackUDWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
 }
 
 bool LoadLabJackUDDLL()

@@ -4,7 +4,8 @@
 // for Windows (the maker's libraries for other systems have other entry
 // points): these drivers need a library with the same six entries.
 //
-// Use from the user-interface thread only.
+// The calls are made one at a time: on the worker of the UD library
+// (LabJackUDWorker, io_LabJack.h) or in its Locked.
 #include "platform/vendor/LabJackUD/LabJackUD.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 namespace vk {
 
+class TLibraryWorker;
 class TVendorLibrary;
 
 struct TLabJackUDEntries {
@@ -28,6 +30,9 @@ extern bool LabJackUDLoaded;
 extern TLabJackUDEntries LabJackUD;
 
 TVendorLibrary& LabJackUDLibrary();
+// The worker that makes the library's calls of a run (the modules are on
+// USB or Ethernet).
+TLibraryWorker& LabJackUDWorker();
 // Loads the library unless it is loaded (a failed load is tried again).
 bool LoadLabJackUDDLL();
 

@@ -80,8 +80,12 @@ void TLJPort::SimStart()
             if (!flexible) {
                 double code = p.DriverFlag2() ? labjack::kUE9Bipolar
                                               : labjack::kUE9Unipolar[std::clamp(p.DriverInts[2], 0, 3)];
-                if (LabJackUD.eGet)
-                    Owner->Note(LabJackUD.eGet(Owner->Handle, kPutAinRange, int32_t(i), &code, 0), "eGet");
+                if (LabJackUD.eGet) {
+                    const int32_t h = Owner->Handle;
+                    Owner->Note(LabJackUDWorker().Locked(
+                                    [&] { return LabJackUD.eGet(h, kPutAinRange, int32_t(i), &code, 0); }),
+                                "eGet");
+                }
             } else {
                 Owner->Put(kPutAnalogEnableBit, ch, 1);
                 Owner->Put(kPutAinRange, ch, labjack::U6RangeCode(labjack::Range(p)));
@@ -173,7 +177,6 @@ void TLJPort::QueueRequests()
 void TLJPort::TakeResults()
 {
     TLabJack& o = *Owner;
-    double v = 0;
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
         const int32_t ch = Offset + int32_t(i);
@@ -181,8 +184,9 @@ void TLJPort::TakeResults()
         case Ain:
             if (labjack::Disabled(p))
                 p.SetValue(0);
-            else if (o.Result(o.Flexible && labjack::Negative(p) && ch < 14 ? kGetAinDiff : kGetAin, ch, v))
-                p.SetValue(v);
+            else
+                o.Result(o.Flexible && labjack::Negative(p) && ch < 14 ? kGetAinDiff : kGetAin, ch, p,
+                         TLabJackBatch::AsValue);
             break;
         case Digital:
         case Flexible:
@@ -190,12 +194,10 @@ void TLJPort::TakeResults()
                 break;
             if (labjack::Disabled(p) || labjack::Marked(p))
                 p.SetValue(0);
-            else if (IsAnalogIn(p)) {
-                if (o.Result(labjack::Negative(p) ? kGetAinDiff : kGetAin, ch, v))
-                    p.SetValue(v);
-            } else if (o.Result(kGetDigitalBit, ch, v)) {
-                p.SetBool(v > 0.5);
-            }
+            else if (IsAnalogIn(p))
+                o.Result(labjack::Negative(p) ? kGetAinDiff : kGetAin, ch, p, TLabJackBatch::AsValue);
+            else
+                o.Result(kGetDigitalBit, ch, p, TLabJackBatch::AsLevel);
             break;
         default: break;
         }
@@ -203,6 +205,31 @@ void TLJPort::TakeResults()
 }
 
 // ---- the module -----------------------------------------------------------------------------------
+
+int TLabJackBatch::Exchange(TLibraryWorker&)
+{
+    if (!LabJackUDLoaded)
+        return 0;
+    auto note = [this](int32_t result, const char* call) {
+        if (result != 0 && !FailedCall) {
+            FailedCall = call;
+            FailedCode = result;
+        }
+    };
+    for (int i = 0; i < RequestCount; ++i) {
+        const TRequest& q = Requests[i];
+        note(LabJackUD.AddRequest(Handle, q.Io, q.Channel, q.Value, q.X1, 0), "AddRequest");
+    }
+    note(LabJackUD.GoOne(Handle), "GoOne");
+    for (int i = 0; i < ReadCount; ++i) {
+        TRead& r = Reads[i];
+        r.Value = 0;
+        r.Code = LabJackUD.GetResult(Handle, r.Io, r.Channel, &r.Value);
+        note(r.Code, "GetResult");
+    }
+    Done = true;
+    return RestMs;
+}
 
 TLabJack::TLabJack(int32_t deviceType, const char* model, const char* prefix, int32_t maxTimers, bool hasTimers)
     : DeviceType(deviceType), Model(model), Prefix(prefix), MaxTimers(maxTimers), HasTimers(hasTimers)
@@ -278,23 +305,41 @@ void TLabJack::Note(int32_t result, const char* call)
 
 void TLabJack::Add(int32_t io, int32_t channel, double value, int32_t x1)
 {
-    if (LabJackUD.AddRequest)
-        Note(LabJackUD.AddRequest(Handle, io, channel, value, x1, 0), "AddRequest");
+    if (batch_.RequestCount < TLabJackBatch::kMax)
+        batch_.Requests[batch_.RequestCount++] = {io, channel, x1, value};
 }
 
-bool TLabJack::Result(int32_t io, int32_t channel, double& value)
+void TLabJack::Result(int32_t io, int32_t channel, TPin& pin, TLabJackBatch::TTake take)
 {
-    if (!LabJackUD.GetResult)
-        return false;
-    const int32_t r = LabJackUD.GetResult(Handle, io, channel, &value);
-    Note(r, "GetResult");
-    return r == 0;
+    if (batch_.ReadCount < TLabJackBatch::kMax)
+        batch_.Reads[batch_.ReadCount++] = {io, channel, &pin, take, 0, 0};
+}
+
+void TLabJack::TakeBatch()
+{
+    if (!batch_.Done)
+        return;
+    batch_.Done = false;
+    if (batch_.FailedCall)
+        Note(batch_.FailedCode, batch_.FailedCall);
+    for (int i = 0; i < batch_.ReadCount; ++i) {
+        const TLabJackBatch::TRead& r = batch_.Reads[i];
+        if (r.Code != 0)
+            continue;
+        switch (r.Take) {
+        case TLabJackBatch::AsValue: r.Pin->SetValue(r.Value); break;
+        case TLabJackBatch::AsLevel: r.Pin->SetBool(r.Value > 0.5); break;
+        case TLabJackBatch::AsCount: r.Pin->SetValue(Extended(uint32_t(int64_t(std::llround(r.Value))))); break;
+        }
+    }
 }
 
 void TLabJack::Put(int32_t io, int32_t channel, double value)
 {
-    if (LabJackUD.ePut)
-        Note(LabJackUD.ePut(Handle, io, channel, value, 0), "ePut");
+    if (!LabJackUD.ePut)
+        return;
+    const int32_t h = Handle;
+    Note(LabJackUDWorker().Locked([&] { return LabJackUD.ePut(h, io, channel, value, 0); }), "ePut");
 }
 
 const TSettingsTable& TLabJack::Settings() const
@@ -523,10 +568,15 @@ void TLabJack::SimStart()
     if (HasTimers && Counter0 && !RunCounter[0])
         qCInfo(lcLabJack) << Name.c_str() << "counter 0 is off with a divisor clock";
     if (CheckLibrary()) {
-        const int32_t r = LabJackOpen(DeviceType, AddressText, Handle);
+        const int32_t r = LabJackUDWorker().Locked([this] { return LabJackOpen(DeviceType, AddressText, Handle); });
         Note(r, "OpenLabJack");
         Opened = r == 0;
     }
+    batch_.Handle = Handle;
+    // The wait the module wants after a batch, in whole milliseconds.
+    batch_.RestMs = int(std::ceil(StepWaitMs));
+    batch_.Clear();
+    batch_.Done = false;
     if (Opened) {
         Put(kPinConfigurationReset, 0, 0);
         if (Flexible)
@@ -540,14 +590,22 @@ void TLabJack::SimStart()
         Add(kPutConfig, kTimerClockBase, Flexible ? ClockBase + 20 : ClockBase);
         Add(kPutConfig, kNumberTimersEnabled, HasTimers ? Timers : 0);
         Add(kPutDacEnable, 1, 1);
-        Note(LabJackUD.GoOne(Handle), "GoOne");
+        // The set-up batch, made here: the run starts once the module has it.
+        LabJackUDWorker().Locked([this] { batch_.Exchange(LabJackUDWorker()); });
+        TakeBatch();
+        batch_.Clear();
     }
     MarkLines();
     TIOInterface::SimStart();
+    if (Opened)
+        LabJackUDWorker().Attach(batch_);
 }
 
 void TLabJack::SimStop()
 {
+    // The batch under way ends first; one not begun is dropped.
+    LabJackUDWorker().Detach(batch_);
+    batch_.Done = false;
     if (Opened && Flexible && LabJackUDLoaded) {
         for (int c = 0; c < 2; ++c)
             if (RunCounter[c])
@@ -600,13 +658,10 @@ void TLabJack::ReadTimerCounter()
         return;
     auto& pins = port->Pins;
     auto take = [this](TPin& p, bool on, int32_t io, int32_t ch) {
-        if (!on) {
+        if (on)
+            Result(io, ch, p, TLabJackBatch::AsCount);
+        else
             p.SetValue(0);
-            return;
-        }
-        double v = 0;
-        if (Result(io, ch, v))
-            p.SetValue(Extended(uint32_t(int64_t(std::llround(v)))));
     };
     for (int t = 0; t < MaxTimers; ++t)
         take(*pins[size_t(4 + t)], t < Timers, kGetTimer, t);
@@ -616,16 +671,20 @@ void TLabJack::ReadTimerCounter()
 
 void TLabJack::MachEsJetzt()
 {
-    if (AnyWaiting() || !Opened || !LabJackUDLoaded)
+    // While the worker makes the last batch the step leaves the module
+    // alone: outputs changed meanwhile go with the next batch.
+    if (AnyWaiting() || !Opened || !LabJackUDLoaded || !batch_.Attached() || batch_.Busy())
         return;
+    TakeBatch();
+    batch_.Clear();
     for (auto& p : Ports)
         static_cast<TLJPort&>(*p).QueueRequests();
     QueueTimerCounter();
-    Note(LabJackUD.GoOne(Handle), "GoOne");
+    // The results in the order the library is asked for them.
     ReadTimerCounter();
     for (auto& p : Ports)
         static_cast<TLJPort&>(*p).TakeResults();
-    Wait(StepWaitMs);
+    batch_.Request();
 }
 
 // ---- pin dialogs ----------------------------------------------------------------------------------

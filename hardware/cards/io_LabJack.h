@@ -1,9 +1,12 @@
 #pragma once
 // The LabJack UE9, U3 and U6 modules through the UD library
-// ("LabJackUD.dll", DLL_LabJackUD.h). A step queues every request of the
-// module (AddRequest), runs them in one GoOne and collects the results
-// (GetResult); then the interface waits (0.3 ms, the U6 5 ms) while the
-// circuit steps on.
+// ("LabJackUD.dll", DLL_LabJackUD.h). A step lists every request of the
+// module and the results it wants; the library's worker (LabJackUDWorker)
+// queues them (AddRequest), runs them in one GoOne and collects the results
+// (GetResult), then rests (1 ms, the U6 5 ms) before the module's next
+// batch. The modules talk over USB or Ethernet, so the step never waits for
+// that: it hands a batch over when the last one is done, and the results
+// reach the pins in the step after it.
 //
 // The UE9: 14 analog inputs with polarity and range, two DACs, the FIO, EIO,
 // CIO and MIO lines; with timers and counters on the first FIO lines. The U3:
@@ -17,6 +20,7 @@
 // its handle kept for later runs. A failing call is logged and shown in the
 // component's hint; the step goes on.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +49,48 @@ int32_t U6RangeCode(int32_t index);
 extern const char* const kTimerModes[14];
 } // namespace labjack
 
+// One step's batch of a module, made on the worker: the requests queued,
+// GoOne, the results read. The step fills it and takes its results only
+// while it is not Busy().
+class TLabJackBatch final : public TLibraryJob {
+public:
+    // Far more than the largest module queues in a step.
+    static constexpr int kMax = 128;
+    struct TRequest {
+        int32_t Io, Channel, X1;
+        double Value;
+    };
+    // How a result reaches its pin.
+    enum TTake : uint8_t { AsValue, AsLevel, AsCount };
+    struct TRead {
+        int32_t Io, Channel;
+        TPin* Pin;
+        TTake Take;
+        double Value;
+        int32_t Code;
+    };
+    ~TLabJackBatch() override { Leave(); }
+    int Exchange(TLibraryWorker& worker) override;
+    void Clear()
+    {
+        RequestCount = ReadCount = 0;
+        FailedCall = nullptr;
+        FailedCode = 0;
+    }
+
+    int32_t Handle = 0;
+    int RestMs = 0;
+    TRequest Requests[kMax];
+    int RequestCount = 0;
+    TRead Reads[kMax];
+    int ReadCount = 0;
+    // The first call of the batch that failed (null: none), and its code.
+    const char* FailedCall = nullptr;
+    int32_t FailedCode = 0;
+    // Made and not yet taken by a step.
+    bool Done = false;
+};
+
 // One port of a module; its kind says which requests it queues.
 class TLJPort : public TIOPort {
 public:
@@ -52,7 +98,7 @@ public:
     TLJPort(TKind kind, int32_t offset) : Kind(kind), Offset(offset) {}
     std::string ClassName() const override { return "TLJPort"; }
     void SimStart() override;
-    // Queues this step's requests; takes their results back.
+    // Lists this step's requests and the results it wants back.
     void QueueRequests();
     void TakeResults();
     TKind Kind;
@@ -82,10 +128,11 @@ public:
     bool CheckLibrary();
     // Records a failing call (result not 0) in the error state.
     void Note(int32_t result, const char* call);
-    // Queues a request; a refusal goes to the error state.
+    // Lists a request for the batch.
     void Add(int32_t io, int32_t channel, double value, int32_t x1 = 0);
-    // The result of a request of this step; false (and the pin kept) when none.
-    bool Result(int32_t io, int32_t channel, double& value);
+    // Lists the result of a request for pin; a result that fails leaves the pin.
+    void Result(int32_t io, int32_t channel, TPin& pin, TLabJackBatch::TTake take);
+    // One immediate write, on the calling thread with the library locked.
     void Put(int32_t io, int32_t channel, double value);
     virtual void ConfigurePin(TPinEdit* editor);
 
@@ -124,6 +171,8 @@ public:
     // Timer values only when changed (U6), else every step.
     bool TimerValueOnChange = false;
 
+    const TLabJackBatch& Batch() const { return batch_; }
+
 protected:
     TLabJack(int32_t deviceType, const char* model, const char* prefix, int32_t maxTimers, bool hasTimers);
     TLJPort& AddLJPort(TLJPort::TKind kind, int32_t offset, const std::string& name);
@@ -135,6 +184,11 @@ protected:
     // Disable check box and direction rows, shared by the dialogs.
     bool DigitalDialog(TPin& pin, bool setMode);
     bool DisableDialog(TPin& pin);
+
+private:
+    // The results of the batch made last, to the pins.
+    void TakeBatch();
+    TLabJackBatch batch_;
 };
 
 class TLabJack_UE9 : public TLabJack {

@@ -15,7 +15,7 @@
 namespace vk {
 
 namespace {
-constexpr double kWaitMs = 2;
+constexpr int kWaitMs = 2;
 constexpr int32_t kBitPorts = 1; // the bitwise lines
 constexpr int32_t kEventCounter = 1;
 constexpr int32_t kOut = 1, kIn = 2;
@@ -57,8 +57,8 @@ void TPMDCounterControlPort::MachEsJetzt()
     if (!low)
         return;
     if (Cbw32.cbCLoad32)
-        Note(Cbw32.cbCLoad32(BaseAddress, kEventCounter, 0), "cbCLoad32");
-    Wait(kWaitMs);
+        Ask({.Kind = TCbwCall::CLoad32, .A = kEventCounter, .C = 0});
+    Pause(kWaitMs);
 }
 
 TPMDCounterPort::TPMDCounterPort()
@@ -74,14 +74,9 @@ void TPMDCounterPort::MachEsJetzt()
         return;
     TPin& cnt = *Pins[0];
     cnt.TimeStamp = PerformanceCounter();
-    uint32_t count = 0;
-    if (Cbw32.cbCIn32) {
-        const int32_t r = Cbw32.cbCIn32(BaseAddress, kEventCounter, &count);
-        Note(r, "cbCIn32");
-        if (r == 0)
-            cnt.SetValue(count);
-    }
-    Wait(kWaitMs);
+    if (Cbw32.cbCIn32)
+        Ask({.Kind = TCbwCall::CIn32, .Take = TCbwCall::Count, .A = kEventCounter, .Pin = &cnt});
+    Pause(kWaitMs);
 }
 
 TPMD_UOutPort::TPMD_UOutPort()
@@ -112,12 +107,9 @@ void TPMD_UOutPort::MachEsJetzt()
             continue;
         p.SentValue = v;
         const int32_t g = pmd31xx::GainOf(pmd31xx::RangeCode(p));
-        if (g >= 0 && Cbw32.cbFromEngUnits && Cbw32.cbAOut) {
-            uint16_t data = 0;
-            Note(Cbw32.cbFromEngUnits(BaseAddress, g, float(v), &data), "cbFromEngUnits");
-            Note(Cbw32.cbAOut(BaseAddress, int32_t(i), g, data), "cbAOut");
-        }
-        Wait(kWaitMs);
+        if (g >= 0 && Cbw32.cbFromEngUnits && Cbw32.cbAOut)
+            Ask({.Kind = TCbwCall::AOutVolts, .Anyway = true, .A = int32_t(i), .B = g, .F = float(v)});
+        Pause(kWaitMs);
     }
 }
 
@@ -136,7 +128,10 @@ void TPMD_DIOPort::ConfigureDIO()
     if (!Cbw32Loaded || !Cbw32.cbDConfigBit)
         return;
     for (size_t i = 0; i < Pins.size(); ++i)
-        Note(Cbw32.cbDConfigBit(BaseAddress, kBitPorts, int32_t(i), Pins[i]->IsOutput ? kOut : kIn), "cbDConfigBit");
+        Note(CbwCall([&] {
+                 return Cbw32.cbDConfigBit(BaseAddress, kBitPorts, int32_t(i), Pins[i]->IsOutput ? kOut : kIn);
+             }),
+             "cbDConfigBit");
 }
 
 void TPMD_DIOPort::SimStart()
@@ -151,7 +146,7 @@ void TPMD_DIOPort::MachEsJetzt()
     if (!Active())
         return;
     ExchangeBitLines(kBitPorts);
-    Wait(kWaitMs);
+    Pause(kWaitMs);
 }
 
 // ---- interface ------------------------------------------------------------------------------------
@@ -206,7 +201,7 @@ void TPMD_31xx::SimStart()
     ClearFault();
     CheckLibrary();
     Digital().ConfigureDIO();
-    TIOInterface::SimStart();
+    TCbwInterface::SimStart();
 }
 
 void TPMD_31xx::ConfigurePMDPin(TPinEdit* editor)

@@ -6,7 +6,8 @@
 // number the vendor's configuration program gave it (0..99), kept in the
 // base address.
 //
-// Every port makes its own library calls in a step and then waits 2 ms. The
+// Every port asks for its own library calls in a step, followed by a
+// 2 ms rest; the library's worker makes them (CbwBoard.h). The
 // first step of a run writes every output and every output line, so the
 // board follows the circuit from the start; the lines' directions are set at
 // the start of a run, never while the page is open.

@@ -11,7 +11,7 @@
 namespace vk {
 
 namespace {
-constexpr double kWaitMs = 2;
+constexpr int kWaitMs = 2;
 constexpr int32_t kBitLines = 1;
 constexpr int32_t kOut = 1, kIn = 2;
 constexpr int32_t kEventCounter = 1;
@@ -59,11 +59,12 @@ void TPMD_Temp_Temp::MachEsJetzt()
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
         const int32_t channel = i < first ? int32_t(i) : kFirstJunction + int32_t(i - first);
-        float v = 0;
-        const int32_t r = Cbw32.cbTIn(BaseAddress, channel, rltemp::Unit(p), &v, rltemp::Options(p));
-        Note(r, "cbTIn");
-        if (r == 0)
-            p.SetValue(v);
+        Ask({.Kind = TCbwCall::TIn,
+             .Take = TCbwCall::Value,
+             .A = channel,
+             .B = rltemp::Unit(p),
+             .C = rltemp::Options(p),
+             .Pin = &p});
     }
 }
 
@@ -90,13 +91,8 @@ void TPMD_Temp_AIN::MachEsJetzt()
 {
     if (!Active() || !Due() || !Cbw32.cbVIn)
         return;
-    for (size_t i = 0; i < Pins.size(); ++i) {
-        float v = 0;
-        const int32_t r = Cbw32.cbVIn(BaseAddress, int32_t(i), 0, &v, 0);
-        Note(r, "cbVIn");
-        if (r == 0)
-            Pins[i]->SetValue(v);
-    }
+    for (size_t i = 0; i < Pins.size(); ++i)
+        Ask({.Kind = TCbwCall::VIn, .Take = TCbwCall::Value, .A = int32_t(i), .Pin = Pins[i].get()});
 }
 
 TPMD_Temp_PortA::TPMD_Temp_PortA()
@@ -114,7 +110,10 @@ void TPMD_Temp_PortA::SetBitDirections()
     if (!Cbw32Loaded || !Cbw32.cbDConfigBit)
         return;
     for (size_t i = 0; i < Pins.size(); ++i)
-        Note(Cbw32.cbDConfigBit(BaseAddress, kBitLines, int32_t(i), Pins[i]->IsOutput ? kOut : kIn), "cbDConfigBit");
+        Note(CbwCall([&] {
+                 return Cbw32.cbDConfigBit(BaseAddress, kBitLines, int32_t(i), Pins[i]->IsOutput ? kOut : kIn);
+             }),
+             "cbDConfigBit");
 }
 
 void TPMD_Temp_PortA::SimStart()
@@ -131,7 +130,7 @@ void TPMD_Temp_PortA::MachEsJetzt()
     if (!Active())
         return;
     ExchangeBitLines(kBitLines);
-    Wait(kWaitMs);
+    Pause(kWaitMs);
 }
 
 TPMD_Temp_Counter::TPMD_Temp_Counter()
@@ -158,15 +157,10 @@ void TPMD_Temp_Counter::MachEsJetzt()
     if (high != WasHigh) {
         WasHigh = high;
         if (!high && Cbw32.cbCLoad32)
-            Note(Cbw32.cbCLoad32(BaseAddress, kEventCounter, 0), "cbCLoad32");
+            Ask({.Kind = TCbwCall::CLoad32, .A = kEventCounter, .C = 0});
     }
-    uint32_t count = 0;
-    if (Cbw32.cbCIn32) {
-        const int32_t r = Cbw32.cbCIn32(BaseAddress, kEventCounter, &count);
-        Note(r, "cbCIn32");
-        if (r == 0)
-            Pins[0]->SetValue(count);
-    }
+    if (Cbw32.cbCIn32)
+        Ask({.Kind = TCbwCall::CIn32, .Take = TCbwCall::Count, .A = kEventCounter, .Pin = Pins[0].get()});
 }
 
 // ---- interfaces -----------------------------------------------------------------------------------
@@ -249,7 +243,7 @@ void TPMD_Temp::SimStart()
     CopyAddressToPorts();
     if (CheckLibrary())
         Apply();
-    TIOInterface::SimStart();
+    TCbwInterface::SimStart();
 }
 
 void TPMD_Temp::ConfigurePin(TPinEdit* editor)

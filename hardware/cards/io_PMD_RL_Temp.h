@@ -7,7 +7,9 @@
 // unit and the library's filter, set in the pin editor too.
 //
 // Temperatures and voltages are read at most once a second (the first time
-// one second after the start); the lines every step, with one 2 ms wait.
+// one second after the start); the lines every step, with one 2 ms rest. The
+// library's worker makes the calls (CbwBoard.h): readings reach the pins in
+// a later step.
 #include "hardware/cards/CbwBoard.h"
 
 #include <cstdint>

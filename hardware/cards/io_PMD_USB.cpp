@@ -16,7 +16,7 @@
 namespace vk {
 
 namespace {
-constexpr double kWaitMs = 2;
+constexpr int kWaitMs = 2;
 constexpr int32_t kBitLines = 1;
 constexpr int32_t kOut = 1, kIn = 2;
 constexpr int32_t kBipolar10 = 1; // +-10 V, the single-ended inputs' range
@@ -78,23 +78,15 @@ void TPMD1008_AInPort::MachEsJetzt()
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
         const int32_t code = pmdusb::InputCode(p);
-        uint16_t count = 0;
         if (Cbw32.cbAIn) {
-            const int32_t r = Cbw32.cbAIn(BaseAddress, int32_t(i), code, &count);
-            Note(r, "cbAIn");
-            if (r == 0) {
-                if (!EngUnits)
-                    p.SetRaw(count);
-                else if (Cbw32.cbToEngUnits) {
-                    float volts = 0;
-                    const int32_t e = Cbw32.cbToEngUnits(BaseAddress, code, count, &volts);
-                    Note(e, "cbToEngUnits");
-                    if (e == 0)
-                        p.SetValue(volts);
-                }
-            }
+            if (!EngUnits)
+                Ask({.Kind = TCbwCall::AIn, .Take = TCbwCall::Raw, .A = int32_t(i), .B = code, .Pin = &p});
+            else if (Cbw32.cbToEngUnits)
+                Ask({.Kind = TCbwCall::AInVolts, .Take = TCbwCall::Value, .A = int32_t(i), .B = code, .Pin = &p});
+            else
+                Ask({.Kind = TCbwCall::AIn, .A = int32_t(i), .B = code});
         }
-        Wait(kWaitMs);
+        Pause(kWaitMs);
     }
 }
 
@@ -115,16 +107,11 @@ void TPMD1008_AOutPort::MachEsJetzt()
         return;
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
-        if (Code == 0) {
-            Note(Cbw32.cbAOut(BaseAddress, int32_t(i), kAOut1008, uint16_t(p.GetRaw())), "cbAOut");
-        } else if (Cbw32.cbFromEngUnits) {
-            uint16_t count = 0;
-            const int32_t r = Cbw32.cbFromEngUnits(BaseAddress, Code, float(p.GetValue()), &count);
-            Note(r, "cbFromEngUnits");
-            if (r == 0)
-                Note(Cbw32.cbAOut(BaseAddress, int32_t(i), Code, count), "cbAOut");
-        }
-        Wait(kWaitMs);
+        if (Code == 0)
+            Ask({.Kind = TCbwCall::AOut, .A = int32_t(i), .B = kAOut1008, .C = int32_t(uint16_t(p.GetRaw()))});
+        else if (Cbw32.cbFromEngUnits)
+            Ask({.Kind = TCbwCall::AOutVolts, .A = int32_t(i), .B = Code, .F = float(p.GetValue())});
+        Pause(kWaitMs);
     }
 }
 
@@ -176,24 +163,22 @@ void TPMD1008_BitPort::MachEsJetzt()
     case In: {
         const int64_t now = PerformanceCounter();
         for (size_t i = 0; i < Pins.size(); ++i) {
-            uint16_t v = 0;
-            if (Cbw32.cbDBitIn) {
-                const int32_t r = Cbw32.cbDBitIn(BaseAddress, kBitLines, int32_t(i), &v);
-                Note(r, "cbDBitIn");
-                if (r == 0) {
-                    Pins[i]->SetBool(v == 1);
-                    Pins[i]->TimeStamp = now;
-                }
-            }
-            Wait(kWaitMs);
+            if (Cbw32.cbDBitIn)
+                Ask({.Kind = TCbwCall::DBitIn,
+                     .Take = TCbwCall::LevelIsOne,
+                     .A = kBitLines,
+                     .B = int32_t(i),
+                     .Pin = Pins[i].get(),
+                     .Stamp = now});
+            Pause(kWaitMs);
         }
         break;
     }
     case Out:
         for (size_t i = 0; i < Pins.size(); ++i) {
             if (Cbw32.cbDBitOut)
-                Note(Cbw32.cbDBitOut(BaseAddress, kBitLines, int32_t(i), Pins[i]->IsHigh() ? 1 : 0), "cbDBitOut");
-            Wait(kWaitMs);
+                Ask({.Kind = TCbwCall::DBitOut, .A = kBitLines, .B = int32_t(i), .C = Pins[i]->IsHigh() ? 1 : 0});
+            Pause(kWaitMs);
         }
         break;
     case Dir: {
@@ -212,8 +197,8 @@ void TPMD1008_BitPort::MachEsJetzt()
             p.SentLevel = level;
             // High: input, low: output.
             if (Cbw32.cbDConfigBit)
-                Note(Cbw32.cbDConfigBit(BaseAddress, kBitLines, int32_t(i), level ? kIn : kOut), "cbDConfigBit");
-            Wait(kWaitMs);
+                Ask({.Kind = TCbwCall::DConfigBit, .A = kBitLines, .B = int32_t(i), .C = level ? kIn : kOut});
+            Pause(kWaitMs);
         }
         break;
     }
@@ -236,11 +221,14 @@ void TPMDDigitalPort::ConfigureDirection()
     if (!Cbw32Loaded || !Cbw32.cbDConfigPort)
         return;
     const int32_t d = IsInputPort ? kIn : kOut;
+    auto config = [&](int32_t port) {
+        Note(CbwCall([&] { return Cbw32.cbDConfigPort(BaseAddress, port, d); }), "cbDConfigPort");
+    };
     if (Letter == 'C') {
-        Note(Cbw32.cbDConfigPort(BaseAddress, 12, d), "cbDConfigPort");
-        Note(Cbw32.cbDConfigPort(BaseAddress, 13, d), "cbDConfigPort");
+        config(12);
+        config(13);
     } else {
-        Note(Cbw32.cbDConfigPort(BaseAddress, Letter == 'A' ? 10 : 11, d), "cbDConfigPort");
+        config(Letter == 'A' ? 10 : 11);
     }
 }
 
@@ -257,23 +245,10 @@ void TPMDDigitalPort::MachEsJetzt()
     if (IsInputPort) {
         if (!Cbw32.cbDIn)
             return;
-        uint16_t v = 0;
-        if (Letter == 'C') {
-            uint16_t hi = 0, lo = 0;
-            const int32_t rh = Cbw32.cbDIn(BaseAddress, 13, &hi);
-            const int32_t rl = Cbw32.cbDIn(BaseAddress, 12, &lo);
-            Note(rh, "cbDIn");
-            Note(rl, "cbDIn");
-            if (rh != 0 || rl != 0)
-                return;
-            v = uint16_t(((hi << 4) & 0xF0) | (lo & 0x0F));
-        } else {
-            const int32_t r = Cbw32.cbDIn(BaseAddress, Letter == 'A' ? 10 : 11, &v);
-            Note(r, "cbDIn");
-            if (r != 0)
-                return;
-        }
-        SetBits16(v);
+        if (Letter == 'C')
+            Ask({.Kind = TCbwCall::DInNibbles, .Take = TCbwCall::Bits, .Port = this});
+        else
+            Ask({.Kind = TCbwCall::DIn, .Take = TCbwCall::Bits, .A = Letter == 'A' ? 10 : 11, .Port = this});
         return;
     }
     if (!Cbw32.cbDOut)
@@ -285,16 +260,16 @@ void TPMDDigitalPort::MachEsJetzt()
             if (nibble[k] == Last[k])
                 continue;
             Last[k] = nibble[k];
-            Note(Cbw32.cbDOut(BaseAddress, k ? 13 : 12, uint16_t(nibble[k])), "cbDOut");
-            Wait(kWaitMs);
+            Ask({.Kind = TCbwCall::DOut, .A = k ? 13 : 12, .C = nibble[k]});
+            Pause(kWaitMs);
         }
         return;
     }
     if (int32_t(v & 0xFF) == Last[0])
         return;
     Last[0] = v & 0xFF;
-    Note(Cbw32.cbDOut(BaseAddress, Letter == 'A' ? 10 : 11, uint16_t(v & 0xFF)), "cbDOut");
-    Wait(kWaitMs);
+    Ask({.Kind = TCbwCall::DOut, .A = Letter == 'A' ? 10 : 11, .C = v & 0xFF});
+    Pause(kWaitMs);
 }
 
 TPMD1608_DPort::TPMD1608_DPort()
@@ -312,7 +287,10 @@ void TPMD1608_DPort::SetConfig()
     if (!Cbw32Loaded || !Cbw32.cbDConfigBit)
         return;
     for (size_t i = 0; i < Pins.size(); ++i)
-        Note(Cbw32.cbDConfigBit(BaseAddress, kBitLines, int32_t(i), Pins[i]->IsOutput ? kOut : kIn), "cbDConfigBit");
+        Note(CbwCall([&] {
+                 return Cbw32.cbDConfigBit(BaseAddress, kBitLines, int32_t(i), Pins[i]->IsOutput ? kOut : kIn);
+             }),
+             "cbDConfigBit");
 }
 
 void TPMD1608_DPort::MachEsJetzt()
@@ -323,15 +301,11 @@ void TPMD1608_DPort::MachEsJetzt()
         TPin& p = *Pins[i];
         if (p.IsOutput) {
             if (Cbw32.cbDBitOut)
-                Note(Cbw32.cbDBitOut(BaseAddress, kBitLines, int32_t(i), p.IsHigh() ? 1 : 0), "cbDBitOut");
+                Ask({.Kind = TCbwCall::DBitOut, .A = kBitLines, .B = int32_t(i), .C = p.IsHigh() ? 1 : 0});
         } else if (Cbw32.cbDBitIn) {
-            uint16_t v = 0;
-            const int32_t r = Cbw32.cbDBitIn(BaseAddress, kBitLines, int32_t(i), &v);
-            Note(r, "cbDBitIn");
-            if (r == 0)
-                p.SetBool(v != 0);
+            Ask({.Kind = TCbwCall::DBitIn, .Take = TCbwCall::Level, .A = kBitLines, .B = int32_t(i), .Pin = &p});
         }
-        Wait(kWaitMs);
+        Pause(kWaitMs);
     }
 }
 
@@ -355,12 +329,12 @@ void TPMD1608_AInPort::MachEsJetzt()
     for (size_t i = 0; i < Pins.size(); ++i) {
         TPin& p = *Pins[i];
         const int32_t ri = std::clamp(pmdusb::RangeIndex(p), 0, 3);
-        uint16_t count = 0;
-        const int32_t r = Cbw32.cbAIn(BaseAddress, int32_t(i), pmdusb::k1608Ranges[ri].Code, &count);
-        Note(r, "cbAIn");
-        if (r == 0)
-            p.SetRaw(count);
-        Wait(kWaitMs);
+        Ask({.Kind = TCbwCall::AIn,
+             .Take = TCbwCall::Raw,
+             .A = int32_t(i),
+             .B = pmdusb::k1608Ranges[ri].Code,
+             .Pin = &p});
+        Pause(kWaitMs);
     }
 }
 
@@ -372,7 +346,7 @@ void TPMDUsbInterface::AddPort(std::unique_ptr<TPMDPort> p)
     Ports.push_back(std::move(p));
 }
 
-void TPMDUsbInterface::MachEsJetzt()
+void TPMDUsbInterface::StepPorts()
 {
     if ((BusyFlag && *BusyFlag) || AnyWaiting())
         return;
@@ -412,6 +386,8 @@ void TPMDUsbInterface::getKonfigData()
 
 void TPMDUsbInterface::ApplyConfig()
 {
+    // The pins may be made anew: no result of the batch under way is kept.
+    ForgetBatch();
     TIOInterface::ApplyConfig();
     // The ports take the board chosen on the page before the configuration
     // goes to it.
@@ -434,7 +410,7 @@ void TPMDUsbInterface::SimStart()
     if (CheckLibrary())
         ApplyHardwareConfig();
     BuildPinList();
-    TIOInterface::SimStart();
+    TCbwInterface::SimStart();
 }
 
 void TPMDUsbInterface::ConfigurePin(TPinEdit* editor)
@@ -469,6 +445,7 @@ void RangeDialog(TPin& pin, const pmdusb::TRange* ranges, int count)
 void TPMDModeInterface::SetDifferential(bool differential, bool send)
 {
     Differential = differential;
+    ForgetBatch();
     AnalogIn().SetDiffInputs(differential);
     if (send)
         SendInputMode();
@@ -478,7 +455,10 @@ void TPMDModeInterface::SetDifferential(bool differential, bool send)
 void TPMDModeInterface::SendInputMode()
 {
     if (Cbw32Loaded && Cbw32.cbSetConfig)
-        Note(Cbw32.cbSetConfig(kBoardInfo, BaseAddress, 0, kNumAdChans, Differential ? 4 : 8), "cbSetConfig");
+        Note(CbwCall([this] {
+                 return Cbw32.cbSetConfig(kBoardInfo, BaseAddress, 0, kNumAdChans, Differential ? 4 : 8);
+             }),
+             "cbSetConfig");
 }
 
 TSettingRow TPMDModeInterface::ModeRow()
@@ -649,7 +629,8 @@ void TPMD1608::ApplyHardwareConfig()
     if (!Cbw32Loaded)
         return;
     if (Cbw32.cbSetConfig)
-        Note(Cbw32.cbSetConfig(kBoardInfo, BaseAddress, 0, kNumAdChans, 8), "cbSetConfig");
+        Note(CbwCall([this] { return Cbw32.cbSetConfig(kBoardInfo, BaseAddress, 0, kNumAdChans, 8); }),
+             "cbSetConfig");
     static_cast<TPMD1608_DPort&>(*Ports[DIO]).SetConfig();
 }
 

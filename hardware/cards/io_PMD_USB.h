@@ -7,10 +7,12 @@
 // (16-bit inputs with ranges, eight lines whose directions the pin editor
 // sets) and the PMD-1024 (ports A to C only).
 //
-// Every single-channel call is followed by a 2 ms wait (TIOPort::Wait),
-// during which the circuit steps on; output ports, the direction lines and
-// the counter reset are written only on change, and the first step of a run
-// writes them all, so the module follows the circuit from the start.
+// The ports ask for their calls and the library's worker makes them
+// (CbwBoard.h), resting 2 ms after every single-channel call: the circuit
+// steps on, and readings reach the pins in a later step. Output ports, the
+// direction lines and the counter reset are written only on change, and the
+// first step of a run writes them all, so the module follows the circuit
+// from the start.
 #include "hardware/cards/io_PMD_31xx.h"
 #include "hardware/core/DriverSettings.h"
 
@@ -108,7 +110,7 @@ public:
 // on OK and at each run start.
 class TPMDUsbInterface : public TCbwInterface {
 public:
-    void MachEsJetzt() override;
+    void StepPorts() override;
     void ApplyConfig() override;
     void getKonfigData() override;
     void readFromStream(TStream& s, TReader& r) override;

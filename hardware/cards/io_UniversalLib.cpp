@@ -171,32 +171,60 @@ void TUL_FunctionPort::Result(Extended v)
         Pins.back()->SetValue(v);
 }
 
-void TUL_FunctionPort::ScanToText(int32_t low, int32_t high)
+void TUL_FunctionPort::ScanToText(const TULCall& call)
 {
     scanText_.clear();
-    for (int32_t c = low; c <= high; ++c) {
-        Wait(1);
-        if (c > low)
+    for (int32_t c = call.ScanLow; c <= call.ScanHigh; ++c) {
+        if (c > call.ScanLow)
             scanText_ += ';';
         char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, scan_[size_t(c - low)]);
+        const auto r = std::to_chars(buf, buf + sizeof buf, call.Scan[size_t(c - call.ScanLow)]);
         scanText_.append(buf, r.ptr);
     }
     if (!Pins.empty())
         Pins.back()->Text = scanText_;
 }
 
-void TUL_FunctionPort::Call()
+bool TUL_FunctionPort::Hand(TULCall& call)
 {
-    const TCbw32Entries& e = Cbw32;
     if (!Available(FunctionNo)) {
         ResultCode = ul::kNotFound;
-        return;
+        return false;
     }
     const auto& f = ul::Functions()[size_t(FunctionNo)];
-    auto P = [&](int i) { return Param(i, f.Params[size_t(i)].Max); };
-    auto High = [&](int i) { return Pin(i) && Pin(i)->IsHigh(); };
-    const int32_t B = BaseAddress;
+    call.FunctionNo = FunctionNo;
+    call.Board = BaseAddress;
+    for (size_t i = 0; i < 4; ++i)
+        call.Params[i] = i < f.Params.size() ? Param(int(i), f.Params[i].Max) : 0;
+    for (int i = 0; i < 3; ++i)
+        call.High[i] = Pin(i) && Pin(i)->IsHigh();
+    call.Volts = FunctionNo == 4 && Pin(3) ? float(Pin(3)->GetValue()) : 0.0f;
+    return true;
+}
+
+void TUL_FunctionPort::Take(const TULCall& call)
+{
+    ResultCode = call.Code;
+    if (call.FunctionNo == 6)
+        ScanToText(call);
+    else
+        Result(call.Result);
+}
+
+int TULCall::Exchange(TLibraryWorker& worker)
+{
+    const TCbw32Entries& e = Cbw32;
+    Code = 0;
+    Result = 0;
+    Message[0] = 0;
+    ScanHigh = ScanLow - 1;
+    if (!Available(FunctionNo)) {
+        Code = ul::kNotFound;
+        Done = true;
+        return 0;
+    }
+    auto P = [this](int i) { return Params[i]; };
+    const int32_t B = Board;
     uint16_t v16 = 0;
     uint32_t v32 = 0;
     float vf = 0;
@@ -205,54 +233,59 @@ void TUL_FunctionPort::Call()
     case 0: r = e.cbFlashLED(B); break;
     case 1:
         r = e.cbAIn(B, int32_t(P(0)), int32_t(P(1)), &v16);
-        Result(v16);
+        Result = v16;
         break;
     case 2: r = e.cbAOut(B, int32_t(P(0)), int32_t(P(1)), uint16_t(P(2))); break;
     case 3:
         r = e.cbVIn(B, int32_t(P(0)), int32_t(P(1)), &vf, int32_t(P(2)));
-        Result(vf);
+        Result = vf;
         break;
-    case 4: r = e.cbVOut(B, int32_t(P(0)), int32_t(P(1)), float(Pin(3)->GetValue()), int32_t(P(2))); break;
+    case 4: r = e.cbVOut(B, int32_t(P(0)), int32_t(P(1)), Volts, int32_t(P(2))); break;
     case 5:
         r = e.cbTIn(B, int32_t(P(0)), int32_t(P(1)), &vf, int32_t(P(2)));
-        Result(vf);
+        Result = vf;
         break;
     case 6: {
         // Both channels lie in 0..255, so the scan never holds more than the
         // buffer's 256 values.
         const int32_t low = int32_t(P(0));
         const int32_t high = std::max(low, int32_t(P(1)));
-        scan_.fill(0);
-        r = e.cbTInScan(B, low, high, int32_t(P(2)), scan_.data(), int32_t(uint32_t(P(3))));
-        ScanToText(low, high);
+        Scan.fill(0);
+        r = e.cbTInScan(B, low, high, int32_t(P(2)), Scan.data(), int32_t(uint32_t(P(3))));
+        ScanLow = low;
+        ScanHigh = high;
+        // The board wants 1 ms a value read.
+        for (int32_t c = low; c <= high; ++c)
+            if (!worker.Pause(1))
+                break;
         break;
     }
     case 7: r = e.cbAInputMode(B, int32_t(P(0))); break;
     case 8: r = e.cbAChanInputMode(B, int32_t(P(0)), int32_t(P(1))); break;
-    case 9: r = e.cbDConfigBit(B, int32_t(P(0)), int32_t(P(1)), High(2) ? 1 : 2); break;
+    case 9: r = e.cbDConfigBit(B, int32_t(P(0)), int32_t(P(1)), High[2] ? 1 : 2); break;
     case 10:
         r = e.cbDBitIn(B, int32_t(P(0)), int32_t(P(1)), &v16);
-        Result(v16 != 0 ? 5.0L : 0.0L);
+        Result = v16 != 0 ? 5.0L : 0.0L;
         break;
-    case 11: r = e.cbDBitOut(B, int32_t(P(0)), int32_t(P(1)), High(2) ? 1 : 0); break;
-    case 12: r = e.cbDConfigPort(B, int32_t(P(0)), High(1) ? 1 : 2); break;
+    case 11: r = e.cbDBitOut(B, int32_t(P(0)), int32_t(P(1)), High[2] ? 1 : 0); break;
+    case 12: r = e.cbDConfigPort(B, int32_t(P(0)), High[1] ? 1 : 2); break;
     case 13:
         r = e.cbDIn(B, int32_t(P(0)), &v16);
-        Result(v16);
+        Result = v16;
         break;
     case 14: r = e.cbDOut(B, int32_t(P(0)), uint16_t(P(1))); break;
     case 15:
         r = e.cbDIn32(B, int32_t(P(0)), &v32);
-        Result(v32);
+        Result = v32;
         break;
     case 16: r = e.cbDOut32(B, int32_t(P(0)), uint32_t(P(1))); break;
     case 17:
         r = e.cbCIn(B, int32_t(P(0)), &v16);
-        Result(v16);
+        Result = v16;
         break;
     case 18:
         r = e.cbCIn32(B, int32_t(P(0)), &v32);
-        Result(v32);
+        Result = v32;
         break;
     case 19: r = e.cbCLoad(B, int32_t(P(0)), uint16_t(P(1))); break;
     case 20: r = e.cbCLoad32(B, int32_t(P(0)), uint32_t(P(1))); break;
@@ -276,11 +309,17 @@ void TUL_FunctionPort::Call()
             if (v16 != 0)
                 in |= 1 << i;
         }
-        Result(in);
+        Result = in;
         break;
     }
     }
-    ResultCode = r;
+    Code = r;
+    if (r != 0 && e.cbGetErrMsg) {
+        e.cbGetErrMsg(r, Message);
+        Message[sizeof Message - 1] = 0;
+    }
+    Done = true;
+    return 0;
 }
 
 // ---- interface ------------------------------------------------------------------------------------
@@ -386,11 +425,21 @@ void TULInterface::SimStart()
     CopyAddressToPorts();
     BuildPinList();
     Control().CallPending = false;
-    if (CheckLibrary())
+    call_.Done = false;
+    if (CheckLibrary()) {
         TIOInterface::SimStart();
+        CbwWorker().Attach(call_);
+    }
 }
 
-void TULInterface::SimStop() { TIOInterface::SimStop(); }
+void TULInterface::SimStop()
+{
+    // A call under way ends first; one not begun is dropped.
+    CbwWorker().Detach(call_);
+    call_.Done = false;
+    Control().CallPending = false;
+    TIOInterface::SimStop();
+}
 
 void TULInterface::MachEsJetzt()
 {
@@ -408,21 +457,35 @@ void TULInterface::MachEsJetzt()
     if (!c.CallPending)
         busy.SetBool(false);
     TUL_FunctionPort& f = Function();
-    if (!c.CallPending || f.Waiting)
+    if (!c.CallPending || call_.Busy())
         return;
-    f.Call();
+    if (call_.Done) {
+        call_.Done = false;
+        f.Take(call_);
+        ShowResult();
+        return;
+    }
+    // A fall hands the call over; a later step takes its result.
+    if (!f.Hand(call_) || !call_.Request()) {
+        f.ResultCode = ul::kNotFound;
+        call_.Message[0] = 0;
+        ShowResult();
+    }
+}
+
+void TULInterface::ShowResult()
+{
+    TUL_ControlPort& c = Control();
+    TUL_FunctionPort& f = Function();
     c.Pins[TUL_ControlPort::ErrorNo]->SetValue(f.ResultCode);
     std::string& text = c.Pins[TUL_ControlPort::Error]->Text;
     if (f.ResultCode == 0)
         text = "OK";
     else if (f.ResultCode == ul::kNotFound)
         text = std::string(ul::Functions()[size_t(f.FunctionNo)].Name) + " - not found!";
-    else if (Cbw32Loaded && Cbw32.cbGetErrMsg) {
-        char msg[256] = {};
-        Cbw32.cbGetErrMsg(f.ResultCode, msg);
-        msg[sizeof msg - 1] = 0;
-        text = msg;
-    } else
+    else if (Cbw32Loaded && Cbw32.cbGetErrMsg)
+        text = call_.Message;
+    else
         text = "Error " + std::to_string(f.ResultCode);
     c.CallPending = false;
 }

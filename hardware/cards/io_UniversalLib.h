@@ -4,12 +4,15 @@
 // configuration program, 0..99) and one of 22 functions; the function's
 // parameters and results are the component's pins. A falling edge on Clock
 // calls the function once with the parameters as they are then (each limited
-// to its range and rounded); Busy is high in the step of the call, Error No.
-// and Error give the library's result as number and text.
+// to its range and rounded); Error No. and Error give the library's result
+// as number and text. The board may be on USB, so the library's worker
+// (CbwWorker) makes the call: Busy is high from the fall until the step
+// that takes the result, and a fall meanwhile calls nothing.
 //
 // A function the installed library lacks is marked " - not found!" in the
 // list and never called: choosing it anyway gives Error No. -1.
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +45,30 @@ constexpr int kFunctionCount = 22;
 constexpr int32_t kNotFound = -1;
 } // namespace ul
 
+// The call of a clock fall, made on the worker.
+class TULCall final : public TLibraryJob {
+public:
+    ~TULCall() override { Leave(); }
+    int Exchange(TLibraryWorker& worker) override;
+
+    // Handed over by the step: the function, the board, the parameters as
+    // limited and rounded, cbVOut's value, the levels of the pins 1 and 2.
+    int32_t FunctionNo = 0;
+    int32_t Board = 0;
+    int64_t Params[4] = {};
+    float Volts = 0;
+    bool High[3] = {};
+    // What came back: the result code, the result pin's value, the scan
+    // (ScanLow..ScanHigh), the library's message for a failing code.
+    int32_t Code = 0;
+    Extended Result = 0;
+    int32_t ScanLow = 0, ScanHigh = -1;
+    std::array<float, 256> Scan{};
+    char Message[256] = {};
+    // Made and not yet taken by a step.
+    bool Done = false;
+};
+
 class TUL_ControlPort : public TIOPort {
 public:
     TUL_ControlPort();
@@ -58,8 +85,11 @@ public:
     // The pins of function n (0 .. kFunctionCount - 1); keepNames: pins of
     // the same shape keep their descriptions.
     void BuildFunctionPins(int32_t n, bool keepNames);
-    // Calls the function with the current parameters into ResultCode.
-    void Call();
+    // Hands the function and its parameters to call; false (and ResultCode
+    // set) when the library lacks the function.
+    bool Hand(TULCall& call);
+    // The result of call to the pins and ResultCode.
+    void Take(const TULCall& call);
 
     int32_t FunctionNo = 0;
     int32_t ResultCode = 0;
@@ -68,9 +98,7 @@ private:
     // The parameter pin i, limited and rounded as its row says.
     int64_t Param(int i, double max);
     void Result(Extended v);
-    void ScanToText(int32_t low, int32_t high);
-    // The scan buffer: one value a channel, channels 0..255 at most.
-    std::array<float, 256> scan_{};
+    void ScanToText(const TULCall& call);
     std::string scanText_;
 };
 
@@ -101,6 +129,12 @@ public:
     // The function the page and the stream set; the pins follow.
     void SetFunction(int32_t n, bool keepNames);
     int32_t FunctionNo() const { return Function().FunctionNo; }
+    const TULCall& PendingCall() const { return call_; }
+
+private:
+    // Error No. and Error of the call just finished.
+    void ShowResult();
+    TULCall call_;
 };
 
 } // namespace vk

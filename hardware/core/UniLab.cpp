@@ -1,6 +1,7 @@
 #include "hardware/core/UniLab.h"
 
 #include "hardware/core/DriverSupport.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/VendorLibrary.h"
 
 namespace vk {
@@ -79,6 +80,8 @@ bool LoadCbw32DLLOrSay(const std::string& caption)
 
 void UnloadCbw32DLL()
 {
+    // The calls under way end before the library goes.
+    CbwWorker().StopAll();
     Cbw32Library().Unload();
     // The program ends: the next load starts from the plain list again.
     BoardList().clear();
@@ -89,6 +92,12 @@ const std::vector<std::string>& ULBoardList()
     if (BoardList().empty())
         UpdateULBoardNames();
     return BoardList();
+}
+
+TLibraryWorker& CbwWorker()
+{
+    static TLibraryWorker worker;
+    return worker;
 }
 
 void UpdateULBoardNames()
@@ -102,7 +111,7 @@ void UpdateULBoardNames()
     for (int n = 0; n < kULBoardCount; ++n) {
         // The library writes up to 100 characters and the terminating zero.
         char name[128] = {};
-        if (Cbw32.cbGetBoardName(n, name) == 0) {
+        if (CbwWorker().Locked([&] { return Cbw32.cbGetBoardName(n, name); }) == 0) {
             name[sizeof name - 1] = 0;
             list[size_t(n)] = "Board #" + std::to_string(n) + ": \"" + name + "\"";
         }

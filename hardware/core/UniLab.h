@@ -58,6 +58,8 @@ struct TCbw32Entries {
     cbw32::Unused_t cbWinArrayToBuf = nullptr;
 };
 
+class TLibraryWorker;
+
 // The loaded flag and the entries (all null while the flag is clear).
 extern bool Cbw32Loaded;
 extern TCbw32Entries Cbw32;
@@ -72,6 +74,10 @@ bool LoadCbw32DLL();
 bool LoadCbw32DLLOrSay(const std::string& caption);
 // Frees the library (at program end) and forgets the names the list showed.
 void UnloadCbw32DLL();
+
+// The worker that makes the library's calls: its boards may be on USB. A
+// call from another thread (a start, the page) runs in its Locked.
+TLibraryWorker& CbwWorker();
 
 // The 100 board entries, "Board #n" or, once the library named the board,
 // `Board #n: "name"`; item n is board number n. A name stays once shown,

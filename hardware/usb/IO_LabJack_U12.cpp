@@ -31,9 +31,22 @@ TVendorLibrary& U12Library()
                                                  {"U12Pack", &E::Pack},
                                                  {"U12Update", &E::Update},
                                              });
-    static bool hooked = (lib->OnUnload = [] { TVendorControl::FreeAllOf(*lib); }, true);
+    // The calls under way end before the controls go.
+    static bool hooked = (lib->OnUnload =
+                              [] {
+                                  U12Worker().StopAll();
+                                  TVendorControl::FreeAllOf(*lib);
+                              },
+                          true);
     (void)hooked;
     return *lib;
+}
+
+TLibraryWorker& U12Worker()
+{
+    // Kept for the program's life, as the library is.
+    static auto* worker = new TLibraryWorker;
+    return *worker;
 }
 
 namespace {
@@ -215,11 +228,40 @@ void TLabJack_U12::ConfigurePin(TPinEdit* editor)
     editor->OnConfigurePin = [this](TPinEdit* e) { ConfigurePin(e); };
 }
 
+int TU12Exchange::Exchange(TLibraryWorker& worker)
+{
+    Made = 0;
+    Status = 0;
+    if (!U12Loaded || !Control) {
+        Done = true;
+        return 0;
+    }
+    int32_t id = LocalId;
+    DigitalStamp = PerformanceCounter();
+    Status = U12.Update(Control, &id, 0, TrisD, TrisIO, &StateD, &StateIO, 1, Reset, &Count, Ao0, Ao1);
+    if (Status == 0)
+        Made = 1;
+    for (int group = 0; Status == 0 && group < 3; ++group) {
+        // A stop waiting for the exchange lets it start no further call.
+        if (!worker.Pause(0))
+            break;
+        int32_t io = 0, over = 0;
+        Stamps[group] = PerformanceCounter();
+        Status = U12.Sample(Control, &id, 0, &io, 0, Led, 4, Channels[group], group == 2 ? DiffRanges : 0, 0,
+                            &over, Volts[group]);
+        if (Status == 0)
+            ++Made;
+    }
+    Done = true;
+    return 0;
+}
+
 void TLabJack_U12::SimStart()
 {
     Errors.Reset();
     CopyAddressToPorts();
     LastExchange = GetClock().TickCountMs();
+    exchange_.Done = false;
     if (!Control && !Control.Make()) {
         qCInfo(lcU12) << Name.c_str() << Control.Library().ErrorText().c_str();
         ShowDriverMissing(Name);
@@ -228,79 +270,92 @@ void TLabJack_U12::SimStart()
     TIOInterface::SimStart();
     void* c = Control.Get();
     TIOPort& ain = Port(AIn);
-    Channels[0] = U12.Pack(c, 0, 1, 2, 3);
-    Channels[1] = U12.Pack(c, 4, 5, 6, 7);
-    Channels[2] = U12.Pack(c, 8, 9, 10, 11);
-    DiffRanges = U12.Pack(c, RangeIndex(*ain.Pins[0]), RangeIndex(*ain.Pins[2]), RangeIndex(*ain.Pins[4]),
-                          RangeIndex(*ain.Pins[6]));
+    U12Worker().Locked([&] {
+        Channels[0] = U12.Pack(c, 0, 1, 2, 3);
+        Channels[1] = U12.Pack(c, 4, 5, 6, 7);
+        Channels[2] = U12.Pack(c, 8, 9, 10, 11);
+        DiffRanges = U12.Pack(c, RangeIndex(*ain.Pins[0]), RangeIndex(*ain.Pins[2]), RangeIndex(*ain.Pins[4]),
+                              RangeIndex(*ain.Pins[6]));
+    });
+    U12Worker().Attach(exchange_);
+}
+
+void TLabJack_U12::SimStop()
+{
+    // The call under way ends first; an exchange not begun is dropped.
+    U12Worker().Detach(exchange_);
+    exchange_.Done = false;
+    TIOInterface::SimStop();
 }
 
 void TLabJack_U12::MachEsJetzt()
 {
-    if (!Running || !Control || !U12Loaded)
+    if (!Running || !Control || !U12Loaded || !exchange_.Attached() || exchange_.Busy())
         return;
+    Take();
     const uint32_t now = GetClock().TickCountMs();
     if (now < LastExchange)
         LastExchange = now;
     if (now - LastExchange < kExchangeMs)
         return;
     LastExchange = now;
-    Exchange();
+    Hand();
 }
 
-void TLabJack_U12::Exchange()
+void TLabJack_U12::Hand()
 {
-    void* c = Control.Get();
-    int32_t id = BaseAddress;
+    TU12Exchange& x = exchange_;
+    x.Control = Control.Get();
+    x.LocalId = BaseAddress;
     TIOPort& control = Port(ControlPort);
-    const int32_t reset = control.Pins[0]->GetValue() >= 2.5L ? 0 : 1;
-    const int32_t led = control.Pins[1]->GetValue() > 2.5L ? 1 : 0;
+    x.Reset = control.Pins[0]->GetValue() >= 2.5L ? 0 : 1;
+    x.Led = control.Pins[1]->GetValue() > 2.5L ? 1 : 0;
     // "Low = output": a high direction pin makes its line an input.
-    const int32_t trisIO = int32_t(~HighMask(Port(IODir)) & 0x0F);
-    const int32_t trisD = int32_t(~HighMask(Port(DDir)) & 0xFFFF);
-    int32_t stateIO = int32_t(HighMask(Port(IOOut)));
-    int32_t stateD = int32_t(HighMask(Port(DOut)));
+    x.TrisIO = int32_t(~HighMask(Port(IODir)) & 0x0F);
+    x.TrisD = int32_t(~HighMask(Port(DDir)) & 0xFFFF);
+    x.StateIO = int32_t(HighMask(Port(IOOut)));
+    x.StateD = int32_t(HighMask(Port(DOut)));
     TIOPort& aout = Port(AOut);
-    const float ao0 = float(std::clamp(aout.Pins[0]->GetValue(), aout.Pins[0]->Min, aout.Pins[0]->Max));
-    const float ao1 = float(std::clamp(aout.Pins[1]->GetValue(), aout.Pins[1]->Min, aout.Pins[1]->Max));
-    double count = 0;
-    const int64_t digitalStamp = PerformanceCounter();
-    if (!Errors.Check(U12.Update(c, &id, 0, trisD, trisIO, &stateD, &stateIO, 1, reset, &count, ao0, ao1), Name,
-                      "update"))
-        return;
-    Port(CounterPort).Pins[0]->SetValue(count);
-    Port(CounterPort).Pins[0]->TimeStamp = digitalStamp;
+    x.Ao0 = float(std::clamp(aout.Pins[0]->GetValue(), aout.Pins[0]->Min, aout.Pins[0]->Max));
+    x.Ao1 = float(std::clamp(aout.Pins[1]->GetValue(), aout.Pins[1]->Min, aout.Pins[1]->Max));
+    for (int g = 0; g < 3; ++g)
+        x.Channels[g] = Channels[g];
+    x.DiffRanges = DiffRanges;
+    x.Request();
+}
 
+void TLabJack_U12::Take()
+{
+    TU12Exchange& x = exchange_;
+    if (!x.Done)
+        return;
+    x.Done = false;
+    // The calls that worked reach their pins, in the order they were made.
+    if (x.Made >= 1) {
+        Port(CounterPort).Pins[0]->SetValue(x.Count);
+        Port(CounterPort).Pins[0]->TimeStamp = x.DigitalStamp;
+    }
     TIOPort& ain = Port(AIn);
-    float v[4] = {};
-    for (int group = 0; group < 2; ++group) {
-        int32_t io = 0, over = 0;
-        const int64_t stamp = PerformanceCounter();
-        if (!Errors.Check(U12.Sample(c, &id, 0, &io, 0, led, 4, Channels[group], 0, 0, &over, v), Name, "sample"))
-            return;
+    for (int group = 0; group < 2 && x.Made >= 2 + group; ++group)
         for (int k = 0; k < 4; ++k) {
             TPin& p = *ain.Pins[size_t(4 * group + k)];
-            p.SetValue(v[k]);
-            p.TimeStamp = stamp;
+            p.SetValue(x.Volts[group][k]);
+            p.TimeStamp = x.Stamps[group];
         }
-    }
-    {
-        int32_t io = 0, over = 0;
-        const int64_t stamp = PerformanceCounter();
-        if (!Errors.Check(U12.Sample(c, &id, 0, &io, 0, led, 4, Channels[2], DiffRanges, 0, &over, v), Name,
-                          "sample"))
-            return;
+    if (x.Made >= 4) {
         for (size_t k = 0; k < 4; ++k) {
             if (Mode(*ain.Pins[2 * k]) != 1)
                 continue;
             for (size_t pin : {2 * k, 2 * k + 1}) {
-                ain.Pins[pin]->SetValue(v[k]);
-                ain.Pins[pin]->TimeStamp = stamp;
+                ain.Pins[pin]->SetValue(x.Volts[2][k]);
+                ain.Pins[pin]->TimeStamp = x.Stamps[2];
             }
         }
+        SetLines(Port(IOIn), x.StateIO, x.DigitalStamp);
+        SetLines(Port(DIn), x.StateD, x.DigitalStamp);
     }
-    SetLines(Port(IOIn), stateIO, digitalStamp);
-    SetLines(Port(DIn), stateD, digitalStamp);
+    if (x.Status != 0)
+        Errors.Check(x.Status, Name, x.Made == 0 ? "update" : "sample");
 }
 
 } // namespace vk

@@ -6,13 +6,17 @@
 // lines whose directions the circuit sets pin by pin ("Low = output"), an
 // event counter with reset and the module's LED. All ports meet in one
 // exchange at most every 101 ms: one update call for the outputs,
-// directions, lines and counter, three sample calls for the inputs.
+// directions, lines and counter, three sample calls for the inputs. The
+// module answers over USB, so the exchange runs on the control's worker
+// (U12Worker): a step hands the outputs over and takes what the last
+// exchange read, in a later step.
 //
 // Without the control the page shows the driver-missing box instead of
 // opening, and a start says so. An error the control raises ends the
 // exchange, is said once a run, and the next exchange tries again.
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/VendorControl.h"
 #include "platform/vendor/LJACKUWX/LJACKUWX.h"
 
@@ -35,6 +39,36 @@ struct TU12Entries {
 extern bool U12Loaded;
 extern TU12Entries U12;
 TVendorLibrary& U12Library();
+
+// The worker that makes the U12 controls' calls of a run.
+TLibraryWorker& U12Worker();
+
+// One exchange of a module, made on the worker. The step fills in the
+// outputs and takes the results only while it is not Busy().
+class TU12Exchange final : public TLibraryJob {
+public:
+    ~TU12Exchange() override { Leave(); }
+    int Exchange(TLibraryWorker& worker) override;
+
+    // Handed over by the step.
+    void* Control = nullptr;
+    int32_t LocalId = 0;
+    int32_t Reset = 0, Led = 0, TrisD = 0, TrisIO = 0, StateD = 0, StateIO = 0;
+    float Ao0 = 0, Ao1 = 0;
+    int32_t Channels[3] = {};
+    int32_t DiffRanges = 0;
+    // What came back: the calls that worked (the update, then the three
+    // samples), the status of the one that failed, the readings and the
+    // performance-counter readings taken before them.
+    int Made = 0;
+    int32_t Status = 0;
+    double Count = 0;
+    int64_t DigitalStamp = 0;
+    float Volts[3][4] = {};
+    int64_t Stamps[3] = {};
+    // Made and not yet taken by a step.
+    bool Done = false;
+};
 
 // The ports only name their pins: the interface's exchange serves them all.
 class TLabJack_U12Port : public TIOPort {
@@ -68,6 +102,7 @@ public:
     void ApplyConfig() override;
     void readFromStream(TStream& s, TReader& r) override;
     void SimStart() override;
+    void SimStop() override;
     void MachEsJetzt() override;
     void ConfigurePin(TPinEdit* editor);
 
@@ -80,7 +115,12 @@ public:
     int32_t DiffRanges = 0;
 
 private:
-    void Exchange();
+    // Hands this step's outputs to the worker.
+    void Hand();
+    // What the last exchange read, to the pins.
+    void Take();
+    // After Control: it ends before the control goes.
+    TU12Exchange exchange_;
 };
 
 } // namespace vk

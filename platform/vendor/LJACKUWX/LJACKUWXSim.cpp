@@ -1,4 +1,5 @@
-// Simulated U12 control library; every call is journaled. Packed lists are
+// Simulated U12 control library; every call is journaled, and the calls of
+// the module can be held at the gate (ControlSim.h). Packed lists are
 // the four values one a byte; a sample of channels 8..11 gives the
 // differential pairs.
 #include "LJACKUWX.h"
@@ -30,7 +31,7 @@ int32_t U12Sample(void* c, int32_t* localId, int32_t demo, int32_t* stateIO, int
                   int32_t numChannels, int32_t channels, int32_t gains, int32_t disableCal, int32_t* overVoltage,
                   float* voltages)
 {
-    S.Log("U12Sample", c,
+    auto call = S.Call("U12Sample", c,
           {N(localId ? *localId : -1), N(demo), N(stateIO ? *stateIO : -1), N(updateIO), N(ledOn), N(numChannels),
            N(channels), N(gains), N(disableCal)});
     if (Refused(c))
@@ -48,7 +49,7 @@ int32_t U12Sample(void* c, int32_t* localId, int32_t demo, int32_t* stateIO, int
 int32_t U12Update(void* c, int32_t* localId, int32_t demo, int32_t trisD, int32_t trisIO, int32_t* stateD,
                   int32_t* stateIO, int32_t updateDigital, int32_t resetCounter, double* count, float ao0, float ao1)
 {
-    S.Log("U12Update", c,
+    auto call = S.Call("U12Update", c,
           {N(localId ? *localId : -1), N(demo), N(trisD), N(trisIO), N(stateD ? *stateD : -1),
            N(stateIO ? *stateIO : -1), N(updateDigital), N(resetCounter), R(ao0), R(ao1)});
     if (Refused(c))

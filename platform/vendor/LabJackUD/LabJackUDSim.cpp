@@ -1,8 +1,11 @@
 // Simulated LabJack UD library: modules opened by type, connection and
 // address, each with a request queue that GoOne runs as one batch; results
-// are what a test scripted. Every call is journaled.
+// are what a test scripted. Every call is journaled. The drivers call it
+// from a worker thread: its state is locked, and every entry can be held at
+// the gate of ControlSim.h (Sim_Hold with the entry's name) before it runs.
 #include "LabJackUD.h"
 #include "LabJackUD_sim.h"
+#include "../ControlSim.h"
 
 #include <charconv>
 #include <cstring>
@@ -42,6 +45,7 @@ struct TSim {
     TError errors[8];
     int errorCount = 0;
     std::string log;
+    std::mutex m;
 
     TSim()
     {
@@ -89,6 +93,17 @@ TSim& Sim()
     return sim;
 }
 
+// The gate and the count of overlapping calls; its own journal names the
+// entries only.
+TControlSim S;
+
+// An entry's call: held at the gate first, then the state to itself.
+struct TEntry {
+    explicit TEntry(const char* entry) : call(S.Call(entry, nullptr, {})), lock(Sim().m) {}
+    TControlSim::TCall call;
+    std::lock_guard<std::mutex> lock;
+};
+
 } // namespace
 
 extern "C" {
@@ -96,6 +111,7 @@ extern "C" {
 int32_t OpenLabJack(int32_t deviceType, int32_t connectionType, const char* address, int32_t firstFound,
                     int32_t* handle)
 {
+    TEntry entry("OpenLabJack");
     TSim& s = Sim();
     s.log += "OpenLabJack ";
     s.log += std::to_string(deviceType) + ' ' + std::to_string(connectionType) + ' ' + (address ? address : "") +
@@ -111,6 +127,7 @@ int32_t OpenLabJack(int32_t deviceType, int32_t connectionType, const char* addr
 
 int32_t ePut(int32_t handle, int32_t ioType, int32_t channel, double value, int32_t x1)
 {
+    TEntry entry("ePut");
     TSim& s = Sim();
     s.Line("ePut", {double(handle), double(ioType), double(channel), value, double(x1)});
     if (int32_t e = s.Error("ePut"))
@@ -120,6 +137,7 @@ int32_t ePut(int32_t handle, int32_t ioType, int32_t channel, double value, int3
 
 int32_t eGet(int32_t handle, int32_t ioType, int32_t channel, double* value, int32_t x1)
 {
+    TEntry entry("eGet");
     TSim& s = Sim();
     s.Line("eGet", {double(handle), double(ioType), double(channel), value ? *value : 0.0, double(x1)});
     if (int32_t e = s.Error("eGet"))
@@ -129,6 +147,7 @@ int32_t eGet(int32_t handle, int32_t ioType, int32_t channel, double* value, int
 
 int32_t AddRequest(int32_t handle, int32_t ioType, int32_t channel, double value, int32_t x1, double)
 {
+    TEntry entry("AddRequest");
     TSim& s = Sim();
     if (int32_t e = s.Error("AddRequest"))
         return e;
@@ -143,6 +162,7 @@ int32_t AddRequest(int32_t handle, int32_t ioType, int32_t channel, double value
 
 int32_t GoOne(int32_t handle)
 {
+    TEntry entry("GoOne");
     TSim& s = Sim();
     s.Line("GoOne", {double(handle)});
     if (!s.Valid(handle))
@@ -161,6 +181,7 @@ int32_t GoOne(int32_t handle)
 
 int32_t GetResult(int32_t handle, int32_t ioType, int32_t channel, double* value)
 {
+    TEntry entry("GetResult");
     TSim& s = Sim();
     if (int32_t e = s.Error("GetResult"))
         return e;
@@ -181,12 +202,23 @@ int32_t GetResult(int32_t handle, int32_t ioType, int32_t channel, double* value
     return kNoError;
 }
 
-void SimLJ_Reset(void) { Sim().Reset(); }
-void SimLJ_SetPresent(int32_t present) { Sim().present = present != 0; }
+void SimLJ_Reset(void)
+{
+    S.Reset();
+    std::lock_guard<std::mutex> g(Sim().m);
+    Sim().Reset();
+}
+
+void SimLJ_SetPresent(int32_t present)
+{
+    std::lock_guard<std::mutex> g(Sim().m);
+    Sim().present = present != 0;
+}
 
 void SimLJ_SetResult(int32_t ioType, int32_t channel, double value)
 {
     TSim& s = Sim();
+    std::lock_guard<std::mutex> g(s.m);
     for (int i = 0; i < s.resultCount; ++i)
         if (s.results[i].io == ioType && s.results[i].channel == channel) {
             s.results[i].value = value;
@@ -199,6 +231,7 @@ void SimLJ_SetResult(int32_t ioType, int32_t channel, double value)
 void SimLJ_SetError(const char* entry, int32_t code)
 {
     TSim& s = Sim();
+    std::lock_guard<std::mutex> g(s.m);
     if (!entry)
         return;
     for (int i = 0; i < s.errorCount; ++i)
@@ -210,10 +243,15 @@ void SimLJ_SetError(const char* entry, int32_t code)
         s.errors[s.errorCount++] = {entry, code};
 }
 
-int32_t SimLJ_OpenHandles(void) { return Sim().handles; }
+int32_t SimLJ_OpenHandles(void)
+{
+    std::lock_guard<std::mutex> g(Sim().m);
+    return Sim().handles;
+}
 
 int32_t SimLJ_CallLog(char* buffer, int32_t size)
 {
+    std::lock_guard<std::mutex> g(Sim().m);
     const std::string& log = Sim().log;
     if (buffer && size > 0) {
         const size_t n = log.size() < size_t(size - 1) ? log.size() : size_t(size - 1);
@@ -223,9 +261,15 @@ int32_t SimLJ_CallLog(char* buffer, int32_t size)
     return int32_t(log.size());
 }
 
-void SimLJ_ClearCalls(void) { Sim().log.clear(); }
+void SimLJ_ClearCalls(void)
+{
+    std::lock_guard<std::mutex> g(Sim().m);
+    Sim().log.clear();
+}
 
 } // extern "C"
+
+VK_CONTROL_SIM_ENTRIES(S)
 
 // The entries match the types the drivers bind them to.
 static_assert(std::is_same_v<decltype(&OpenLabJack), vk::labjackud::OpenLabJack_t>);

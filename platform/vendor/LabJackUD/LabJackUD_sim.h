@@ -9,6 +9,10 @@
 // and for every GoOne the batch it ran: "GoOne 1" followed by one line a
 // request, "  AddRequest 10 0 0 0" (IO type, channel, value, x1). Values are
 // written in the shortest exact decimal form with a point.
+//
+// The library also exports the entries of ../ControlSim.h: Sim_Hold with an
+// entry's name ("GoOne") holds its calls at a gate until Sim_Release, and
+// Sim_Overlaps counts calls made while another was inside.
 #include <cstdint>
 
 extern "C" {

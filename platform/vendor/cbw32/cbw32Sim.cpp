@@ -2,10 +2,13 @@
 // analog inputs and 16 analog outputs of 16 bits, 32 bitwise digital lines,
 // 16 digital ports and 4 counters; every call is journaled, in one journal
 // for all boards and in one per board. Conversions are 16 bits over the
-// range: a count c gives low + c * span / 65535.
+// range: a count c gives low + c * span / 65535. The drivers call it from
+// a worker thread: a board's call can be held at the gate of ControlSim.h
+// (Sim_Hold with the entry's name) until the test releases it.
 #include "cbw32.h"
 #include "cbw32_sim.h"
 
+#include "../ControlSim.h"
 #include "../SimBoards.h"
 
 #include <cmath>
@@ -33,6 +36,10 @@ struct TFailure {
 TFailure failures[16];
 int failureCount = 0;
 
+// The gate and the count of overlapping calls; its own journal names the
+// entries only.
+TControlSim G;
+
 void PowerOn()
 {
     S.Reset(false);
@@ -44,6 +51,7 @@ void PowerOn()
     names[0] = "PMD-3110";
     S.present[0] = true;
     failureCount = 0;
+    G.Reset();
 }
 
 struct TInit {
@@ -54,6 +62,7 @@ struct TInit {
 // the result a test chose for the entry, else the board's presence.
 int32_t Enter(const char* entry, int32_t board, std::initializer_list<long long> args)
 {
+    auto call = G.Call(entry, nullptr, {});
     const size_t from = S.log.size();
     S.Log(entry, args);
     if (board >= 0 && board < kBoards)
@@ -440,6 +449,12 @@ void Sim_SetResult(const char* entry, int32_t code)
     if (failureCount < int(sizeof(failures) / sizeof(failures[0])))
         failures[failureCount++] = {entry, code};
 }
+
+void Sim_Hold(const char* entry) { G.Hold(entry); }
+int32_t Sim_Held(int32_t timeoutMs) { return G.Held(timeoutMs) ? 1 : 0; }
+void Sim_Release(void) { G.Release(); }
+int32_t Sim_Holding(void) { return G.Holding(); }
+int32_t Sim_Overlaps(void) { return G.Overlaps(); }
 
 int32_t Sim_BoardLog(int32_t board, char* buffer, int32_t size)
 {

@@ -25,5 +25,12 @@ void Sim_SetBoardName(int32_t board, const char* name);
 void Sim_SetResult(const char* entry, int32_t code);
 // The journal of one board (the calls that named it), as Sim_CallLog.
 int32_t Sim_BoardLog(int32_t board, char* buffer, int32_t size);
+// The gate of ../ControlSim.h: the calls of the entry named wait until
+// Sim_Release (or 20 s); Sim_Held waits up to timeoutMs for one to wait.
+void Sim_Hold(const char* entry);
+int32_t Sim_Held(int32_t timeoutMs);
+void Sim_Release(void);
+int32_t Sim_Holding(void);
+int32_t Sim_Overlaps(void);
 
 } // extern "C"

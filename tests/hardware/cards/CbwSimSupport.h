@@ -3,6 +3,8 @@
 // the settings page of an interface opened as the program opens it.
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
+#include "hardware/core/UniLab.h"
 #include "platform/Filer.h"
 #include "platform/vendor/cbw32/cbw32_sim.h"
 
@@ -41,6 +43,17 @@ struct TPage {
     bool applied = false;
 };
 
+// What a wait for the library's worker may take at most, however loaded the machine.
+constexpr int kWorkerBoundMs = 20000;
+
+// A step, and the calls it asked for made by the library's worker; what
+// they read reaches the pins in the next step.
+inline void Step(vk::TIOInterface& itf)
+{
+    itf.MachEsJetzt();
+    ASSERT_TRUE(vk::CbwWorker().WaitIdle(kWorkerBoundMs));
+}
+
 #define UL_SIM(name) sim.fn<decltype(&name)>(#name)
 
 // The simulated library as the drivers load it from the program folder.
@@ -55,6 +68,31 @@ struct TCbwSim : TSim {
     {
         const TSim& sim = *this;
         UL_SIM(Sim_SetResult)(entry, code);
+    }
+    void Hold(const char* entry) const
+    {
+        const TSim& sim = *this;
+        UL_SIM(Sim_Hold)(entry);
+    }
+    bool Held() const
+    {
+        const TSim& sim = *this;
+        return UL_SIM(Sim_Held)(kWorkerBoundMs) != 0;
+    }
+    int Holding() const
+    {
+        const TSim& sim = *this;
+        return UL_SIM(Sim_Holding)();
+    }
+    void Release() const
+    {
+        const TSim& sim = *this;
+        UL_SIM(Sim_Release)();
+    }
+    int Overlaps() const
+    {
+        const TSim& sim = *this;
+        return UL_SIM(Sim_Overlaps)();
     }
     std::string BoardLog(int board) const
     {

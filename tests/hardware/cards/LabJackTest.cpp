@@ -2,7 +2,9 @@
 // requests each run start and step queue (one GoOne batch a step), the lines
 // the timers and counters take, the pin dialogs' choices, the address rule,
 // the stored settings and the mends (one handle for all runs, first-step
-// writes, the user's counter setting kept).
+// writes, the user's counter setting kept). The worker makes a step's batch:
+// a step never waits for the module, and its results reach the pins in the
+// step after.
 #include "hardware/cards/DLL_LabJackUD.h"
 #include "hardware/cards/io_LabJack.h"
 #include "hardware/core/HwPropDialog.h"
@@ -21,13 +23,18 @@
 #include <dlfcn.h>
 
 #include <charconv>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace vk;
 using cardtest::Count;
 using cardtest::TPage;
 
 namespace {
+
+// What a wait for the worker may take at most, however loaded the machine.
+constexpr int kBoundMs = 20000;
 
 #define LJ_SIM(name) fn<decltype(&name)>(#name)
 
@@ -46,6 +53,12 @@ struct TLJSim {
     void Result(int io, int ch, double v) const { LJ_SIM(SimLJ_SetResult)(io, ch, v); }
     void Error(const char* entry, int code) const { LJ_SIM(SimLJ_SetError)(entry, code); }
     int Handles() const { return LJ_SIM(SimLJ_OpenHandles)(); }
+    // The gate of the simulated libraries (ControlSim.h).
+    void Hold(const char* entry) const { fn<void (*)(const char*)>("Sim_Hold")(entry); }
+    bool Held() const { return fn<int32_t (*)(int32_t)>("Sim_Held")(kBoundMs) != 0; }
+    int Holding() const { return fn<int32_t (*)()>("Sim_Holding")(); }
+    void Release() const { fn<void (*)()>("Sim_Release")(); }
+    int Overlaps() const { return fn<int32_t (*)()>("Sim_Overlaps")(); }
     std::string Log() const
     {
         auto get = LJ_SIM(SimLJ_CallLog);
@@ -79,6 +92,13 @@ std::string Put(int io, int ch, double value)
     return "ePut 1 " + std::to_string(io) + ' ' + std::to_string(ch) + ' ' + std::string(v, r.ptr) + " 0\n";
 }
 bool Has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
+
+// A step, and the batch it handed over made by the worker.
+void Step(TLabJack& lj)
+{
+    lj.MachEsJetzt();
+    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kBoundMs));
+}
 
 class LabJack : public ::testing::Test {
 protected:
@@ -115,7 +135,7 @@ TEST_F(LabJack, TheAddressChoosesUsbOrEthernetAndOneHandleServesEveryRun)
     ue9.AddressText = "1";
     for (int run = 0; run < 3; ++run) {
         rig.Start(ue9);
-        ue9.MachEsJetzt();
+        Step(ue9);
         ue9.SimStop();
     }
     std::string log = sim.Take();
@@ -152,8 +172,8 @@ TEST_F(LabJack, Ue9TimersAndCountersTakeTheFirstFioLinesInTheirOrder)
     t0value.SetValue(200);
     sim.Result(60, 1, 123.6);
     sim.Result(50, 1, 4294967295.0);
-    ue9.MachEsJetzt();
-    ue9.MachEsJetzt();
+    Step(ue9);
+    Step(ue9);
     log = sim.Take();
     for (int line = 0; line < 4; ++line)
         EXPECT_FALSE(Has(log, Req(30, line))) << "FIO" << line << " carries a timer or counter";
@@ -170,7 +190,7 @@ TEST_F(LabJack, Ue9TimersAndCountersTakeTheFirstFioLinesInTheirOrder)
     ue9.Counter0 = false;
     rig.Start(ue9);
     sim.Take();
-    ue9.MachEsJetzt();
+    Step(ue9);
     log = sim.Take();
     EXPECT_FALSE(Has(log, Req(30, 2)));
     EXPECT_TRUE(Has(log, Req(30, 3)));
@@ -240,7 +260,7 @@ TEST_F(LabJack, U3TimersAndCountersStartAtThePinOffsetAndThoseLinesAreLeftAlone)
     for (int ch = 4; ch <= 6; ++ch)
         EXPECT_FALSE(Has(log, "ePut 1 2013 " + std::to_string(ch) + " ")) << "FIO" << ch;
     EXPECT_TRUE(Has(log, Put(2013, 3, 1)) && Has(log, Put(2013, 7, 1))) << "the other lines as analog inputs";
-    u3.MachEsJetzt();
+    Step(u3);
     log = sim.Take();
     for (int ch = 4; ch <= 6; ++ch)
         EXPECT_FALSE(Has(log, Req(10, ch))) << "FIO" << ch;
@@ -282,7 +302,7 @@ TEST_F(LabJack, U3LinesDacsAndBuzzerSendWhatTheyShouldWhenTheyShould)
     TPin& buzzer = *u3.Port(TLJPort::BuzzerPort)->Pins[0];
     rig.Start(u3);
     sim.Take();
-    u3.MachEsJetzt();
+    Step(u3);
     std::string log = sim.Take();
     EXPECT_TRUE(Has(log, Req(40, 0, 1))) << "high from the start is written in the first step";
     EXPECT_TRUE(Has(log, Req(15, 1, 0, 30)));
@@ -292,13 +312,13 @@ TEST_F(LabJack, U3LinesDacsAndBuzzerSendWhatTheyShouldWhenTheyShould)
     for (auto [v, line] : std::initializer_list<std::pair<double, std::string>>{
              {5, Req(300, 0, 0)}, {0, Req(300, 1, 50)}, {3, Req(300, 1, 30)}}) {
         buzzer.SetValue(v);
-        u3.MachEsJetzt();
+        Step(u3);
         log = sim.Take();
         EXPECT_TRUE(Has(log, line)) << v;
         EXPECT_FALSE(Has(log, Req(40, 0))) << "unchanged line not written";
         EXPECT_FALSE(Has(log, Req(20, 0))) << "unchanged DAC not written";
     }
-    u3.MachEsJetzt();
+    Step(u3);
     EXPECT_FALSE(Has(sim.Take(), "AddRequest 300")) << "an unchanged buzzer sends nothing";
     u3.SimStop();
 }
@@ -358,22 +378,22 @@ TEST_F(LabJack, U6DifferentialPairsTemperatureAndTimerValuesOnChange)
     for (int ch = 4; ch <= 8; ++ch)
         EXPECT_FALSE(Has(log, Put(2013, ch, 0))) << "FIO4..FIO7 and EIO0 are taken";
     EXPECT_TRUE(Has(log, Put(2013, 9, 0)));
-    u6.MachEsJetzt();
+    Step(u6);
     log = sim.Take();
     EXPECT_TRUE(Has(log, Req(15, 2, 0, 3)));
     EXPECT_TRUE(Has(log, Req(10, 3)));
     EXPECT_TRUE(Has(log, Req(10, 14)));
     EXPECT_TRUE(Has(log, Req(2006, 0, 0))) << "a first value of 0 is sent";
-    u6.MachEsJetzt();
+    Step(u6);
     log = sim.Take();
     EXPECT_FALSE(Has(log, "AddRequest 2006")) << "unchanged timer values are not sent again";
     u6.TimerPort()->Pins[4 + 4 + 2]->SetValue(9);
-    u6.MachEsJetzt();
+    Step(u6);
     EXPECT_TRUE(Has(sim.Take(), Req(2006, 2, 9)));
     u6.SimStop();
     rig.Start(u6);
     sim.Take();
-    u6.MachEsJetzt();
+    Step(u6);
     EXPECT_TRUE(Has(sim.Take(), Req(2006, 2, 9))) << "a new run sends them again";
     u6.SimStop();
 }
@@ -383,15 +403,18 @@ TEST_F(LabJack, AFailingCallIsShownAndTheRunGoesOn)
     TLabJack_U6 u6;
     sim.Result(10, 0, 1.25);
     rig.Start(u6);
-    u6.MachEsJetzt();
+    Step(u6);
+    Step(u6);
     EXPECT_EQ(u6.Port(TLJPort::Ain)->Pins[0]->GetValue(), 1.25L);
     EXPECT_EQ(u6.StatusText(), "");
     sim.Error("GoOne", 1003);
-    u6.MachEsJetzt();
+    Step(u6);
+    Step(u6);
     EXPECT_EQ(u6.StatusText(), "GoOne: 1003");
     sim.Error("GoOne", 0);
     sim.Result(10, 0, 2.5);
-    u6.MachEsJetzt();
+    Step(u6);
+    Step(u6);
     EXPECT_EQ(u6.Port(TLJPort::Ain)->Pins[0]->GetValue(), 2.5L) << "the steps go on";
     u6.SimStop();
 
@@ -400,8 +423,50 @@ TEST_F(LabJack, AFailingCallIsShownAndTheRunGoesOn)
     TLabJack_UE9 ue9;
     ue9.AddressText = "2";
     rig.Start(ue9);
-    ue9.MachEsJetzt();
+    Step(ue9);
     EXPECT_EQ(ue9.StatusText(), "OpenLabJack: 1001");
     EXPECT_EQ(Count(sim.Log(), "GoOne 0"), 0u);
     ue9.SimStop();
+}
+
+// A module that takes its time holds the worker, never the step: steps go
+// on while GoOne is held, and the value comes in a later step. A stop waits
+// for the call under way, then switches the counters and timers off.
+TEST_F(LabJack, StepsGoOnWhileABatchIsHeldAndAStopWaitsForIt)
+{
+    TLabJack_U3 u3;
+    u3.Counter1 = true;
+    TPin& fio7 = *u3.Port(TLJPort::Flexible)->Pins[7];
+    sim.Result(10, 7, 1.5);
+    rig.Start(u3);
+    sim.Take();
+    sim.Hold("GoOne");
+    u3.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 50; ++i)
+        u3.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the batch is held";
+    EXPECT_EQ(fio7.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kBoundMs));
+    EXPECT_EQ(Count(sim.Log(), "GoOne 1\n"), 1u) << "one batch while it was held";
+    Step(u3);
+    EXPECT_EQ(fio7.GetValue(), 1.5L);
+
+    sim.Take();
+    sim.Hold("GoOne");
+    u3.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        while (!LabJackUDWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    u3.SimStop();
+    release.join();
+    const std::string log = sim.Take();
+    EXPECT_EQ(log.find("GoOne 1\n"), 0u) << log;
+    EXPECT_TRUE(Has(log, Put(2008, 1, 0) + Put(1000, 1000, 0))) << "after the held batch: " << log;
+    EXPECT_EQ(sim.Overlaps(), 0);
 }

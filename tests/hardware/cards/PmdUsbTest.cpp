@@ -1,6 +1,5 @@
 // The PMD USB modules against the simulated Universal Library: the calls each
-// step makes in its order with its 2 ms waits, the busy flag of the
-// PMD-1008s, the input modes and ranges through the page and the pin editor,
+// step has the library's worker make in their order with their 2 ms rests, the input modes and ranges through the page and the pin editor,
 // the stored mode, the first-step writes of a run and a refused call.
 #include "hardware/cards/io_PMD_USB.h"
 #include "hardware/core/HwPropDialog.h"
@@ -16,9 +15,14 @@
 
 #include <QComboBox>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 using namespace vk;
 using cardtest::Call;
 using cardtest::Count;
+using cardtest::Step;
 using cardtest::TCbwSim;
 using cardtest::TPage;
 
@@ -72,9 +76,30 @@ std::string Repeat(const char* entry, int n)
     return s;
 }
 
+// Releases the gate of sim once a stop waits for the library's worker.
+std::thread ReleaseAtTheStop(const TCbwSim& sim)
+{
+    return std::thread([&sim] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cardtest::kWorkerBoundMs);
+        while (!CbwWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+}
+
+// The last line of a journal starts with entry.
+bool EndsWith(const std::string& log, const char* entry)
+{
+    const size_t last = log.size() < 2 ? std::string::npos : log.rfind('\n', log.size() - 2);
+    return log.compare(last == std::string::npos ? 0 : last + 1, std::strlen(entry), entry) == 0;
+}
+
 } // namespace
 
-TEST_F(PmdUsb, Pmd1008StepRunsItsPortsInOrderWithAWaitAfterEachCallAndTheOtherModulesStandStill)
+// A step asks for its ports' calls in their order, with the 2 ms rest the
+// module wants after each single-channel call; the worker makes one
+// module's calls before the next module's.
+TEST_F(PmdUsb, Pmd1008StepAsksForItsPortsCallsInOrderWithARestAfterEachAndModulesTakeTurns)
 {
     TCbwSim sim;
     sim.Name(1, "PMD-1008");
@@ -82,27 +107,30 @@ TEST_F(PmdUsb, Pmd1008StepRunsItsPortsInOrderWithAWaitAfterEachCallAndTheOtherMo
     b.BaseAddress = 1;
     rig.Start(a);
     rig.Start(b);
-    // The waits of module 0 step module 1 (as the circuit would) and move the clock on.
-    int nested = 0;
-    for (auto& p : a.Ports)
-        p->OnWait = [&] {
-            ++nested;
-            b.MachEsJetzt();
-            rig.clock.AdvanceMs(1);
-        };
     // The boards' journals from here on.
     const size_t from0 = sim.BoardLog(0).size(), from1 = sim.BoardLog(1).size();
+    sim.Clear();
     a.MachEsJetzt();
-    EXPECT_EQ(sim.BoardLog(1).substr(from1), "") << "a PMD-1008 steps nothing while another one waits";
+    b.MachEsJetzt();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
     const std::string step = sim.BoardLog(0).substr(from0);
     EXPECT_EQ(Entries(step), Repeat("cbDConfigBit", 4) + "cbDIn\ncbDIn\ncbDIn\ncbDIn\n" +
                                             Repeat("cbDBitOut", 4) + Repeat("cbAOut", 2) + "cbCIn32\n" +
                                             Repeat("cbAIn", 8) + Repeat("cbDBitIn", 4));
-    EXPECT_GE(nested, 2 * 23) << "2 ms after each of the 23 single-channel calls";
     EXPECT_NE(step.find(Call("cbDIn", {0, 13}) + Call("cbDIn", {0, 12})), std::string::npos);
-    // Once module 0 is done, module 1 steps.
-    b.MachEsJetzt();
-    EXPECT_NE(sim.BoardLog(1).substr(from1), "");
+    EXPECT_EQ(sim.Take(), step + sim.BoardLog(1).substr(from1)) << "module 1's calls after module 0's";
+    int calls = 0, rested = 0;
+    const TCbwBatch& batch = a.Batch();
+    for (int i = 0; i < batch.Count; ++i) {
+        const TCbwCall& c = batch.Calls[i];
+        if (c.Kind == TCbwCall::Pause || c.Kind == TCbwCall::DIn || c.Kind == TCbwCall::DInNibbles)
+            continue;
+        ++calls;
+        if (i + 1 < batch.Count && batch.Calls[i + 1].Kind == TCbwCall::Pause && batch.Calls[i + 1].A == 2)
+            ++rested;
+    }
+    EXPECT_EQ(calls, 23);
+    EXPECT_EQ(rested, 23) << "2 ms after each of the 23 single-channel calls";
     a.SimStop();
     b.SimStop();
 }
@@ -142,10 +170,11 @@ TEST_F(PmdUsb, Pmd1008DifferentialGivesFourRangedPinsAndReadsEachWithItsRangesCo
     sim.Set(0, "ai", 2, 4095);
     rig.Start(pmd);
     sim.Clear();
-    pmd.MachEsJetzt();
+    Step(pmd);
     const std::string log = sim.Take();
     EXPECT_NE(log.find(Call("cbAIn", {0, 2, 16})), std::string::npos);
     EXPECT_NE(log.find(Call("cbAIn", {0, 1, 1})), std::string::npos);
+    Step(pmd);
     EXPECT_EQ(pmd.AnalogIn().Pins[2]->GetValue(), 4.0L) << "count 4095 is the top of +-4 V";
     pmd.SimStop();
 
@@ -169,14 +198,14 @@ TEST_F(PmdUsb, Pmd1008ResHeldLowClearsNothingAndTheNextFallClearsTheCounter)
     res.SetValue(0);
     rig.Start(pmd);
     sim.Clear();
-    pmd.MachEsJetzt();
-    pmd.MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     EXPECT_EQ(Count(sim.Take(), "cbCLoad32"), 0u);
     res.SetValue(5);
-    pmd.MachEsJetzt();
+    Step(pmd);
     res.SetValue(0);
-    pmd.MachEsJetzt();
-    pmd.MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, "cbCLoad32"), 1u);
     EXPECT_NE(log.find(Call("cbCLoad32", {0, 1, 0})), std::string::npos);
@@ -195,21 +224,21 @@ TEST_F(PmdUsb, Pmd1008WritesCountsAndSendsDirectionsAndPortsInTheFirstStepOfEver
         rig.Start(pmd);
         EXPECT_NE(sim.Log().find(Call("cbDConfigPort", {0, 10, 1})), std::string::npos) << "port A as output";
         sim.Clear();
-        pmd.MachEsJetzt();
+        Step(pmd);
         std::string log = sim.Take();
         EXPECT_NE(log.find(Call("cbAOut", {0, 1, 101, 512})), std::string::npos);
         for (int i = 0; i < 4; ++i)
             EXPECT_NE(log.find(Call("cbDConfigBit", {0, 1, i, 2})), std::string::npos)
                 << "run " << run << ": line " << i << " held high from the start goes out as an input";
         EXPECT_NE(log.find(Call("cbDOut", {0, 10, 0})), std::string::npos) << "port A held at 0 is written";
-        pmd.MachEsJetzt();
+        Step(pmd);
         log = sim.Take();
         EXPECT_EQ(Count(log, "cbDConfigBit"), 0u);
         EXPECT_EQ(Count(log, "cbDOut"), 0u) << "unchanged: not written again";
         EXPECT_EQ(Count(log, "cbAOut"), 2u) << "analog outputs every step";
         pmd.Ports[TPMD1008::PortA]->Pins[1]->SetValue(5);
         pmd.Ports[TPMD1008::DR]->Pins[3]->SetValue(0);
-        pmd.MachEsJetzt();
+        Step(pmd);
         log = sim.Take();
         EXPECT_NE(log.find(Call("cbDOut", {0, 10, 2})), std::string::npos);
         EXPECT_EQ(Count(log, "cbDConfigBit"), 1u);
@@ -234,7 +263,7 @@ TEST_F(PmdUsb, Pmd1008AnalogOutputCountsSpanZeroToTenTwentyThree)
     for (const auto& c : cases) {
         pmd.Ports[TPMD1008::AOut]->Pins[0]->SetValue(c.volts);
         sim.Clear();
-        pmd.MachEsJetzt();
+        Step(pmd);
         EXPECT_NE(sim.Log().find(Call("cbAOut", {0, 0, 101, c.count})), std::string::npos)
             << double(c.volts) << " V:\n" << sim.Log();
     }
@@ -258,11 +287,12 @@ TEST_F(PmdUsb, Pmd1208FamilyWritesItsOutputCodeAndReadsVoltsThroughTheLibrary)
         c.itf->Ports[TPMD1208LS::AOut]->Pins[0]->SetValue(2);
         rig.Start(*c.itf);
         sim.Clear();
-        c.itf->MachEsJetzt();
+        Step(*c.itf);
         const std::string log = sim.Take();
         EXPECT_NE(log.find(Call("cbFromEngUnits", {0, c.code, 2000})), std::string::npos) << c.prefix;
         EXPECT_EQ(Count(log, "cbAOut 0 0 " + std::to_string(c.code) + " "), 1u) << c.prefix;
         EXPECT_NE(log.find(Call("cbAIn", {0, 0, 1}) + Call("cbToEngUnits", {0, 1, 65535})), std::string::npos);
+        Step(*c.itf);
         EXPECT_NEAR(double(c.itf->AnalogIn().Pins[0]->GetValue()), 10.0, 1e-4) << "the library's volts";
         c.itf->SimStop();
     }
@@ -278,7 +308,7 @@ TEST_F(PmdUsb, Pmd1208RefusedInputModeIsReportedAndTheDirectionsStillGoOut)
     EXPECT_NE(pmd.StatusText().find("cbSetConfig: 5"), std::string::npos) << pmd.StatusText();
     EXPECT_NE(sim.Log().find(Call("cbDConfigPort", {0, 11, 1})), std::string::npos);
     sim.Clear();
-    pmd.MachEsJetzt();
+    Step(pmd);
     EXPECT_NE(sim.Take(), "") << "the run goes on";
     pmd.SimStop();
     sim.Fail("cbSetConfig", 0);
@@ -316,8 +346,8 @@ TEST_F(PmdUsb, Pmd1608RangesMapSixteenBitCountsAndALineTurnedOutputIsWrittenEver
     sim.Set(0, "ai", 5, 65535);
     rig.Start(pmd);
     sim.Clear();
-    pmd.MachEsJetzt();
-    pmd.MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, Call("cbAIn", {0, 5, 14})), 2u);
     EXPECT_EQ(pmd.Ports[TPMD1608::AIn]->Pins[5]->GetValue(), 2.0L);
@@ -347,4 +377,41 @@ TEST_F(PmdUsb, Pmd1024PageShowsTheDirectionsAndOkSendsThemToTheNewBoard)
     TIniFile ini(dir.file("hw.ini"));
     pmd.SaveSettings(ini, "1.1024-1");
     EXPECT_EQ(ini.ReadString("1.1024-1", "Device", ""), "0003");
+}
+
+// A module that takes its time holds the library's worker, never the step:
+// steps go on while a read is held, and the value comes in a later step. A
+// stop waits for the call under way and lets the batch start no further call.
+TEST_F(PmdUsb, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
+{
+    TCbwSim sim;
+    TPMD1608 pmd;
+    TPin& ch5 = *pmd.Ports[TPMD1608::AIn]->Pins[5];
+    sim.Set(0, "ai", 5, 65535);
+    rig.Start(pmd);
+    sim.Clear();
+    sim.Hold("cbAIn");
+    pmd.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 50; ++i)
+        pmd.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the read is held";
+    EXPECT_EQ(ch5.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+    EXPECT_EQ(Count(sim.Take(), "cbAIn"), 8u) << "one batch while it was held";
+    Step(pmd);
+    EXPECT_EQ(ch5.GetValue(), 10.0L);
+
+    sim.Clear();
+    sim.Hold("cbAIn");
+    pmd.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    std::thread release = ReleaseAtTheStop(sim);
+    pmd.SimStop();
+    release.join();
+    const std::string log = sim.Take();
+    EXPECT_EQ(Count(log, "cbAIn"), 1u) << log;
+    EXPECT_TRUE(EndsWith(log, "cbAIn")) << "no call after the held one: " << log;
+    EXPECT_EQ(sim.Overlaps(), 0);
 }

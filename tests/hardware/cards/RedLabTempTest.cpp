@@ -1,6 +1,8 @@
 // The RedLab temperature modules against the simulated Universal Library:
 // the channels read once a second, unit and filter from the pin editor, the
-// lines written from the first step of a run, the counter's reset edge.
+// lines written from the first step of a run, the counter's reset edge. The
+// library's worker makes the calls a step asks for; what they read reaches
+// the pins in the next step.
 #include "hardware/cards/io_PMD_RL_Temp.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/PinEdit.h"
@@ -16,6 +18,7 @@
 using namespace vk;
 using cardtest::Call;
 using cardtest::Count;
+using cardtest::Step;
 using cardtest::TCbwSim;
 using cardtest::TPage;
 
@@ -34,7 +37,7 @@ protected:
     void StepAfter(TIOInterface& itf, int ms)
     {
         rig.clock.AdvanceMs(ms);
-        itf.MachEsJetzt();
+        Step(itf);
     }
 };
 
@@ -64,6 +67,7 @@ TEST_F(RedLabTemp, TemperaturesAreReadOnceASecondFromOneSecondAfterTheStart)
     EXPECT_EQ(Count(sim.Log(), "cbTIn"), 0u) << "not before a second has passed";
     StepAfter(temp, 500);
     EXPECT_EQ(Channels(sim.Take(), "cbTIn"), "0 1 2 3 4 5 6 7 128 129 ");
+    StepAfter(temp, 0);
     EXPECT_EQ(temp.Ports[0]->Pins[9]->GetValue(), Extended(21.5f));
     for (int i = 0; i < 9; ++i)
         StepAfter(temp, 100);
@@ -153,14 +157,14 @@ TEST_F(RedLabTemp, OutputsAreWrittenInTheFirstStepOfEveryRunThenOnChange)
     for (int run = 0; run < 2; ++run) {
         rig.Start(temp);
         sim.Clear();
-        temp.MachEsJetzt();
+        Step(temp);
         std::string log = sim.Take();
         EXPECT_EQ(Count(log, Call("cbDBitOut", {4, 1, 5, 0})), 1u) << "run " << run << ": low from the start is written";
         EXPECT_EQ(Count(log, "cbDBitIn"), 7u);
-        temp.MachEsJetzt();
+        Step(temp);
         EXPECT_EQ(Count(sim.Take(), "cbDBitOut"), 0u);
         io5.SetValue(5);
-        temp.MachEsJetzt();
+        Step(temp);
         EXPECT_EQ(Count(sim.Take(), Call("cbDBitOut", {4, 1, 5, 1})), 1u);
         temp.SimStop();
         io5.SetValue(0);
@@ -176,17 +180,45 @@ TEST_F(RedLabTemp, ACounterResetFallClearsOnceAndASteadyLowDoesNot)
     sim.Set(0, "count", 1, 77);
     rig.Start(ai);
     sim.Clear();
-    ai.MachEsJetzt();
+    Step(ai);
+    Step(ai);
     EXPECT_EQ(ai.Counter()->Pins[0]->GetValue(), 77.0L);
     reset.SetValue(5);
-    ai.MachEsJetzt();
+    Step(ai);
     reset.SetValue(0);
-    ai.MachEsJetzt();
-    ai.MachEsJetzt();
-    ai.MachEsJetzt();
+    Step(ai);
+    Step(ai);
+    Step(ai);
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, Call("cbCLoad32", {0, 1, 0})), 1u);
-    EXPECT_EQ(Count(log, "cbCIn32"), 5u);
+    EXPECT_EQ(Count(log, "cbCIn32"), 6u);
     EXPECT_EQ(ai.Counter()->Pins[0]->GetValue(), 0.0L);
     ai.SimStop();
+}
+
+// A module that takes its time holds the library's worker, never the step:
+// steps go on while a temperature read is held, and the value comes later.
+TEST_F(RedLabTemp, StepsGoOnWhileAReadingIsHeldAndTheValueComesLater)
+{
+    TCbwSim sim;
+    TPMD_Temp temp;
+    TPin& t0 = *temp.Ports[0]->Pins[0];
+    sim.Set(0, "mdeg", 0, 20000);
+    rig.Start(temp);
+    sim.Hold("cbTIn");
+    rig.clock.AdvanceMs(1000);
+    temp.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 50; ++i) {
+        rig.clock.AdvanceMs(100);
+        temp.MachEsJetzt();
+    }
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the read is held";
+    EXPECT_EQ(t0.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+    StepAfter(temp, 0);
+    EXPECT_EQ(t0.GetValue(), 20.0L);
+    temp.SimStop();
+    EXPECT_EQ(sim.Overlaps(), 0);
 }

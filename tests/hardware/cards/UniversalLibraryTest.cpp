@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QComboBox>
 
 #include <memory>
@@ -24,6 +27,7 @@
 using namespace vk;
 using cardtest::Call;
 using cardtest::Count;
+using cardtest::Step;
 using cardtest::TCbwSim;
 using cardtest::TPage;
 
@@ -89,11 +93,14 @@ struct TFunctionRig {
         Ctl(TUL_ControlPort::Clock).SetValue(high ? 5 : 0);
         ul.MachEsJetzt();
     }
-    // A fall of Clock: high in one step, low in the next.
+    // A fall of Clock: high in one step, low in the next, the call made by
+    // the library's worker and its result taken in the step after.
     void Fall()
     {
         Clock(true);
         Clock(false);
+        ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+        ul.MachEsJetzt();
     }
     Extended ErrorNo() { return Ctl(TUL_ControlPort::ErrorNo).GetValue(); }
     std::string Error() { return Ctl(TUL_ControlPort::Error).Text; }
@@ -101,7 +108,7 @@ struct TFunctionRig {
 
 } // namespace
 
-TEST_F(UniversalLibrary, OneCallAClockFallWhileNotBusyWithParametersLimitedAndBusyForThatStep)
+TEST_F(UniversalLibrary, OneCallAClockFallWhileNotBusyWithParametersLimitedAndBusyUntilItsResult)
 {
     TCbwSim sim;
     TFunctionRig r(2); // cbAOut
@@ -114,8 +121,11 @@ TEST_F(UniversalLibrary, OneCallAClockFallWhileNotBusyWithParametersLimitedAndBu
     r.Clock(true);
     EXPECT_EQ(sim.Take(), "") << "a rise calls nothing";
     r.Clock(false);
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
     EXPECT_EQ(sim.Take(), Call("cbAOut", {0, 3, 1, 65535}));
-    EXPECT_TRUE(r.Ctl(TUL_ControlPort::Busy).IsHigh()) << "busy in the step of the call";
+    EXPECT_TRUE(r.Ctl(TUL_ControlPort::Busy).IsHigh()) << "busy from the fall";
+    r.ul.MachEsJetzt();
+    EXPECT_TRUE(r.Ctl(TUL_ControlPort::Busy).IsHigh()) << "busy in the step that takes the result";
     EXPECT_EQ(r.ErrorNo(), 0.0L);
     EXPECT_EQ(r.Error(), "OK");
     r.ul.MachEsJetzt();
@@ -155,6 +165,53 @@ TEST_F(UniversalLibrary, AFailingCallShowsTheLibrarysCodeAndText)
     r.ul.SimStop();
 }
 
+// A board that takes its time holds the library's worker, never the step:
+// steps go on while the call is held, Busy stays high and a fall meanwhile
+// calls nothing; the value and OK come in a later step. A stop waits for a
+// held call.
+TEST_F(UniversalLibrary, StepsGoOnWhileACallIsHeldAndItsResultComesLater)
+{
+    TCbwSim sim;
+    TFunctionRig r(1); // cbAIn
+    sim.Set(0, "ai", 2, 1234);
+    rig.Start(r.ul);
+    r.Param(0).SetValue(2);
+    sim.Clear();
+    sim.Hold("cbAIn");
+    r.Clock(true);
+    r.Clock(false);
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 25; ++i) {
+        r.Clock(true);
+        r.Clock(false);
+    }
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the call is held";
+    EXPECT_TRUE(r.Ctl(TUL_ControlPort::Busy).IsHigh());
+    EXPECT_EQ(r.Error(), "");
+    sim.Release();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+    r.ul.MachEsJetzt();
+    EXPECT_EQ(r.Param(2).GetValue(), 1234.0L);
+    EXPECT_EQ(r.Error(), "OK");
+    EXPECT_EQ(Count(sim.Take(), "cbAIn"), 1u) << "the falls while it was busy called nothing";
+
+    r.ul.MachEsJetzt();
+    sim.Hold("cbAIn");
+    r.Clock(true);
+    r.Clock(false);
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cardtest::kWorkerBoundMs);
+        while (!CbwWorker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    r.ul.SimStop();
+    release.join();
+    EXPECT_EQ(Count(sim.Take(), "cbAIn"), 1u);
+    EXPECT_EQ(sim.Overlaps(), 0);
+}
+
 TEST_F(UniversalLibrary, TemperatureScanReadsFromLowToHighChannelWithinTheBuffer)
 {
     TCbwSim sim;
@@ -176,7 +233,7 @@ TEST_F(UniversalLibrary, TemperatureScanReadsFromLowToHighChannelWithinTheBuffer
     r.Fall();
     EXPECT_EQ(sim.Take(), Call("cbTInScan", {0, 253, 255, 0, 0}));
     EXPECT_EQ(r.Param(4).Text, "253.5;254.5;255.5");
-    EXPECT_EQ(rig.nestedSteps - before, 3) << "a wait of 1 ms a value";
+    EXPECT_EQ(rig.nestedSteps, before) << "the worker rests 1 ms a value, not the circuit";
     r.ul.SimStop();
 }
 
@@ -314,15 +371,17 @@ TEST_F(UniversalLibrary, PmdWritesEveryOutputInTheFirstStepThenOnlyChanges)
     ch0.SetValue(-5);
     rig.Start(pmd);
     sim.Clear();
-    pmd.Analog().MachEsJetzt();
+    Step(pmd);
     const std::string first = sim.Take();
-    EXPECT_EQ(first.substr(0, first.find("cbFromEngUnits 0 100")),
+    const std::string analog = first.substr(first.find("cbFromEngUnits"));
+    EXPECT_EQ(analog.substr(0, analog.find("cbFromEngUnits 0 100")),
               Call("cbFromEngUnits", {0, 1, -5000}) + Call("cbAOut", {0, 0, 1, 16384}));
     EXPECT_NE(first.find(Call("cbFromEngUnits", {0, 100, 0}) + Call("cbAOut", {0, 1, 100, 0})), std::string::npos)
         << "an output the circuit holds at 0 is written too";
     EXPECT_EQ(Count(first, "cbAOut"), 16u);
-    pmd.Analog().MachEsJetzt();
-    EXPECT_EQ(sim.Take(), "") << "-5 again sends nothing";
+    Step(pmd);
+    const std::string next = sim.Take();
+    EXPECT_EQ(Count(next, "cbAOut") + Count(next, "cbFromEngUnits"), 0u) << "-5 again sends nothing";
     pmd.SimStop();
 }
 
@@ -334,21 +393,47 @@ TEST_F(UniversalLibrary, PmdResetsTheCounterOnEachFallOfResAndReadsItEveryStep)
     sim.Set(0, "count", 1, 0xFFFFFFF0u);
     rig.Start(pmd);
     sim.Clear();
-    pmd.MachEsJetzt();
+    Step(pmd);
     std::string log = sim.Take();
     EXPECT_EQ(Count(log, "cbCLoad32"), 0u) << "/RES low from the start does not reset";
     EXPECT_EQ(Count(log, "cbCIn32 0 1"), 1u);
+    Step(pmd);
     EXPECT_EQ(pmd.Counter().Pins[0]->GetValue(), Extended(0xFFFFFFF0u)) << "unsigned 32 bits";
+    sim.Clear();
     res.SetValue(5);
-    pmd.MachEsJetzt();
+    Step(pmd);
     res.SetValue(0);
-    pmd.MachEsJetzt();
-    pmd.MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     log = sim.Take();
     EXPECT_EQ(Count(log, Call("cbCLoad32", {0, 1, 0})), 1u);
     EXPECT_EQ(Count(log, "cbCIn32"), 3u);
     EXPECT_EQ(pmd.Counter().Pins[0]->GetValue(), 0.0L);
     pmd.SimStop();
+}
+
+// A board that takes its time holds the library's worker, never the step:
+// steps go on while the counter read is held, and the count comes later.
+TEST_F(UniversalLibrary, PmdStepsGoOnWhileACallIsHeldAndTheCountComesLater)
+{
+    TCbwSim sim;
+    TPMD_31xx pmd;
+    TPin& cnt = *pmd.Counter().Pins[0];
+    sim.Set(0, "count", 1, 1234);
+    rig.Start(pmd);
+    sim.Hold("cbCIn32");
+    pmd.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    for (int i = 0; i < 50; ++i)
+        pmd.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the read is held";
+    EXPECT_EQ(cnt.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(CbwWorker().WaitIdle(cardtest::kWorkerBoundMs));
+    Step(pmd);
+    EXPECT_EQ(cnt.GetValue(), 1234.0L);
+    pmd.SimStop();
+    EXPECT_EQ(sim.Overlaps(), 0);
 }
 
 TEST_F(UniversalLibrary, PmdSetsLineDirectionsAtTheStartNotOnThePageAndWritesAnOutputOnce)
@@ -396,8 +481,8 @@ TEST_F(UniversalLibrary, PmdSetsLineDirectionsAtTheStartNotOnThePageAndWritesAnO
     std::string log = sim.Take();
     for (int i = 0; i < 8; ++i)
         EXPECT_NE(log.find(Call("cbDConfigBit", {5, 1, i, i == 3 ? 1 : 2})), std::string::npos) << i;
-    pmd.Digital().MachEsJetzt();
-    pmd.Digital().MachEsJetzt();
+    Step(pmd);
+    Step(pmd);
     log = sim.Take();
     EXPECT_EQ(Count(log, "cbDBitOut"), 1u);
     EXPECT_NE(log.find(Call("cbDBitOut", {5, 1, 3, 1})), std::string::npos);

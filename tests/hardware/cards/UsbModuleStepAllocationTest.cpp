@@ -39,6 +39,9 @@ void StepsAllocateNothing(cardtest::TRig& rig, TIOInterface& itf, TPin& toggled)
             toggled.SetValue(i % 2 ? 5 : 0);
             rig.clock.AdvanceMs(300);
             itf.MachEsJetzt();
+            // The worker makes what the step handed over, so every step
+            // has results to take and outputs to hand over.
+            EXPECT_TRUE(TLibraryWorker::WaitAllIdle(20000));
         }
         EXPECT_EQ(count.Stop(), 0) << itf.Name;
     }

@@ -2,7 +2,8 @@
 // the AD-USB 3 and 4 modules, the LabJack U12 and the Phidgets boards. The
 // calls each step makes (as the simulations journal them), what they do to
 // the pins, the pages, a missing library, a module that does not open and a
-// control that raises errors.
+// control that raises errors. The U12's exchange runs on its worker: a step
+// hands it over, and what it read reaches the pins in a later step.
 #include "core/ui/ModalRun.h"
 #include "hardware/core/BT_Hardware.h"
 #include "hardware/core/HwPropDialog.h"
@@ -17,6 +18,9 @@
 #include "hardware/core/HwTestEnv.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,8 +72,23 @@ struct TControlLib {
         fn<decltype(&Sim_ClearCalls)>("Sim_ClearCalls")();
         return s;
     }
+    // The gate of ControlSim.h.
+    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
+    bool Held() const { return fn<decltype(&Sim_Held)>("Sim_Held")(kBoundMs) != 0; }
+    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
+    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
+    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
+    static constexpr int kBoundMs = 20000;
     void* h;
 };
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
 // One journal line: the entry, the control's number, the arguments.
 std::string Line(const std::string& entry, std::initializer_list<std::string> args = {})
@@ -142,6 +161,14 @@ protected:
             itf.MachEsJetzt();
             ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kControlBoundMs));
         }
+    }
+    // A U12 step ms after the last, the exchange it handed over made, and a
+    // step in the same millisecond that takes its readings.
+    void U12Exchange(TIOInterface& itf, double ms)
+    {
+        Steps(itf, 1, ms);
+        ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+        Steps(itf, 1, 0);
     }
     HwTestEnv env;
     FakeClock clock;
@@ -350,8 +377,9 @@ TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
                               Line("U12Pack 1", {"4", "5", "6", "7"}) + Line("U12Pack 1", {"8", "9", "10", "11"}) +
                               Line("U12Pack 1", {"0", "0", "0", "0"}));
     Steps(itf, 1, 100);
+    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
     EXPECT_EQ(sim.Take(), "") << "the first exchange comes more than 100 ms after the start";
-    Steps(itf, 1, 2);
+    U12Exchange(itf, 2);
     const std::string exchange = sim.Take();
     EXPECT_EQ(exchange.substr(0, exchange.find('\n') + 1),
               Line("U12Update 1", {"3", "0", "0", "0", "0", "0", "1", "0", "5", "0"}));
@@ -365,6 +393,7 @@ TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
     EXPECT_TRUE(itf.Port(TLabJack_U12::IOIn).Pins[2]->IsHigh());
     EXPECT_NEAR(double(itf.Port(TLabJack_U12::AIn).Pins[5]->GetValue()), 1.25, 1e-6);
     Steps(itf, 50, 2);
+    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
     EXPECT_EQ(sim.Take(), "") << "steps less than 101 ms apart leave the module alone";
     itf.SimStop();
 }
@@ -384,7 +413,7 @@ TEST_F(ControlDevices, U12DifferentialPairShowsOnBothPinsInItsOwnRange)
     sim.Set("diff", 1, -1.5);
     Start(itf);
     EXPECT_NE(sim.Take().find(Line("U12Pack 1", {"0", "5", "0", "0"})), std::string::npos);
-    Steps(itf, 1, 200);
+    U12Exchange(itf, 200);
     const std::string calls = sim.Take();
     EXPECT_NE(calls.find(Line("U12Sample 1", {"0", "0", "0", "0", "0", "4", std::to_string(0x0B0A0908),
                                                 std::to_string(0x0500), "0"})),
@@ -445,13 +474,59 @@ TEST_F(ControlDevices, AFailingU12CallEndsTheExchangeSaidOnce)
     TLabJack_U12 itf;
     Start(itf);
     sim.Switch("fail", true);
-    Steps(itf, 3, 200);
+    for (int i = 0; i < 3; ++i)
+        U12Exchange(itf, 200);
     EXPECT_EQ(itf.Port(TLabJack_U12::AIn).Pins[0]->GetValue(), 0.0L);
     sim.Switch("fail", false);
-    Steps(itf, 1, 200);
+    U12Exchange(itf, 200);
     EXPECT_NEAR(double(itf.Port(TLabJack_U12::AIn).Pins[0]->GetValue()), 3.0, 1e-6) << "the next exchange tries again";
     itf.SimStop();
     EXPECT_EQ(env.messages.size(), 1u);
+}
+
+// A module that takes its time holds the worker, never the step: steps go
+// on while the update is held, and the count comes in a later step. A stop
+// waits for the call under way and lets the exchange start no further call.
+TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
+{
+    TControlLib sim("LJACKUWX");
+    sim.Set("counter", 0, 42);
+    TLabJack_U12 itf;
+    itf.Port(TLabJack_U12::ControlPort).Pins[0]->SetValue(5); // /RES high: no reset
+    Start(itf);
+    sim.Take();
+    sim.Hold("U12Update");
+    Steps(itf, 1, 200);
+    ASSERT_TRUE(sim.Held());
+    Steps(itf, 50, 200);
+    EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the update is held";
+    TPin& count = *itf.Port(TLabJack_U12::CounterPort).Pins[0];
+    EXPECT_EQ(count.GetValue(), 0.0L);
+    sim.Release();
+    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    std::string log = sim.Take();
+    EXPECT_EQ(Occurrences(log, "U12Update"), 1u) << "one exchange while it was held: " << log;
+    EXPECT_EQ(Occurrences(log, "U12Sample"), 3u) << log;
+    Steps(itf, 1, 0);
+    EXPECT_EQ(count.GetValue(), 42.0L);
+    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    sim.Take();
+
+    sim.Hold("U12Update");
+    Steps(itf, 1, 200);
+    ASSERT_TRUE(sim.Held());
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TControlLib::kBoundMs);
+        while (!U12Worker().Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sim.Release();
+    });
+    itf.SimStop();
+    release.join();
+    log = sim.Take();
+    EXPECT_EQ(Occurrences(log, "U12Update"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "U12Sample"), 0u) << "no call after the stop: " << log;
+    EXPECT_EQ(sim.Overlaps(), 0);
 }
 
 // ---- Phidgets ------------------------------------------------------------------------------
