@@ -72,13 +72,6 @@ struct TControlLib {
         fn<decltype(&Sim_ClearCalls)>("Sim_ClearCalls")();
         return s;
     }
-    // The gate of ControlSim.h.
-    void Hold(const char* entry) const { fn<decltype(&Sim_Hold)>("Sim_Hold")(entry); }
-    bool Held() const { return fn<decltype(&Sim_Held)>("Sim_Held")(kBoundMs) != 0; }
-    int Holding() const { return fn<decltype(&Sim_Holding)>("Sim_Holding")(); }
-    void Release() const { fn<decltype(&Sim_Release)>("Sim_Release")(); }
-    int Overlaps() const { return fn<decltype(&Sim_Overlaps)>("Sim_Overlaps")(); }
-    static constexpr int kBoundMs = 20000;
     void* h;
 };
 
@@ -162,12 +155,20 @@ protected:
             ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kControlBoundMs));
         }
     }
+    // Steps while a library call is held: nothing to wait for until it is released.
+    void StepsWhileHeld(TIOInterface& itf, int n, double ms)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.AdvanceMs(ms);
+            itf.MachEsJetzt();
+        }
+    }
     // A U12 step ms after the last, the exchange it handed over made, and a
     // step in the same millisecond that takes its readings.
     void U12Exchange(TIOInterface& itf, double ms)
     {
         Steps(itf, 1, ms);
-        ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+        ASSERT_TRUE(U12Worker().WaitIdle(kControlBoundMs));
         Steps(itf, 1, 0);
     }
     HwTestEnv env;
@@ -377,7 +378,7 @@ TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
                               Line("U12Pack 1", {"4", "5", "6", "7"}) + Line("U12Pack 1", {"8", "9", "10", "11"}) +
                               Line("U12Pack 1", {"0", "0", "0", "0"}));
     Steps(itf, 1, 100);
-    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    ASSERT_TRUE(U12Worker().WaitIdle(kControlBoundMs));
     EXPECT_EQ(sim.Take(), "") << "the first exchange comes more than 100 ms after the start";
     U12Exchange(itf, 2);
     const std::string exchange = sim.Take();
@@ -393,7 +394,7 @@ TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
     EXPECT_TRUE(itf.Port(TLabJack_U12::IOIn).Pins[2]->IsHigh());
     EXPECT_NEAR(double(itf.Port(TLabJack_U12::AIn).Pins[5]->GetValue()), 1.25, 1e-6);
     Steps(itf, 50, 2);
-    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    ASSERT_TRUE(U12Worker().WaitIdle(kControlBoundMs));
     EXPECT_EQ(sim.Take(), "") << "steps less than 101 ms apart leave the module alone";
     itf.SimStop();
 }
@@ -496,27 +497,27 @@ TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
     Start(itf);
     sim.Take();
     sim.Hold("U12Update");
-    Steps(itf, 1, 200);
+    StepsWhileHeld(itf, 1, 200);
     ASSERT_TRUE(sim.Held());
-    Steps(itf, 50, 200);
+    StepsWhileHeld(itf, 50, 200);
     EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the update is held";
     TPin& count = *itf.Port(TLabJack_U12::CounterPort).Pins[0];
     EXPECT_EQ(count.GetValue(), 0.0L);
     sim.Release();
-    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    ASSERT_TRUE(U12Worker().WaitIdle(kControlBoundMs));
     std::string log = sim.Take();
     EXPECT_EQ(Occurrences(log, "U12Update"), 1u) << "one exchange while it was held: " << log;
     EXPECT_EQ(Occurrences(log, "U12Sample"), 3u) << log;
     Steps(itf, 1, 0);
     EXPECT_EQ(count.GetValue(), 42.0L);
-    ASSERT_TRUE(U12Worker().WaitIdle(TControlLib::kBoundMs));
+    ASSERT_TRUE(U12Worker().WaitIdle(kControlBoundMs));
     sim.Take();
 
     sim.Hold("U12Update");
-    Steps(itf, 1, 200);
+    StepsWhileHeld(itf, 1, 200);
     ASSERT_TRUE(sim.Held());
     std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TControlLib::kBoundMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kControlBoundMs);
         while (!U12Worker().Stopping() && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         sim.Release();
