@@ -14,6 +14,8 @@
 
 #include "CbwSimSupport.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -457,14 +459,7 @@ TEST_F(LabJack, StepsGoOnWhileABatchIsHeldAndAStopWaitsForIt)
     sim.Hold("GoOne");
     u3.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        while (!LabJackUDWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    u3.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(LabJackUDWorker(), [&] { u3.SimStop(); }, [&] { sim.Release(); });
     const std::string log = sim.Take();
     EXPECT_EQ(log.find("GoOne 1\n"), 0u) << log;
     EXPECT_TRUE(Has(log, Put(2008, 1, 0) + Put(1000, 1000, 0))) << "after the held batch: " << log;

@@ -11,6 +11,8 @@
 #include "CbwSimSupport.h"
 #include "support/TempDir.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -74,17 +76,6 @@ std::string Repeat(const char* entry, int n)
     for (int i = 0; i < n; ++i)
         s += std::string(entry) + '\n';
     return s;
-}
-
-// Releases the gate of sim once a stop waits for the library's worker.
-std::thread ReleaseAtTheStop(const TCbwSim& sim)
-{
-    return std::thread([&sim] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cardtest::kWorkerBoundMs);
-        while (!CbwWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
 }
 
 // The last line of a journal starts with entry.
@@ -407,9 +398,7 @@ TEST_F(PmdUsb, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
     sim.Hold("cbAIn");
     pmd.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    std::thread release = ReleaseAtTheStop(sim);
-    pmd.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(CbwWorker(), [&] { pmd.SimStop(); }, [&] { sim.Release(); });
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, "cbAIn"), 1u) << log;
     EXPECT_TRUE(EndsWith(log, "cbAIn")) << "no call after the held one: " << log;

@@ -15,6 +15,8 @@
 #include "CbwSimSupport.h"
 #include "support/TempDir.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -200,14 +202,7 @@ TEST_F(UniversalLibrary, StepsGoOnWhileACallIsHeldAndItsResultComesLater)
     r.Clock(true);
     r.Clock(false);
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cardtest::kWorkerBoundMs);
-        while (!CbwWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    r.ul.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(CbwWorker(), [&] { r.ul.SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(Count(sim.Take(), "cbAIn"), 1u);
     EXPECT_EQ(sim.Overlaps(), 0);
 }

@@ -6,6 +6,7 @@
 #include "hardware/usb/io_ETDL.h"
 #include "platform/IniFile.h"
 #include "support/PtyDevice.h"
+#include "support/HeldCall.h"
 #include "support/TempDir.h"
 
 #include <thread>
@@ -238,15 +239,7 @@ TEST_F(Etdl, StepsGoOnWhileTheLibraryHoldsAReadAndTheValueComesLater)
     sim.Hold("ReadDigital");
     in.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        // Let go once the stop waits for the call (it cannot return before).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        while (!ETDLWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    in.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(ETDLWorker(), [&] { in.SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Take(), "ReadDigital 0 0 1\nETDL_Disconnect\n");
     EXPECT_FALSE(ETDLWorker().Running());
 }

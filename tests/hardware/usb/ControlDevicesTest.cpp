@@ -22,6 +22,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -258,15 +260,7 @@ TEST_F(ControlDevices, AdUsbStepsGoOnWhileTheControlHoldsACallAndTheValueComesLa
     itf.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
     EXPECT_EQ(sim.Holding(), 1);
-    std::thread release([&] {
-        // Let go once the stop waits for the call (it cannot return before).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kControlBoundMs);
-        while (!AdUsb3Worker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    itf.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(AdUsb3Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Take(), Line("AdUsbAnalogGet 1", {"0", "0"}) + Line("AdUsbClose 1"));
     EXPECT_TRUE(env.messages.empty());
 }
@@ -516,14 +510,7 @@ TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
     sim.Hold("U12Update");
     StepsWhileHeld(itf, 1, 200);
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kControlBoundMs);
-        while (!U12Worker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    itf.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(U12Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); });
     log = sim.Take();
     EXPECT_EQ(Occurrences(log, "U12Update"), 1u) << log;
     EXPECT_EQ(Occurrences(log, "U12Sample"), 0u) << "no call after the stop: " << log;

@@ -21,6 +21,8 @@
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -519,15 +521,7 @@ TEST_F(HygroBoards, AStopWhileAnExchangeIsHeldWaitsForThatCallOnly)
     r.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
     EXPECT_EQ(sim.Holding(), 1) << "the step returned while its exchange is held";
-    std::thread release([&] {
-        // Let go once the stop waits for the call (it cannot return before).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHygroBoundMs);
-        while (!USB8IOWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    r.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(USB8IOWorker(), [&] { r.SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Log(), (std::vector<std::string>{"PB_ReadByte 0 01", "GetDeviceError 0", "CloseDevice 0"}));
     EXPECT_FALSE(sim.IsOpen(2));
     clock.AdvanceMs(101);

@@ -16,6 +16,8 @@
 #include "K8055SimSupport.h"
 #include "hardware/core/HwTestEnv.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
@@ -301,15 +303,7 @@ TEST_F(K8055Circuit, StopWhileACallIsHeldEndsTheDeviceCalls)
     src->Calculate();
     dev->Calculate();
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        // Let go once the stop waits for the call (it cannot return before).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k8055test::kBoundMs);
-        while (!K8055DWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    dev->SimStop();
-    release.join();
+    vk::test::StopWhileHeld(K8055DWorker(), [&] { dev->SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Log(), "ReadAllAnalog\nCloseDevice\n");
     sim.ClearCalls();
     Step();

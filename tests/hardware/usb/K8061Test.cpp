@@ -17,6 +17,8 @@
 #include "hardware/core/HwTestEnv.h"
 
 #include <dlfcn.h>
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <QSpinBox>
@@ -285,15 +287,7 @@ TEST_F(K8061Circuit, StepsGoOnWhileTheLibraryHoldsACallAndTheInputsComeLater)
     b.src->Calculate();
     b.dev->Calculate();
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        // Let go once the stop waits for the call (it cannot return before).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kK8061BoundMs);
-        while (!K8061Worker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    b.dev->SimStop();
-    release.join();
+    vk::test::StopWhileHeld(K8061Worker(), [&] { b.dev->SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Log(), "ReadAllAnalog 0\nCloseDevices\n");
     EXPECT_FALSE(K8061Loaded);
 }

@@ -6,6 +6,7 @@
 #include "hardware/usb/DLL_QLIB.h"
 #include "hardware/usb/io_Quancom.h"
 #include "platform/IniFile.h"
+#include "support/HeldCall.h"
 #include "support/TempDir.h"
 
 #include "UsbSimSupport.h"
@@ -194,14 +195,7 @@ TEST_F(Quancom, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
     q.SetValue(1, 5);
     q.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        while (!QlibWorker().Stopping() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        sim.Release();
-    });
-    q.SimStop();
-    release.join();
+    vk::test::StopWhileHeld(QlibWorker(), [&] { q.SimStop(); }, [&] { sim.Release(); });
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 5120 0 2 0\nQAPIExtWriteDO8 5120 0 0 0\nQAPIExtCloseCard 5120\n");
     EXPECT_EQ(sim.Overlaps(), 0);
 }
