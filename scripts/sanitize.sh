@@ -20,14 +20,15 @@ export QT_QPA_PLATFORM=offscreen
 # panel base   element changes asked for from the web server's threads
 # instruments  scope and recorder changes from other threads
 # hardware     device threads, the serial driver on a pseudo-terminal, the
-#              USB readers and workers (HID devices, the EZ-USB board, EasyBus),
+#              USB readers and workers (HID devices, the EZ-USB board, EasyBus,
+#              the vendor libraries' workers of USB modules and cards),
 #              the ROBO Interface's transfer area beside its library's writer
 # comm         network peers and their servers, serial protocols, link circuits
 # app          the run driver
 # integration  runs through the main window, the program in its own process
 # The vendor libraries are loaded by the hardware tests at run time.
 tsan_programs='tests_platform tests_core tests_panel_base tests_panel_instruments
-               tests_hardware_core tests_hardware_usb tests_comm tests_app tests_integration
+               tests_hardware_core tests_hardware_usb tests_hardware_cards tests_comm tests_app tests_integration
                K8055D K8055D_incomplete KlibDrv TVicPort'
 tsan_suites=(
   MessageBox SaveFile
@@ -36,6 +37,8 @@ tsan_suites=(
   ScopeWindow YtElement
   DeviceThread LatestValue SerialInterfaceTest 'SerialLine[A-Za-z]*' 'SerialPort[A-Za-z]*'
   HidFixture HidDevices DriverChannelBoards EasyBus RoboInterface
+  LibraryWorker 'K8055[A-Za-z]*' 'K8061[A-Za-z]*' HygroBoards ControlDevices Deditec Quancom Etdl IoWarrior
+  'CH341[A-Za-z]*' Kap9 Pt100 LabJack PmdUsb UniversalLibrary RedLabTemp BmcAd16f BmcDevices MeilhausIds OpenLayers
   CircuitTest 'Breno18[A-Za-z]*' NetFixture NetRotan3 NetFreq AuxFixture Rotan3Serial FreqSerial 'Dorvan[A-Za-z]*' LinkCircuits LinkPair
   'ModbusTCP[A-Za-z]*' NetLimits 'PureTCP[A-Za-z]*' 'TCPLink[A-Za-z]*'
   RunDriverTest
