@@ -11,8 +11,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace vk {
 
@@ -57,12 +55,6 @@ namespace {
 
 // Member positions and dispatch ids of the controls.
 enum : int32_t { SlotOpen = 15, SlotClose = 18, SlotWait = 26 };
-
-void Sleep(int ms)
-{
-    if (!HwFastMode())
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 std::string N(int n) { return std::to_string(n); }
 
@@ -293,6 +285,7 @@ void TPhidgets::ApplyConfig()
 
 TPhidgets::~TPhidgets()
 {
+    FinishLateClose();
     // A look under way ends first (at most the board's attach wait).
     probe_.Stop();
 }
@@ -416,6 +409,7 @@ void TPhidgets::BuildDevicePins(const int32_t counts[4])
 
 void TPhidgets::SimStart()
 {
+    FinishLateClose();
     {
         // A look at the board under way ends first; none starts in the run.
         std::lock_guard<std::mutex> g(controlMutex_);
@@ -449,12 +443,29 @@ void TPhidgets::SimStop()
     TIOInterface::SimStop();
     if (opened_) {
         opened_ = false;
-        if (Type == AdvancedServo)
-            Sleep(500);
+        if (Type == AdvancedServo && !HwFastMode() && closer_.Attach(lateClose_) && lateClose_.Request())
+            return;   // the late close ends the run's hold on the control
         Ok(Phidget.Close(Control.Get()), "close");
     }
     std::lock_guard<std::mutex> g(controlMutex_);
     runOn_ = false;
+}
+
+int TPhidgets::TLateClose::Exchange(TLibraryWorker& worker)
+{
+    worker.Pause(500);   // cut short by a start or the end: close all the same
+    owner_.Ok(Phidget.Close(owner_.Control.Get()), "close");
+    std::lock_guard<std::mutex> g(owner_.controlMutex_);
+    owner_.runOn_ = false;
+    return 0;
+}
+
+void TPhidgets::FinishLateClose()
+{
+    if (!lateClose_.Attached())
+        return;
+    closer_.Finish(lateClose_);
+    closer_.Detach(lateClose_);
 }
 
 void TPhidgets::MachEsJetzt()

@@ -16,6 +16,7 @@
 // in, and the host component is told (OnPinsChanged).
 #include "hardware/core/DeviceThread.h"
 #include "hardware/core/DriverSettings.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/VendorControl.h"
 #include "platform/vendor/phidget21/phidget21.h"
@@ -152,6 +153,22 @@ private:
     void BuildDevicePins(const int32_t counts[4]);
     bool opened_ = false;
     bool engagePending_ = false;   // advanced servo: engage in the first step
+    // The advanced servo closes 500 ms after its stop, when its motors have
+    // come to rest: on a worker of its own, so the window never waits. A
+    // start (or the end) before then closes at once and goes on.
+    class TLateClose final : public TLibraryJob {
+    public:
+        explicit TLateClose(TPhidgets& owner) : owner_(owner) {}
+        ~TLateClose() override { Leave(); }
+        int Exchange(TLibraryWorker& worker) override;
+
+    private:
+        TPhidgets& owner_;
+    };
+    // Makes a late close still due; its pause is cut short.
+    void FinishLateClose();
+    TLibraryWorker closer_;
+    TLateClose lateClose_{*this};
     // The control is the probe's or the run's: a start waits for a look
     // under way, and no look starts while a run is on.
     std::mutex controlMutex_;

@@ -667,4 +667,28 @@ TEST_F(ControlDevices, PhidgetsAdvancedServoClampsToItsSpanAndErrorsAreSaidOnce)
     EXPECT_EQ(env.messages.size(), 1u);
 }
 
+// In a slow run the advanced servo closes 500 ms after its stop, on its own
+// worker: the stop returns at once, and a start before then closes first.
+TEST_F(ControlDevices, PhidgetsAdvancedServoClosesLateWithoutHoldingTheStop)
+{
+    TControlLib sim("phidget21");
+    TPhidgets_AdvancedServo servo;
+    servo.SerialNumber() = 5;
+    Start(servo);
+    servo.MachEsJetzt();
+    sim.Take();
+    Program().FastMode = false;   // after the engaging step: a slow run paces its waits
+    sim.Hold("Close");
+    servo.SimStop();
+    EXPECT_EQ(sim.Holding(), 0) << "the close waits its 500 ms on the worker";
+    EXPECT_EQ(sim.Take().find("Close"), std::string::npos);
+    sim.Release();
+    servo.SimStart();
+    const std::string restart = sim.Take();
+    ASSERT_NE(restart.find("Close 1"), std::string::npos) << restart;
+    EXPECT_LT(restart.find("Close 1"), restart.find("Open")) << restart;
+    servo.SimStop();
+    Program().FastMode = true;
+}
+
 } // namespace
