@@ -801,12 +801,7 @@ TEST_F(ScriptedKalo, AFloodingLineHoldsNoStepAndTheNextAnswerIsRead)
     ASSERT_TRUE(dev.WaitReceived(21));
     clock.AdvanceMs(TSORVEK_KALO12::kModuleGapMs);
     TCate& line = *k.GetComm();
-    ASSERT_TRUE(Flood(dev, line, 'x'));
-    k.MachEsJetzt();
-    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
-    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
-        k.MachEsJetzt();
-    EXPECT_EQ(line.InQueCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(dev, line, 'x', [&] { k.MachEsJetzt(); }));
     EXPECT_TRUE(k.Awaiting()) << "no line feed came";
     // The flood's line is given up; the next request's answer is read.
     Script({values.Block()});

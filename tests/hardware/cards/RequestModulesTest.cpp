@@ -441,12 +441,7 @@ template <class T> void FloodedWhileAwaitingTheInputs(const std::string& reply, 
     t.Start();
     StepUntil(t.itf, [&] { return t.itf.InputReply.Pending; });
     TCate& line = *t.itf.GetComm();
-    ASSERT_TRUE(Flood(t.module.dev, line, 0x55));
-    t.itf.MachEsJetzt();
-    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
-    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
-        t.itf.MachEsJetzt();
-    EXPECT_EQ(line.InQueCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(t.module.dev, line, 0x55, [&] { t.itf.MachEsJetzt(); }));
     EXPECT_TRUE(t.itf.InputReply.Pending) << "the flood ended no reply";
     t.module.dev.Send(reply);
     StepUntil(t.itf, [&] { return !t.itf.InputReply.Pending; });
@@ -548,12 +543,7 @@ TEST(M232, AFloodingLineHoldsNoStepAndTheInputsAfterItAreRead)
     t.Start();
     StepUntil(t.itf, [&] { return t.itf.Exchange == TM232::Phase::Inputs && t.itf.Answer.Pending; });
     TCate& line = *t.itf.GetComm();
-    ASSERT_TRUE(Flood(t.module.dev, line, 0x55));
-    t.itf.MachEsJetzt();
-    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
-    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
-        t.itf.MachEsJetzt();
-    EXPECT_EQ(line.InQueCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(t.module.dev, line, 0x55, [&] { t.itf.MachEsJetzt(); }));
     EXPECT_TRUE(t.itf.Answer.Pending) << "the flood held no acknowledge";
     // The answer that ends the flood is dropped as overlong; the next round's is read.
     answerInputs = true;

@@ -230,12 +230,7 @@ TEST(Sla1, AFloodingLineHoldsNoStepAndTheRecordAfterItIsRead)
     sla.SimStart();
     TCate& line = *sla.GetComm();
     ASSERT_TRUE(line.IsOpen());
-    ASSERT_TRUE(Flood(module.dev, line, 0x41));
-    sla.MachEsJetzt();
-    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
-    for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
-        sla.MachEsJetzt();
-    EXPECT_EQ(line.InQueCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(module.dev, line, 0x41, [&] { sla.MachEsJetzt(); }));
     // No ETX ended the noise: the record that follows starts afresh at its STX.
     module.dev.Send(Bytes({2, 1, 0, 0, 0x10, 0x10, 0x27, 0, 0, 3}));
     StepUntil(sla, [&] { return sla.Ports[0]->Pins[1]->GetValue() != 0; });

@@ -285,12 +285,7 @@ TEST_F(ComComponentTest, ReceptionsTakeABoundedShareOfAFloodingLineAndEndWithThe
         TCate& line = *c->GetComm();
         k.start(*c);
         ASSERT_TRUE(k.busy(*c));
-        ASSERT_TRUE(Flood(dev, line, 'x'));
-        c->MachEsJetzt();
-        EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
-        for (int i = 0; i < kFloodBytes / kLineBytesPerStep; ++i)
-            c->MachEsJetzt();
-        EXPECT_EQ(line.InQueCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(StepThroughFlood(dev, line, 'x', [&] { c->MachEsJetzt(); }));
         EXPECT_TRUE(k.busy(*c)) << "the flood held no sync";
         dev.Send("12.5\r");
         ASSERT_TRUE(PumpUntil([&] {
