@@ -363,8 +363,6 @@ void TBMC_AD25A_AInPort::MachEsJetzt()
 
 int TBMC_AD25A_AInPort::Exchange(TLibraryWorker& worker)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     TScan scan;
     for (int c = 1; c <= 16; ++c) {
         if (c > 1 && !worker.Pause(int(kAd25aWait)))
@@ -418,8 +416,6 @@ void TBMC_AD25A_Digital1bis4::MachEsJetzt()
 
 int TBMC_AD25A_Digital1bis4::Exchange(TLibraryWorker& worker)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     bool first = true;
     for (int i = 0; i < 4; ++i) {
         if (!send_[i])
@@ -511,8 +507,6 @@ void TBMC_AD25A::SimStart()
     // Every run looks at the module in its first step.
     Inputs().StepCountdown = 0;
     Outputs().StepCountdown = 0;
-    Inputs().Leaving.store(false, std::memory_order_relaxed);
-    Outputs().Leaving.store(false, std::memory_order_relaxed);
     TIOInterface::SimStart();
     for (TLibraryJob* job : {static_cast<TLibraryJob*>(&Inputs()), static_cast<TLibraryJob*>(&Outputs())})
         if (!LibadxWorker().Attach(*job))
@@ -521,12 +515,10 @@ void TBMC_AD25A::SimStart()
 
 void TBMC_AD25A::SimStop()
 {
-    // Waits only for a call still inside the control: a run of one port
-    // that begins while the other leaves makes no call.
-    Inputs().Leaving.store(true, std::memory_order_release);
-    Outputs().Leaving.store(true, std::memory_order_release);
-    LibadxWorker().Detach(Inputs());
-    LibadxWorker().Detach(Outputs());
+    // Waits only for a call still inside the control; the ports leave
+    // together, so neither begins a run while the other leaves.
+    TLibraryJob* jobs[] = {&Inputs(), &Outputs()};
+    LibadxWorker().Detach(jobs);
     TIOInterface::SimStop();
     if (Control) {
         TLibadxManager::Instance().Release(held_);

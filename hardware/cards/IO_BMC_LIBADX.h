@@ -108,9 +108,6 @@ public:
     int32_t Range = 1;
     void* Control = nullptr;
     uint32_t StepCountdown = 0;
-    // Set by a stop before the ports leave one by one: an exchange that
-    // begins meanwhile makes no call.
-    std::atomic<bool> Leaving{false};
 
 private:
     // The channels read so far in a scan (bit c - 1 for channel c).
@@ -136,7 +133,6 @@ public:
     uint32_t StepCountdown = 0;
     bool LastState[4] = {};
     bool Sent = false;
-    std::atomic<bool> Leaving{false}; // as the inputs'
 
 private:
     // The worker's while the port is busy.

@@ -113,7 +113,6 @@ void TBMC_Device::SimStart()
     TIOInterface::SimStart();
     for (auto& p : Ports) {
         auto& port = static_cast<TBMC_DevicePort&>(*p);
-        port.Leaving.store(false, std::memory_order_relaxed);
         port.Begin();
         if (!LibadxWorker().Attach(port))
             qCWarning(lcBmcDevice) << Name.c_str() << "has no worker for" << port.Name.c_str();
@@ -122,12 +121,12 @@ void TBMC_Device::SimStart()
 
 void TBMC_Device::SimStop()
 {
-    // Waits only for a call still inside the control: a port's run that
-    // begins while another port leaves makes no call.
+    // Waits only for a call still inside the control; the ports leave
+    // together, so none begins a run while another leaves.
+    std::vector<TLibraryJob*> jobs;
     for (auto& p : Ports)
-        static_cast<TBMC_DevicePort&>(*p).Leaving.store(true, std::memory_order_release);
-    for (auto& p : Ports)
-        LibadxWorker().Detach(static_cast<TBMC_DevicePort&>(*p));
+        jobs.push_back(&static_cast<TBMC_DevicePort&>(*p));
+    LibadxWorker().Detach(jobs);
     TIOInterface::SimStop();
     if (Control) {
         TLibadxManager::Instance().Release(held_);
@@ -183,8 +182,6 @@ void TAinPort::MachEsJetzt()
 
 int TAinPort::Exchange(TLibraryWorker&)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     TReading r{.Channel = channel_};
     auto read = [&](int range) {
         r.Range = uint8_t(range);
@@ -234,8 +231,6 @@ void TAoutPort::MachEsJetzt()
 
 int TAoutPort::Exchange(TLibraryWorker&)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     TWrite w = order_;
     for (int ch = 0; ch < 2; ++ch)
         if (w.Send[ch])
@@ -265,8 +260,6 @@ void TDinPort::MachEsJetzt()
 
 int TDinPort::Exchange(TLibraryWorker&)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     TReading r;
     for (int i = 0; i < 4; ++i) {
         int16_t state = 0;
@@ -308,8 +301,6 @@ void TDoutPort::MachEsJetzt()
 
 int TDoutPort::Exchange(TLibraryWorker&)
 {
-    if (Leaving.load(std::memory_order_acquire))
-        return 0;
     TWrite w = order_;
     for (int i = 0; i < 4; ++i)
         if (w.Send[i])

@@ -27,9 +27,6 @@ class TBMC_DevicePort : public TIOPort, public TLibraryJob {
 public:
     // Before the worker has the port: forgets what an earlier run brought.
     virtual void Begin() {}
-    // Set by a stop before the ports leave one by one: an exchange that
-    // begins meanwhile makes no call.
-    std::atomic<bool> Leaving{false};
     // The worker reads it only while the port is attached.
     void* Control = nullptr;
     TBMC_Device* Owner = nullptr;

@@ -138,14 +138,19 @@ void TLibraryWorker::Drop(TLibraryJob& job)
     jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), &job), jobs_.end());
 }
 
-void TLibraryWorker::Detach(TLibraryJob& job)
+void TLibraryWorker::Detach(std::span<TLibraryJob* const> jobs)
 {
     bool last;
     {
         std::lock_guard<std::mutex> g(m_);
-        if (job.worker_.load(std::memory_order_relaxed) != this)
+        bool any = false;
+        for (TLibraryJob* job : jobs)
+            if (job->worker_.load(std::memory_order_relaxed) == this) {
+                Drop(*job);
+                any = true;
+            }
+        if (!any)
             return;
-        Drop(job);
         last = jobs_.empty();
         stopping_.fetch_add(1, std::memory_order_acq_rel);
     }

@@ -39,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -120,7 +121,14 @@ public:
     bool Attach(TLibraryJob& job);
     // The job leaves: a run not yet begun is dropped, the run under way
     // ends first (its pauses at once), nothing of it starts after.
-    void Detach(TLibraryJob& job);
+    void Detach(TLibraryJob& job)
+    {
+        TLibraryJob* one[] = {&job};
+        Detach(one);
+    }
+    // The jobs of one device leave together: while the run under way ends,
+    // none of them begins another.
+    void Detach(std::span<TLibraryJob* const> jobs);
     // Every job leaves as in Detach, and the thread ends.
     void StopAll();
     // Waits until the job is no longer busy: a run still queued is made,

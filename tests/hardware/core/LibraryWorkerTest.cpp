@@ -287,6 +287,31 @@ TEST(LibraryWorker, DetachDropsAQueuedRunFinishMakesItWithoutItsPauses)
     worker.StopAll();
 }
 
+// The ports of one device leave together: the run under way ends, and the
+// run another of them was asked for never begins.
+TEST(LibraryWorker, JobsThatLeaveTogetherBeginNoRunWhileTheRunUnderWayEnds)
+{
+    TLibraryWorker worker;
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob held("held", journal, &gate), next("next", journal);
+    ASSERT_TRUE(worker.Attach(held));
+    ASSERT_TRUE(worker.Attach(next));
+    gate.Close();
+    held.Request();
+    ASSERT_TRUE(gate.Waiting());
+    next.Request();
+    std::thread opener = OpenWhenWorkerStops(worker, gate);
+    TLibraryJob* jobs[] = {&held, &next};
+    worker.Detach(jobs);
+    opener.join();
+    EXPECT_FALSE(held.Attached());
+    EXPECT_FALSE(next.Attached());
+    EXPECT_FALSE(next.Busy());
+    EXPECT_EQ(journal.Text(), "held;held end;held cut;") << "the other job's run never began";
+    EXPECT_FALSE(worker.Running()) << "the last jobs took the thread with them";
+}
+
 // A job resting after its exchange lets the jobs asked for after it go
 // first; a library's rest holds every exchange back, the job's own next one
 // too. A call from outside waits for neither.
