@@ -99,12 +99,20 @@ TEST(HTronic, PollsAndSetsOutputsInTurnAndSendsTheFirstPatternWhateverWasSentBef
     EXPECT_NE(Hex(module.Written()).find("63 31 39 05 FA"), std::string::npos) << Hex(module.Written());
     m.SimStop();
 
-    // The next run sends the pattern again, though it is unchanged.
+    // The next run sends the pattern again, though it is unchanged. A poll
+    // the first run wrote just before its stop may reach the module after
+    // the clear; the one step of this run sends the pattern or nothing.
     module.Clear();
     m.SimStart();
     m.MachEsJetzt();
-    ASSERT_TRUE(module.WaitWritten(5));
-    EXPECT_EQ(Hex(module.Written().substr(0, 5)), "63 31 39 05 FA");
+    std::string next;
+    ASSERT_TRUE(PumpUntil([&] {
+        next = module.Written();
+        while (next.rfind("c09", 0) == 0)
+            next.erase(0, 3);
+        return next.size() >= 5;
+    })) << Hex(module.Written());
+    EXPECT_EQ(Hex(next.substr(0, 5)), "63 31 39 05 FA");
     m.SimStop();
 }
 
