@@ -23,6 +23,9 @@ void TDorvanNetInterface::SimStart()
 {
     client_->Host = Address;
     client_->Port = uint16_t(UdpPort);
+    // A host name is looked up from now on, off this thread.
+    uint32_t addr = 0;
+    client_->Resolve(addr);
     TIOInterface::SimStart();
     awaiting_ = false;
     settle_.Start();
@@ -30,7 +33,11 @@ void TDorvanNetInterface::SimStart()
 
 bool TDorvanNetInterface::StepReady()
 {
-    return Running && !PortWaiting() && settle_.Passed();
+    if (!Running || PortWaiting() || !settle_.Passed())
+        return false;
+    // The module is asked once its host name is looked up.
+    uint32_t addr = 0;
+    return client_->Resolve(addr) != TUdpClient::TAddress::Looking;
 }
 
 bool TDorvanNetInterface::RequestDue()

@@ -225,6 +225,10 @@ bool TDurix18Link::Step()
     if (!active_) {
         if (queue_.empty())
             return false;
+        // A module named by its host name is asked once the name is looked up.
+        uint32_t addr = 0;
+        if (!Port && Client && Client->Resolve(addr) == TUdpClient::TAddress::Looking)
+            return true;
         job_ = queue_.front();
         queue_.pop_front();
         got_ = 0;

@@ -201,9 +201,9 @@ void TModbusTCP::MachEsJetzt()
             return;
         }
         if (Outstanding == this) {
-            // Each step waits only a short slice; the request as a whole
-            // gives up after the response time-out.
-            switch (exchange_.Poll(*client_, 5)) {
+            // A step takes what has arrived and goes on; the request as a
+            // whole gives up after the response time-out.
+            switch (exchange_.Poll(*client_, 0)) {
             case modbus::TExchange::Answered: {
                 const modbus::TAnswer& a = exchange_.Answer();
                 Outstanding = nullptr;
@@ -225,10 +225,8 @@ void TModbusTCP::MachEsJetzt()
             }
             case modbus::TExchange::NoBytes:
                 ErrorPin().SetValue(512);
-                Wait(1);
                 break;
             case modbus::TExchange::Partial:
-                Wait(1);
                 break;
             case modbus::TExchange::TimedOut:
             case modbus::TExchange::Rejected:

@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <algorithm>
-#include <arpa/inet.h>
-#include <mutex>
-#include <thread>
 
 namespace vk {
 
@@ -22,15 +19,6 @@ uint32_t Ticks() { return GetClock().TickCountMs(); }
 constexpr size_t kMaxDatagram = 65536;
 
 } // namespace
-
-// A host name lookup on a thread of its own; the thread keeps the state
-// alive, so an interface that goes away never waits for it.
-struct TSNMPC::TLookup {
-    std::string Host;
-    std::mutex Lock;
-    bool Done = false;
-    std::string Address; // dotted; empty: the host does not resolve
-};
 
 TSNMPC::TSNMPC() : client_(std::make_unique<TUdpClient>()), buffer_(kMaxDatagram)
 {
@@ -102,7 +90,7 @@ void TSNMPC::MachEsJetzt()
         return;
     }
     if (!sent_) {
-        if (!TrySend() && lookup_ == nullptr) {
+        if (!TrySend() && !client_->Looking()) {
             EndExchange(nullptr);
             return;
         }
@@ -160,52 +148,20 @@ void TSNMPC::StartExchange(uint32_t now)
     awaiting_ = true;
     sent_ = false;
     stamp_ = Ticks();
-    if (!TrySend() && lookup_ == nullptr)
+    if (!TrySend() && !client_->Looking())
         EndExchange(nullptr);
 }
 
 bool TSNMPC::TrySend()
 {
-    if (resolvedHost_ != Host) {
-        resolvedHost_.clear();
-        resolvedAddress_.clear();
-        in_addr a{};
-        if (::inet_pton(AF_INET, Host.c_str(), &a) == 1) {
-            resolvedHost_ = Host;
-            resolvedAddress_ = Host;
-        } else if (!lookup_ || lookup_->Host != Host) {
-            lookup_ = std::make_shared<TLookup>();
-            lookup_->Host = Host;
-            std::thread([l = lookup_] {
-                uint32_t addr = 0;
-                std::string text;
-                if (ResolveIPv4(l->Host, addr)) {
-                    char buf[INET_ADDRSTRLEN] = {};
-                    in_addr ia{};
-                    ia.s_addr = addr;
-                    ::inet_ntop(AF_INET, &ia, buf, sizeof buf);
-                    text = buf;
-                }
-                std::lock_guard<std::mutex> g(l->Lock);
-                l->Address = text;
-                l->Done = true;
-            }).detach();
-            return false;
-        } else {
-            std::lock_guard<std::mutex> g(lookup_->Lock);
-            if (!lookup_->Done)
-                return false;
-            // A host that did not resolve is looked up again at the next exchange.
-            resolvedHost_ = lookup_->Address.empty() ? std::string() : Host;
-            resolvedAddress_ = lookup_->Address;
-        }
-        lookup_.reset();
-    }
-    if (resolvedAddress_.empty())
+    // A name is looked up off this thread; the exchange waits for it on the
+    // program clock like for a reply.
+    client_->Host = Host;
+    client_->Port = uint16_t(SnmpPort);
+    uint32_t addr = 0;
+    if (client_->Resolve(addr) != TUdpClient::TAddress::Known)
         return false;
     const std::string bytes = snmp::Encode(request_);
-    client_->Host = resolvedAddress_;
-    client_->Port = uint16_t(SnmpPort);
     // Whatever came after the last exchange ended belongs to no request.
     DrainSocket();
     if (bytes.empty() || !client_->Send(bytes.data(), bytes.size()))

@@ -66,7 +66,6 @@ protected:
     virtual bool RequestNow() { return false; }
 
 private:
-    struct TLookup;
     void StartExchange(uint32_t now);
     // Sends the request when the host's address is known; starts its lookup
     // otherwise. False when the lookup failed or the send did.
@@ -87,9 +86,6 @@ private:
     bool awaiting_ = false;
     bool sent_ = false;
     uint32_t stamp_ = 0;
-    std::shared_ptr<TLookup> lookup_;
-    std::string resolvedHost_;    // the host the address below belongs to
-    std::string resolvedAddress_; // dotted, or empty when unknown
 };
 
 } // namespace vk

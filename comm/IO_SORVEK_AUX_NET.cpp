@@ -61,7 +61,7 @@ TSORVEK_AUX_NET::TSORVEK_AUX_NET() : TDorvanNetInterface("Dorvan / AUX", lcAuxNe
 
 void TSORVEK_AUX_NET::MachEsJetzt()
 {
-    if (!Running || !settle_.Passed())
+    if (!StepReady())
         return;
     if (awaiting_) {
         char a[8];

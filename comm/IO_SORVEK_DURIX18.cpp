@@ -70,6 +70,8 @@ void TSORVEK_DURIX18::SimStart()
         TIOInterface::SimStart();
         client_->Host = Address;
         client_->Port = uint16_t(UdpPort);
+        uint32_t addr = 0;
+        client_->Resolve(addr); // a host name is looked up from now on, off this thread
         link_.Port = nullptr;
         link_.Client = client_.get();
     }

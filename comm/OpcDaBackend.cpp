@@ -98,43 +98,65 @@ public:
     HRESULT Read(OPCHANDLE group, OPCHANDLE serverHandle, HRESULT& itemError, std::string& value, uint16_t& quality,
                  VARTYPE& type) override
     {
-        opcwire::TFrameBuilder b = request('R');
-        b.Add(int64_t(group)).Add(int64_t(serverHandle)).Add(OPC_DS_CACHE);
-        HRESULT hr = E_FAIL;
-        if (!call(b, 'r', reply_) || !result(1, hr))
+        if (!call(readRequest(group, serverHandle), 'r', reply_))
             return E_FAIL;
-        if (Failed(hr))
-            return hr;
-        HRESULT err = E_FAIL;
-        if (!result(2, err))
-            return E_FAIL;
-        itemError = err;
-        int64_t q = 0, t = 0;
-        if (Failed(err)) {
-            // No value comes with a failed item: an empty one of bad quality.
-            value.clear();
-            quality = 0;
-            type = VT_EMPTY;
-            return hr;
+        TOpcReply r;
+        readReply(reply_, r);
+        if (Succeeded(r.Hr)) {
+            itemError = r.ItemError;
+            value = std::move(r.Value);
+            quality = r.Quality;
+            type = r.Type;
         }
-        if (reply_.Fields.size() < 6 || !number(4, q) || !number(5, t))
-            return E_FAIL;
-        value.assign(reply_.Fields[3]);
-        quality = uint16_t(q);
-        type = VARTYPE(t);
-        return hr;
+        return r.Hr;
     }
 
     HRESULT Write(OPCHANDLE group, OPCHANDLE serverHandle, const std::string& text, HRESULT& itemError) override
     {
-        opcwire::TFrameBuilder b = request('W');
-        b.Add(int64_t(group)).Add(int64_t(serverHandle)).Add(text);
-        HRESULT hr = E_FAIL;
-        if (!call(b, 'w', reply_) || !result(1, hr))
+        if (!call(writeRequest(group, serverHandle, text), 'w', reply_))
             return E_FAIL;
-        if (Succeeded(hr) && !result(2, itemError))
-            return E_FAIL;
-        return hr;
+        TOpcReply r;
+        writeReply(reply_, r);
+        if (Succeeded(r.Hr))
+            itemError = r.ItemError;
+        return r.Hr;
+    }
+
+    uint64_t PostRead(OPCHANDLE group, OPCHANDLE serverHandle) override
+    {
+        return post(readRequest(group, serverHandle));
+    }
+
+    uint64_t PostWrite(OPCHANDLE group, OPCHANDLE serverHandle, const std::string& text) override
+    {
+        return post(writeRequest(group, serverHandle, text));
+    }
+
+    int TakeReply(uint64_t ticket, TOpcReply& reply) override
+    {
+        const std::string seq = std::to_string(ticket);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < arrived_.size(); ++i) {
+                opcwire::TMessage& m = arrived_[i];
+                if (m.Fields.empty() || m.Fields[0] != seq)
+                    continue;
+                if (m.Op == 'r')
+                    readReply(m, reply);
+                else
+                    writeReply(m, reply);
+                arrived_.erase(arrived_.begin() + std::ptrdiff_t(i));
+                return 1;
+            }
+            if (pass == 0 && !takeArrived())
+                return -1;
+        }
+        return socket_.state() == QLocalSocket::ConnectedState ? 0 : -1;
+    }
+
+    void GiveUp() override
+    {
+        lose();
+        arrived_.clear();
     }
 
     HRESULT Browse(int filterType, const std::string& criteria, VARTYPE dataType, uint32_t accessRights,
@@ -160,6 +182,97 @@ private:
         opcwire::TFrameBuilder b(op);
         b.Add(seqText_);
         return b;
+    }
+
+    opcwire::TFrameBuilder readRequest(OPCHANDLE group, OPCHANDLE serverHandle)
+    {
+        opcwire::TFrameBuilder b = request('R');
+        b.Add(int64_t(group)).Add(int64_t(serverHandle)).Add(OPC_DS_CACHE);
+        return b;
+    }
+
+    opcwire::TFrameBuilder writeRequest(OPCHANDLE group, OPCHANDLE serverHandle, const std::string& text)
+    {
+        opcwire::TFrameBuilder b = request('W');
+        b.Add(int64_t(group)).Add(int64_t(serverHandle)).Add(text);
+        return b;
+    }
+
+    // A read's reply; a reply that is not whole is the call failing.
+    static void readReply(const opcwire::TMessage& m, TOpcReply& r)
+    {
+        r = {};
+        HRESULT hr = E_FAIL, err = E_FAIL;
+        if (!result(m, 1, hr))
+            return;
+        if (Failed(hr)) {
+            r.Hr = hr;
+            return;
+        }
+        if (!result(m, 2, err))
+            return;
+        if (Failed(err)) {
+            // No value comes with a failed item: an empty one of bad quality.
+            r.Hr = hr;
+            r.ItemError = err;
+            return;
+        }
+        int64_t q = 0, t = 0;
+        if (m.Fields.size() < 6 || !number(m, 4, q) || !number(m, 5, t))
+            return;
+        r.Hr = hr;
+        r.ItemError = err;
+        r.Value.assign(m.Fields[3]);
+        r.Quality = uint16_t(q);
+        r.Type = VARTYPE(t);
+    }
+
+    static void writeReply(const opcwire::TMessage& m, TOpcReply& r)
+    {
+        r = {};
+        HRESULT hr = E_FAIL;
+        if (!result(m, 1, hr) || (Succeeded(hr) && !result(m, 2, r.ItemError)))
+            return;
+        r.Hr = hr;
+    }
+
+    // Sends a request without waiting for room or for its reply: its
+    // sequence number, 0 when the connection failed.
+    uint64_t post(const opcwire::TFrameBuilder& req)
+    {
+        if (socket_.state() != QLocalSocket::ConnectedState)
+            return 0;
+        const std::string frame = req.Take();
+        if (socket_.write(frame.data(), qint64(frame.size())) != qint64(frame.size())) {
+            lose();
+            return 0;
+        }
+        socket_.flush();
+        return seq_;
+    }
+
+    // Takes the replies that have come, without waiting; false when the
+    // connection failed.
+    bool takeArrived()
+    {
+        if (socket_.state() == QLocalSocket::ConnectedState)
+            socket_.waitForReadyRead(0);
+        const QByteArray data = socket_.readAll();
+        buffer_.append(data.constData(), size_t(data.size()));
+        messages_.clear();
+        if (!opcwire::TakeFrames(buffer_, messages_)) {
+            lose();
+            return false;
+        }
+        for (opcwire::TMessage& m : messages_)
+            if ((m.Op == 'r' || m.Op == 'w') && !m.Fields.empty())
+                arrived_.push_back(std::move(m));
+        // Replies nobody asks for any more (their exchange was given up)
+        // must not pile up.
+        constexpr size_t kKeptReplies = 4096;
+        if (arrived_.size() > kKeptReplies)
+            arrived_.erase(arrived_.begin(), arrived_.end() - std::ptrdiff_t(kKeptReplies));
+        return true;
     }
 
     // Sends the request and waits for the reply of its number. A time-out
@@ -209,11 +322,16 @@ private:
         buffer_.clear();
     }
 
-    bool number(size_t i, int64_t& v) const { return i < reply_.Fields.size() && opcwire::ToInt(reply_.Fields[i], v); }
-    bool result(size_t i, HRESULT& hr) const
+    bool number(size_t i, int64_t& v) const { return number(reply_, i, v); }
+    bool result(size_t i, HRESULT& hr) const { return result(reply_, i, hr); }
+    static bool number(const opcwire::TMessage& m, size_t i, int64_t& v)
+    {
+        return i < m.Fields.size() && opcwire::ToInt(m.Fields[i], v);
+    }
+    static bool result(const opcwire::TMessage& m, size_t i, HRESULT& hr)
     {
         int64_t v = 0;
-        if (!number(i, v))
+        if (!number(m, i, v))
             return false;
         hr = HRESULT(v);
         return true;
@@ -222,6 +340,8 @@ private:
     QLocalSocket socket_;
     std::string buffer_;
     std::vector<opcwire::TMessage> messages_;
+    // Replies to posted calls that have come and were not taken yet.
+    std::vector<opcwire::TMessage> arrived_;
     opcwire::TMessage reply_;
     uint64_t seq_ = 0;
     std::string seqText_;

@@ -4,10 +4,12 @@
 // the program reaches the local OPC servers of this system over their
 // sockets (comm/OpcWire.h); tests may put another in its place.
 //
-// Every call is synchronous: the step needs the answer. A call waits at most
-// kOpcCallTimeoutMs for it; a server that does not answer in time, or that
-// went away, fails this call and every later one on that connection with
-// E_FAIL, so a lost server costs one wait, not one per step.
+// The calls that set up a run and the form's calls are synchronous: a call
+// waits at most kOpcCallTimeoutMs for its answer; a server that does not
+// answer in time, or that went away, fails this call and every later one on
+// that connection with E_FAIL, so a lost server costs one wait, not one per
+// run. The reads and writes of a run's steps are posted instead: a step sends
+// them and a later step takes their replies, so no step waits for a server.
 #include "comm/OpcWire.h"
 
 #include <memory>
@@ -26,11 +28,30 @@ struct TOpcServerEntry {
     std::string Description;
 };
 
+// The reply to a posted read or write: the call's result and, when that
+// succeeded, the item's error; a read's value as text, quality and type.
+struct TOpcReply {
+    HRESULT Hr = E_FAIL;
+    HRESULT ItemError = E_FAIL;
+    std::string Value;
+    uint16_t Quality = 0;
+    VARTYPE Type = VT_EMPTY;
+};
+
 // A connected server: what an IOPCServer reference with its group and
 // browse interfaces offers the client.
 class IOpcServer {
 public:
     virtual ~IOpcServer() = default;
+    // Posted calls, which never wait: a read from the cache or a write goes
+    // out and its ticket comes back (0 when the connection failed). TakeReply
+    // gives 1 and the reply once it has come, 0 while it has not, -1 when it
+    // never will (the connection failed). GiveUp ends a connection whose
+    // replies did not come in time, as a synchronous call's time-out does.
+    virtual uint64_t PostRead(OPCHANDLE group, OPCHANDLE serverHandle) = 0;
+    virtual uint64_t PostWrite(OPCHANDLE group, OPCHANDLE serverHandle, const std::string& text) = 0;
+    virtual int TakeReply(uint64_t ticket, TOpcReply& reply) = 0;
+    virtual void GiveUp() = 0;
     virtual HRESULT AddGroup(const std::string& name, bool active, uint32_t requestedRate, OPCHANDLE clientHandle,
                              OPCHANDLE& groupHandle) = 0;
     virtual HRESULT RemoveGroup(OPCHANDLE group, bool force) = 0;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -43,7 +45,72 @@ bool ResolveIPv4(const std::string& host, uint32_t& addr)
     return true;
 }
 
+// A host name lookup on a thread of its own; the thread keeps the state
+// alive, so a client that goes away never waits for it.
+struct TUdpClient::TLookup {
+    std::string Host;
+    std::mutex Lock;
+    bool Done = false;
+    bool Found = false;
+    uint32_t Addr = 0;
+};
+
 TUdpClient::~TUdpClient() { Close(); }
+
+TUdpClient::TAddress TUdpClient::Resolve(uint32_t& addr)
+{
+    in_addr a{};
+    if (::inet_pton(AF_INET, Host.c_str(), &a) == 1) {
+        addr = a.s_addr;
+        return TAddress::Known;
+    }
+    if (Host.empty())
+        return TAddress::Unknown;
+    if (!resolvedHost_.empty() && resolvedHost_ == Host) {
+        addr = resolvedAddr_;
+        return TAddress::Known;
+    }
+    if (!lookup_ || lookup_->Host != Host) {
+        lookup_ = std::make_shared<TLookup>();
+        lookup_->Host = Host;
+        try {
+            std::thread([l = lookup_] {
+                uint32_t found = 0;
+                const bool ok = ResolveIPv4(l->Host, found);
+                std::lock_guard<std::mutex> g(l->Lock);
+                l->Found = ok;
+                l->Addr = found;
+                l->Done = true;
+            }).detach();
+        } catch (const std::system_error&) {
+            lookup_.reset(); // no thread to be had: tried again at the next send
+            return TAddress::Unknown;
+        }
+        return TAddress::Looking;
+    }
+    {
+        std::lock_guard<std::mutex> g(lookup_->Lock);
+        if (!lookup_->Done)
+            return TAddress::Looking;
+        if (lookup_->Found) {
+            resolvedHost_ = Host;
+            resolvedAddr_ = lookup_->Addr;
+        }
+    }
+    lookup_.reset();
+    if (resolvedHost_ != Host)
+        return TAddress::Unknown; // looked up again at the next call
+    addr = resolvedAddr_;
+    return TAddress::Known;
+}
+
+bool TUdpClient::Looking() const
+{
+    if (!lookup_ || lookup_->Host != Host)
+        return false;
+    std::lock_guard<std::mutex> g(lookup_->Lock);
+    return !lookup_->Done;
+}
 
 bool TUdpClient::Open()
 {
@@ -92,8 +159,8 @@ bool TUdpClient::SetBroadcast(bool allow)
 
 bool TUdpClient::Send(const void* data, size_t n)
 {
-    uint32_t addr;
-    if (!Open() || !ResolveIPv4(Host, addr))
+    uint32_t addr = 0;
+    if (!Open() || Resolve(addr) != TAddress::Known)
         return false;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -108,11 +175,8 @@ bool TUdpClient::Send(const void* data, size_t n)
             return true;
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) > 0)
-                continue;
-        }
+        // A socket without room drops the datagram, as the network may:
+        // nobody waits for room.
         return false;
     }
 }

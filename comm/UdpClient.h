@@ -2,9 +2,10 @@
 // A UDP client on a POSIX socket for the module-family protocol: sends to one
 // host and port, takes datagrams with a bounded wait, and tells whether a
 // datagram came from the peer it last sent to. IPv4 only, like the modules.
-// Used by the user-interface thread only.
+// Used by one thread at a time (the user-interface thread, or a tool's).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vk {
@@ -28,9 +29,18 @@ public:
     uint16_t LocalPort() const;
     bool SetBroadcast(bool allow);
 
+    // Where Host stands. A dotted address is known at once; a name is looked
+    // up on a thread of its own, once for each name (and again after a
+    // lookup that found nothing), so that no caller waits for a name server.
+    enum class TAddress { Known, Looking, Unknown };
+    TAddress Resolve(uint32_t& addr);
+    // A lookup of Host is under way.
+    bool Looking() const;
+
     // Sends one datagram to Host:Port (opening the socket when needed). The
     // resolved address becomes the peer whose answers ReceiveFromPeer takes.
-    // False when the host does not resolve or the send fails.
+    // False when the host is still being looked up (Looking()), does not
+    // resolve, or the send fails.
     bool Send(const void* data, size_t n);
 
     // One datagram from any sender, waiting at most timeoutMs. Returns its
@@ -48,6 +58,10 @@ public:
     int ForeignDropped = 0;
 
 private:
+    struct TLookup;
+    std::shared_ptr<TLookup> lookup_;
+    std::string resolvedHost_;
+    uint32_t resolvedAddr_ = 0; // network order
     int fd_ = -1;
     bool havePeer_ = false;
     uint32_t peerAddr_ = 0; // network order

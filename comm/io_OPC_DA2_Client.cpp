@@ -178,6 +178,7 @@ void TOPC_DA2_Client::SimStart()
     }
     TIOInterface::SimStart();
     LastExchange = Ticks();
+    exchanging_ = false;
 }
 
 void TOPC_DA2_Client::SimStop()
@@ -185,6 +186,9 @@ void TOPC_DA2_Client::SimStop()
     if (!Running)
         return;
     TIOInterface::SimStop();
+    exchanging_ = false;
+    for (int i = 0; i < Items.Count(); ++i)
+        Items[i].Ticket = 0;
     if (Group && Server)
         Server->RemoveGroup(Group.Handle, false);
     ReleaseServer();
@@ -195,65 +199,126 @@ void TOPC_DA2_Client::MachEsJetzt()
     if (!Running)
         return;
     const uint32_t now = Ticks();
+    if (exchanging_) {
+        TakeReplies(now);
+        return;
+    }
     if (now < LastExchange)
         LastExchange = now;   // the counter wrapped
     if (uint64_t(now) < uint64_t(LastExchange) + uint64_t(std::max(UpdateRate, 0)))
         return;
     LastExchange = now;
-    if (read_)
-        ExchangeReads();
-    else
-        ExchangeWrites();
+    if (!Group)
+        return;
+    posted_ = now;
+    exchanging_ = read_ ? PostReads() : PostWrites();
+    if (exchanging_)
+        TakeReplies(now);
 }
 
-void TOPC_DA2_Client::ExchangeReads()
+bool TOPC_DA2_Client::PostReads()
 {
-    auto& pins = ItemPort().Pins;
-    const int n = std::min(Items.Count(), int(pins.size()));
+    const int n = std::min(Items.Count(), int(ItemPort().Pins.size()));
+    bool any = false;
     for (int i = 0; i < n; ++i) {
         TItemData& item = Items[i];
-        ReadOpcItem(Group, item.ServerHandle, item.ValueText, item.Quality);
-        TPin& p = *pins[size_t(i)];
-        const Extended v = TextToNumber(item.ValueText);
-        p.SetValue(std::isfinite(double(v)) ? v : kNoNumberValue);
-        p.Text = item.ValueText;
-        if (item.Quality < kUsableQuality) {
-            p.SetValue(kBadQualityValue);
-            p.Text = "bad item quality (" + std::to_string(item.Quality) + ")";
-        }
+        item.Ticket = Group.Server->PostRead(Group.Handle, item.ServerHandle);
+        any |= item.Ticket != 0;
     }
+    return any;
 }
 
-void TOPC_DA2_Client::ExchangeWrites()
+bool TOPC_DA2_Client::PostWrites()
 {
     auto& pins = ItemPort().Pins;
     if (pins.empty())
-        return;
+        return false;
     TPin& en = *pins.back();
     const bool high = en.IsHigh();
     const bool edge = high != en.LastState;
     if (edge)
         en.LastState = high;
     if (!high)
-        return;
+        return false;
     const int n = std::min(Items.Count(), int(pins.size()) - 1);
+    bool any = false;
     for (int i = 0; i < n; ++i) {
         TItemData& item = Items[i];
         TPin& p = *pins[size_t(i)];
+        item.Ticket = 0;
         if (item.CanonicalType == VT_BSTR) {
             if (p.Text != p.LastText || edge) {
                 item.ValueText = p.Text;
-                WriteOpcItem(Group, item.ServerHandle, item.ValueText);
+                item.Ticket = Group.Server->PostWrite(Group.Handle, item.ServerHandle, item.ValueText);
                 p.LastText = p.Text;
             }
         } else {
             const Extended v = p.GetValue();
             if (v != p.LastValue || edge) {
                 item.ValueText = LocalizeDecimalPoint(ToGeneral(v, 15));
-                WriteOpcItem(Group, item.ServerHandle, item.ValueText);
+                item.Ticket = Group.Server->PostWrite(Group.Handle, item.ServerHandle, item.ValueText);
                 p.LastValue = v;
             }
         }
+        any |= item.Ticket != 0;
+    }
+    return any;
+}
+
+void TOPC_DA2_Client::TakeReplies(uint32_t now)
+{
+    bool waiting = false, lost = false;
+    TOpcReply reply;
+    for (int i = 0; i < Items.Count(); ++i) {
+        TItemData& item = Items[i];
+        if (item.Ticket == 0)
+            continue;
+        const int got = lost ? -1 : Group.Server->TakeReply(item.Ticket, reply);
+        if (got == 0) {
+            waiting = true;
+            continue;
+        }
+        item.Ticket = 0;
+        if (got < 0) {
+            lost = true;
+            continue;
+        }
+        if (read_ && Succeeded(reply.Hr)) {
+            item.Quality = reply.Quality;
+            item.ValueText = reply.Type == VT_R4 || reply.Type == VT_R8 ? LocalizeDecimalPoint(std::move(reply.Value))
+                                                                        : std::move(reply.Value);
+        }
+        if (read_)
+            ShowRead(i);
+    }
+    if (waiting && !lost) {
+        if (now < posted_)
+            posted_ = now; // the counter wrapped
+        if (now - posted_ < uint32_t(kOpcCallTimeoutMs))
+            return;
+        // The server stopped answering: the connection ends, as a call's
+        // time-out ends it, and the pins keep their values.
+        qCWarning(lcOpc) << ProgID.c_str() << "did not answer within" << kOpcCallTimeoutMs << "ms";
+        Group.Server->GiveUp();
+    }
+    for (int i = 0; i < Items.Count(); ++i)
+        Items[i].Ticket = 0;
+    exchanging_ = false;
+}
+
+void TOPC_DA2_Client::ShowRead(int i)
+{
+    auto& pins = ItemPort().Pins;
+    if (i >= int(pins.size()))
+        return;
+    TItemData& item = Items[i];
+    TPin& p = *pins[size_t(i)];
+    const Extended v = TextToNumber(item.ValueText);
+    p.SetValue(std::isfinite(double(v)) ? v : kNoNumberValue);
+    p.Text = item.ValueText;
+    if (item.Quality < kUsableQuality) {
+        p.SetValue(kBadQualityValue);
+        p.Text = "bad item quality (" + std::to_string(item.Quality) + ")";
     }
 }
 

@@ -4,9 +4,11 @@
 // lives in the common base; the two classes differ only by class.
 //
 // The server is one of this system's local OPC servers (comm/OpcLocalServer.h,
-// the VKOpcServer program), reached through the OPC backend. Every exchange
-// is a synchronous call made inside the step, at most once per update rate;
-// between exchanges the step only reads the tick count.
+// the VKOpcServer program), reached through the OPC backend. An exchange
+// starts at most once per update rate: a step posts a request for each item
+// and later steps take the replies as they come, so no step waits for the
+// server; one whose replies do not all come within the call time-out (on the
+// program clock) is given up, and the pins keep their values.
 #include "comm/OpcDaBackend.h"
 #include "hardware/core/Io_ports.h"
 
@@ -24,6 +26,7 @@ public:
     VARTYPE CanonicalType = VT_EMPTY; // 0 until added; VT_BSTR marks a text item
     std::string ValueText;            // last read, or last written, as text
     uint16_t Quality = 0;
+    uint64_t Ticket = 0;              // the posted call whose reply is awaited, or 0
 };
 
 // The configured items in pin order; owns them.
@@ -63,6 +66,8 @@ public:
     OPCHANDLE GroupHandle = 0;
 
     bool IsReadClient() const { return read_; }
+    // Replies of the exchange under way are awaited.
+    bool Exchanging() const { return exchanging_; }
     TOPC_DA2_Client_Port& ItemPort() const { return static_cast<TOPC_DA2_Client_Port&>(*Ports[0]); }
 
     void MachEsJetzt() override;
@@ -83,10 +88,17 @@ protected:
 
 private:
     void ReleaseServer();
-    void ExchangeReads();
-    void ExchangeWrites();
+    // Post the exchange's calls; true when any went out.
+    bool PostReads();
+    bool PostWrites();
+    // Takes the replies that have come; the exchange ends when all have, or
+    // when the server is given up.
+    void TakeReplies(uint32_t now);
+    void ShowRead(int i);
 
     const bool read_;
+    bool exchanging_ = false;
+    uint32_t posted_ = 0; // when the exchange under way was posted
     std::string lastError_;
 };
 

@@ -9,7 +9,7 @@
 
 #include <QLoggingCategory>
 
-#include <chrono>
+#include <algorithm>
 
 namespace vk {
 
@@ -52,20 +52,20 @@ TNetAVRAINPort::TNetAVRAINPort()
     SetInputPort(true);
 }
 
-bool TNetAVRAINPort::Serve(TNetAVRTCP& board)
+bool TNetAVRAINPort::Request(int& item, std::string& request)
 {
-    std::string line;
     // The first conversion of a pass is read and dropped.
-    if (!board.Ask("GETADC 1", line))
+    if (item > 4)
         return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!board.Ask("GETADC " + std::to_string(i + 1), line))
-            return false;
-        long r = 0;
-        if (ParseInt(line, r))
-            Pins[size_t(i)]->SetValue(Extended(r) * (Extended(Vref) / 1000) / 1023);
-    }
+    request = "GETADC " + std::to_string(item == 0 ? 1 : item);
     return true;
+}
+
+void TNetAVRAINPort::Answer(int item, const std::string& line)
+{
+    long r = 0;
+    if (item >= 1 && ParseInt(line, r))
+        Pins[size_t(item - 1)]->SetValue(Extended(r) * (Extended(Vref) / 1000) / 1023);
 }
 
 void TNetAVRAINPort::writeToStream(TStream& s, TWriter& w)
@@ -88,21 +88,24 @@ TNetAVRDOUTPort::TNetAVRDOUTPort()
     SetInputPort(false);
 }
 
-bool TNetAVRDOUTPort::Serve(TNetAVRTCP& board)
+bool TNetAVRDOUTPort::Request(int& item, std::string& request)
 {
-    for (int i = 0; i < 8 && i < PinCount(); ++i) {
-        TPin& p = *Pins[size_t(i)];
-        const bool high = p.IsHigh();
-        if (Known[i] && high == p.LastState)
+    for (; item < 8 && item < PinCount(); ++item) {
+        const bool high = Pins[size_t(item)]->IsHigh();
+        if (Known[item] && high == Pins[size_t(item)]->LastState)
             continue;
-        std::string line;
-        // Kept as sent only when the board took it; a failed one goes again.
-        if (!board.Ask("SETPORT " + std::to_string(i + 1) + "." + (high ? "1" : "0"), line))
-            return true; // an error ends the pass
-        p.LastState = high;
-        Known[i] = true;
+        Sent[item] = high;
+        request = "SETPORT " + std::to_string(item + 1) + "." + (high ? "1" : "0");
+        return true;
     }
-    return true;
+    return false;
+}
+
+void TNetAVRDOUTPort::Answer(int item, const std::string&)
+{
+    // Kept as sent only when the board took it; a failed one goes again.
+    Pins[size_t(item)]->LastState = Sent[item];
+    Known[item] = true;
 }
 
 TNetAVRDINPort::TNetAVRDINPort()
@@ -113,18 +116,20 @@ TNetAVRDINPort::TNetAVRDINPort()
     SetInputPort(true);
 }
 
-bool TNetAVRDINPort::Serve(TNetAVRTCP& board)
+bool TNetAVRDINPort::Request(int& item, std::string& request)
 {
-    for (int i = 0; i < 4 && i < PinCount(); ++i) {
-        std::string line;
-        if (!board.Ask("GETPORT " + std::to_string(i + 1), line))
-            return true; // an error ends the pass
-        if (!line.empty() && line[0] == '0')
-            Pins[size_t(i)]->SetBool(false);
-        else if (!line.empty() && line[0] == '1')
-            Pins[size_t(i)]->SetBool(true);
-    }
+    if (item >= 4 || item >= PinCount())
+        return false;
+    request = "GETPORT " + std::to_string(item + 1);
     return true;
+}
+
+void TNetAVRDINPort::Answer(int item, const std::string& line)
+{
+    if (!line.empty() && line[0] == '0')
+        Pins[size_t(item)]->SetBool(false);
+    else if (!line.empty() && line[0] == '1')
+        Pins[size_t(item)]->SetBool(true);
 }
 
 // ---- the interface ---------------------------------------------------------------------
@@ -153,30 +158,45 @@ void TNetAVRTCP::SimStart()
     auto& out = static_cast<TNetAVRDOUTPort&>(*Ports[1]);
     for (bool& k : out.Known)
         k = false;
+    inPass_ = awaiting_ = false;
+    item_ = 0;
+    next_ = 0;
     TPureTCP::SimStart();
 }
 
-bool TNetAVRTCP::Ask(const std::string& request, std::string& answer)
+void TNetAVRTCP::EndPass()
 {
-    answer.clear();
-    if (!client_ || !client_->Connected())
-        return false;
-    TNetConnection& c = *client_->Connection;
-    client_->Input.clear();
-    if (!c.Send(request.data(), request.size()))
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout);
-    for (;;) {
-        if (client_->TakeMessage(answer))
-            return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            answer.clear();
-            return true; // no line in time: an empty answer
-        }
-        if (!client_->Fill(int(left.count())))
+    inPass_ = awaiting_ = false;
+    item_ = 0;
+    next_ = (next_ + 1) % 3;
+}
+
+bool TNetAVRTCP::Serve(TNetAVRPort& port)
+{
+    if (awaiting_) {
+        if (!client_->Fill(0))
             return false;
+        if (client_->TakeMessage(answer_)) {
+        } else if (GetClock().TickCountMs() - sentAt_ >= uint32_t(std::max(ReadTimeout, 0))) {
+            answer_.clear(); // no line in time: an empty answer
+        } else {
+            return true; // the answer may come in a later step
+        }
+        awaiting_ = false;
+        port.Answer(item_++, answer_);
     }
+    if (!port.Request(item_, request_)) {
+        EndPass();
+        return true;
+    }
+    // What came after an earlier answer belongs to no request of this one.
+    client_->Fill(0);
+    client_->Input.clear();
+    if (!client_->Connection->Send(request_.data(), request_.size()))
+        return false;
+    sentAt_ = GetClock().TickCountMs();
+    awaiting_ = true;
+    return true;
 }
 
 void TNetAVRTCP::MachEsJetzt()
@@ -184,21 +204,31 @@ void TNetAVRTCP::MachEsJetzt()
     if (!Running || AnyWaiting())
         return;
     if (client_ && client_->Connected()) {
-        const uint32_t now = GetClock().TickCountMs();
-        if (now < lastService_)
+        if (!inPass_) {
+            const uint32_t now = GetClock().TickCountMs();
+            if (now < lastService_)
+                lastService_ = now;
+            if (int64_t(now) - int64_t(lastService_) < RequestDelay / 3)
+                return;
             lastService_ = now;
-        if (int64_t(now) - int64_t(lastService_) < RequestDelay / 3)
-            return;
-        lastService_ = now;
-        auto& port = static_cast<TNetAVRPort&>(*Ports[size_t(next_)]);
-        if (!port.Serve(*this)) {
-            qCWarning(lcAvrNetIo) << Name.c_str() << "connection to" << Host.c_str() << TcpPort << "failed";
-            client_->Connection->Disconnect();
-            return;
+            inPass_ = true;
         }
-        next_ = (next_ + 1) % 3;
+        auto& port = static_cast<TNetAVRPort&>(*Ports[size_t(next_)]);
+        if (!Serve(port)) {
+            if (port.ClosesOnFailure()) {
+                // The pass starts again once the connection is back.
+                qCWarning(lcAvrNetIo) << Name.c_str() << "connection to" << Host.c_str() << TcpPort << "failed";
+                inPass_ = awaiting_ = false;
+                item_ = 0;
+                client_->Connection->Disconnect();
+            } else {
+                EndPass(); // an error ends the pass
+            }
+        }
         return;
     }
+    inPass_ = awaiting_ = false;
+    item_ = 0;
     if (!(client_ && client_->Connection->Connecting()) && ReconnectDue(30))
         ConnectClient(3000);
 }

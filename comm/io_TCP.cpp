@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QLoggingCategory>
 #include <cmath>
-#include <thread>
 
 namespace vk {
 
@@ -198,8 +197,9 @@ void TTCP::ClientStep()
                 f.Channel = Channel;
                 uint8_t b[TTCPLinkFrame::Size];
                 f.Encode(b);
+                // The peer's values come through the reader thread in later
+                // steps: nothing here waits for them.
                 client_->Connection->Send(b, sizeof b);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 forceSend_ = false;
             }
             out->LastSent = v;

@@ -41,7 +41,8 @@ int32_t Sim_LiveControls(void);
 int32_t Sim_CallLog(char* buffer, int32_t size);
 void Sim_ClearCalls(void);
 // The calls of the entry named (through Call) wait at a gate until
-// Sim_Release (or 20 s have passed); null or "" holds nothing.
+// Sim_Release (or 20 s have passed); "*" holds every entry's calls, null or
+// "" holds nothing.
 void Sim_Hold(const char* entry);
 // Calls waiting at the gate now.
 int32_t Sim_Holding(void);
@@ -128,14 +129,14 @@ struct TControlSim {
             std::unique_lock<std::mutex> g(s.m);
             if (++s.inside > 1)
                 ++s.overlaps;
-            if (!s.hold.empty() && s.hold == entry) {
+            if (s.Holds(entry)) {
                 ++s.held;
                 ++s.holding;
                 s.gate.notify_all();
                 // Bounded, so that a driver that makes the call on the
                 // test's own thread fails the test instead of hanging it:
                 // the gate then opens for good.
-                if (!s.gate.wait_for(g, std::chrono::seconds(20), [&] { return s.hold != entry; }))
+                if (!s.gate.wait_for(g, std::chrono::seconds(20), [&] { return !s.Holds(entry); }))
                     s.hold.clear();
                 --s.holding;
             }
@@ -155,6 +156,8 @@ struct TControlSim {
     {
         return TCall(*this, entry, c, args);
     }
+    // Under m.
+    bool Holds(const char* entry) const { return !hold.empty() && (hold == "*" || hold == entry); }
     void Hold(const char* entry)
     {
         std::lock_guard<std::mutex> g(m);

@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +164,17 @@ std::vector<std::string> Lines(const std::string& file)
     return lines;
 }
 
+// Steps the board until the pass of its current port is over: each step
+// sends a request or takes an answer that has come.
+void AvrPass(TNetAVRTCP& b)
+{
+    const int port = b.NextPort();
+    EXPECT_TRUE(WaitUntil([&] {
+        b.MachEsJetzt();
+        return b.NextPort() != port;
+    })) << "the pass over port " << port << " ended";
+}
+
 } // namespace
 
 TEST(AvrNetIo, ServesOnePortAStepAgainstTheBoard)
@@ -179,15 +195,15 @@ TEST(AvrNetIo, ServesOnePortAStepAgainstTheBoard)
     TIOPort& out = *b.Ports[1];
     out.Pins[0]->SetValue(5);
     for (int i = 0; i < 3; ++i)
-        b.MachEsJetzt();
+        AvrPass(b);
     // Analog: the first conversion dropped; Vref 5000.
     EXPECT_DOUBLE_EQ(double(b.Ports[0]->Pins[0]->Value), 5.0);
     EXPECT_NEAR(double(b.Ports[0]->Pins[1]->Value), 2.502, 1e-3);
     EXPECT_EQ(b.Ports[0]->Pins[3]->Value, 0) << "an answer that is no number leaves the pin";
     EXPECT_EQ(b.Ports[2]->GetBits16(), 0x5);
     out.Pins[0]->SetValue(0);
-    b.MachEsJetzt(); // analog
-    b.MachEsJetzt(); // outputs
+    AvrPass(b); // analog
+    AvrPass(b); // outputs
     EXPECT_EQ(Lines(log), (std::vector<std::string>{
                               "GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4",
                               // Every output goes out once in a run, low ones too.
@@ -216,13 +232,144 @@ TEST(AvrNetIo, RequestDelaySpreadsThePorts)
     b.SimStart();
     ASSERT_TRUE(WaitUntil([&] { return b.Client() && b.Client()->Connected(); }));
     clock.AdvanceMs(100);
-    b.MachEsJetzt();
+    AvrPass(b);
     EXPECT_EQ(b.NextPort(), 1);
     clock.AdvanceMs(99);
     b.MachEsJetzt();
-    EXPECT_EQ(b.NextPort(), 1) << "a port at most every 100 ms";
+    EXPECT_FALSE(b.Awaiting()) << "a port at most every 100 ms";
+    EXPECT_EQ(b.NextPort(), 1);
     clock.AdvanceMs(1);
-    b.MachEsJetzt();
+    AvrPass(b);
     EXPECT_EQ(b.NextPort(), 2);
     b.SimStop();
+}
+
+// A board that takes the requests and never answers: no step waits for it.
+// Each request waits for its answer on the program clock, up to the read
+// time-out, and the pass goes on with an empty answer; the pins keep their
+// values.
+TEST(AvrNetIo, ASilentBoardHoldsNoStep)
+{
+    vk::test::SilentTcpPeer board;
+    TNetLinks links;
+    FakeClock clock;
+    ScopedClock use(clock);
+    TNetAVRTCP b;
+    b.Host = "127.0.0.1";
+    b.TcpPort = board.Port();
+    b.SimStart();
+    ASSERT_TRUE(WaitUntil([&] { return b.Client() && b.Client()->Connected(); }));
+    b.Ports[0]->Pins[1]->SetValue(1.5);
+    for (int item = 0; item < 5; ++item) {
+        const auto t = std::chrono::steady_clock::now();
+        for (int k = 0; k < 20; ++k)
+            b.MachEsJetzt();
+        EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::milliseconds(500))
+            << "twenty steps while the board is silent";
+        EXPECT_TRUE(b.Awaiting());
+        EXPECT_EQ(b.NextPort(), 0);
+        ASSERT_TRUE(board.WaitReceived(size_t(item + 1) * 8)) << "request " << item << " went out";
+        clock.AdvanceMs(b.ReadTimeout);
+    }
+    b.MachEsJetzt(); // the last answer is given up; the pass ends
+    EXPECT_EQ(b.NextPort(), 1);
+    EXPECT_EQ(board.Received(), "GETADC 1GETADC 1GETADC 2GETADC 3GETADC 4");
+    EXPECT_DOUBLE_EQ(double(b.Ports[0]->Pins[1]->Value), 1.5);
+    b.SimStop();
+}
+
+namespace {
+
+// Names under ".lookup.test" resolve to 127.0.0.1 after the test lets their
+// lookup go; the thread that looked one up is kept. Every other name goes to
+// the C library.
+struct AuxLookupGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int lookups = 0;
+    std::thread::id lastThread;
+};
+AuxLookupGate& AuxLookups()
+{
+    static AuxLookupGate g;
+    return g;
+}
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res)
+{
+    static auto next = reinterpret_cast<int (*)(const char*, const char*, const addrinfo*, addrinfo**)>(
+        dlsym(RTLD_NEXT, "getaddrinfo"));
+    const std::string name = node ? node : "";
+    const std::string suffix = ".lookup.test";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        AuxLookupGate& g = AuxLookups();
+        std::unique_lock<std::mutex> l(g.m);
+        ++g.lookups;
+        g.lastThread = std::this_thread::get_id();
+        g.cv.wait_for(l, std::chrono::seconds(10), [&] { return g.open; });
+        l.unlock();
+        return next("127.0.0.1", service, hints, res);
+    }
+    return next(node, service, hints, res);
+}
+
+// A module named by a host name: the name is looked up once, off the
+// stepping thread, while the steps go on; the module is asked once the
+// address is known, without a failure pause for the lookup.
+TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    std::vector<std::string> datagrams;
+    DorvanSim sim;
+    sim.TextHandler = [&](const std::string& d) {
+        datagrams.push_back(d);
+        return d == "GETAUX" ? std::string("0001") : std::string();
+    };
+    AuxLookupGate& gate = AuxLookups();
+    {
+        std::lock_guard<std::mutex> l(gate.m);
+        gate.open = false;
+        gate.lookups = 0;
+    }
+    TSORVEK_AUX_NET aux;
+    aux.Address = "module.lookup.test";
+    aux.UdpPort = sim.Port();
+    aux.SimStart();
+    clock.AdvanceMs(TBreno18Settle::kSettleMs + aux.RequestDelay);
+    for (int i = 0; i < 20; ++i)
+        aux.MachEsJetzt();
+    EXPECT_FALSE(aux.Awaiting()) << "no request before the address is known";
+    EXPECT_EQ(aux.ExtraPause(), 0) << "a lookup under way is no failure";
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> l(gate.m);
+        return gate.lookups > 0;
+    }));
+    {
+        std::lock_guard<std::mutex> l(gate.m);
+        EXPECT_EQ(gate.lookups, 1);
+        EXPECT_NE(gate.lastThread, std::this_thread::get_id());
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    EXPECT_TRUE(WaitUntil([&] {
+        aux.MachEsJetzt();
+        return aux.Awaiting();
+    })) << "the module is asked once the name is known";
+    EXPECT_TRUE(WaitUntil([&] {
+        aux.MachEsJetzt();
+        return !aux.Awaiting();
+    }));
+    EXPECT_EQ(aux.Ports[0]->GetBits16(), 1 << 12);
+    clock.AdvanceMs(aux.RequestDelay + 1);
+    EXPECT_TRUE(WaitUntil([&] {
+        aux.MachEsJetzt();
+        return !aux.Awaiting() && sim.WithModel([&](auto&) { return datagrams.size(); }) >= 2;
+    }));
+    std::lock_guard<std::mutex> l(gate.m);
+    EXPECT_EQ(gate.lookups, 1) << "the name is looked up once, not at each request";
+    aux.SimStop();
 }

@@ -168,11 +168,17 @@ TEST(ModbusTCPInterface, ForeignShortAndMissingAnswers)
     m.MachEsJetzt();
     EXPECT_EQ(m.GetInputValue(0), 512.0L);
     int64_t t0 = NetNowMs(), longest = 0;
+    int steps = 0;
     while (TModbusTCP::Outstanding && NetNowMs() - t0 < 2000) {
         int64_t a = NetNowMs();
         m.MachEsJetzt();
+        ++steps;
         longest = std::max(longest, NetNowMs() - a);
     }
+    // A step takes what has come and goes on: the 300 ms of silence hold
+    // thousands of steps (a step that waited a few milliseconds for the
+    // socket made a few dozen).
+    EXPECT_GT(steps, 500);
     EXPECT_EQ(TModbusTCP::Outstanding, nullptr);
     EXPECT_EQ(m.GetInputValue(0), 5.0L);
     // A step polls only briefly (with room for a busy machine), and the

@@ -25,9 +25,17 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vk;
 
@@ -92,11 +100,22 @@ protected:
         c.ConfigDialog = nullptr;
     }
 
-    // One step after the update rate has passed.
+    // The update rate passes; the steps post the exchange and take its
+    // replies as they come (the program clock stands still meanwhile).
     void exchange(TOPC_DA2_Client& c)
     {
         clock.AdvanceMs(c.UpdateRate);
         c.MachEsJetzt();
+        settle(c);
+    }
+    // Steps until the replies of the exchange under way have come.
+    static void settle(TOPC_DA2_Client& c)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (c.Exchanging() && t.elapsed() < 5000)
+            c.MachEsJetzt();
+        EXPECT_FALSE(c.Exchanging()) << "the replies came";
     }
 
     TPin& pin(TOPC_DA2_Client& c, int i) { return *c.ItemPort().Pins[size_t(i)]; }
@@ -171,9 +190,12 @@ TEST_F(Opc, ReadClientExchangesAtMostOncePerUpdateRateAndSurvivesATickWrap)
     clock.AdvanceMs(499);
     c.MachEsJetzt();
     EXPECT_EQ(pin(c, 0).Text, "");
+    const uint64_t before = server->RequestCount();
     clock.AdvanceMs(1);
     c.MachEsJetzt();
-    EXPECT_EQ(pin(c, 0).Text, "2") << "the first step at the interval exchanges";
+    settle(c);
+    EXPECT_GT(server->RequestCount(), before) << "the first step at the interval exchanges";
+    EXPECT_EQ(pin(c, 0).Text, "2");
 
     server->SetValue("V", "3");
     const uint64_t requests = server->RequestCount();
@@ -190,6 +212,7 @@ TEST_F(Opc, ReadClientExchangesAtMostOncePerUpdateRateAndSurvivesATickWrap)
     EXPECT_EQ(pin(c, 0).Text, "2");
     clock.AdvanceMs(100);
     c.MachEsJetzt();
+    settle(c);
     EXPECT_EQ(pin(c, 0).Text, "3");
     c.SimStop();
 }
@@ -548,6 +571,117 @@ TEST_F(Opc, AServerThatGoesAwayKeepsThePreviousValues)
     t.restart();
     EXPECT_EQ(OpcDaBackend().Connect("", id, error), nullptr);
     EXPECT_LT(t.elapsed(), kOpcCallTimeoutMs + 700);
+}
+
+namespace {
+
+// A server that answers the set-up of a run (identity, group, items) and
+// then takes every read without answering it.
+class OpcStalledServer {
+public:
+    explicit OpcStalledServer(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        path_ = path;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0)
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~OpcStalledServer()
+    {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    int Reads() const { return reads_.load(); }
+
+private:
+    void Run()
+    {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            return;
+        std::string buffer;
+        std::vector<opcwire::TMessage> messages;
+        char chunk[4096];
+        while (!stop_) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            buffer.append(chunk, size_t(n));
+            messages.clear();
+            if (!opcwire::TakeFrames(buffer, messages))
+                break;
+            for (const opcwire::TMessage& m : messages) {
+                const std::string& seq = m.Fields.empty() ? std::string() : m.Fields[0];
+                std::string reply;
+                if (m.Op == 'I')
+                    reply = opcwire::Frame('i', {seq, "{0}", "test", "stalled"});
+                else if (m.Op == 'G')
+                    reply = opcwire::Frame('g', {seq, "0", "7"});
+                else if (m.Op == 'A')
+                    reply = opcwire::Frame('a', {seq, "0", "0", std::to_string(++items_), "3"});
+                else if (m.Op == 'R')
+                    ++reads_;
+                if (!reply.empty())
+                    (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+        }
+        ::close(c);
+    }
+    int fd_ = -1;
+    std::string path_;
+    int items_ = 0;
+    std::atomic<int> reads_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+// A server that stops answering holds no step: the reads go out, the steps
+// go on, and the exchange is given up once the call time-out has passed on
+// the program clock; the pins keep their values.
+TEST_F(Opc, AServerThatStopsAnsweringHoldsNoStep)
+{
+    const std::string id = progId("Stalled");
+    OpcStalledServer server(OpcServerSocket(id));
+    TOPC_DA2_ReadClient c;
+    c.ProgID = id;
+    c.Items.Add("A");
+    c.Items.Add("B");
+    c.ItemPort().BuildPins(2, true);
+    c.BuildPinList();
+    c.SimStart();
+    ASSERT_TRUE(c.Running);
+    pin(c, 0).SetValue(4);
+    clock.AdvanceMs(c.UpdateRate);
+    c.MachEsJetzt();
+    ASSERT_TRUE(c.Exchanging());
+    QElapsedTimer t;
+    t.start();
+    while (server.Reads() < 2 && t.elapsed() < 3000)
+        QThread::msleep(1);
+    ASSERT_EQ(server.Reads(), 2) << "both reads went out in the first step";
+    t.restart();
+    for (int i = 0; i < 50; ++i)
+        c.MachEsJetzt();
+    EXPECT_LT(t.elapsed(), 500) << "fifty steps while the server is silent";
+    EXPECT_TRUE(c.Exchanging());
+    clock.AdvanceMs(kOpcCallTimeoutMs);
+    c.MachEsJetzt();
+    EXPECT_FALSE(c.Exchanging()) << "given up after the call time-out";
+    EXPECT_DOUBLE_EQ(double(pin(c, 0).GetValue()), 4.0);
+    c.SimStop();
 }
 
 TEST_F(Opc, TheServerProgramExchangesItemsWithBothClients)

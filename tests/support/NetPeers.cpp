@@ -5,8 +5,12 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <vector>
 
 namespace vk::test {
 
@@ -24,6 +28,86 @@ uint16_t FreeTcpPort()
         port = ntohs(a.sin_port);
     ::close(s);
     return port;
+}
+
+SilentTcpPeer::SilentTcpPeer()
+{
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listen_, 256) == 0 &&
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port_ = ntohs(a.sin_port);
+    udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ::bind(udp_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (::pipe(wake_) == 0)
+        thread_ = std::thread([this] { Run(); });
+}
+
+SilentTcpPeer::~SilentTcpPeer()
+{
+    if (thread_.joinable()) {
+        const char c = 0;
+        (void)!::write(wake_[1], &c, 1);
+        thread_.join();
+    }
+    for (int fd : {listen_, udp_, wake_[0], wake_[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void SilentTcpPeer::Run()
+{
+    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {udp_, POLLIN, 0}};
+    char buf[4096];
+    for (;;) {
+        if (::poll(fds.data(), fds.size(), -1) < 0)
+            continue;
+        if (fds[0].revents)
+            break;
+        if (fds[1].revents & POLLIN) {
+            const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                fds.push_back({c, POLLIN, 0});
+                ++connections_;
+            }
+        }
+        if (fds[2].revents & POLLIN)
+            (void)!::recv(udp_, buf, sizeof buf, 0);
+        for (size_t i = 3; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                std::lock_guard<std::mutex> g(m_);
+                received_.append(buf, size_t(n));
+            } else {
+                ::close(fds[i].fd);
+                fds.erase(fds.begin() + std::ptrdiff_t(i--));
+            }
+        }
+    }
+    for (size_t i = 3; i < fds.size(); ++i)
+        ::close(fds[i].fd);
+}
+
+std::string SilentTcpPeer::Received() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return received_;
+}
+
+bool SilentTcpPeer::WaitReceived(size_t n, int timeoutMs) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Received().size() < n) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)

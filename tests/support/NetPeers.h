@@ -3,10 +3,13 @@
 // script run by Debian's interpreter that prints "PORT <n>" once it listens
 // and ends when its standard input closes.
 #include <QProcess>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace vk::test {
 
@@ -15,6 +18,31 @@ uint16_t FreeTcpPort();
 
 // Waits until pred() holds or timeoutMs passes, letting Qt events run.
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
+
+// A peer that takes every connection on 127.0.0.1 and everything sent to
+// it, and never answers; a UDP socket on the same port takes datagrams the
+// same way.
+class SilentTcpPeer {
+public:
+    SilentTcpPeer();
+    ~SilentTcpPeer();
+    SilentTcpPeer(const SilentTcpPeer&) = delete;
+    SilentTcpPeer& operator=(const SilentTcpPeer&) = delete;
+    uint16_t Port() const { return port_; }
+    // What every connection sent, in the order it came.
+    std::string Received() const;
+    bool WaitReceived(size_t n, int timeoutMs = 3000) const;
+    int Connections() const { return connections_.load(); }
+
+private:
+    void Run();
+    int listen_ = -1, udp_ = -1, wake_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    std::atomic<int> connections_{0};
+    mutable std::mutex m_;
+    std::string received_;
+    std::thread thread_;
+};
 
 class PythonPeer {
 public:

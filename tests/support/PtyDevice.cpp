@@ -203,10 +203,23 @@ void ScopedComMap::Map(int com, const std::string& path)
 {
     if (com > 0)
         entries_.emplace_back(com, path);
+    Write();
+}
+
+void ScopedComMap::MapLpt(int lpt, const std::string& path)
+{
+    lpts_.emplace_back(lpt, path);
+    Write();
+}
+
+void ScopedComMap::Write()
+{
     std::ofstream out(file_, std::ios::binary | std::ios::trunc);
     out << "[Ports]\r\n";
     for (auto& [n, p] : entries_)
         out << "COM" << n << "=" << p << "\r\n";
+    for (auto& [n, p] : lpts_)
+        out << "LPT" << n << "=" << p << "\r\n";
 }
 
 // ---------------------------------------------------------------------------

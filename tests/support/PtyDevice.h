@@ -82,12 +82,15 @@ public:
     ScopedComMap();
     ~ScopedComMap();
     void Map(int com, const std::string& path);
+    // The printer port LPT n.
+    void MapLpt(int lpt, const std::string& path);
     const std::string& File() const { return file_; }
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::string file_;
-    std::vector<std::pair<int, std::string>> entries_;
+    void Write();
+    std::vector<std::pair<int, std::string>> entries_, lpts_;
 };
 
 // State shared by every recording backend made while a ScopedRecordedLines lives.
