@@ -517,6 +517,13 @@ void RefreshMidiDeviceLists() { MidiAdministrator().RefreshDeviceLists(); }
 const std::vector<std::string>& MidiOutputDevices() { return MidiAdministrator().OutputNames(); }
 const std::vector<std::string>& MidiInputDevices() { return MidiAdministrator().InputNames(); }
 
-void MidiSendShort(TMidiHandle h, uint32_t message) { MidiAdministrator().Backend().SendShort(h, message); }
+TMidiSent MidiSendShort(TMidiHandle h, uint32_t message)
+{
+    TMidiBackend& b = MidiAdministrator().Backend();
+    const uint64_t drops = b.Drops();
+    if (b.SendShort(h, message))
+        return TMidiSent::Sent;
+    return b.Drops() != drops ? TMidiSent::Dropped : TMidiSent::Refused;
+}
 
 } // namespace vk

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -40,7 +41,8 @@ class TAlsaMidiBackend : public TMidiBackend {
 public:
     TAlsaMidiBackend()
     {
-        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+        // Non-blocking: a send to a device that lags must not wait for room.
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
             seq_ = nullptr;
             qCInfo(lcMidi) << "no ALSA sequencer: MIDI devices are not available";
             return;
@@ -144,8 +146,12 @@ public:
         snd_seq_ev_set_source(&ev, outPort_);
         snd_seq_ev_set_dest(&ev, to.client, to.port);
         snd_seq_ev_set_direct(&ev);
-        // A device that went away refuses the event; the run goes on.
-        return snd_seq_event_output_direct(seq_, &ev) >= 0;
+        // A device that went away refuses the event; the run goes on. One
+        // that lags has no room: the event is dropped.
+        const int r = snd_seq_event_output_direct(seq_, &ev);
+        if (r == -EAGAIN || r == -ENOSPC || r == -ENOMEM)
+            NoteDrop();
+        return r >= 0;
     }
 
     bool Connect(TMidiHandle in, TMidiHandle out) override

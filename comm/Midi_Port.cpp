@@ -2,9 +2,16 @@
 
 #include "comm/MidiBackend.h"
 
+#include "core/Translation.h"
+#include "hardware/core/HwServices.h"
+
+#include <QLoggingCategory>
+
 #include <cmath>
 
 namespace vk {
+
+Q_LOGGING_CATEGORY(lcMidiPort, "velmarok.driver.midi.port")
 
 namespace {
 
@@ -97,6 +104,7 @@ void TMidiPort::SimStart()
     StrobeCount = 0;
     ClearQueue();
     RefreshFilters();
+    dropSaid_ = false;
     TIOPort::SimStart();
 }
 
@@ -136,8 +144,16 @@ void TMidiPort::MachEsJetzt()
 
 void TMidiPort::Send(uint32_t m)
 {
-    if (DeviceHandle != 0)
-        MidiSendShort(DeviceHandle, m);
+    if (DeviceHandle == 0 || MidiSendShort(DeviceHandle, m) != TMidiSent::Dropped || dropSaid_)
+        return;
+    dropSaid_ = true;
+    qCWarning(lcMidiPort) << Name.c_str() << "dropped a message: the device takes them slower than they come";
+    HwWarning(Name, ByLanguage("Das MIDI-Ger\u00E4t nimmt die Nachrichten langsamer an, als sie kommen: "
+                               "was keinen Platz findet, geht verloren.",
+                               "The MIDI device takes the messages slower than they come: those that find no "
+                               "room are lost.",
+                               "L'appareil MIDI accepte les messages moins vite qu'ils n'arrivent : ceux qui ne "
+                               "trouvent pas de place sont perdus."));
 }
 
 void TMidiPort::RefreshFilters()

@@ -72,7 +72,8 @@ public:
     static constexpr size_t kQueueSize = 1024;
 
 protected:
-    // Sends m on the device handle (nothing without one).
+    // Sends m on the device handle (nothing without one); the first message
+    // of a run the device drops for want of room is said.
     void Send(uint32_t m);
     void Enqueue(uint32_t m);
     bool Dequeue(uint32_t& m);
@@ -93,6 +94,7 @@ private:
     size_t head_ = 0;
     size_t count_ = 0;
     std::atomic<uint32_t> overflows_{0};
+    bool dropSaid_ = false;
 };
 
 // ---- send ports

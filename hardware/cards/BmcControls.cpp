@@ -23,13 +23,18 @@ TPc20Entries Pc20;
 // interfaces may be freed after the statics are.
 namespace {
 
-template <class E> TVendorBinding<E>& WithFreeOnUnload(TVendorBinding<E>& lib)
+// The calls under way on the library's worker (when it has one) end first.
+template <class E> TVendorBinding<E>& WithFreeOnUnload(TVendorBinding<E>& lib, TLibraryWorker& (*worker)() = nullptr)
 {
-    lib.OnUnload = [&lib] { TBmcControl::FreeAllOf(lib); };
+    lib.OnUnload = [&lib, worker] {
+        if (worker)
+            worker().StopAll();
+        TBmcControl::FreeAllOf(lib);
+    };
     return lib;
 }
 
-TVendorLibrary& MemAdLibrary(const char* dll, TMemAdEntries& entries, bool& loaded)
+TVendorLibrary& MemAdLibrary(const char* dll, TMemAdEntries& entries, bool& loaded, TLibraryWorker& (*worker)())
 {
     using E = TMemAdEntries;
     auto* lib = new TVendorBinding<E>(dll, entries, loaded,
@@ -44,7 +49,7 @@ TVendorLibrary& MemAdLibrary(const char* dll, TMemAdEntries& entries, bool& load
                                           {"MemAdDigitalOut", &E::DigitalOut},
                                           {"MemAdDigitalIn", &E::DigitalIn},
                                       });
-    return WithFreeOnUnload(*lib);
+    return WithFreeOnUnload(*lib, worker);
 }
 
 } // namespace
@@ -66,19 +71,19 @@ TVendorLibrary& MemPioLibrary()
                                      {"MemPioPortRead", &E::PortRead},
                                      {"MemPioService", &E::Service},
                                  });
-    static TVendorLibrary& bound = WithFreeOnUnload(*lib);
+    static TVendorLibrary& bound = WithFreeOnUnload(*lib, &MemPioWorker);
     return bound;
 }
 
 TVendorLibrary& MemAdfoLibrary()
 {
-    static TVendorLibrary& lib = MemAdLibrary("MEMADFO.dll", MemAdfo, MemAdfoLoaded);
+    static TVendorLibrary& lib = MemAdLibrary("MEMADFO.dll", MemAdfo, MemAdfoLoaded, &MemAdfoWorker);
     return lib;
 }
 
 TVendorLibrary& MemAddaLibrary()
 {
-    static TVendorLibrary& lib = MemAdLibrary("MEMADDA.dll", MemAdda, MemAddaLoaded);
+    static TVendorLibrary& lib = MemAdLibrary("MEMADDA.dll", MemAdda, MemAddaLoaded, &MemAddaWorker);
     return lib;
 }
 
@@ -104,22 +109,51 @@ TVendorLibrary& Pc20Library()
     return bound;
 }
 
+// Kept for the program's life, as the controls they call.
+TLibraryWorker& MemPioWorker()
+{
+    static auto* worker = new TLibraryWorker;
+    return *worker;
+}
+
+TLibraryWorker& MemAdfoWorker()
+{
+    static auto* worker = new TLibraryWorker;
+    return *worker;
+}
+
+TLibraryWorker& MemAddaWorker()
+{
+    static auto* worker = new TLibraryWorker;
+    return *worker;
+}
+
 Q_LOGGING_CATEGORY(lcBmc, "velmarok.driver.bmc")
 
-TBmcModule::TBmcModule(TVendorLibrary& (*library)(), const TBmcControl::Create_t& create,
+TBmcModule::TBmcModule(TVendorLibrary& (*library)(), TLibraryWorker& (*worker)(), const TBmcControl::Create_t& create,
                        const TBmcControl::Free_t& free)
-    : Control(library, create, free), library_(library)
+    : Control(library, create, free), library_(library), worker_(worker)
 {
     Legacy = true;
 }
 
+TBmcModule::~TBmcModule()
+{
+    Leave();
+    Worker().Locked([this] { Control.Free(); });
+}
+
 bool TBmcModule::MakeControl()
 {
-    if (Control.Make()) {
-        SetDisableErrors();
-        SetCardId(0);
-    }
-    return bool(Control);
+    if (Control)
+        return true;
+    return Worker().Locked([this] {
+        if (Control.Make()) {
+            SetDisableErrors();
+            SetCardId(0);
+        }
+        return bool(Control);
+    });
 }
 
 void TBmcModule::SayNoControl()
@@ -153,19 +187,59 @@ void TBmcModule::SimStart()
         return;
     }
     TIOInterface::SimStart();
-    SetCardId(BaseAddress);
+    if (!Worker().Attach(*this))
+        qCWarning(lcBmc) << Name.c_str() << "has no worker";
+    // The card number and the directions go to the module with the first
+    // exchange, so the start does not wait for it.
+    setupDue_ = true;
     CopyAddressToPorts();
     Reset();
     ServiceStamp = GetClock().TickCountMs();
 }
 
+void TBmcModule::SimStop()
+{
+    // Waits only for a call still inside the control.
+    Worker().Detach(*this);
+    TIOInterface::SimStop();
+}
+
 void TBmcModule::MachEsJetzt()
 {
-    if (!Control || !Running || !MayStep())
+    // The steps of an exchange still under way leave the module alone.
+    if (!Control || !Running || !MayStep() || !Attached() || Busy())
         return;
-    if (BmcServiceDue(ServiceStamp))
-        Service();
+    service_ = BmcServiceDue(ServiceStamp);
+    setup_ = setupDue_;
+    setupDue_ = false;
+    card_ = BaseAddress;
+    bool due = service_ || setup_;
+    for (auto& p : Ports)
+        static_cast<TBmcPort&>(*p).Due = false;
     TIOInterface::MachEsJetzt();
+    for (auto& p : Ports)
+        due = due || static_cast<TBmcPort&>(*p).Due;
+    if (due)
+        Request();
+}
+
+int TBmcModule::Exchange(TLibraryWorker&)
+{
+    void* c = Control.Get();
+    if (!c)
+        return 0;
+    if (setup_) {
+        SetCardId(card_);
+        StartCalls(c);
+    }
+    if (service_)
+        Service();
+    for (auto& p : Ports) {
+        auto& port = static_cast<TBmcPort&>(*p);
+        if (port.Due)
+            port.Call(c);
+    }
+    return 0;
 }
 
 TSettingRow BmcDeviceRow()

@@ -6,11 +6,20 @@
 //
 // The controls exist only as Windows ActiveX objects: these devices need a
 // library with the same operations beside the program.
+//
+// The meM-PIO and meM-AD controls reach their modules over USB, so a call may
+// take as long as the module wants: a module is a job of its library's worker
+// (MemPioWorker, MemAdfoWorker, MemAddaWorker). A step takes what the last
+// exchange read and hands over what to write; the exchange makes the start's
+// calls, the service call and the ports' calls in the order the step made
+// them before. Creating and freeing a control, and a direction the page
+// sets, go through the worker's lock.
 #include "platform/vendor/MEMADFO/MEMAD.h"
 #include "platform/vendor/MEMPIO/MEMPIO.h"
 #include "platform/vendor/PC20/PC20.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/Io_ports.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/VendorControl.h"
 
 #include <cstdint>
@@ -66,11 +75,17 @@ extern TMemPioEntries MemPio;
 extern TMemAdEntries MemAdfo, MemAdda;
 extern TPc20Entries Pc20;
 
-// Unloading one frees the controls made through it first.
+// Unloading one ends the calls under way on its worker and frees the
+// controls made through it first.
 TVendorLibrary& MemPioLibrary();
 TVendorLibrary& MemAdfoLibrary();
 TVendorLibrary& MemAddaLibrary();
 TVendorLibrary& Pc20Library();
+// The workers that make the calls of the meM-PIO and meM-AD modules, one per
+// library.
+TLibraryWorker& MemPioWorker();
+TLibraryWorker& MemAdfoWorker();
+TLibraryWorker& MemAddaWorker();
 
 // The control an interface creates through one of these libraries.
 using TBmcControl = TVendorControl;
@@ -79,22 +94,43 @@ using TBmcControl = TVendorControl;
 // 50 ms on the program's tick count; a count that wrapped starts over.
 bool BmcServiceDue(uint32_t& stamp);
 
+// A port of a BMC module. Its step (MachEsJetzt) takes what the module's
+// last exchange read and sets Due when it has calls to make; Call makes
+// them on the worker. What the two share is the worker's while the module
+// is busy.
+class TBmcPort : public TIOPort {
+public:
+    virtual void Call(void* control) { (void)control; }
+    bool Due = false;
+};
+
 // A BMC module that holds a control of its own: made when the interface is
 // (or at a later start, once the library is there), its errors switched
 // off, its card number set at each start, its service called while a run
 // is on. Without a control the page shows the driver-missing box instead of
 // opening, a start says once why, and the run goes on without the module.
-class TBmcModule : public TIOInterface {
+// Its ports are TBmcPorts.
+class TBmcModule : public TIOInterface, public TLibraryJob {
 public:
+    ~TBmcModule() override;
     int RunConfigDialog() override;
     void SimStart() override;
+    void SimStop() override;
     void MachEsJetzt() override;
+    // On the worker: the start's calls, the service call, the ports' calls.
+    int Exchange(TLibraryWorker& worker) override;
+    TLibraryWorker& Worker() const { return worker_(); }
 
     TBmcControl Control;
     uint32_t ServiceStamp = 0;
 
 protected:
-    TBmcModule(TVendorLibrary& (*library)(), const TBmcControl::Create_t& create, const TBmcControl::Free_t& free);
+    TBmcModule(TVendorLibrary& (*library)(), TLibraryWorker& (*worker)(), const TBmcControl::Create_t& create,
+               const TBmcControl::Free_t& free);
+    // The next exchange makes the start's calls again (a direction changed).
+    void SetupDue() { setupDue_ = true; }
+    // On the worker, after the card number: the rest of the start's calls.
+    virtual void StartCalls(void* control) { (void)control; }
     // Makes the control when there is none; a new one gets its errors
     // switched off and card 0. False when there is none.
     bool MakeControl();
@@ -108,6 +144,12 @@ protected:
 
 private:
     TVendorLibrary& (*library_)();
+    TLibraryWorker& (*worker_)();
+    bool setupDue_ = false;
+    // The worker's while the module is busy.
+    bool setup_ = false;
+    bool service_ = false;
+    int32_t card_ = 0;
 };
 
 // The device-number row of the BMC modules: Translate("Gerät") + " [hex]",

@@ -42,17 +42,23 @@ TMEMPIOPort::TMEMPIOPort(TBMCMEMPIO& owner, uint8_t group) : Owner(owner), Group
 
 std::string TMEMPIOPort::ClassName() const { return kGroupClass[Group]; }
 
+int16_t TMEMPIOPort::Number() const { return Group == mempiogroup::A ? 1 : Group == mempiogroup::B ? 2 : 3; }
+
+void TMEMPIOPort::DirectionCall(void* control, bool input) const
+{
+    mempio::SetDirection_t set = Group == mempiogroup::A      ? MemPio.SetDirPort1
+                                 : Group == mempiogroup::B    ? MemPio.SetDirPort2
+                                 : Group == mempiogroup::CLow ? MemPio.SetDirPort3L
+                                                              : MemPio.SetDirPort3H;
+    if (MemPioLoaded && control)
+        set(control, input ? 0 : 1);
+}
+
 void TMEMPIOPort::SetDirection(bool input)
 {
     SetInputPort(input);
-    if (Owner.Control && BaseAddress > 0) {
-        mempio::SetDirection_t set = Group == mempiogroup::A     ? MemPio.SetDirPort1
-                                     : Group == mempiogroup::B   ? MemPio.SetDirPort2
-                                     : Group == mempiogroup::CLow ? MemPio.SetDirPort3L
-                                                                  : MemPio.SetDirPort3H;
-        if (MemPioLoaded)
-            set(Owner.Control.Get(), input ? 0 : 1);
-    }
+    if (Owner.Control && BaseAddress > 0)
+        Owner.DirectionChanged(*this, input);
     Name = GroupName(Group, input);
     const char letter = Group == mempiogroup::A ? 'A' : Group == mempiogroup::B ? 'B' : 'C';
     const int first = Group == mempiogroup::CHigh ? 4 : 0;
@@ -68,50 +74,60 @@ void TMEMPIOPort::SimStart()
     TIOPort::SimStart();
     // No output byte equals an inverted shadow: every output goes out first.
     Shadow = uint16_t(~Shadow);
+    read_ = false;
 }
 
 void TMEMPIOPort::MachEsJetzt()
 {
-    void* c = Owner.Control.Get();
-    if (!c || !Running || BaseAddress == 0 || !MemPioLoaded)
+    if (!Owner.Control || !Running || BaseAddress == 0 || !MemPioLoaded)
         return;
-    const int16_t port = Group == mempiogroup::A ? 1 : Group == mempiogroup::B ? 2 : 3;
+    DirInput = IsInputPort;
+    // What the last exchange read.
+    if (read_) {
+        read_ = false;
+        if (IsInputPort)
+            SetBits16(Group == mempiogroup::CHigh  ? uint16_t((readValue_ >> 4) & 0x0F)
+                      : Group == mempiogroup::CLow ? uint16_t(readValue_ & 0x0F)
+                                                   : uint16_t(readValue_ & 0xFF));
+    }
+    readDue_ = IsInputPort;
+    writeDue_ = false;
     switch (Group) {
     case mempiogroup::A:
     case mempiogroup::B:
-        if (IsInputPort) {
-            SetBits16(uint16_t(MemPio.PortRead(c, port) & 0xFF));
-        } else {
+        if (!IsInputPort) {
             const uint16_t m = GetBits16();
-            if (m != Shadow) {
-                MemPio.PortWrite(c, port, m);
-                Shadow = m;
-            }
+            writeDue_ = m != Shadow;
+            write_ = Shadow = m;
         }
         break;
     case mempiogroup::CLow:
-        if (IsInputPort)
-            SetBits16(uint16_t(MemPio.PortRead(c, port) & 0x0F));
-        else
+        if (!IsInputPort)
             LowNibble = GetBits16() & 0x0F;
         break;
     default: {
-        uint16_t m = 0;
-        if (IsInputPort)
-            SetBits16(uint16_t((MemPio.PortRead(c, port) >> 4) & 0x0F));
-        else
-            m = uint16_t(GetBits16() << 4);
+        // Both halves go out as one byte.
+        uint16_t m = IsInputPort ? 0 : uint16_t(GetBits16() << 4);
         m |= Owner.Port(mempiogroup::CLow).LowNibble;
-        if (m != Shadow) {
-            MemPio.PortWrite(c, port, m);
-            Shadow = m;
-        }
+        writeDue_ = m != Shadow;
+        write_ = Shadow = m;
         break;
     }
     }
+    Due = readDue_ || writeDue_;
 }
 
-TBMCMEMPIO::TBMCMEMPIO() : TBmcModule(&MemPioLibrary, MemPio.Create, MemPio.Free)
+void TMEMPIOPort::Call(void* c)
+{
+    if (readDue_) {
+        readValue_ = MemPio.PortRead(c, Number());
+        read_ = true;
+    }
+    if (writeDue_)
+        MemPio.PortWrite(c, Number(), write_);
+}
+
+TBMCMEMPIO::TBMCMEMPIO() : TBmcModule(&MemPioLibrary, &MemPioWorker, MemPio.Create, MemPio.Free)
 {
     Name = "BMC meM-PIO";
     for (uint8_t g = mempiogroup::A; g <= mempiogroup::CHigh; ++g)
@@ -138,6 +154,20 @@ void TBMCMEMPIO::SetCardId(int32_t card)
 {
     if (MemPioLoaded)
         MemPio.SetCardId(Control.Get(), card);
+}
+
+void TBMCMEMPIO::DirectionChanged(TMEMPIOPort& port, bool input)
+{
+    if (Attached())
+        SetupDue();
+    else
+        Worker().Locked([&] { port.DirectionCall(Control.Get(), input); });
+}
+
+void TBMCMEMPIO::StartCalls(void* control)
+{
+    for (uint8_t g = mempiogroup::A; g <= mempiogroup::CHigh; ++g)
+        Port(g).DirectionCall(control, Port(g).DirInput);
 }
 
 void TBMCMEMPIO::Service()

@@ -8,6 +8,9 @@
 //
 // The module number (0: none; no access then) is the interface's device
 // number, edited as four hex digits.
+//
+// The calls run on the library's worker (see BmcControls.h): an input
+// reaches its pins in the step after its exchange.
 #include "hardware/cards/BmcControls.h"
 
 #include <cstdint>
@@ -20,14 +23,17 @@ namespace mempiogroup {
 enum : uint8_t { A, B, CLow, CHigh };
 }
 
-class TMEMPIOPort : public TIOPort {
+class TMEMPIOPort : public TBmcPort {
 public:
     TMEMPIOPort(TBMCMEMPIO& owner, uint8_t group);
     std::string ClassName() const override;
     virtual void SetAsInput();
     virtual void SetAsOutput();
     void MachEsJetzt() override;
+    void Call(void* control) override;
     void SimStart() override;
+    // On the worker: the group's direction.
+    void DirectionCall(void* control, bool input) const;
 
     TBMCMEMPIO& Owner;
     const uint8_t Group;
@@ -36,8 +42,19 @@ public:
     // C low: its output bits as last taken from its pins.
     uint16_t LowNibble = 0;
 
+    // The direction the last step saw (the worker's while the module is busy).
+    bool DirInput = false;
+
 private:
     void SetDirection(bool input);
+    int16_t Number() const;
+    // The worker's while the module is busy: what to read and write, and
+    // what the read brought.
+    bool readDue_ = false;
+    bool writeDue_ = false;
+    uint16_t write_ = 0;
+    bool read_ = false;
+    int32_t readValue_ = 0;
 };
 
 class TBMCMEMPIO : public TBmcModule {
@@ -62,7 +79,12 @@ public:
 
     int32_t ControlWord = 0x8A;
 
+    // Says that a direction changed: the module gets it now, or with the
+    // next exchange while a run is on.
+    void DirectionChanged(TMEMPIOPort& port, bool input);
+
 protected:
+    void StartCalls(void* control) override;
     void SetDisableErrors() override;
     void SetCardId(int32_t card) override;
     void Service() override;

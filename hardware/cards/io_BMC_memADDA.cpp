@@ -8,8 +8,8 @@
 
 namespace vk {
 
-void* TBmcAnalogPort::Control() const { return Module && Module->ApiLoaded ? Module->Control.Get() : nullptr; }
 const TMemAdEntries& TBmcAnalogPort::Api() const { return Module->Api; }
+bool TBmcAnalogPort::Live() const { return Module && Module->ApiLoaded && Module->Control && Running; }
 
 TBMCMEMADFO_Relais::TBMCMEMADFO_Relais()
 {
@@ -25,26 +25,44 @@ void TBMCMEMADFO_Relais::SimStart()
 
 void TBMCMEMADFO_Relais::MachEsJetzt()
 {
-    void* c = Control();
-    if (!c || !Running)
+    if (!Live())
         return;
     const int32_t m = GetBits16();
     if (m != Shadow) {
-        Api().DigitalOut(c, 2, m);
-        Shadow = m;
+        write_ = Shadow = m;
+        Due = true;
     }
 }
 
-TBMCMEMADFO_Opto::TBMCMEMADFO_Opto()
+void TBMCMEMADFO_Relais::Call(void* c) { Api().DigitalOut(c, 2, write_); }
+
+void TBmcDigitalInPort::SimStart()
+{
+    TBmcAnalogPort::SimStart();
+    read_ = false;
+}
+
+void TBmcDigitalInPort::MachEsJetzt()
+{
+    if (!Live())
+        return;
+    if (read_) {
+        read_ = false;
+        SetBits16(uint16_t(value_ & mask_));
+    }
+    Due = true;
+}
+
+void TBmcDigitalInPort::Call(void* c)
+{
+    value_ = Api().DigitalIn(c, 1);
+    read_ = true;
+}
+
+TBMCMEMADFO_Opto::TBMCMEMADFO_Opto() : TBmcDigitalInPort(0xFF)
 {
     NumberedPins(*this, "Opto IN", "Opto IN", "Opto IN", "D", 1, 8, true);
     Name = ByLanguage("Optoeing\u00E4nge", "Opto inputs", "Entr\u00E9es opto");
-}
-
-void TBMCMEMADFO_Opto::MachEsJetzt()
-{
-    if (void* c = Control(); c && Running)
-        SetBits16(uint16_t(Api().DigitalIn(c, 1) & 0xFF));
 }
 
 TBMCMEMADDA_AIN::TBMCMEMADDA_AIN()
@@ -53,13 +71,29 @@ TBMCMEMADDA_AIN::TBMCMEMADDA_AIN()
     Name = ByLanguage("Analogeing\u00E4nge", "Analogue inputs", "Entr\u00E9es analogiques");
 }
 
+void TBMCMEMADDA_AIN::SimStart()
+{
+    TBmcAnalogPort::SimStart();
+    read_ = false;
+}
+
 void TBMCMEMADDA_AIN::MachEsJetzt()
 {
-    void* c = Control();
-    if (!c || !Running)
+    if (!Live())
         return;
+    if (read_) {
+        read_ = false;
+        for (size_t ch = 0; ch < 16; ++ch)
+            Pins[ch]->SetValue(values_[ch]);
+    }
+    Due = true;
+}
+
+void TBMCMEMADDA_AIN::Call(void* c)
+{
     for (int ch = 1; ch <= 16; ++ch)
-        Pins[size_t(ch - 1)]->SetValue(Api().AnalogIn(c, ch));
+        values_[ch - 1] = Api().AnalogIn(c, ch);
+    read_ = true;
 }
 
 TBMCMEMADDA_AOUT::TBMCMEMADDA_AOUT()
@@ -78,8 +112,7 @@ void TBMCMEMADDA_AOUT::SimStart()
 
 void TBMCMEMADDA_AOUT::MachEsJetzt()
 {
-    void* c = Control();
-    if (!c || !Running)
+    if (!Live())
         return;
     Extended v = Pins[0]->GetValue();
     if (v > 5)
@@ -87,21 +120,18 @@ void TBMCMEMADDA_AOUT::MachEsJetzt()
     else if (!(v >= -5)) // an invalid number too
         v = -5;
     if (v != LastValue) {
-        Api().AnalogOut(c, 1, float(v));
+        write_ = float(v);
         LastValue = v;
+        Due = true;
     }
 }
 
-TBMCMEMADDA_DIN::TBMCMEMADDA_DIN()
+void TBMCMEMADDA_AOUT::Call(void* c) { Api().AnalogOut(c, 1, write_); }
+
+TBMCMEMADDA_DIN::TBMCMEMADDA_DIN() : TBmcDigitalInPort(0x0F)
 {
     NumberedPins(*this, "DIn ", "DIn ", "DIn ", "DI", 1, 4, true);
     Name = ByLanguage("Digitaleing\u00E4nge", "Digital inputs", "Entr\u00E9es digitales");
-}
-
-void TBMCMEMADDA_DIN::MachEsJetzt()
-{
-    if (void* c = Control(); c && Running)
-        SetBits16(uint16_t(Api().DigitalIn(c, 1) & 0x0F));
 }
 
 TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT()
@@ -110,8 +140,9 @@ TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT()
     Name = ByLanguage("Digitalausg\u00E4nge", "Digital outputs", "Sorties digitales");
 }
 
-TBmcAnalogModule::TBmcAnalogModule(TVendorLibrary& (*library)(), TMemAdEntries& api, const bool& loaded)
-    : TBmcModule(library, api.Create, api.Free), Api(api), ApiLoaded(loaded)
+TBmcAnalogModule::TBmcAnalogModule(TVendorLibrary& (*library)(), TLibraryWorker& (*worker)(), TMemAdEntries& api,
+                                   const bool& loaded)
+    : TBmcModule(library, worker, api.Create, api.Free), Api(api), ApiLoaded(loaded)
 {
 }
 
@@ -151,7 +182,7 @@ void TBmcAnalogModule::ApplyConfig()
     BuildPinList();
 }
 
-TBMCMEMADFO::TBMCMEMADFO() : TBmcAnalogModule(&MemAdfoLibrary, MemAdfo, MemAdfoLoaded)
+TBMCMEMADFO::TBMCMEMADFO() : TBmcAnalogModule(&MemAdfoLibrary, &MemAdfoWorker, MemAdfo, MemAdfoLoaded)
 {
     Name = "BMC meM-ADfo";
     AddPort<TBMCMEMADFO_Relais>();
@@ -163,7 +194,7 @@ TBMCMEMADFO::TBMCMEMADFO() : TBmcAnalogModule(&MemAdfoLibrary, MemAdfo, MemAdfoL
     BuildPinList();
 }
 
-TBMCMEMADDA::TBMCMEMADDA() : TBmcAnalogModule(&MemAddaLibrary, MemAdda, MemAddaLoaded)
+TBMCMEMADDA::TBMCMEMADDA() : TBmcAnalogModule(&MemAddaLibrary, &MemAddaWorker, MemAdda, MemAddaLoaded)
 {
     // The name is the palette's, line break and all (the settings file keeps it on one line).
     Name = BiboName();

@@ -9,6 +9,9 @@
 // The analog output is held to -5..+5 V and written only when it changes;
 // the relays and digital outputs go out as one mask when a pin changes.
 // Every output goes to the module in the first step of a run.
+//
+// The calls run on the library's worker (see BmcControls.h): an input
+// reaches its pins in the step after its exchange.
 #include "hardware/cards/BmcControls.h"
 
 #include <cstdint>
@@ -18,13 +21,16 @@ namespace vk {
 class TBmcAnalogModule;
 
 // A port of one of these modules: it reaches the control through its module.
-class TBmcAnalogPort : public TIOPort {
+// What its step hands over and what the exchange read are the worker's while
+// the module is busy.
+class TBmcAnalogPort : public TBmcPort {
 public:
     TBmcAnalogModule* Module = nullptr;
 
 protected:
-    void* Control() const;
     const TMemAdEntries& Api() const;
+    // Whether the module may be called in this step.
+    bool Live() const;
 };
 
 class TBMCMEMADFO_Relais : public TBmcAnalogPort {
@@ -32,15 +38,34 @@ public:
     TBMCMEMADFO_Relais();
     std::string ClassName() const override { return "TBMCMEMADFO_Relais"; }
     void MachEsJetzt() override;
+    void Call(void* control) override;
     void SimStart() override;
     int32_t Shadow = -1;
+
+private:
+    int32_t write_ = 0;
 };
 
-class TBMCMEMADFO_Opto : public TBmcAnalogPort {
+// The digital inputs: 8 of the meM-ADfo's opto inputs, 4 of the meM-ADDA's.
+class TBmcDigitalInPort : public TBmcAnalogPort {
+public:
+    void MachEsJetzt() override;
+    void Call(void* control) override;
+    void SimStart() override;
+
+protected:
+    explicit TBmcDigitalInPort(uint16_t mask) : mask_(mask) {}
+
+private:
+    const uint16_t mask_;
+    bool read_ = false;
+    int32_t value_ = 0;
+};
+
+class TBMCMEMADFO_Opto : public TBmcDigitalInPort {
 public:
     TBMCMEMADFO_Opto();
     std::string ClassName() const override { return "TBMCMEMADFO_Opto"; }
-    void MachEsJetzt() override;
 };
 
 class TBMCMEMADDA_AIN : public TBmcAnalogPort {
@@ -48,6 +73,12 @@ public:
     TBMCMEMADDA_AIN();
     std::string ClassName() const override { return "TBMCMEMADDA_AIN"; }
     void MachEsJetzt() override;
+    void Call(void* control) override;
+    void SimStart() override;
+
+private:
+    bool read_ = false;
+    float values_[16] = {};
 };
 
 class TBMCMEMADDA_AOUT : public TBmcAnalogPort {
@@ -55,15 +86,18 @@ public:
     TBMCMEMADDA_AOUT();
     std::string ClassName() const override { return "TBMCMEMADDA_AOUT"; }
     void MachEsJetzt() override;
+    void Call(void* control) override;
     void SimStart() override;
     Extended LastValue = -99;
+
+private:
+    float write_ = 0;
 };
 
-class TBMCMEMADDA_DIN : public TBmcAnalogPort {
+class TBMCMEMADDA_DIN : public TBmcDigitalInPort {
 public:
     TBMCMEMADDA_DIN();
     std::string ClassName() const override { return "TBMCMEMADDA_DIN"; }
-    void MachEsJetzt() override;
 };
 
 class TBMCMEMADDA_DOUT : public TBMCMEMADFO_Relais {
@@ -86,7 +120,8 @@ public:
     const bool& ApiLoaded;
 
 protected:
-    TBmcAnalogModule(TVendorLibrary& (*library)(), TMemAdEntries& api, const bool& loaded);
+    TBmcAnalogModule(TVendorLibrary& (*library)(), TLibraryWorker& (*worker)(), TMemAdEntries& api,
+                     const bool& loaded);
     template <class P> void AddPort()
     {
         auto p = std::make_unique<P>();

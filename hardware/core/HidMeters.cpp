@@ -113,18 +113,16 @@ std::vector<std::string> THIDMultimeter::TakeReports(size_t maxBytes)
 
 bool THIDMultimeter::SendFeature(std::initializer_list<uint8_t> bytes)
 {
-    if (Handle < 0)
+    if (Handle < 0 || !Writer)
         return false;
-    const std::vector<uint8_t> b(bytes);
-    return HidBackend().SendFeature(Handle, b.data(), b.size());
+    return Writer->Put(THidWriter::TKind::Feature, bytes.begin(), bytes.size());
 }
 
 bool THIDMultimeter::WriteReport(std::initializer_list<uint8_t> bytes)
 {
-    if (Handle < 0)
+    if (Handle < 0 || !Writer)
         return false;
-    const std::vector<uint8_t> b(bytes);
-    return HidBackend().Write(Handle, b.data(), b.size());
+    return Writer->Put(THidWriter::TKind::Output, bytes.begin(), bytes.size());
 }
 
 void THIDMultimeter::ShowReading(const TMeterReading& r, int overrangeChannel)
@@ -139,8 +137,8 @@ void THIDMultimeter::ShowReading(const TMeterReading& r, int overrangeChannel)
 
 void THIDCableMeter::SetupBridge()
 {
-    if (Handle >= 0 && !Feature.empty())
-        HidBackend().SendFeature(Handle, Feature.data(), Feature.size());
+    if (Handle >= 0 && !Feature.empty() && Writer)
+        Writer->Put(THidWriter::TKind::Feature, Feature.data(), Feature.size());
 }
 
 void THIDCableMeter::Request()
@@ -504,7 +502,9 @@ void TMetexHID::Request()
         Valid = false;
         ClearValues();
     }
-    if (!WriteReport({0x00, 0x41, 0x41})) {
+    // A request the writer could not write counts as one not queued.
+    const bool failed = Writer && Writer->TakeFailures() > 0;
+    if (!WriteReport({0x00, 0x41, 0x41}) || failed) {
         Valid = false;
         ClearValues();
     }
@@ -661,6 +661,7 @@ void THID_DMM::SetModelCode(uint8_t code)
     }
     meter_ = CreateMeter(code);
     meter_->Handle = Handle();
+    meter_->Writer = &Writer;
     MeterPort().Meter = meter_.get();
     MeterPort().BuildChannelPins();
     BuildPinList();

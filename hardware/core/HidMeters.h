@@ -2,8 +2,9 @@
 // Handheld meters behind USB interface cables that enumerate as HID devices:
 // the meter's serial bytes arrive in pieces inside input reports, and the
 // cable's serial line is set up with a feature report. A reader thread
-// collects the reports; a 200 ms timer of the user-interface thread asks the
-// meter (keep-alive or request), takes what the reader collected, assembles
+// collects the reports and a writer thread sends them (THidWriter); a 200 ms
+// timer of the user-interface thread asks the meter (keep-alive or request),
+// takes what the reader collected, assembles
 // packets and decodes them with the same decoders as the meters on a COM
 // port. The circuit's steps only read the latest values.
 //
@@ -29,6 +30,9 @@ public:
     ~THIDMultimeter() override;
 
     int Handle = -1;
+    // The device's writer: the requests and the cable's set-up go out on its
+    // thread (the interface's THidWriter).
+    THidWriter* Writer = nullptr;
     std::string Data;    // the packet being assembled
     bool Valid = false;  // a packet was decoded recently
     TMeterWatchdogTimer Timer;

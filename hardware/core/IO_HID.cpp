@@ -92,6 +92,8 @@ void THIDInterface::OpenDevice(const std::string& path)
     if (handle_ != kInvalidHandle)
         return;
     SetHandle(HidBackend().Open(path));
+    if (handle_ != kInvalidHandle)
+        Writer.Open(handle_);
 }
 
 void THIDInterface::CloseDevice()
@@ -100,6 +102,8 @@ void THIDInterface::CloseDevice()
         return;
     const int h = handle_;
     SetHandle(kInvalidHandle);
+    // The reports queued so far go out first.
+    Writer.Close();
     HidBackend().Close(h);
 }
 

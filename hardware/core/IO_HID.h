@@ -3,7 +3,9 @@
 // of present devices (entry 0 is always "none"), the configured device by
 // vendor id, product id and occurrence (the n-th present device with those
 // ids, "DeviceIndex" in the settings file), opened at the start of a run and
-// closed at its end. What the reports mean is up to each driver.
+// closed at its end. What the reports mean is up to each driver; the reports
+// a driver sends go out on the device's writer thread (Writer).
+#include "hardware/core/HidWriter.h"
 #include "hardware/core/Io_ports.h"
 
 #include <cstdint>
@@ -55,6 +57,8 @@ public:
     void CloseDevice();
     void SetHandle(int h);
     int Handle() const { return handle_; }
+    // Writes the open device's reports; opened and closed with the device.
+    THidWriter Writer;
     void SaveSettings(TIniFile& ini, const std::string& section) override;
     void LoadSettings(TIniFile& ini, const std::string& section) override;
 

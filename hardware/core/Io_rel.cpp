@@ -9,13 +9,13 @@
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialSettings.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -233,34 +233,58 @@ void TRelaiskarteOutPort::Reset()
     TDOutPort::Reset();
 }
 
+TRelaiskarteOutPort::~TRelaiskarteOutPort() { CloseDevice(); }
+
+void TRelaiskarteOutPort::CloseDevice()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 void TRelaiskarteOutPort::SimStart()
 {
     TDOutPort::SimStart();
     FirstWrite = true;
     failureReported_ = false;
+    CloseDevice();
+    path_.clear();
+    if (BaseAddress <= 0)
+        return;
+    // Opened once for the run: an open and a close in every step that
+    // writes may each wait on the printer (a close waits for the output to
+    // drain).
+    path_ = LptDevicePath(BaseAddress);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void TRelaiskarteOutPort::SimStop()
+{
+    CloseDevice();
+    TDOutPort::SimStop();
 }
 
 void TRelaiskarteOutPort::MachEsJetzt()
 {
-    if (BaseAddress <= 0)
+    if (BaseAddress <= 0 || path_.empty())
         return;
     const uint8_t relays = uint8_t(GetBits16() & 0xFF);
     if (relays == LastWritten && !FirstWrite)
         return;
-    const std::string path = LptDevicePath(BaseAddress);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    bool written = false;
-    if (fd >= 0) {
-        written = ::write(fd, &relays, 1) == 1;
-        ::close(fd);
-    }
+    // A device missing at the start is looked for again when a byte is due.
+    if (fd_ < 0)
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Non-blocking: a printer that takes nothing leaves the byte for a later step.
+    const bool written = fd_ >= 0 && ::write(fd_, &relays, 1) == 1;
+    if (!written && fd_ >= 0 && errno != EAGAIN && errno != EINTR)
+        CloseDevice(); // gone: opened again for the next try
     if (!written) {
         // The card keeps its old pattern: the byte is written again in the
         // next step; the failure is said once per run.
         FirstWrite = true;
         if (!failureReported_) {
             failureReported_ = true;
-            const std::string message = "LPT " + std::to_string(BaseAddress) + " (" + path + "): " +
+            const std::string message = "LPT " + std::to_string(BaseAddress) + " (" + path_ + "): " +
                                         ByLanguage("das Relaismuster wurde nicht geschrieben",
                                                    "the relay pattern was not written",
                                                    "le motif des relais n'a pas \u00E9t\u00E9 \u00E9crit");
@@ -272,7 +296,6 @@ void TRelaiskarteOutPort::MachEsJetzt()
     LastWritten = relays;
     FirstWrite = false;
     failureReported_ = false;
-    ProcessMessages();
 }
 
 TRelaiskarte::TRelaiskarte()

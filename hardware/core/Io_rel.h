@@ -1,7 +1,8 @@
 #pragma once
 // Relay cards with 8 relays each: a chain of 1 to 60 serial cards on one COM
 // port (4-byte frames with an XOR check) and one card on a printer port (the
-// relay byte written to the port's device). Both send a card's pattern in the
+// relay byte written to the port's device, opened at the start of a run and
+// kept open until its end; a write never waits for the printer). Both send a card's pattern in the
 // first step of a run and then only when it differs from the last one sent.
 // The serial cards need 10 ms between two frames: the frames of several
 // cards go out one a step, each at least 10 ms after the one before on the
@@ -76,8 +77,11 @@ public:
     std::string ClassName() const override { return "TRelaiskarteOutPort"; }
     void MachEsJetzt() override;
     void Reset() override;
-    // The first step of a run writes the pattern, whatever was written before.
+    ~TRelaiskarteOutPort() override;
+    // The first step of a run writes the pattern, whatever was written
+    // before. Opens the printer device for the run.
     void SimStart() override;
+    void SimStop() override;
     // All ones until the first write, so that it writes whatever the pattern.
     uint8_t LastWritten = 0xFF;
     // Set at creation, a reset, the start of a run and after a failed write:
@@ -85,7 +89,11 @@ public:
     bool FirstWrite = true;
 
 private:
+    void CloseDevice();
     bool failureReported_ = false;
+    // The printer device of the run, and its path as the start found it.
+    int fd_ = -1;
+    std::string path_;
 };
 
 class TRelaiskarte : public TIOInterface {

@@ -61,12 +61,12 @@ TSettingRow TUsbHidDevice::DeviceSettingRow()
 
 bool TUsbHidDevice::WriteReport(const uint8_t* data, size_t n)
 {
-    return Handle() != kInvalidHandle && HidBackend().Write(Handle(), data, n);
+    return Handle() != kInvalidHandle && Writer.Put(THidWriter::TKind::Output, data, n);
 }
 
 bool TUsbHidDevice::SendFeature(const uint8_t* data, size_t n)
 {
-    return Handle() != kInvalidHandle && HidBackend().SendFeature(Handle(), data, n);
+    return Handle() != kInvalidHandle && Writer.Put(THidWriter::TKind::Feature, data, n);
 }
 
 } // namespace vk

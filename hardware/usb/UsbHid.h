@@ -35,7 +35,8 @@ public:
     // The row "Gerät" (width 250) with the device captions.
     static TSettingRow DeviceSettingRow();
 
-    // One report to the open device; false without one or when it failed.
+    // Queues one report for the open device's writer; false without one or
+    // when the writer has no room.
     bool WriteReport(const uint8_t* data, size_t n);
     bool SendFeature(const uint8_t* data, size_t n);
 };

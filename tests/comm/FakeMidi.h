@@ -1,6 +1,7 @@
 #pragma once
 // A MIDI device simulation behind the backend interface: named input and
-// output devices, opens counted per device, sent messages recorded, and input
+// output devices, opens counted per device, sent messages recorded, devices
+// that lag and drop what they have no room for, and input
 // delivered from a thread of its own, as the system's input thread does.
 #include "comm/IO_MIDI.h"
 
@@ -68,6 +69,10 @@ public:
         auto it = openOut_.find(h);
         if (it == openOut_.end() || gone_.count(100 + it->second))
             return false;
+        if (lagging_) {
+            NoteDrop();
+            return false;
+        }
         sent_.push_back({it->second, m});
         return true;
     }
@@ -93,6 +98,8 @@ public:
         });
         t.join();
     }
+    // The devices lag: a message finds no room and is dropped.
+    void Lag(bool on) { std::lock_guard l(lock_); lagging_ = on; }
     // The device is unplugged: it takes nothing more and sends nothing more.
     void Unplug(int outputId) { std::lock_guard l(lock_); gone_.insert(100 + outputId); }
 
@@ -124,6 +131,7 @@ private:
     std::map<TMidiHandle, int> openIn_, openOut_;
     std::map<int, int> inOpens_, inCloses_, outOpens_, outCloses_;
     std::set<int> gone_;
+    bool lagging_ = false;
     std::vector<Sent> sent_;
     std::vector<std::pair<TMidiHandle, TMidiHandle>> thru_;
 };

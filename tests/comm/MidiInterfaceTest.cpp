@@ -10,6 +10,7 @@
 #include "hardware/core/HwPropDialog.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,38 @@ TEST(MidiDevices, ADeviceThatGoesAwayLeavesTheRunGoing)
     Steps(out, 2);
     out.SimStop();
     EXPECT_TRUE(fake->TakeSent().empty());
+}
+
+TEST(MidiDevices, AMessageALaggingDeviceHasNoRoomForIsDroppedAndSaidOnceARun)
+{
+    std::vector<std::string> said;
+    SetMessageBoxHandler([&said](const MessageRequest& r) {
+        said.push_back(r.text);
+        return r.defaultResult;
+    });
+    FakeMidiScope fake;
+    TMIDIInterface out;
+    out.SetMessageType(2);
+    out.BaseAddress = 1;
+    for (int run = 1; run <= 2; ++run) {
+        out.SimStart();
+        TPin& val = MidiInterfacePinOf(*out.Port(), "VAL");
+        MidiInterfacePinOf(*out.Port(), "|CLK").SetBool(true);
+        fake->Lag(true);
+        for (int v = 1; v <= 5; ++v) {
+            val.SetValue(v);
+            Steps(out, 1);
+        }
+        EXPECT_TRUE(fake->TakeSent().empty());
+        EXPECT_EQ(said.size(), size_t(run)) << "said once in run " << run;
+        fake->Lag(false);
+        val.SetValue(9);
+        Steps(out, 1);
+        EXPECT_EQ(fake->TakeSent().size(), 1u) << "the run goes on";
+        out.SimStop();
+    }
+    EXPECT_EQ(fake->Drops(), 10u);
+    SetMessageBoxHandler(nullptr);
 }
 
 TEST(MidiDevices, CallbackThreadDeliversWhileTheStepRunsAndRunsStartAndStop)

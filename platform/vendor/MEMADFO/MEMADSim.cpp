@@ -1,5 +1,6 @@
 // Simulated meM-ADfo / meM-ADDA control library (the same members under
-// two library names); every call is journaled.
+// two library names); every call is journaled, and the calls of a control
+// go through the gate (ControlSim.h).
 #include "MEMAD.h"
 
 #include "../ControlSim.h"
@@ -18,33 +19,33 @@ void* MemAdCreate(void) { return S.Create("MemAdCreate"); }
 void MemAdFree(void* c) { S.Free("MemAdFree", c); }
 void MemAdSetCardId(void* c, int32_t card)
 {
-    S.Log("MemAdSetCardId", c, {N(card)});
+    const auto call = S.Call("MemAdSetCardId", c, {N(card)});
     S.Put("card", 0, card);
 }
 void MemAdSetDisableErrors(void* c, int32_t disable)
 {
-    S.Log("MemAdSetDisableErrors", c, {N(disable)});
+    const auto call = S.Call("MemAdSetDisableErrors", c, {N(disable)});
     S.Put("disableErrors", 0, disable);
 }
-void MemAdService(void* c) { S.Log("MemAdService", c, {}); }
+void MemAdService(void* c) { const auto call = S.Call("MemAdService", c, {}); }
 float MemAdAnalogIn(void* c, int32_t channel)
 {
-    S.Log("MemAdAnalogIn", c, {N(channel)});
+    const auto call = S.Call("MemAdAnalogIn", c, {N(channel)});
     return float(S.Get("ain", channel));
 }
 void MemAdAnalogOut(void* c, int32_t channel, float volts)
 {
-    S.Log("MemAdAnalogOut", c, {N(channel), R(volts)});
+    const auto call = S.Call("MemAdAnalogOut", c, {N(channel), R(volts)});
     S.Put("aout", channel, volts);
 }
 void MemAdDigitalOut(void* c, int16_t port, int32_t mask)
 {
-    S.Log("MemAdDigitalOut", c, {N(port), N(mask)});
+    const auto call = S.Call("MemAdDigitalOut", c, {N(port), N(mask)});
     S.Put("dout", port, mask);
 }
 int32_t MemAdDigitalIn(void* c, int16_t port)
 {
-    S.Log("MemAdDigitalIn", c, {N(port)});
+    const auto call = S.Call("MemAdDigitalIn", c, {N(port)});
     return int32_t(S.Get("din", port));
 }
 

@@ -1,4 +1,5 @@
-// Simulated meM-PIO control library; every call is journaled.
+// Simulated meM-PIO control library; every call is journaled, and the calls
+// of a control go through the gate (ControlSim.h).
 #include "MEMPIO.h"
 
 #include "../ControlSim.h"
@@ -11,7 +12,7 @@ TControlSim S;
 
 void Direction(const char* entry, int32_t group, void* c, int32_t d)
 {
-    S.Log(entry, c, {N(d)});
+    const auto call = S.Call(entry, c, {N(d)});
     S.Put("dir", group, d);
 }
 
@@ -23,7 +24,7 @@ void* MemPioCreate(void) { return S.Create("MemPioCreate"); }
 void MemPioFree(void* c) { S.Free("MemPioFree", c); }
 void MemPioSetCardId(void* c, int32_t card)
 {
-    S.Log("MemPioSetCardId", c, {N(card)});
+    const auto call = S.Call("MemPioSetCardId", c, {N(card)});
     S.Put("card", 0, card);
 }
 void MemPioSetDirPort1(void* c, int32_t d) { Direction("MemPioSetDirPort1", 1, c, d); }
@@ -32,20 +33,20 @@ void MemPioSetDirPort3L(void* c, int32_t d) { Direction("MemPioSetDirPort3L", 3,
 void MemPioSetDirPort3H(void* c, int32_t d) { Direction("MemPioSetDirPort3H", 4, c, d); }
 void MemPioSetDisableErrors(void* c, int32_t disable)
 {
-    S.Log("MemPioSetDisableErrors", c, {N(disable)});
+    const auto call = S.Call("MemPioSetDisableErrors", c, {N(disable)});
     S.Put("disableErrors", 0, disable);
 }
 void MemPioPortWrite(void* c, int16_t port, int32_t value)
 {
-    S.Log("MemPioPortWrite", c, {N(port), N(value)});
+    const auto call = S.Call("MemPioPortWrite", c, {N(port), N(value)});
     S.Put("port", port, value);
 }
 int32_t MemPioPortRead(void* c, int16_t port)
 {
-    S.Log("MemPioPortRead", c, {N(port)});
+    const auto call = S.Call("MemPioPortRead", c, {N(port)});
     return int32_t(S.Get("port", port));
 }
-void MemPioService(void* c) { S.Log("MemPioService", c, {}); }
+void MemPioService(void* c) { const auto call = S.Call("MemPioService", c, {}); }
 
 } // extern "C"
 

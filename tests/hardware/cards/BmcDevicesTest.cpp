@@ -17,6 +17,7 @@
 #include "platform/vendor/ControlSim.h"
 
 #include "CardSimSupport.h"
+#include "support/HeldCall.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,13 @@ constexpr int kBmcBoundMs = 10000;
 
 // The LIBADX calls a step asked for have been made.
 void LibadxSettled() { ASSERT_TRUE(LibadxWorker().WaitIdle(kBmcBoundMs)); }
+
+// A step of a meM-PIO or meM-AD module and the calls it asked for made.
+void BmcSettledStep(TIOInterface& itf)
+{
+    itf.MachEsJetzt();
+    ASSERT_TRUE(TLibraryWorker::WaitAllIdle(kBmcBoundMs));
+}
 
 // One journal line: the entry, the control's number, the arguments.
 std::string BmcDevicesLine(const std::string& entry, std::initializer_list<std::string> args = {})
@@ -571,19 +579,23 @@ TEST_F(BmcDevices, MemPioWritesPortCAsOneByteOfBothHalvesOnlyWhenABitChanges)
     BmcDevicesPortPin(pio, 3, 1).SetValue(5); // C5
     sim.Clear();
     rig.Start(pio);
-    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioSetCardId 1 1") + BmcDevicesLine("MemPioSetDirPort1 1 1") + BmcDevicesLine("MemPioSetDirPort2 1 0") +
-                              BmcDevicesLine("MemPioSetDirPort3L 1 1") + BmcDevicesLine("MemPioSetDirPort3H 1 1"));
+    EXPECT_EQ(sim.Take(), "") << "the card number and directions go with the first exchange";
     // The start resets the pins; the circuit sets them again.
     BmcDevicesPortPin(pio, 2, 0).SetValue(5);
     BmcDevicesPortPin(pio, 2, 2).SetValue(5);
     BmcDevicesPortPin(pio, 3, 1).SetValue(5);
-    pio.MachEsJetzt();
-    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioPortWrite 1 1 0") + BmcDevicesLine("MemPioPortRead 1 2") + BmcDevicesLine("MemPioPortWrite 1 3 37"));
+    BmcSettledStep(pio);
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemPioSetCardId 1 1") + BmcDevicesLine("MemPioSetDirPort1 1 1") +
+                              BmcDevicesLine("MemPioSetDirPort2 1 0") + BmcDevicesLine("MemPioSetDirPort3L 1 1") +
+                              BmcDevicesLine("MemPioSetDirPort3H 1 1") + BmcDevicesLine("MemPioPortWrite 1 1 0") +
+                              BmcDevicesLine("MemPioPortRead 1 2") + BmcDevicesLine("MemPioPortWrite 1 3 37"));
+    EXPECT_EQ(pio.Ports[1]->GetBits16(), 0) << "a reading reaches its pins in the next step";
+    for (int i = 0; i < 3; ++i)
+        BmcSettledStep(pio);
     EXPECT_EQ(pio.Ports[1]->GetBits16(), 0x5A);
-    Steps(pio, 3);
     EXPECT_EQ(sim.Take().find("PortWrite"), std::string::npos);
     BmcDevicesPortPin(pio, 2, 2).SetValue(0);
-    pio.MachEsJetzt();
+    BmcSettledStep(pio);
     EXPECT_NE(sim.Take().find(BmcDevicesLine("MemPioPortWrite 1 3 33")), std::string::npos);
     pio.SimStop();
 }
@@ -598,7 +610,7 @@ TEST_F(BmcDevices, MemPioServiceCallsGoOnAcrossAWrappingTickCount)
     sim.Clear();
     int services = 0;
     for (int ms = 0; ms < 400; ms += 10) {
-        pio.MachEsJetzt();
+        BmcSettledStep(pio);
         rig.clock.AdvanceMs(10);
         const std::string log = sim.Take();
         for (size_t at = log.find("MemPioService"); at != std::string::npos; at = log.find("MemPioService", at + 1))
@@ -679,28 +691,28 @@ TEST_F(BmcDevices, AdfoClampsItsAnalogOutputAndWritesItAndTheRelaysOnlyWhenTheyC
     adfo.BaseAddress = 2;
     sim.Set("din", 1, 0x181);
     rig.Start(adfo);
-    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemAdCreate 1") + BmcDevicesLine("MemAdSetDisableErrors 1 1") + BmcDevicesLine("MemAdSetCardId 1 0") +
-                              BmcDevicesLine("MemAdSetCardId 1 2"));
-    adfo.MachEsJetzt();
-    std::string first = BmcDevicesLine("MemAdDigitalOut 1 2 0") + BmcDevicesLine("MemAdDigitalIn 1 1");
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("MemAdCreate 1") + BmcDevicesLine("MemAdSetDisableErrors 1 1") + BmcDevicesLine("MemAdSetCardId 1 0"));
+    BmcSettledStep(adfo);
+    std::string first = BmcDevicesLine("MemAdSetCardId 1 2") + BmcDevicesLine("MemAdDigitalOut 1 2 0") +
+                        BmcDevicesLine("MemAdDigitalIn 1 1");
     for (int c = 1; c <= 16; ++c)
         first += BmcDevicesLine("MemAdAnalogIn 1 " + std::to_string(c));
     first += BmcDevicesLine("MemAdAnalogOut 1 1 0");
     EXPECT_EQ(sim.Take(), first) << "the first step writes the relays and the output even at 0";
-    EXPECT_EQ(adfo.Ports[1]->GetBits16(), 0x81) << "bits 0..7 of the opto inputs";
     BmcDevicesPortPin(adfo, 3, 0).SetValue(7.3L);
     BmcDevicesPortPin(adfo, 0, 2).SetValue(5);
-    adfo.MachEsJetzt();
+    BmcSettledStep(adfo);
+    EXPECT_EQ(adfo.Ports[1]->GetBits16(), 0x81) << "bits 0..7 of the opto inputs";
     std::string log = sim.Take();
     EXPECT_NE(log.find(BmcDevicesLine("MemAdDigitalOut 1 2 4")), std::string::npos) << log;
     EXPECT_NE(log.find(BmcDevicesLine("MemAdAnalogOut 1 1 5")), std::string::npos) << log;
     BmcDevicesPortPin(adfo, 3, 0).SetValue(6.0L);
-    adfo.MachEsJetzt();
+    BmcSettledStep(adfo);
     log = sim.Take();
     EXPECT_EQ(log.find("AnalogOut"), std::string::npos) << "6.0 clamps to the 5.0 written";
     EXPECT_EQ(log.find("DigitalOut"), std::string::npos);
     BmcDevicesPortPin(adfo, 3, 0).SetValue(-7);
-    adfo.MachEsJetzt();
+    BmcSettledStep(adfo);
     EXPECT_NE(sim.Take().find(BmcDevicesLine("MemAdAnalogOut 1 1 -5")), std::string::npos);
     adfo.SimStop();
 }
@@ -717,7 +729,8 @@ TEST_F(BmcDevices, AddaShowsOnlyTheLowFourInputBitsAndItsNameKeepsItsLineBreakOu
     sim.Set("din", 1, 0xF5);
     sim.Set("ain", 3, -1.25);
     rig.Start(adda);
-    adda.MachEsJetzt();
+    BmcSettledStep(adda);
+    BmcSettledStep(adda);
     EXPECT_EQ(adda.Ports[2]->GetBits16(), 0x5);
     EXPECT_EQ(BmcDevicesPortPin(adda, 0, 2).GetValue(), -1.25L);
     adda.SimStop();
@@ -738,6 +751,63 @@ TEST_F(BmcDevices, AddaShowsOnlyTheLowFourInputBitsAndItsNameKeepsItsLineBreakOu
     TBMCMEMADDA back;
     back.LoadSettings(ini, "1.meM-ADDA-1");
     EXPECT_EQ(back.BaseAddress, 0x12);
+}
+
+// ---- a module that holds a call ---------------------------------------------------------------
+
+TEST_F(BmcDevices, AModuleCallTheDeviceHoldsLeavesTheStartAndStepsFreeAndAStopWaitsOnlyForIt)
+{
+    struct TCase {
+        const char* lib;
+        TBmcModule* (*make)();
+        TLibraryWorker& (*worker)();
+        // Settled steps, 100 ms apart, before the hold.
+        int before;
+        const char* held;
+        // The line of the held call: once, as no exchange follows the one the stop found.
+        const char* line;
+    };
+    const TCase cases[] = {
+        {"MEMPIO", []() -> TBmcModule* { return new TBMCUSBPIO; }, &MemPioWorker, 0, "MemPioSetCardId",
+         "MemPioSetCardId 1 1\n"},
+        {"MEMPIO", []() -> TBmcModule* { return new TBMCMEMPIO; }, &MemPioWorker, 1, "MemPioPortRead",
+         "MemPioPortRead 1 2\n"},
+        {"MEMPIO", []() -> TBmcModule* { return new TBMCMEMPIO; }, &MemPioWorker, 1, "MemPioService",
+         "MemPioService 1\n"},
+        {"MEMADFO", []() -> TBmcModule* { return new TBMCMEMADFO; }, &MemAdfoWorker, 1, "MemAdDigitalIn",
+         "MemAdDigitalIn 1 1\n"},
+        {"MEMADDA", []() -> TBmcModule* { return new TBMC_USB_AD12; }, &MemAddaWorker, 0, "MemAdAnalogIn",
+         "MemAdAnalogIn 1 1\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.held);
+        TControlLib sim(c.lib);
+        std::unique_ptr<TBmcModule> m(c.make());
+        m->BaseAddress = 1;
+        // Held from the start, or once the first exchanges are made.
+        if (c.before == 0)
+            sim.Hold(c.held);
+        rig.Start(*m);
+        for (int i = 0; i < c.before; ++i) {
+            rig.clock.AdvanceMs(100);
+            BmcSettledStep(*m);
+        }
+        sim.Hold(c.held);
+        rig.clock.AdvanceMs(100);
+        sim.Clear();
+        Steps(*m, 50);
+        ASSERT_TRUE(sim.Held(kBmcBoundMs));
+        EXPECT_EQ(sim.Holding(), 1) << "the start and the steps went on while the module held the call";
+        EXPECT_EQ(rig.nestedSteps, 0);
+        test::StopWhileHeld(c.worker(), [&] { m->SimStop(); }, [&] { sim.Release(); });
+        const std::string log = sim.Take();
+        size_t lines = 0;
+        for (size_t at = log.find(c.line); at != std::string::npos; at = log.find(c.line, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+        m.reset();
+        sim.Take();
+    }
 }
 
 // ---- PC16/PC20 ------------------------------------------------------------------------------------

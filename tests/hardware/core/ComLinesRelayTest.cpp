@@ -6,6 +6,7 @@
 #include "hardware/core/IO_Com_D.h"
 #include "hardware/core/Io_rel.h"
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/HexText.h"
@@ -312,5 +313,42 @@ TEST_F(ComLinesRelayTest, PrinterPortCardWritesTheRelayByteOnChangesOnly)
     card.SimStart();
     card.MachEsJetzt();
     EXPECT_EQ(lpt.ReadMaster(1, 1000), "\xFC");
+    card.SimStop();
+}
+
+TEST_F(ComLinesRelayTest, PrinterPortCardKeepsItsDeviceForTheRunAndItsStepsPumpNoEvents)
+{
+    PtyPair lpt;
+    auto mapLpt1 = [this](const std::string& path) {
+        TIniFile ini(map.File());
+        ini.WriteString("Ports", "LPT1", path);
+        ini.UpdateFile();
+    };
+    mapLpt1(lpt.SlavePath());
+    int pumped = 0;
+    ScopedEventPump pump([&pumped] { ++pumped; });
+    TRelaiskarte card;
+    card.BaseAddress = 1;
+    card.CopyAddressToPorts();
+    card.SimStart();
+    // The setting changes during the run: the device of the start stays.
+    mapLpt1("/nonexistent/lp");
+    const struct {
+        int pin;
+        Extended value;
+        const char* byte;
+    } steps[] = {{0, 5, "\x01"}, {3, 5, "\x09"}, {0, 0, "\x08"}};
+    for (const auto& s : steps) {
+        card.SetValue(s.pin, s.value);
+        card.MachEsJetzt();
+        EXPECT_EQ(lpt.ReadMaster(1, 1000), s.byte);
+    }
+    EXPECT_EQ(pumped, 0) << "a step that writes the relays pumps no events";
+    EXPECT_TRUE(problems.Messages().empty());
+    card.SimStop();
+    // The next run takes the new setting.
+    card.SimStart();
+    card.MachEsJetzt();
+    EXPECT_EQ(problems.Messages().size(), 1u);
     card.SimStop();
 }

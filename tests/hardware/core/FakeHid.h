@@ -1,13 +1,16 @@
 #pragma once
 // A simulated HID layer for the drivers' tests: devices with ids, paths and
 // captions, queued input reports, the output and feature reports written
-// (as hex text), and a device that can be unplugged. Reads wait a little
-// when nothing is queued, as a device that has nothing to say.
+// (as hex text), writes that can be held, and a device that can be
+// unplugged. Reads wait a little when nothing is queued, as a device that
+// has nothing to say.
 #include "hardware/core/HidDevice.h"
+#include "hardware/core/HidWriter.h"
 #include "support/HexText.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -49,15 +52,42 @@ public:
         std::lock_guard g(m_);
         return Devices[device].Reports.size();
     }
+    // The reports written so far, once the drivers' writers wrote what they queued.
     std::vector<std::string> TakeFeatures()
     {
+        vk::THidWriter::WaitAllIdle(5000);
         std::lock_guard g(m_);
         return std::exchange(Features, {});
     }
     std::vector<std::string> TakeWrites()
     {
+        vk::THidWriter::WaitAllIdle(5000);
         std::lock_guard g(m_);
         return std::exchange(Writes, {});
+    }
+    size_t WriteCount()
+    {
+        std::lock_guard g(m_);
+        return Writes.size() + Features.size();
+    }
+    // Writes and feature reports wait (up to 20 s) while held: a device that
+    // takes its time with every transfer.
+    void HoldWrites(bool on)
+    {
+        std::lock_guard g(gateM_);
+        held_ = on;
+        gate_.notify_all();
+    }
+    // A write waits at the gate within timeoutMs.
+    bool WriteHeld(int timeoutMs)
+    {
+        std::unique_lock g(gateM_);
+        return gate_.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return waiting_ > 0; });
+    }
+    int WritesWaiting()
+    {
+        std::lock_guard g(gateM_);
+        return waiting_;
     }
     int OpenCount()
     {
@@ -110,6 +140,7 @@ public:
     }
     bool Write(int h, const uint8_t* data, size_t n) override
     {
+        Gate();
         std::lock_guard g(m_);
         if (!open_.count(h) || Devices[open_[h]].Gone)
             return false;
@@ -118,6 +149,7 @@ public:
     }
     bool SendFeature(int h, const uint8_t* data, size_t n) override
     {
+        Gate();
         std::lock_guard g(m_);
         if (!open_.count(h))
             return false;
@@ -132,6 +164,21 @@ public:
     }
 
 private:
+    void Gate()
+    {
+        std::unique_lock g(gateM_);
+        if (!held_)
+            return;
+        ++waiting_;
+        gate_.notify_all();
+        gate_.wait_for(g, std::chrono::seconds(20), [this] { return !held_; });
+        --waiting_;
+    }
+
+    std::mutex gateM_;
+    std::condition_variable gate_;
+    bool held_ = false;
+    int waiting_ = 0;
     std::mutex m_;
     std::map<int, size_t> open_;
     int next_ = 3;

@@ -320,6 +320,34 @@ TEST_F(HidFixture, M3890DPacketDecodes)
     dmm->SimStop();
 }
 
+// The requests go out on the device's writer: a request the device holds
+// leaves the poll free, and a request that failed makes the reading invalid
+// at the next poll.
+TEST_F(HidFixture, M3890DRequestsLeaveThePollFreeWhileTheDeviceHoldsOne)
+{
+    hid->Add(0x0925, 0x1234, "Meter: M-3890D");
+    auto dmm = Start("Multimeter M-3890D USB", 0x0925, 0x1234);
+    THIDMultimeter& m = *dmm->Meter();
+    hid->Queue(0, HidMeterBytes("00 06 00 12 34 04 01 56 78"));
+    hid->Queue(0, HidMeterBytes("00 03 00 98 76 00 00 00 FA"));
+    Drain(0);
+    hid->TakeWrites();
+    hid->HoldWrites(true);
+    for (int i = 0; i < 3; ++i)
+        m.TimerTick();
+    ASSERT_TRUE(hid->WriteHeld(5000));
+    EXPECT_EQ(hid->WritesWaiting(), 1) << "the polls went on while the device held a request";
+    EXPECT_TRUE(m.Valid) << "the reports read meanwhile are decoded";
+    hid->HoldWrites(false);
+    EXPECT_EQ(hid->TakeWrites().size(), 3u);
+    hid->Unplug(0);
+    m.TimerTick();
+    ASSERT_TRUE(dmm->Writer.WaitIdle(5000));
+    m.TimerTick();
+    EXPECT_FALSE(m.Valid) << "the request that failed";
+    dmm->SimStop();
+}
+
 // The meter stays plugged in (every request is taken) but answers no more:
 // its last reading holds for the watchdog time of 20 polls, then the
 // values go to 0 and the error pin rises; the next answer clears it.

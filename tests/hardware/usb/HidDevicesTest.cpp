@@ -193,6 +193,47 @@ TEST_F(HidDevices, BatStartsWritesItsDisplayOnceAndSendsTheStopAction)
     EXPECT_TRUE(env.messages.empty());
 }
 
+TEST_F(HidDevices, ReportsGoOutOnTheDevicesThreadInOrderSoAHeldWriteLeavesTheStepsFree)
+{
+    hid->Add(0x18EF, 0xE01A, "ELV: USB-BAT");
+    hid->Add(0x1B67, 13, "Toradex: relays");
+    TELV_BAT bat;
+    TOak_Relais oak;
+    Start(bat);
+    Start(oak);
+    Steps(bat, 1);
+    hid->TakeWrites();
+    hid->TakeFeatures();
+    hid->HoldWrites(true);
+    bat.Ports[1]->Pins[2]->Text = "held";
+    oak.Ports[0]->Pins[2]->SetValue(5);
+    Steps(bat, 3);
+    Steps(oak, 3);
+    ASSERT_TRUE(hid->WriteHeld(5000));
+    EXPECT_GE(hid->WritesWaiting(), 1) << "the steps went on while the devices held a write";
+    EXPECT_EQ(hid->WriteCount(), 0u);
+    hid->HoldWrites(false);
+    std::vector<std::string> written = hid->TakeWrites();
+    std::erase(written, Report("01 01 F5", 64));
+    std::vector<std::string> bats, oaks;
+    for (const std::string& w : written)
+        (w.size() > 20 ? bats : oaks).push_back(w); // the unit's reports are 64 bytes long
+    EXPECT_EQ(bats, (std::vector<std::string>{Report("01 00 DB 01", 64),
+                                              Report("01 18 D8 10 00 " + vk::test::Hex("held" + std::string(16, ' ')), 64)}));
+    EXPECT_EQ(oaks, std::vector<std::string>{"00 00 00 01 00"});
+    // The stop's reports reach the device before it is closed.
+    hid->HoldWrites(true);
+    bat.StopAction() = TELV_BAT::StopReset;
+    std::thread letGo([this] {
+        hid->WriteHeld(5000);
+        hid->HoldWrites(false);
+    });
+    bat.SimStop();
+    letGo.join();
+    EXPECT_EQ(hid->TakeWrites(), std::vector<std::string>{Report("01 01 F8", 64)});
+    oak.SimStop();
+}
+
 TEST_F(HidDevices, AnUnpluggedBatStopsItsReaderAndSaysSoOnce)
 {
     hid->Add(0x18EF, 0xE01A, "ELV: USB-BAT");
