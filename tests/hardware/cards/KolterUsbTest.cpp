@@ -314,6 +314,47 @@ TEST_F(KolterMini, NoPortOrABrokenLineIsSaidOncePerRunAndThePinsStay)
     in.SimStop();
 }
 
+// With each line call as slow as the USB adapter's (1 ms), the steps make no
+// line call themselves and the inputs still come a few steps later.
+TEST_F(KolterMini, StepsMakeNoLineCallAndTheInputsArriveLater)
+{
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<TKolterUSBInterface>()> make;
+        std::function<bool(TKolterUSBInterface&)> arrived;
+    };
+    const Row rows[] = {
+        {"counter", [] { return std::make_unique<TMini_Counter>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(0) == 6.0L * 65536 + 6; }},
+        {"relay/opto", [] { return std::make_unique<TMini_IO>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(1) == 5.0L && m.GetInputValue(0) == 0.0L; }},
+        {"prototype", [] { return std::make_unique<TMini_Proto>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(1) == 5.0L && m.GetInputValue(2) == 5.0L; }},
+        {"opto-4 in", [] { return std::make_unique<TOpto4In>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(2) == 5.0L && m.GetInputValue(3) == 0.0L; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plug(6);
+        auto module = row.make();
+        Start(*module);
+        lines.State().SetCallDelayUs(1000);
+        lines.State().CountThisThread();
+        bool arrived = false;
+        int steps = 0;
+        for (; steps < 20 && !arrived; ++steps) {
+            Steps(*module, 1);
+            arrived = row.arrived(*module);
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_GE(steps, 3) << "the reset, the read, then its value";
+        EXPECT_EQ(lines.State().CountedCalls(), 0) << "no line call in a step";
+        module->SimStop();
+        lines.State().SetCallDelayUs(0);
+    }
+    EXPECT_TRUE(Problems().empty());
+}
+
 TEST_F(KolterMini, NamesPinsAndTheComByte)
 {
     TMini_Counter c;
@@ -508,6 +549,28 @@ TEST_F(VModulUsb, MiniADReadsItsOneChannelInvertedOverTheRange)
             EXPECT_EQ(w, 8u << 16 | 1) << "always control byte 1";
     }
     a.SimStop();
+}
+
+TEST_F(VModulUsb, StepsMakeNoLineCallAndTheInputsArriveLater)
+{
+    auto& m = Plug(Kind::VModulIO, false);
+    m.inputs = 0x0102;
+    TVModulUSB v;
+    StartUsb(v);
+    lines.State().SetCallDelayUs(1000);
+    lines.State().CountThisThread();
+    v.SetValue(0, 5);
+    int steps = 0;
+    for (; steps < 20 && !(v.GetInputValue(1) == 5.0L && v.GetInputValue(8) == 5.0L); ++steps)
+        Steps(v, 1, 20);
+    EXPECT_EQ(v.GetInputValue(1), 5.0L);
+    EXPECT_EQ(v.GetInputValue(8), 5.0L);
+    EXPECT_EQ(v.GetInputValue(0), 0.0L);
+    EXPECT_GE(steps, 3) << "the reset, the read, then its value";
+    EXPECT_EQ(m.relays, 0x0001);
+    EXPECT_EQ(lines.State().CountedCalls(), 0) << "no line call in a step";
+    v.SimStop();
+    lines.State().SetCallDelayUs(0);
 }
 
 TEST_F(VModulUsb, AnADModuleWhosePortDoesNotOpenKeepsItsValue)
