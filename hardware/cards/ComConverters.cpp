@@ -101,11 +101,10 @@ void TSerai18_APIPort::SimStart()
     TransferOk();
 }
 
-void TSerai18_APIPort::MachEsJetzt()
+bool TSerai18_APIPort::Prepare() { return true; }
+
+int TSerai18_APIPort::Transfer()
 {
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
     Lines.SetRts(true);
     Lines.SetRts(false);
     unsigned value = 0;
@@ -117,10 +116,15 @@ void TSerai18_APIPort::MachEsJetzt()
         if (set)
             value += weight;
     }
-    if (!TransferOk())
-        return;
-    Pins[0]->SetRaw(uint16_t(value));
-    Wait(5);
+    Got = uint16_t(value);
+    // The module converts again before the next transfer.
+    return 5;
+}
+
+void TSerai18_APIPort::Deliver(bool ok)
+{
+    if (ok)
+        Pins[0]->SetRaw(Got);
 }
 
 TSerai18_API::TSerai18_API()
@@ -147,7 +151,7 @@ TSerai610_APIPort::TSerai610_APIPort()
     SetInputPort(true);
 }
 
-uint32_t TSerai610_APIPort::Transfer(uint8_t address)
+uint32_t TSerai610_APIPort::Shift(uint8_t address)
 {
     uint32_t result = 0;
     Lines.SetDtr(false);
@@ -165,10 +169,10 @@ uint32_t TSerai610_APIPort::Transfer(uint8_t address)
 bool TSerai610_APIPort::Probe()
 {
     auto average = [this](uint8_t address) {
-        Transfer(address);
+        Shift(address);
         uint32_t sum = 0;
         for (int i = 0; i < 3; ++i)
-            sum += Transfer(address);
+            sum += Shift(address);
         return int64_t(sum / 3);
     };
     for (int tries = 0; tries < kProbeTries && Lines.Ok(); ++tries) {
@@ -219,17 +223,33 @@ void TSerai610_APIPort::SimStart()
                                   "aucun convertisseur de 10 ou 12 bits trouv\u00E9"));
 }
 
-void TSerai610_APIPort::MachEsJetzt()
+bool TSerai610_APIPort::Prepare()
 {
     // Without a converter found the connectors keep their values.
-    if (!Lines.Open() || BitCount == 0)
-        return;
+    if (BitCount == 0)
+        return false;
     const uint32_t now = Now();
     if (now - Stamp < 3)
-        return;
+        return false;
     Stamp = now;
-    Lines.Begin();
-    if (!Lines.Dsr()) {
+    Address = Channel;
+    return true;
+}
+
+int TSerai610_APIPort::Transfer()
+{
+    Ready = Lines.Dsr();
+    if (Ready)
+        Got = Shift(Address);
+    return 0;
+}
+
+void TSerai610_APIPort::Deliver(bool ok)
+{
+    if (!ok)
+        return;
+    const uint32_t now = Now();
+    if (!Ready) {
         // Not ready; a module that stays so for long is reported once.
         if (now - NotReadySince >= kModuleAnswerMs && Owner)
             Owner->Problem(ComLabel(uint8_t(Owner->ComNumber())) + ": " +
@@ -238,11 +258,8 @@ void TSerai610_APIPort::MachEsJetzt()
         return;
     }
     NotReadySince = now;
-    const uint32_t r = Transfer(Channel);
-    if (!TransferOk())
-        return;
     if (Primed)
-        Pins[Channel == 0 ? Pins.size() - 1 : size_t(Channel - 1)]->SetRaw(uint16_t(r));
+        Pins[Channel == 0 ? Pins.size() - 1 : size_t(Channel - 1)]->SetRaw(uint16_t(Got));
     Primed = true;
     Channel = uint8_t(Channel >= 5 ? 0 : Channel + 1);
 }
@@ -277,7 +294,7 @@ void TSerai812_APIPort::SimStart()
     TransferOk();
 }
 
-uint16_t TSerai812_APIPort::Transfer(uint8_t control)
+uint16_t TSerai812_APIPort::Shift(uint8_t control)
 {
     for (unsigned mask = 128; mask >= 1 && Lines.Ok(); mask >>= 1) {
         Lines.SetRts(control & mask);
@@ -301,16 +318,24 @@ uint16_t TSerai812_APIPort::Transfer(uint8_t control)
     return uint16_t(value);
 }
 
-void TSerai812_APIPort::MachEsJetzt()
+bool TSerai812_APIPort::Prepare()
 {
-    if (!Lines.Open() || Waiting)
+    Control = Serai812Control(Channel);
+    return true;
+}
+
+int TSerai812_APIPort::Transfer()
+{
+    Got = Shift(Control);
+    // A millisecond between conversions.
+    return 1;
+}
+
+void TSerai812_APIPort::Deliver(bool ok)
+{
+    if (!ok)
         return;
-    Lines.Begin();
-    const uint16_t r = Transfer(Serai812Control(Channel));
-    if (!TransferOk())
-        return;
-    Pins[Channel]->SetRaw(r);
-    Wait(1);
+    Pins[Channel]->SetRaw(Got);
     Channel = uint8_t((Channel + 1) & 7);
 }
 
@@ -339,16 +364,19 @@ void T8KanalInterface_APIPort::SimStart()
     Stamp = Now();
 }
 
-void T8KanalInterface_APIPort::MachEsJetzt()
+bool T8KanalInterface_APIPort::Prepare()
 {
     const uint32_t now = Now();
     if (now - Stamp < 2)
-        return;
+        return false;
     Stamp = now;
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
-    const uint16_t word = ConradWord(Channel);
+    Word = ConradWord(Channel);
+    return true;
+}
+
+int T8KanalInterface_APIPort::Transfer()
+{
+    const uint16_t word = Word;
     unsigned result = 0;
     for (int i = 1; i <= 12 && Lines.Ok(); ++i) {
         Lines.SetDtr(false);
@@ -359,10 +387,16 @@ void T8KanalInterface_APIPort::MachEsJetzt()
     }
     Lines.SetRts(false);
     Lines.SetRts(true);
-    if (!TransferOk())
+    Got = uint16_t(result);
+    return 0;
+}
+
+void T8KanalInterface_APIPort::Deliver(bool ok)
+{
+    if (!ok)
         return;
     if (Primed)
-        Pins[Channel == 0 ? 7 : Channel - 1]->SetRaw(uint16_t(result));
+        Pins[Channel == 0 ? 7 : Channel - 1]->SetRaw(Got);
     Primed = true;
     Channel = uint8_t((Channel + 1) & 7);
 }
@@ -395,12 +429,19 @@ void TADS12_APIPort::SimStart()
     Channel = 0;
 }
 
-void TADS12_APIPort::MachEsJetzt()
+bool TADS12_APIPort::Prepare()
 {
-    for (int n = 0; n < 8 && Lines.Open(); ++n) {
-        Lines.Begin();
+    First = Channel;
+    Converted = 0;
+    return true;
+}
+
+int TADS12_APIPort::Transfer()
+{
+    // A round of all eight channels.
+    for (int n = 0; n < 8 && Lines.Ok(); ++n) {
         // Chip select is the break state: on deselects.
-        const uint8_t control = ADS12Control(Channel);
+        const uint8_t control = ADS12Control(uint8_t((First + n) & 7));
         Lines.SetBreak(true);
         Lines.SetRts(false);
         Lines.SetDtr(false);
@@ -433,11 +474,19 @@ void TADS12_APIPort::MachEsJetzt()
         }
         Lines.SetBreak(true);
         Lines.SetDtr(false);
-        if (!TransferOk())
-            return;
-        Pins[Channel]->SetRaw(uint16_t(result));
-        Channel = uint8_t((Channel + 1) & 7);
+        if (!Lines.Ok())
+            break;
+        Results[Converted++] = uint16_t(result);
     }
+    return 0;
+}
+
+void TADS12_APIPort::Deliver(bool)
+{
+    // The channels converted before a failure count.
+    for (int n = 0; n < Converted; ++n)
+        Pins[size_t((First + n) & 7)]->SetRaw(Results[n]);
+    Channel = uint8_t((First + Converted) & 7);
 }
 
 TADS12_API::TADS12_API()
@@ -473,20 +522,13 @@ void TLTC2400Port::SimStart()
     TransferOk();
 }
 
-void TLTC2400Port::MachEsJetzt()
+bool TLTC2400Port::Prepare() { return true; }
+
+int TLTC2400Port::Transfer()
 {
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
-    const uint32_t now = Now();
-    if (Lines.Cts()) {
-        // Still converting; one that never finishes is reported once.
-        if (now - LastRead >= kModuleAnswerMs && Owner)
-            Owner->Problem(ComLabel(uint8_t(Owner->ComNumber())) + ": " +
-                           ByLanguage("der Wandler wird nicht fertig", "the converter never finishes",
-                                      "le convertisseur ne termine pas"));
-        return;
-    }
+    Converting = Lines.Cts();
+    if (Converting)
+        return 0;
     Lines.SetRts(true);
     Lines.SetRts(false);
     uint32_t bits = 0;
@@ -495,10 +537,25 @@ void TLTC2400Port::MachEsJetzt()
         Lines.SetDtr(true);
         Lines.SetDtr(false);
     }
-    if (!TransferOk())
+    Got = bits;
+    return 0;
+}
+
+void TLTC2400Port::Deliver(bool ok)
+{
+    if (!ok)
         return;
+    const uint32_t now = Now();
+    if (Converting) {
+        // Still converting; one that never finishes is reported once.
+        if (now - LastRead >= kModuleAnswerMs && Owner)
+            Owner->Problem(ComLabel(uint8_t(Owner->ComNumber())) + ": " +
+                           ByLanguage("der Wandler wird nicht fertig", "the converter never finishes",
+                                      "le convertisseur ne termine pas"));
+        return;
+    }
     LastRead = now;
-    Pins[0]->SetValue(Extended(DecodeLTC2400(bits)) / 268435455.0L * Pins[0]->Max);
+    Pins[0]->SetValue(Extended(DecodeLTC2400(Got)) / 268435455.0L * Pins[0]->Max);
 }
 
 TLTC2400::TLTC2400()

@@ -7,7 +7,8 @@
 //
 // A run starts every module at its first channel, and a module that gives a
 // conversion one transfer late drops the first one of a run: it belongs to
-// whatever was addressed before.
+// whatever was addressed before. The transfers run on the COM port's worker
+// (ComLines.h): a step asks for one and a later step takes its values.
 #include "hardware/cards/ComLines.h"
 
 #include <cstdint>
@@ -21,7 +22,14 @@ public:
     TSerai18_APIPort();
     std::string ClassName() const override { return "TSerai18_APIPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    uint16_t Got = 0;
 };
 
 class TSerai18_API : public TLineModule {
@@ -41,9 +49,8 @@ public:
     TSerai610_APIPort();
     std::string ClassName() const override { return "TSerai610_APIPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     // One transfer: address out on RTS, the previous conversion in from CTS.
-    uint32_t Transfer(uint8_t address);
+    uint32_t Shift(uint8_t address);
     // Whether the test addresses read as a converter of BitCount bits.
     bool Probe();
 
@@ -54,6 +61,17 @@ public:
     // Transfers tried by the last start's probes.
     int ProbeTries = 0;
     uint32_t NotReadySince = 0;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    // Handed to the worker and back.
+    uint8_t Address = 0;
+    bool Ready = false;
+    uint32_t Got = 0;
 };
 
 class TSerai610_API : public TLineModule {
@@ -73,9 +91,17 @@ public:
     TSerai812_APIPort();
     std::string ClassName() const override { return "TSerai812_APIPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
-    uint16_t Transfer(uint8_t control);
+    uint16_t Shift(uint8_t control);
     uint8_t Channel = 0;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    uint8_t Control = 0;
+    uint16_t Got = 0;
 };
 
 class TSerai812_API : public TLineModule {
@@ -95,10 +121,18 @@ public:
     T8KanalInterface_APIPort();
     std::string ClassName() const override { return "T8KanalInterface_APIPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     uint8_t Channel = 0;
     uint32_t Stamp = 0;
     bool Primed = false;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    uint16_t Word = 0;
+    uint16_t Got = 0;
 };
 
 class T8KanalInterface_API : public TLineModule {
@@ -118,8 +152,18 @@ public:
     TADS12_APIPort();
     std::string ClassName() const override { return "TADS12_APIPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     uint8_t Channel = 0;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    // The round's first channel, and the conversions it made.
+    uint8_t First = 0;
+    int Converted = 0;
+    uint16_t Results[8] = {};
 };
 
 class TADS12_API : public TLineModule {
@@ -139,8 +183,16 @@ public:
     TLTC2400Port();
     std::string ClassName() const override { return "TLTC2400Port"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     uint32_t LastRead = 0;
+
+protected:
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
+
+private:
+    bool Converting = false;
+    uint32_t Got = 0;
 };
 
 class TLTC2400 : public TLineModule {

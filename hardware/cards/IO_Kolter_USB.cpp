@@ -61,15 +61,6 @@ void KolterResetModule(THandshakeLines& L)
     }
 }
 
-void KolterResetModule(TLinePort& port)
-{
-    if (!port.Lines.Open())
-        return;
-    port.Lines.Begin();
-    KolterResetModule(port.Lines);
-    port.TransferOk();
-}
-
 // ---- base ----
 
 TKolterUSBPort::TKolterUSBPort() { SetInputPort(true); }
@@ -80,18 +71,29 @@ void TKolterUSBPort::SimStart()
     LastSent = -1;
 }
 
-bool TKolterUSBPort::SendOnChange(uint16_t w, uint8_t last)
+bool TKolterUSBPort::HandOver(uint16_t w, uint8_t last)
 {
     if (int32_t(w) == LastSent)
         return false;
-    Lines.Begin();
-    Bits.ShiftOut(w, last);
-    // A broken frame goes out again in the port's next turn.
-    if (!TransferOk())
-        return false;
-    LastSent = w;
+    Word = w;
+    Last = last;
     return true;
 }
+
+int TKolterUSBPort::Transfer()
+{
+    Bits.ShiftOut(Word, Last);
+    return 0;
+}
+
+void TKolterUSBPort::Deliver(bool ok)
+{
+    // A broken frame goes out again in the port's next turn.
+    if (ok)
+        LastSent = Word;
+}
+
+void TKolterUSBPort::ResetTransfer() { KolterResetModule(Lines); }
 
 TKolterUSBInterface::TKolterUSBInterface()
 {
@@ -121,7 +123,7 @@ void TKolterUSBInterface::SimStart()
 void TKolterUSBInterface::ResetModule()
 {
     if (auto* p = Ports.empty() ? nullptr : dynamic_cast<TLinePort*>(Ports[0].get()))
-        KolterResetModule(*p);
+        p->StartReset();
 }
 
 void TKolterUSBInterface::MachEsJetzt()
@@ -146,17 +148,20 @@ TMini_CounterInPort::TMini_CounterInPort()
     SetInputPort(true);
 }
 
-void TMini_CounterInPort::MachEsJetzt()
+int TMini_CounterInPort::Transfer()
 {
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
     Bits.ShiftOut(0x0000, 15);
     const uint16_t low = Bits.ShiftIn(15);
     Bits.ShiftOut(0x8000, 15);
     const uint16_t high = Bits.ShiftIn(15);
-    if (TransferOk())
-        Pins[0]->SetValue(Extended(uint32_t(high) << 16 | low));
+    Got = uint32_t(high) << 16 | low;
+    return 0;
+}
+
+void TMini_CounterInPort::Deliver(bool ok)
+{
+    if (ok)
+        Pins[0]->SetValue(Extended(Got));
 }
 
 TMini_CounterOutPort::TMini_CounterOutPort()
@@ -172,22 +177,30 @@ void TMini_CounterOutPort::SimStart()
     LastReset = false;
 }
 
-void TMini_CounterOutPort::MachEsJetzt()
+bool TMini_CounterOutPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     const bool rst = Pins[0]->IsHigh();
     if (rst == LastReset)
-        return;
+        return false;
     // Only the falling edge clears the counter.
-    if (!rst) {
-        Lines.Begin();
-        Bits.ShiftOut(0x6000, 15);
-        Bits.ShiftOut(0x0000, 15);
-        if (!TransferOk())
-            return;
+    if (rst) {
+        LastReset = true;
+        return false;
     }
-    LastReset = rst;
+    return true;
+}
+
+int TMini_CounterOutPort::Transfer()
+{
+    Bits.ShiftOut(0x6000, 15);
+    Bits.ShiftOut(0x0000, 15);
+    return 0;
+}
+
+void TMini_CounterOutPort::Deliver(bool ok)
+{
+    if (ok)
+        LastReset = false;
 }
 
 TMini_Counter::TMini_Counter()
@@ -212,10 +225,8 @@ TMini_DACOutPort::TMini_DACOutPort()
     SetInputPort(false);
 }
 
-void TMini_DACOutPort::MachEsJetzt()
+bool TMini_DACOutPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     TPin& p = *Pins[0];
     p.Min = -10;
     p.Max = 10;
@@ -225,7 +236,7 @@ void TMini_DACOutPort::MachEsJetzt()
     // the converter counts down: code 0 is +10 V.
     const Extended v = std::clamp<Extended>(p.GetValue(), -10, 10);
     const long raw = std::isnan(double(v)) ? 0 : std::lround(double((v + 10) * 65535 / 20));
-    SendOnChange(uint16_t(65535 - raw), 15);
+    return HandOver(uint16_t(65535 - raw), 15);
 }
 
 TMini_DAC::TMini_DAC()
@@ -248,11 +259,9 @@ TMini_IOOutPort::TMini_IOOutPort()
     SetInputPort(false);
 }
 
-void TMini_IOOutPort::MachEsJetzt()
+bool TMini_IOOutPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
-    SendOnChange(uint16_t((Pins[0]->IsHigh() ? 1 : 0) | (Pins[1]->IsHigh() ? 2 : 0)), 1);
+    return HandOver(uint16_t((Pins[0]->IsHigh() ? 1 : 0) | (Pins[1]->IsHigh() ? 2 : 0)), 1);
 }
 
 TMini_IOInPort::TMini_IOInPort()
@@ -263,16 +272,18 @@ TMini_IOInPort::TMini_IOInPort()
     SetInputPort(true);
 }
 
-void TMini_IOInPort::MachEsJetzt()
+int TMini_IOInPort::Transfer()
 {
-    if (!Lines.Open())
+    Got = Bits.ShiftIn(1);
+    return 0;
+}
+
+void TMini_IOInPort::Deliver(bool ok)
+{
+    if (!ok)
         return;
-    Lines.Begin();
-    const uint16_t b = Bits.ShiftIn(1);
-    if (!TransferOk())
-        return;
-    Pins[0]->SetBool(b & 1);
-    Pins[1]->SetBool(b & 2);
+    Pins[0]->SetBool(Got & 1);
+    Pins[1]->SetBool(Got & 2);
 }
 
 TMini_IO::TMini_IO()
@@ -297,12 +308,7 @@ TMini_ProtoOutPort::TMini_ProtoOutPort()
     SetInputPort(false);
 }
 
-void TMini_ProtoOutPort::MachEsJetzt()
-{
-    if (!Lines.Open())
-        return;
-    SendOnChange(GetBits16(), 15);
-}
+bool TMini_ProtoOutPort::Prepare() { return HandOver(GetBits16(), 15); }
 
 TMini_ProtoInPort::TMini_ProtoInPort()
 {
@@ -313,14 +319,16 @@ TMini_ProtoInPort::TMini_ProtoInPort()
     SetInputPort(true);
 }
 
-void TMini_ProtoInPort::MachEsJetzt()
+int TMini_ProtoInPort::Transfer()
 {
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
-    const uint16_t w = Bits.ShiftIn(15);
-    if (TransferOk())
-        SetBits16(w);
+    Got = Bits.ShiftIn(15);
+    return 0;
+}
+
+void TMini_ProtoInPort::Deliver(bool ok)
+{
+    if (ok)
+        SetBits16(uint16_t(Got));
 }
 
 TMini_Proto::TMini_Proto()
@@ -344,15 +352,13 @@ TOpto4OutOutPort::TOpto4OutOutPort()
     SetInputPort(false);
 }
 
-void TOpto4OutOutPort::MachEsJetzt()
+bool TOpto4OutOutPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     uint16_t v = 0;
     for (int i = 0; i < 4; ++i)
         if (Pins[size_t(i)]->IsHigh())
             v = uint16_t(v | 1u << i);
-    SendOnChange(v, 3);
+    return HandOver(v, 3);
 }
 
 TOpto4Out::TOpto4Out()
@@ -373,16 +379,18 @@ TOpto4InInPort::TOpto4InInPort()
     SetInputPort(true);
 }
 
-void TOpto4InInPort::MachEsJetzt()
+int TOpto4InInPort::Transfer()
 {
-    if (!Lines.Open())
-        return;
-    Lines.Begin();
-    const uint16_t b = Bits.ShiftIn(3);
-    if (!TransferOk())
+    Got = Bits.ShiftIn(3);
+    return 0;
+}
+
+void TOpto4InInPort::Deliver(bool ok)
+{
+    if (!ok)
         return;
     for (int i = 0; i < 4; ++i)
-        Pins[size_t(i)]->SetBool((b >> i) & 1);
+        Pins[size_t(i)]->SetBool((Got >> i) & 1);
 }
 
 TOpto4In::TOpto4In()

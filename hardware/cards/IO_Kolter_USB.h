@@ -4,13 +4,14 @@
 // virtual COM port, but no byte goes to them: a synchronous bit-serial link
 // runs on the port's handshake lines, RTS framing a transfer, DTR carrying
 // the data out, the break state clocking and CTS carrying the module's bits
-// in. One port is served per step; a transfer spends its time in the port's
-// wait, so the circuit keeps stepping.
+// in. One port is served per step: the step takes what the port's last
+// transfer read and asks the COM port's worker for the next (ComLines.h), so
+// a value shows a step or more later and the step waits for no line.
 //
 // Every run sends what the outputs are at its first transfer (an output
-// pattern equal to one sent in an earlier run is sent again), and resets the
-// module in its first step rather than at the start, so that the reset's
-// pauses are waits of the port and not sleeps of the whole program.
+// pattern equal to one sent in an earlier run is sent again), and its first
+// step asks for the module's reset, which the worker makes before any other
+// transfer of the run.
 #include "hardware/cards/ComLines.h"
 
 #include <cstdint>
@@ -34,22 +35,30 @@ public:
 };
 
 // Lines to rest, then eight empty RTS frames of 3 ms: the module starts over.
-// The pauses are the port's waits (this runs inside a step).
 void KolterResetModule(THandshakeLines& lines);
-// The same through a port's lines when its port object is open; a line that
-// fails is reported through the port's interface.
-void KolterResetModule(TLinePort& port);
 
 class TKolterUSBPort : public TLinePort {
 public:
     TKolterUSBPort();
     std::string ClassName() const override { return "TKolterUSBPort"; }
     void SimStart() override;
-    // Sends w unless it is what this run sent last; true when it went out.
-    bool SendOnChange(uint16_t w, uint8_t last);
     TKolterBits Bits{Lines};
     // What this run sent last; -1: nothing yet.
     int32_t LastSent = -1;
+
+protected:
+    // An output port's Prepare: hands w over unless it is what this run sent
+    // last; true when it is to go out.
+    bool HandOver(uint16_t w, uint8_t last);
+    // An input port reads at every turn; an output port sends what HandOver
+    // took, and keeps it as sent once it went out.
+    bool Prepare() override { return true; }
+    int Transfer() override;
+    void Deliver(bool ok) override;
+    void ResetTransfer() override;
+    uint16_t Word = 0;
+    uint8_t Last = 0;
+    uint32_t Got = 0;
 };
 
 class TKolterUSBInterface : public TLineModule {
@@ -60,10 +69,10 @@ public:
     // No port yet; 256000 baud, 7 data bits, no parity, 1 stop bit.
     void SetComDefaults() override;
     void SimStart() override;
-    // Nothing while a port waits; the first step of a run resets the module,
-    // every later one serves the next port.
+    // Nothing while a port waits; the first step of a run asks for the
+    // module's reset, every later one serves the next port.
     void MachEsJetzt() override;
-    // The reset sequence through the first port's lines.
+    // Asks for the reset sequence through the first port's lines.
     virtual void ResetModule();
 
     int32_t NextPort = 0;
@@ -76,7 +85,10 @@ class TMini_CounterInPort : public TKolterUSBPort {
 public:
     TMini_CounterInPort();
     std::string ClassName() const override { return "TMini_CounterInPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    int Transfer() override;
+    void Deliver(bool ok) override;
 };
 
 class TMini_CounterOutPort : public TKolterUSBPort {
@@ -84,8 +96,13 @@ public:
     TMini_CounterOutPort();
     std::string ClassName() const override { return "TMini_CounterOutPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     bool LastReset = false;
+
+protected:
+    // A falling RST sends the two words that clear the counter.
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
 };
 
 class TMini_Counter : public TKolterUSBInterface {
@@ -104,7 +121,9 @@ class TMini_DACOutPort : public TKolterUSBPort {
 public:
     TMini_DACOutPort();
     std::string ClassName() const override { return "TMini_DACOutPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    bool Prepare() override;
 };
 
 class TMini_DAC : public TKolterUSBInterface {
@@ -123,14 +142,19 @@ class TMini_IOOutPort : public TKolterUSBPort {
 public:
     TMini_IOOutPort();
     std::string ClassName() const override { return "TMini_IOOutPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    bool Prepare() override;
 };
 
 class TMini_IOInPort : public TKolterUSBPort {
 public:
     TMini_IOInPort();
     std::string ClassName() const override { return "TMini_IOInPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    int Transfer() override;
+    void Deliver(bool ok) override;
 };
 
 class TMini_IO : public TKolterUSBInterface {
@@ -149,14 +173,19 @@ class TMini_ProtoOutPort : public TKolterUSBPort {
 public:
     TMini_ProtoOutPort();
     std::string ClassName() const override { return "TMini_ProtoOutPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    bool Prepare() override;
 };
 
 class TMini_ProtoInPort : public TKolterUSBPort {
 public:
     TMini_ProtoInPort();
     std::string ClassName() const override { return "TMini_ProtoInPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    int Transfer() override;
+    void Deliver(bool ok) override;
 };
 
 class TMini_Proto : public TKolterUSBInterface {
@@ -175,7 +204,9 @@ class TOpto4OutOutPort : public TKolterUSBPort {
 public:
     TOpto4OutOutPort();
     std::string ClassName() const override { return "TOpto4OutOutPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    bool Prepare() override;
 };
 
 class TOpto4Out : public TKolterUSBInterface {
@@ -192,7 +223,10 @@ class TOpto4InInPort : public TKolterUSBPort {
 public:
     TOpto4InInPort();
     std::string ClassName() const override { return "TOpto4InInPort"; }
-    void MachEsJetzt() override;
+
+protected:
+    int Transfer() override;
+    void Deliver(bool ok) override;
 };
 
 class TOpto4In : public TKolterUSBInterface {

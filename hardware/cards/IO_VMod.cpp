@@ -42,18 +42,26 @@ void TVModulOutPort::SimStart()
 
 void TVModulOutPort::set_relais(uint16_t pattern) { Bits().SetRelais(pattern); }
 
-void TVModulOutPort::MachEsJetzt()
+bool TVModulOutPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     const uint16_t pattern = GetBits16();
     if (int32_t(pattern) == LastPattern)
-        return;
-    Lines.Begin();
-    set_relais(pattern);
+        return false;
+    Sending = pattern;
+    return true;
+}
+
+int TVModulOutPort::Transfer()
+{
+    set_relais(Sending);
+    return 0;
+}
+
+void TVModulOutPort::Deliver(bool ok)
+{
     // A broken frame is sent again in the next step.
-    if (TransferOk())
-        LastPattern = pattern;
+    if (ok)
+        LastPattern = Sending;
 }
 
 // ---- opto inputs ----
@@ -74,21 +82,30 @@ void TVModulInPort::SimStart()
     LastRead = 0;
 }
 
-void TVModulInPort::MachEsJetzt()
+bool TVModulInPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     const uint32_t now = Now();
     if (ReadOnce && now - LastRead <= 10)
-        return;
-    Lines.Begin();
-    const uint16_t bits = Bits().ReadInputs();
-    LastRead = Now();
+        return false;
+    LastRead = now;
     ReadOnce = true;
-    if (!TransferOk())
+    return true;
+}
+
+uint16_t TVModulInPort::ReadBits() { return Bits().ReadInputs(); }
+
+int TVModulInPort::Transfer()
+{
+    Got = ReadBits();
+    return 0;
+}
+
+void TVModulInPort::Deliver(bool ok)
+{
+    if (!ok)
         return;
-    for (int i = 0; i < 16; ++i)
-        Pins[size_t(i)]->SetBool((bits >> i) & 1);
+    for (int i = 0; i < 16 && i < int(Pins.size()); ++i)
+        Pins[size_t(i)]->SetBool((Got >> i) & 1);
 }
 
 TVModul::TVModul()
@@ -166,38 +183,43 @@ void TVModulADAInPort::SimStart()
     TransferOk();
 }
 
-void TVModulADAInPort::KanalAnfordern()
-{
-    Bits().ADSendControl(uint8_t(Channel + 1));
-    RequestPending = true;
-}
+void TVModulADAInPort::SendRequest(uint8_t control) { Bits().ADSendControl(control); }
 
-void TVModulADAInPort::Receive()
-{
-    const uint16_t raw = Bits().ADRead16();
-    if (Lines.Ok())
-        Pins[Channel]->SetRaw(raw);
-    Channel = uint8_t(Channel >= Pins.size() - 1 ? 0 : Channel + 1);
-    RequestPending = false;
-}
+uint16_t TVModulADAInPort::ReadResult() { return Bits().ADRead16(); }
 
-void TVModulADAInPort::MachEsJetzt()
+bool TVModulADAInPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     const uint32_t now = Now();
     // A tick count that went back counts as no time passed.
     if (Transferred && (now < LastTransfer ? 0 : now - LastTransfer) < 9)
-        return;
-    Lines.Begin();
-    if (RequestPending)
-        Receive();
-    else
-        KanalAnfordern();
-    LastTransfer = Now();
+        return false;
+    LastTransfer = now;
     Transferred = true;
-    if (!TransferOk())
-        RequestPending = false; // start over with a request
+    Receiving = RequestPending;
+    Asked = Channel;
+    return true;
+}
+
+int TVModulADAInPort::Transfer()
+{
+    if (Receiving)
+        Got = ReadResult();
+    else
+        SendRequest(uint8_t(Asked + 1));
+    return 0;
+}
+
+void TVModulADAInPort::Deliver(bool ok)
+{
+    if (Receiving) {
+        if (ok && Channel < Pins.size())
+            Pins[Channel]->SetRaw(Got);
+        Channel = uint8_t(size_t(Channel) + 1 >= Pins.size() ? 0 : Channel + 1);
+        RequestPending = false;
+    } else {
+        // A broken request starts over.
+        RequestPending = ok;
+    }
 }
 
 TVModulAD::TVModulAD()

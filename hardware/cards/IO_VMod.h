@@ -3,7 +3,8 @@
 // and opto-input module (16 relays, 16 inputs) and the 16-channel A/D module.
 // Both shift 16-bit registers through the lines of the shared serial-port
 // object (VModulBits.h); no byte is sent. A run sends the relays at its
-// first step whatever they are, and starts the A/D module at channel 0.
+// first step whatever they are, and starts the A/D module at channel 0. The
+// frames run on the COM port's worker (ComLines.h).
 #include "hardware/cards/ComLines.h"
 
 #include <cstdint>
@@ -15,8 +16,7 @@ public:
     TVModulOutPort();
     std::string ClassName() const override { return "TVModulOutPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
-    // Sends a relay pattern (the USB twins send it their way).
+    // Sends a relay pattern (the USB twins send it their way); on the worker.
     virtual void set_relais(uint16_t pattern);
     // The pattern last sent; -1: none yet in this run.
     int32_t LastPattern = -1;
@@ -24,9 +24,13 @@ public:
 protected:
     // The bit routines over this port's lines.
     virtual TVModulBits& Bits() { return bits_; }
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
 
 private:
     TVModulBits bits_{Lines};
+    uint16_t Sending = 0;
 };
 
 class TVModulInPort : public TLinePort {
@@ -34,15 +38,20 @@ public:
     TVModulInPort();
     std::string ClassName() const override { return "TVModulInPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     uint32_t LastRead = 0;
     bool ReadOnce = false;
 
 protected:
     virtual TVModulBits& Bits() { return bits_; }
+    // On the worker: the sixteen inputs.
+    virtual uint16_t ReadBits();
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
 
 private:
     TVModulBits bits_{Lines};
+    uint16_t Got = 0;
 };
 
 class TVModul : public TLineModule {
@@ -67,12 +76,9 @@ public:
     TVModulADAInPort();
     std::string ClassName() const override { return "TVModulADAInPort"; }
     void SimStart() override;
-    void MachEsJetzt() override;
     void SetRange(int code);
-    // Requests the current channel; the answer is read in a later step.
-    virtual void KanalAnfordern();
-    virtual void Receive();
 
+    // A transfer requests the current channel, the next one reads it.
     bool RequestPending = false;
     uint8_t Channel = 0;
     uint32_t LastTransfer = 0;
@@ -80,9 +86,19 @@ public:
 
 protected:
     virtual TVModulBits& Bits() { return bits_; }
+    // On the worker: the request of a channel (its control byte), the read
+    // of its result.
+    virtual void SendRequest(uint8_t control);
+    virtual uint16_t ReadResult();
+    bool Prepare() override;
+    int Transfer() override;
+    void Deliver(bool ok) override;
 
 private:
     TVModulBits bits_{Lines};
+    bool Receiving = false;
+    uint8_t Asked = 0;
+    uint16_t Got = 0;
 };
 
 class TVModulAD : public TLineModule {

@@ -17,10 +17,10 @@ public:
     virtual void SetBreak(bool on) = 0;
     virtual bool Cts() = 0;
     virtual bool Dsr() = 0;
-    // The port's wait: positive ms keep the circuit stepping, negative ones
-    // are short busy waits.
+    // A wait of the bit timing (the sign of ms does not matter): on the
+    // port's worker a pause that a stop cuts short.
     virtual void Wait(double ms) = 0;
-    // A plain pause, only where no step runs (the start of a run).
+    // A plain pause (the start of a run, or on the worker).
     virtual void Sleep(int ms) = 0;
     // False once a line could not be set or the port closed; the calls after
     // that do nothing, so a broken transfer ends at once.

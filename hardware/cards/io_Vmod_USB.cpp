@@ -24,14 +24,15 @@ void StartUSBLine(TLineModule& m)
     }
 }
 
-// The first step of a run resets the module, the later ones serve the ports.
+// The first step of a run asks for the module's reset, the later ones serve
+// the ports; the reset goes to the worker first.
 bool ResetStep(TLineModule& m, bool& pending)
 {
     if (!pending)
         return false;
     pending = false;
     if (auto* p = m.Ports.empty() ? nullptr : dynamic_cast<TLinePort*>(m.Ports[0].get()))
-        KolterResetModule(*p);
+        p->StartReset();
     return true;
 }
 
@@ -120,30 +121,27 @@ TVModulUSBOutPort::TVModulUSBOutPort()
 
 void TVModulUSBOutPort::set_relais(uint16_t pattern) { usb_.SetRelaisUSB(pattern); }
 
+void TVModulUSBOutPort::ResetTransfer() { KolterResetModule(Lines); }
+
 TVModulUSBInPort::TVModulUSBInPort()
 {
     Name = ByLanguage("Opto-Eing\u00E4nge des VModul-I/O", "VModul inputs", "Entr\u00E9es VModul");
 }
 
-void TVModulUSBInPort::MachEsJetzt()
+bool TVModulUSBInPort::Prepare()
 {
-    if (!Lines.Open())
-        return;
     const uint32_t now = Now();
     // A tick count that went back starts the interval again.
     if (ReadOnce && now < LastRead)
         LastRead = now;
     if (ReadOnce && now - LastRead < 16)
-        return;
-    Lines.Begin();
-    const uint16_t bits = usb_.ReadInputsUSB();
-    LastRead = Now();
+        return false;
+    LastRead = now;
     ReadOnce = true;
-    if (!TransferOk())
-        return;
-    for (int i = 0; i < 16 && i < int(Pins.size()); ++i)
-        Pins[size_t(i)]->SetBool((bits >> i) & 1);
+    return true;
 }
+
+uint16_t TVModulUSBInPort::ReadBits() { return usb_.ReadInputsUSB(); }
 
 TVModulUSB::TVModulUSB()
 {
@@ -222,20 +220,11 @@ void TVModulADUSBAInPort::SimStart()
     Transferred = false;
 }
 
-void TVModulADUSBAInPort::KanalAnfordern()
-{
-    RequestPending = true;
-    usb_.ADSendControlUSB(uint8_t(Channel + 1));
-}
+void TVModulADUSBAInPort::SendRequest(uint8_t control) { usb_.ADSendControlUSB(control); }
 
-void TVModulADUSBAInPort::Receive()
-{
-    const uint16_t raw = usb_.ADRead16USB();
-    if (Lines.Ok() && Channel < Pins.size())
-        Pins[Channel]->SetRaw(raw);
-    Channel = uint8_t(size_t(Channel) + 1 >= Pins.size() ? 0 : Channel + 1);
-    RequestPending = false;
-}
+uint16_t TVModulADUSBAInPort::ReadResult() { return usb_.ADRead16USB(); }
+
+void TVModulADUSBAInPort::ResetTransfer() { KolterResetModule(Lines); }
 
 TVModulADUSB::TVModulADUSB()
 {

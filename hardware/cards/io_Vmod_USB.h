@@ -7,9 +7,10 @@
 // after the port opened, and the clock is one 0x00 byte on the transmit line
 // instead of the break state. The A/D module's data bits come in inverted.
 //
-// The reset is made in the first step of a run, its pauses as the port's
-// waits; every run sends the relays at its first transfer (R1 alone too); a
-// port that does not open leaves the inputs as they are.
+// The first step of a run asks for the reset, which the COM port's worker
+// makes before any other transfer (its pauses are the worker's); every run
+// sends the relays at its first transfer (R1 alone too); a port that does
+// not open leaves the inputs as they are.
 #include "hardware/cards/IO_VMod.h"
 
 namespace vk {
@@ -45,6 +46,7 @@ public:
 
 protected:
     TVModulBits& Bits() override { return usb_; }
+    void ResetTransfer() override;
     TVModulUSBBits usb_{Lines, false};
 };
 
@@ -52,10 +54,11 @@ class TVModulUSBInPort : public TVModulInPort {
 public:
     TVModulUSBInPort();
     std::string ClassName() const override { return "TVModulUSBInPort"; }
-    // At most every 16 ms.
-    void MachEsJetzt() override;
 
 protected:
+    // At most every 16 ms.
+    bool Prepare() override;
+    uint16_t ReadBits() override;
     TVModulBits& Bits() override { return usb_; }
     TVModulUSBBits usb_{Lines, false};
 };
@@ -96,10 +99,11 @@ public:
     std::string ClassName() const override { return "TVModulADUSBAInPort"; }
     // The state of a new run; the reset comes with the interface's first step.
     void SimStart() override;
-    void KanalAnfordern() override;
-    void Receive() override;
 
 protected:
+    void SendRequest(uint8_t control) override;
+    uint16_t ReadResult() override;
+    void ResetTransfer() override;
     TVModulBits& Bits() override { return usb_; }
     TVModulUSBBits usb_{Lines, true};
 };

@@ -446,6 +446,11 @@ TSerialLines* TCustomComm::Lines() const
     return d_->lines.get();
 }
 
+std::mutex& TCustomComm::PortLock() const
+{
+    return d_->lock;
+}
+
 uint32_t TCustomComm::TakeErrorBits()
 {
     return d_->errorBits.exchange(0);
@@ -780,6 +785,9 @@ void TCate::UpdateDCB()
 
 bool TCate::GetModemLine(int line)
 {
+    // Under the port's lock: a module's worker reads the lines while the
+    // user-interface thread may close the port and free its backend.
+    std::lock_guard<std::mutex> g(PortLock());
     int fd = fd_.load();
     TSerialLines* lines = Lines();
     if (fd < 0 || !lines || line < 1 || line > 4)
@@ -793,6 +801,7 @@ bool TCate::GetModemLine(int line)
 
 bool TCate::Escape(int function)
 {
+    std::lock_guard<std::mutex> g(PortLock());
     int fd = fd_.load();
     TSerialLines* lines = Lines();
     if (fd < 0 || !lines)

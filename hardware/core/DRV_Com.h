@@ -11,13 +11,15 @@
 // every port object shares are in SerialSettings.h.
 //
 // Threads: open, close, the setters and the events belong to the
-// user-interface thread. Read and Write may be called from any thread; the
-// port's lock serialises them with each other and with the whole of Open and
-// Close, so they only ever see a closed port or a fully set-up one.
+// user-interface thread. Read, Write, Escape and GetModemLine may be called
+// from any thread; the port's lock serialises them with each other and with
+// the whole of Open and Close, so they only ever see a closed port or a fully
+// set-up one.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -190,6 +192,8 @@ protected:
     std::string devicePath_;
 
     TSerialLines* Lines() const;
+    // The lock that Read, Write, Open and Close hold.
+    std::mutex& PortLock() const;
     void SetLastError(std::string text);
     // Reads and clears the error bits gathered since the last call.
     uint32_t TakeErrorBits();

@@ -232,6 +232,7 @@ public:
 
     int SetLine(int, TLine line, bool on) override
     {
+        Enter(true);
         std::lock_guard<std::mutex> g(s_->m);
         if (s_->failWith)
             return s_->failWith;
@@ -246,7 +247,10 @@ public:
 
     int GetModemStatus(int, uint32_t& bits) override
     {
+        Enter(false);
         std::lock_guard<std::mutex> g(s_->m);
+        if (s_->onRead)
+            s_->status = s_->onRead();
         bits = s_->status;
         return 0;
     }
@@ -259,6 +263,27 @@ public:
     }
 
 private:
+    // A call begins: counted, held at the gate (sets only), then as slow as
+    // the adapter.
+    void Enter(bool set)
+    {
+        int delayUs;
+        {
+            std::unique_lock<std::mutex> g(s_->m);
+            if (std::this_thread::get_id() == s_->countedThread)
+                ++s_->countedCalls;
+            if (set && s_->hold) {
+                ++s_->waitingAtGate;
+                s_->gate.notify_all();
+                s_->gate.wait(g, [this] { return !s_->hold; });
+                --s_->waitingAtGate;
+            }
+            delayUs = s_->callDelayUs;
+        }
+        if (delayUs > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    }
+
     std::shared_ptr<RecordedLineState> s_;
 };
 

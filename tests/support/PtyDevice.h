@@ -5,6 +5,7 @@
 #include "hardware/core/SerialTty.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -105,6 +106,9 @@ struct RecordedLineState {
     // and answers the status bits it shows (MS_CTS_ON, MS_DSR_ON, ...).
     // Called with the lock held; it must not call back into the state.
     std::function<uint32_t(bool dtr, bool rts, bool brk)> answer;
+    // A device that also changes by itself (bytes it clocks on): asked for
+    // its status bits at every read of them, with the lock held.
+    std::function<uint32_t()> onRead;
 
     bool Dtr() { std::lock_guard<std::mutex> g(m); return dtr; }
     bool Rts() { std::lock_guard<std::mutex> g(m); return rts; }
@@ -120,6 +124,37 @@ struct RecordedLineState {
             status = answer(dtr, rts, brk);
     }
     void ClearLog() { std::lock_guard<std::mutex> g(m); log.clear(); }
+
+    // A USB serial adapter: every line call takes this long.
+    int callDelayUs = 0;
+    // The line calls (sets and reads) made on this thread, counted.
+    std::thread::id countedThread;
+    int countedCalls = 0;
+    // While held, a line set waits at the gate (reads pass: the port's event
+    // thread polls them).
+    bool hold = false;
+    int waitingAtGate = 0;
+    std::condition_variable gate;
+
+    void SetCallDelayUs(int us) { std::lock_guard<std::mutex> g(m); callDelayUs = us; }
+    // Counts the calls of the calling thread from now on.
+    void CountThisThread() { std::lock_guard<std::mutex> g(m); countedThread = std::this_thread::get_id(); countedCalls = 0; }
+    int CountedCalls() { std::lock_guard<std::mutex> g(m); return countedCalls; }
+    void Hold() { std::lock_guard<std::mutex> g(m); hold = true; }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> g(m);
+            hold = false;
+        }
+        gate.notify_all();
+    }
+    // Waits up to ms for a line set to wait at the gate.
+    bool WaitHeld(int ms)
+    {
+        std::unique_lock<std::mutex> g(m);
+        return gate.wait_for(g, std::chrono::milliseconds(ms), [this] { return waitingAtGate > 0; });
+    }
 };
 
 class ScopedRecordedLines {

@@ -4,13 +4,16 @@
 // LTC2400 decoding, and what a run does with no port, a failed line or a
 // converter that never answers.
 #include "hardware/cards/ComConverters.h"
+#include "hardware/cards/IO_VMod.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Filer.h"
+#include "support/HeldCall.h"
 
 #include "LineRig.h"
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 
 using namespace vk;
 using namespace vk::test;
@@ -30,6 +33,97 @@ uint32_t Bits32(const char* text)
 
 class ComConverters : public LineRig {};
 
+// Every module on COM lines, with each line call as slow as a USB adapter's
+// (1 ms): after the start, the steps make no line call themselves, and the
+// module's value still reaches its pin a step or more later.
+TEST_F(ComConverters, StepsMakeNoLineCallAndTheValuesArriveLater)
+{
+    using Model = portsim::LineConverter;
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::function<std::unique_ptr<TLineModule>()> make;
+        std::function<void(Model&)> set;
+        std::function<bool(TLineModule&)> arrived;
+    };
+    auto raw = [](int port, int pin, int want) {
+        return [=](TLineModule& m) { return m.Ports[size_t(port)]->Pins[size_t(pin)]->GetRaw() == want; };
+    };
+    const Row rows[] = {
+        {"SERAI 1-8", Kind::S18, [] { return std::make_unique<TSerai18_API>(); },
+         [](Model& m) { m.value[0] = 0x5A; }, raw(0, 0, 0x5A)},
+        {"SERAI 6-10", Kind::S610, [] { return std::make_unique<TSerai610_API>(); },
+         [](Model& m) { m.value[0] = 321; }, raw(0, 0, 321)},
+        {"SERAI 8-12", Kind::S812, [] { return std::make_unique<TSerai812_API>(); },
+         [](Model& m) { m.value[0] = 2345; }, raw(0, 0, 2345)},
+        {"Conrad", Kind::Conrad, [] { return std::make_unique<T8KanalInterface_API>(); },
+         [](Model& m) { m.value[0] = 3456; }, raw(0, 0, 3456)},
+        {"ADS12", Kind::ADS12, [] { return std::make_unique<TADS12_API>(); },
+         [](Model& m) { m.value[0] = 1234; }, raw(0, 0, 1234)},
+        {"LTC2400", Kind::LTC2400, [] { return std::make_unique<TLTC2400>(); },
+         [](Model& m) { m.word32 = 0x2FFFFFFF; },
+         [](TLineModule& m) { return m.Ports[0]->Pins[0]->GetValue() == 5.0L; }},
+        {"VModul inputs", Kind::VModulIO, [] { return std::make_unique<TVModul>(); },
+         [](Model& m) { m.inputs = 0x8005; },
+         [](TLineModule& m) { return m.Ports[1]->Pins[2]->IsHigh() && m.Ports[1]->Pins[15]->IsHigh(); }},
+        {"VModul A/D", Kind::VModulAD, [] { return std::make_unique<TVModulAD>(); },
+         [](Model& m) { m.value[0] = 40000; }, raw(0, 0, 40000)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.set(Connect(row.kind));
+        auto module = row.make();
+        Start(*module);
+        lines.State().SetCallDelayUs(1000);
+        lines.State().CountThisThread();
+        bool arrived = false;
+        int steps = 0;
+        for (; steps < 50 && !arrived; ++steps) {
+            clock.AdvanceMs(11); // past every module's pacing
+            Step(*module);
+            arrived = row.arrived(*module);
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_GE(steps, 2) << "the value comes with a later step than the one that asked";
+        EXPECT_EQ(lines.State().CountedCalls(), 0) << "no line call in a step";
+        module->SimStop();
+        lines.State().SetCallDelayUs(0);
+    }
+    EXPECT_TRUE(Problems().empty());
+}
+
+// A stop while a transfer waits in a line call returns once that transfer
+// ended, says nothing about it, and the next run starts afresh.
+TEST_F(ComConverters, AStopWaitsOnlyForTheTransferUnderWay)
+{
+    auto& m = Connect(Kind::ADS12);
+    m.value[0] = 1111;
+    TADS12_API a;
+    a.Ports[0]->Pins[0]->Used = true, a.Ports[0]->Pins[0]->SetValue(2.5L); // a wired input keeps its value at the start
+    Start(a);
+    ASSERT_NE(a.Worker(), nullptr);
+    TLibraryWorker& worker = *a.Worker();
+    lines.State().Hold();
+    a.MachEsJetzt();
+    ASSERT_TRUE(lines.State().WaitHeld(20000));
+    for (int i = 0; i < 5; ++i)
+        a.MachEsJetzt(); // return at once: the transfer is the worker's
+    EXPECT_EQ(a.Ports[0]->Pins[0]->GetValue(), 2.5L);
+    StopWhileHeld(worker, [&] { a.SimStop(); }, [&] { lines.State().Release(); });
+    EXPECT_FALSE(worker.Running()) << "the last job left, the thread ended";
+    const size_t after = lines.State().Log().size();
+    EXPECT_TRUE(Problems().empty()) << "a transfer cut by the stop is no problem";
+
+    m.value[0] = 2222;
+    Start(a);
+    Step(a);
+    Step(a);
+    EXPECT_GT(lines.State().Log().size(), after);
+    EXPECT_EQ(a.Ports[0]->Pins[0]->GetRaw(), 2222);
+    EXPECT_TRUE(Problems().empty());
+    a.SimStop();
+}
+
 TEST_F(ComConverters, Serai812SendsItsControlBytesAndReadsEachChannel)
 {
     UseSystemClock();
@@ -38,9 +132,9 @@ TEST_F(ComConverters, Serai812SendsItsControlBytesAndReadsEachChannel)
         m.value[c] = uint16_t(500 * c + 7);
     TSerai812_API s;
     Start(s);
-    for (int i = 0; i < 8; ++i)
-        s.MachEsJetzt();
-    ASSERT_EQ(m.words.size(), 8u);
+    for (int i = 0; i < 9; ++i)
+        Step(s); // the ninth takes the eighth transfer's value
+    ASSERT_EQ(m.words.size(), 9u);
     EXPECT_EQ(m.words[0], 0xFEu);
     EXPECT_EQ(m.words[7], 0x8Eu);
     for (int c = 0; c < 8; ++c) {
@@ -49,12 +143,12 @@ TEST_F(ComConverters, Serai812SendsItsControlBytesAndReadsEachChannel)
     }
     EXPECT_NEAR(double(s.Ports[0]->Pins[1]->GetValue()), 0.507, 1e-9) << "1 mV a step";
     EXPECT_TRUE(Problems().empty());
-    s.MachEsJetzt();
+    Step(s);
     s.SimStop();
 
     // The next run starts at channel 0 again, wherever this one stopped.
     Start(s);
-    s.MachEsJetzt();
+    Step(s);
     EXPECT_EQ(m.words.back(), 0xFEu);
     s.SimStop();
 }
@@ -68,24 +162,26 @@ TEST_F(ComConverters, ConradSendsTheChannelWordAndPutsEachResultOnThePreviousCha
     k.Ports[0]->Pins[7]->Used = true, k.Ports[0]->Pins[7]->SetValue(1.25L); // a wired input keeps its value at the start
     Start(k);
     clock.AdvanceMs(2);
-    k.MachEsJetzt();
+    Step(k); // addresses channel 0
+    clock.AdvanceMs(2);
+    Step(k); // takes that transfer's result, addresses channel 1
     EXPECT_EQ(k.Ports[0]->Pins[7]->GetValue(), 1.25L)
         << "the first result of a run belongs to a conversion addressed before it";
     m.bits.clear();
     m.words.clear();
-    k.MachEsJetzt();
+    Step(k);
     EXPECT_TRUE(m.words.empty()) << "a step less than 2 ms after the last does nothing";
     for (int i = 0; i < 8; ++i) {
         clock.AdvanceMs(2);
-        k.MachEsJetzt();
+        Step(k);
     }
-    // Channels 1..7, then 0.
+    // Channels 2..7, then 0 and 1.
     ASSERT_EQ(m.bits.size(), 8u * 12);
-    const std::vector<int> channel3(m.bits.begin() + 2 * 12, m.bits.begin() + 3 * 12);
+    const std::vector<int> channel3(m.bits.begin() + 1 * 12, m.bits.begin() + 2 * 12);
     EXPECT_EQ(channel3, (std::vector<int>{1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1}));
     for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(k.Ports[0]->Pins[c]->GetRaw(), 400 * c + 3) << c;
-        EXPECT_EQ(m.words[size_t((c + 7) % 8)], ConradWord(uint8_t(c))) << c;
+        EXPECT_EQ(m.words[size_t((c + 6) % 8)], ConradWord(uint8_t(c))) << c;
     }
     EXPECT_NEAR(double(k.Ports[0]->Pins[1]->GetValue()), 5.0 * 403 / 4096, 1e-12);
     k.SimStop();
@@ -101,37 +197,43 @@ TEST_F(ComConverters, ADS12ReadsEightChannelsAStepAndMarksALowBitAsOutOfRange)
         m.value[c] = uint16_t(1000 + c);
     TADS12_API a;
     Start(a);
-    a.MachEsJetzt();
-    ASSERT_EQ(m.words.size(), 8u);
+    Step(a);
+    ASSERT_EQ(m.words.size(), 8u) << "one step, one round";
+    Step(a);
+    ASSERT_EQ(m.words.size(), 16u);
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(m.words[size_t(c)], ADS12Control(uint8_t(c))) << c;
     EXPECT_EQ(a.Ports[0]->Pins[0]->GetRaw(), 4095);
     EXPECT_NEAR(double(a.Ports[0]->Pins[0]->GetValue()), 4.095, 1e-12);
     EXPECT_NEAR(double(a.Ports[0]->Pins[1]->GetValue()), 10.0, 1e-12);
     EXPECT_EQ(a.Ports[0]->Pins[5]->GetRaw(), 1005);
-    EXPECT_GT(nested, 0) << "the circuit steps while the module converts";
     a.SimStop();
 }
 
-TEST_F(ComConverters, ADS12OnAPortThatClosesWhileConvertingKeepsThePinAndSaysSo)
+TEST_F(ComConverters, ADS12WithALineThatFailsWhileConvertingKeepsThatPinAndSaysSo)
 {
-    UseSystemClock();
     auto& m = Connect(Kind::ADS12);
     m.value[0] = 1234;
+    m.value[1] = 2345;
+    // The lines fail once the second channel's control byte is in.
+    auto model = this->model;
+    lines.State().Answer([model, &st = lines.State()](bool dtr, bool rts, bool brk) {
+        model->Lines(dtr, rts, brk);
+        if (model->words.size() >= 2)
+            st.failWith = EIO; // the state's lock is held here
+        return model->Cts() ? uint32_t(MS_CTS_ON) : 0u;
+    });
     TADS12_API a;
-    a.Ports[0]->Pins[0]->Used = true, a.Ports[0]->Pins[0]->SetValue(2.5L); // a wired input keeps its value at the start
+    a.Ports[0]->Pins[1]->Used = true, a.Ports[0]->Pins[1]->SetValue(2.5L); // a wired input keeps its value at the start
     Start(a);
-    TCate* port = a.GetComm();
-    for (auto& p : a.Ports)
-        p->OnWait = [port] {
-            if (port->IsOpen())
-                port->Close();
-        };
-    a.MachEsJetzt();
-    EXPECT_EQ(m.words.size(), 1u) << "the round stops after that conversion";
-    EXPECT_EQ(a.Ports[0]->Pins[0]->GetValue(), 2.5L);
+    Step(a);
+    Step(a);
+    EXPECT_EQ(m.words.size(), 2u) << "the round stops at the conversion that failed";
+    EXPECT_EQ(a.Ports[0]->Pins[0]->GetRaw(), 1234) << "the channel converted before it counts";
+    EXPECT_EQ(a.Ports[0]->Pins[1]->GetValue(), 2.5L);
     EXPECT_EQ(Problems().size(), 1u);
-    a.MachEsJetzt();
+    Step(a);
+    Step(a);
     EXPECT_EQ(Problems().size(), 1u);
     a.SimStop();
 }
@@ -162,7 +264,7 @@ TEST_F(ComConverters, Serai610ProbeFindsTenOrTwelveBitsOrNone)
                 p->Used = true, p->SetValue(1.0L);
             for (int i = 0; i < 12; ++i) {
                 clock.AdvanceMs(3);
-                s.MachEsJetzt();
+                Step(s);
             }
             for (auto& p : port.Pins)
                 EXPECT_EQ(p->GetValue(), 1.0L) << "no reading without a converter found";
@@ -183,12 +285,14 @@ TEST_F(ComConverters, Serai610UpdatesAllSixConnectorsWithThePreviousTransfersRes
     Start(s);
     ASSERT_EQ(static_cast<TSerai610_APIPort&>(*s.Ports[0]).BitCount, 10);
     clock.AdvanceMs(3);
-    s.MachEsJetzt();
+    Step(s);
+    clock.AdvanceMs(3);
+    Step(s); // takes the first transfer's result
     for (auto& p : s.Ports[0]->Pins)
         EXPECT_EQ(p->GetValue(), 0.5L) << "the probe's last conversion reaches no connector";
     for (int i = 0; i < 6; ++i) {
         clock.AdvanceMs(3);
-        s.MachEsJetzt();
+        Step(s);
     }
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(s.Ports[0]->Pins[k]->GetRaw(), 100 * k + 10) << k;
@@ -197,9 +301,10 @@ TEST_F(ComConverters, Serai610UpdatesAllSixConnectorsWithThePreviousTransfersRes
     // Not ready: nothing changes; a module that stays so is reported once.
     m.ready = false;
     m.value[1] = 999;
+    Refresh();
     for (int i = 0; i < 400; ++i) {
         clock.AdvanceMs(3);
-        s.MachEsJetzt();
+        Step(s);
     }
     EXPECT_EQ(s.Ports[0]->Pins[1]->GetRaw(), 110);
     EXPECT_EQ(Problems().size(), 1u);
@@ -222,7 +327,8 @@ TEST_F(ComConverters, LTC2400DecodesItsWordAndWaitsForTheEndOfConversion)
         m.word32 = Bits32(c.bits);
         TLTC2400 l;
         Start(l);
-        l.MachEsJetzt();
+        Step(l);
+        Step(l);
         EXPECT_EQ(l.Ports[0]->Pins[0]->GetValue(), c.value) << c.bits;
         l.SimStop();
     }
@@ -238,7 +344,7 @@ TEST_F(ComConverters, LTC2400DecodesItsWordAndWaitsForTheEndOfConversion)
     Refresh();
     for (int i = 0; i < 300; ++i) {
         clock.AdvanceMs(5);
-        l.MachEsJetzt();
+        Step(l);
     }
     EXPECT_EQ(l.Ports[0]->Pins[0]->GetValue(), 1.5L) << "a converter that never finishes changes nothing";
     EXPECT_EQ(Problems().size(), 1u) << "and is reported once";
@@ -252,7 +358,8 @@ TEST_F(ComConverters, Serai18ReadsItsByte)
         m.value[0] = uint16_t(raw);
         TSerai18_API s;
         Start(s);
-        s.MachEsJetzt();
+        Step(s);
+        Step(s);
         EXPECT_EQ(s.Ports[0]->Pins[0]->GetRaw(), raw);
         s.SimStop();
     }
@@ -272,7 +379,7 @@ TEST_F(ComConverters, ALineErrorMidTransferIsReportedOnceAndThePinsKeepTheirValu
     }
     for (int i = 0; i < 20; ++i) {
         clock.AdvanceMs(2);
-        k.MachEsJetzt();
+        Step(k);
     }
     for (auto& p : k.Ports[0]->Pins)
         EXPECT_EQ(p->GetValue(), 2.0L);
@@ -282,7 +389,8 @@ TEST_F(ComConverters, ALineErrorMidTransferIsReportedOnceAndThePinsKeepTheirValu
     // The next run says so again.
     Start(k);
     clock.AdvanceMs(2);
-    k.MachEsJetzt();
+    Step(k);
+    Step(k);
     EXPECT_EQ(Problems().size(), 2u);
     k.SimStop();
 }

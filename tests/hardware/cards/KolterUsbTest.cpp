@@ -1,8 +1,9 @@
 // The Kolter mini USB modules and the VModul USB modules against the line
 // models behind the recording line backend: the words each module shifts,
-// what the first transfer of a run sends, the reset made in the first step
-// through the port's waits, the byte clocks of the VModul USB twins and a
-// port that does not open.
+// what the first transfer of a run sends, the reset asked for in the first
+// step, the byte clocks of the VModul USB twins and a port that does not
+// open. The transfers run on the port's worker: a step asks, a later step
+// takes what came back.
 #include "hardware/cards/IO_Kolter_USB.h"
 #include "hardware/cards/io_Vmod_USB.h"
 #include "hardware/core/DRV_Com.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 
 using namespace vk;
@@ -120,26 +122,25 @@ protected:
         return *mini;
     }
     // The steps after a start: the first resets the module, each later one
-    // serves the next port in turn.
+    // serves the next port in turn; each step's transfer ends before the next.
     void Steps(TIOInterface& itf, int n)
     {
         for (int i = 0; i < n; ++i) {
             clock.AdvanceMs(1);
-            itf.MachEsJetzt();
+            Step(itf);
         }
     }
     std::shared_ptr<MiniModule> mini;
 };
 
-TEST_F(KolterMini, TheFirstStepResetsTheModuleThroughThePortsWaits)
+TEST_F(KolterMini, TheFirstStepResetsTheModule)
 {
     auto& m = Plug();
     TMini_IO io;
     Start(io);
     EXPECT_EQ(nested, 0) << "the start itself waits for nothing";
     lines.State().ClearLog();
-    io.MachEsJetzt();
-    EXPECT_EQ(nested, 5 + 8 * 3) << "the reset's pauses let the circuit step";
+    Step(io);
     const auto log = lines.State().Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "RTS 1"), 8);
     EXPECT_EQ(std::count(log.begin(), log.end(), "BREAK 1"), 0);
@@ -163,9 +164,9 @@ TEST_F(KolterMini, CounterReadsTheLowThenTheHighWord)
     };
     TMini_Counter c;
     Start(c);
-    Steps(c, 3); // reset, the reset port, the counter
+    Steps(c, 5); // reset, the reset port, the counter, the reset port, the counter's value
     EXPECT_EQ(c.GetInputValue(0), 70196.0L) << "0x0001 * 65536 + 0x1234";
-    EXPECT_EQ(m.Values(), (std::vector<uint32_t>{0x0000, 0x8000}));
+    EXPECT_EQ(m.Values(), (std::vector<uint32_t>{0x0000, 0x8000, 0x0000, 0x8000})) << "a count each turn";
 
     // Only the falling edge of RST clears the counter.
     m.frames.clear();
@@ -220,9 +221,7 @@ TEST_F(KolterMini, ProtoSendsSixteenBitsInOneFrameAndReadsSixteen)
     p.SetValue(0, 5);
     p.SetValue(15, 5);
     lines.State().ClearLog();
-    Steps(p, 2); // reset, then the inputs (the second port)
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(p.GetInputValue(i), (0xA5C3 >> i) & 1 ? 5.0L : 0.0L) << i;
+    Steps(p, 2); // reset, then the inputs (the second port) are read
     lines.State().ClearLog();
     Steps(p, 1);
     const auto frames = KolterUsbFrames(lines.State().Log());
@@ -230,7 +229,7 @@ TEST_F(KolterMini, ProtoSendsSixteenBitsInOneFrameAndReadsSixteen)
     EXPECT_EQ(frames[0], Bits(0x8001, 16)) << "least significant bit first";
     EXPECT_EQ(m.Values(), std::vector<uint32_t>{0x8001});
     lines.State().ClearLog();
-    Steps(p, 2);
+    Steps(p, 2); // the inputs come in, the outputs stay
     EXPECT_TRUE(KolterUsbFrames(lines.State().Log()).empty()) << "an unchanged pattern is not sent again";
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(p.GetInputValue(i), (0xA5C3 >> i) & 1 ? 5.0L : 0.0L) << "read after a frame ending high: " << i;
@@ -259,7 +258,7 @@ TEST_F(KolterMini, SmallModulesShiftTheirOwnWidths)
     EXPECT_EQ(frames[0], Bits(0, 2)) << "both relays off are sent once at the start";
     m.reg = [](const MiniModule&) { return uint16_t(2); };
     io.SetValue(1, 5);
-    Steps(io, 2);
+    Steps(io, 3); // inputs read, relays, inputs taken
     EXPECT_EQ(io.GetInputValue(0), 0.0L);
     EXPECT_EQ(io.GetInputValue(1), 5.0L);
     EXPECT_EQ(m.frames.back(), (MiniModule::Frame{2, 2}));
@@ -276,7 +275,7 @@ TEST_F(KolterMini, SmallModulesShiftTheirOwnWidths)
     m.reg = [](const MiniModule&) { return uint16_t(6); };
     TOpto4In in;
     Start(in);
-    Steps(in, 2);
+    Steps(in, 3); // reset, read, taken
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(in.GetInputValue(i), (0x6 >> i) & 1 ? 5.0L : 0.0L) << i;
     in.SimStop();
@@ -315,6 +314,47 @@ TEST_F(KolterMini, NoPortOrABrokenLineIsSaidOncePerRunAndThePinsStay)
     in.SimStop();
 }
 
+// With each line call as slow as the USB adapter's (1 ms), the steps make no
+// line call themselves and the inputs still come a few steps later.
+TEST_F(KolterMini, StepsMakeNoLineCallAndTheInputsArriveLater)
+{
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<TKolterUSBInterface>()> make;
+        std::function<bool(TKolterUSBInterface&)> arrived;
+    };
+    const Row rows[] = {
+        {"counter", [] { return std::make_unique<TMini_Counter>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(0) == 6.0L * 65536 + 6; }},
+        {"relay/opto", [] { return std::make_unique<TMini_IO>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(1) == 5.0L && m.GetInputValue(0) == 0.0L; }},
+        {"prototype", [] { return std::make_unique<TMini_Proto>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(1) == 5.0L && m.GetInputValue(2) == 5.0L; }},
+        {"opto-4 in", [] { return std::make_unique<TOpto4In>(); },
+         [](TKolterUSBInterface& m) { return m.GetInputValue(2) == 5.0L && m.GetInputValue(3) == 0.0L; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plug(6);
+        auto module = row.make();
+        Start(*module);
+        lines.State().SetCallDelayUs(1000);
+        lines.State().CountThisThread();
+        bool arrived = false;
+        int steps = 0;
+        for (; steps < 20 && !arrived; ++steps) {
+            Steps(*module, 1);
+            arrived = row.arrived(*module);
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_GE(steps, 3) << "the reset, the read, then its value";
+        EXPECT_EQ(lines.State().CountedCalls(), 0) << "no line call in a step";
+        module->SimStop();
+        lines.State().SetCallDelayUs(0);
+    }
+    EXPECT_TRUE(Problems().empty());
+}
+
 TEST_F(KolterMini, NamesPinsAndTheComByte)
 {
     TMini_Counter c;
@@ -343,8 +383,9 @@ TEST_F(KolterMini, NamesPinsAndTheComByte)
 
 // ---------------------------------------------------------------------------
 // VModul USB modules: the clock is a 0x00 byte on the port, which the rig
-// reads from the pseudo-terminal's other side and hands to the model as a
-// break pulse at the lines' levels of the moment.
+// reads from the pseudo-terminal's other side (at every line change and
+// every read of CTS) and hands to the model as a break pulse at the lines'
+// levels of the moment.
 
 class VModulUsb : public LineRig {
 protected:
@@ -366,6 +407,12 @@ protected:
             dtr_ = dtr, rts_ = rts;
             return (m->Cts() != invertCts) ? uint32_t(MS_CTS_ON) : 0u;
         });
+        // The clocks written since the last change count before CTS is read.
+        std::lock_guard<std::mutex> g(lines.State().m);
+        lines.State().onRead = [this, m, invertCts] {
+            Clocks(*m);
+            return (m->Cts() != invertCts) ? uint32_t(MS_CTS_ON) : 0u;
+        };
         invert_ = invertCts;
         return *model;
     }
@@ -402,11 +449,18 @@ protected:
         for (auto& p : itf.Ports)
             p->OnWait = step;
     }
+    // Each step's transfer ends before the next; the clocks it wrote last
+    // reach the model too.
     void Steps(TIOInterface& itf, int n, double ms = 1)
     {
         for (int i = 0; i < n; ++i) {
             clock.AdvanceMs(ms);
-            itf.MachEsJetzt();
+            Step(itf);
+            std::lock_guard<std::mutex> g(lines.State().m);
+            if (model) {
+                Clocks(*model);
+                lines.State().status = (model->Cts() != invert_) ? uint32_t(MS_CTS_ON) : 0u;
+            }
         }
     }
 
@@ -424,17 +478,14 @@ TEST_F(VModulUsb, ProtoOutputsGoOutWithAByteClockPerBit)
     EXPECT_EQ(x.GetComm()->Databits(), TDataBits::_7);
     EXPECT_EQ(x.GetComm()->FlowControl(), TFlowControl::fcNone);
     Steps(x, 1); // the reset
-    EXPECT_EQ(nested, 5 + 8 * 3);
     EXPECT_TRUE(bytes.empty());
     m.words.clear();
     x.SetValue(0, 5);
     x.SetValue(15, 5);
-    const int before = nested;
     Steps(x, 1);
     EXPECT_EQ(m.relays, 0x8001);
     EXPECT_EQ(m.bits, Bits(0x8001, 16)) << "least significant bit first, DTR per bit";
     EXPECT_EQ(bytes, std::string(32, '\0')) << "one 0x00 byte a relay bit, then one an input";
-    EXPECT_GE(nested - before, 1 + 16 + 1);
     const auto log = lines.State().Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "BREAK 1"), 0) << "no break: the byte clocks";
     x.SimStop();
@@ -460,17 +511,19 @@ TEST_F(VModulUsb, InputsAreReadWithSevenMillisecondsPerInputAtMostEverySixteen)
     m.inputs = 0x8005;
     TVModulUSB v;
     StartUsb(v);
-    Steps(v, 2);
+    Steps(v, 3); // reset, read, taken
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(v.GetInputValue(i), (0x8005 >> i) & 1 ? 5.0L : 0.0L) << i;
     m.inputs = 0;
-    const int before = nested;
+    const size_t calls = lines.State().Log().size();
     Steps(v, 1, 10);
-    EXPECT_EQ(v.GetInputValue(0), 5.0L) << "10 ms after a read";
-    EXPECT_EQ(nested, before);
-    Steps(v, 1, 7);
+    EXPECT_EQ(v.GetInputValue(0), 5.0L);
+    EXPECT_EQ(lines.State().Log().size(), calls) << "11 ms after a read: none";
+    const auto began = std::chrono::steady_clock::now();
+    Steps(v, 2, 7);
     EXPECT_EQ(v.GetInputValue(0), 0.0L);
-    EXPECT_GE(nested - before, 1 + 16 * 7);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(16 * 7))
+        << "7 ms after each input's clock";
     v.SimStop();
 }
 
@@ -489,12 +542,35 @@ TEST_F(VModulUsb, MiniADReadsItsOneChannelInvertedOverTheRange)
     for (const Case& k : cases) {
         m.value[0] = k.module;
         m.words.clear();
-        Steps(a, 2, 10); // request, receive
+        Steps(a, 4, 10); // a request, its read and its value, whatever came first
         EXPECT_NEAR(double(a.GetInputValue(0)), double(k.volts), 1e-9) << k.module;
-        ASSERT_EQ(m.words.size(), 1u);
-        EXPECT_EQ(m.words[0], 8u << 16 | 1) << "always control byte 1";
+        ASSERT_FALSE(m.words.empty());
+        for (uint32_t w : m.words)
+            EXPECT_EQ(w, 8u << 16 | 1) << "always control byte 1";
     }
     a.SimStop();
+}
+
+TEST_F(VModulUsb, StepsMakeNoLineCallAndTheInputsArriveLater)
+{
+    auto& m = Plug(Kind::VModulIO, false);
+    m.inputs = 0x0102;
+    TVModulUSB v;
+    StartUsb(v);
+    lines.State().SetCallDelayUs(1000);
+    lines.State().CountThisThread();
+    v.SetValue(0, 5);
+    int steps = 0;
+    for (; steps < 20 && !(v.GetInputValue(1) == 5.0L && v.GetInputValue(8) == 5.0L); ++steps)
+        Steps(v, 1, 20);
+    EXPECT_EQ(v.GetInputValue(1), 5.0L);
+    EXPECT_EQ(v.GetInputValue(8), 5.0L);
+    EXPECT_EQ(v.GetInputValue(0), 0.0L);
+    EXPECT_GE(steps, 3) << "the reset, the read, then its value";
+    EXPECT_EQ(m.relays, 0x0001);
+    EXPECT_EQ(lines.State().CountedCalls(), 0) << "no line call in a step";
+    v.SimStop();
+    lines.State().SetCallDelayUs(0);
 }
 
 TEST_F(VModulUsb, AnADModuleWhosePortDoesNotOpenKeepsItsValue)

@@ -1,10 +1,12 @@
 #pragma once
 // A converter module behind the handshake lines of COM 9: the port object
 // opens a pseudo-terminal, the recording line backend takes the line changes
-// and a converter model answers on CTS and DSR. Nested steps move the
-// program clock by 1 ms each.
+// and a converter model answers on CTS and DSR. Nested steps (the waits of a
+// start) move the program clock by 1 ms each. The transfers run on the COM
+// port's worker: a step asks for one, a later step takes its values.
 #include "hardware/core/HwTestEnv.h"
 #include "hardware/core/IO_srial.h"
+#include "hardware/core/LibraryWorker.h"
 #include "hardware/core/SerialTty.h"
 #include "platform/Clock.h"
 #include "platform/vendor/TVicPort/LineConverters.h"
@@ -59,6 +61,15 @@ protected:
         itf.SetComNumber(com);
         Attach(itf);
         itf.SimStart();
+    }
+    // The transfers asked for so far end (bounded).
+    static void Settle() { ASSERT_TRUE(TLibraryWorker::WaitAllIdle(20000)) << "a transfer never ended"; }
+    // One step (of an interface or a port), then the transfer it asked for ends: the next step takes its
+    // values.
+    template <class Stepped> void Step(Stepped& itf)
+    {
+        itf.MachEsJetzt();
+        Settle();
     }
     // The negative (busy) waits need a clock that moves by itself.
     void UseSystemClock() { useClock.reset(); }

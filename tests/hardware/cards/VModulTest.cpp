@@ -1,7 +1,8 @@
 // The VModul relay/opto module and A/D module against their models behind
 // the recording line backend: the relay frame as the lines show it, what the
 // first step of a run sends, the input read, the A/D ranges, channel order
-// and pacing, the stored record.
+// and pacing, the stored record. The frames run on the port's worker: a step
+// asks, a later step takes what came back.
 #include "hardware/cards/IO_VMod.h"
 #include "hardware/core/DRV_Com.h"
 #include "platform/Filer.h"
@@ -48,21 +49,19 @@ TEST_F(VModul, RelayPatternGoesOutInOneFrameLeastSignificantBitFirst)
     lines.State().ClearLog();
     out.Pins[0]->SetBool(true);
     out.Pins[15]->SetBool(true);
-    const int before = nested;
-    out.MachEsJetzt();
+    Step(out);
     const auto frames = VModulFrames(lines.State().Log());
     ASSERT_EQ(frames.size(), 1u);
     std::vector<int> expected(16, 0);
     expected[0] = expected[15] = 1;
     EXPECT_EQ(frames[0], expected) << "DTR 1, fourteen 0s, 1, a break pulse per bit";
     EXPECT_EQ(m.relays, 0x8001);
-    EXPECT_EQ(nested - before, 5 + 16 * 4 + 1) << "the circuit steps through the frame's waits";
 
     lines.State().ClearLog();
-    out.MachEsJetzt();
+    Step(out);
     EXPECT_TRUE(lines.State().Log().empty()) << "an unchanged pattern sends nothing";
     out.Pins[3]->SetBool(true);
-    out.MachEsJetzt();
+    Step(out);
     ASSERT_EQ(VModulFrames(lines.State().Log()).size(), 1u);
     EXPECT_EQ(VModulFrames(lines.State().Log())[0].size(), 16u) << "one relay changed resends all 16";
     EXPECT_EQ(m.relays, 0x8009);
@@ -77,7 +76,7 @@ TEST_F(VModul, EveryRunSendsItsFirstPatternRelayOneAloneToo)
     for (int run = 0; run < 2; ++run) {
         Start(v);
         lines.State().ClearLog();
-        v.Ports[0]->MachEsJetzt();
+        Step(*v.Ports[0]);
         ASSERT_EQ(VModulFrames(lines.State().Log()).size(), 1u) << run;
         EXPECT_EQ(m.relays, 0x0001);
         v.SimStop();
@@ -91,15 +90,18 @@ TEST_F(VModul, InputsAreReadInOrderAtMostEveryTenMilliseconds)
     TVModul v;
     Start(v);
     TIOPort& in = *v.Ports[1];
-    in.MachEsJetzt();
+    Step(in); // reads
+    Step(in); // takes the inputs
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(in.Pins[size_t(i)]->GetValue(), (0x8005 >> i) & 1 ? 5.0L : 0.0L) << i;
     m.inputs = 0;
     clock.AdvanceMs(5);
-    in.MachEsJetzt();
+    Step(in);
+    Step(in);
     EXPECT_EQ(in.Pins[0]->GetValue(), 5.0L) << "two steps less than 10 ms apart read once";
     clock.AdvanceMs(11);
-    in.MachEsJetzt();
+    Step(in);
+    Step(in);
     EXPECT_EQ(in.Pins[0]->GetValue(), 0.0L);
     v.SimStop();
 }
@@ -118,7 +120,7 @@ TEST_F(VModul, ADRequestsEachChannelInTurnAndScalesByTheRange)
     m.words.clear(); // the reset's empty frames
     for (int i = 0; i < 34; ++i) {
         clock.AdvanceMs(9);
-        a.MachEsJetzt();
+        Step(a);
     }
     std::vector<uint32_t> controls;
     for (uint32_t w : m.words)
@@ -134,7 +136,7 @@ TEST_F(VModul, ADRequestsEachChannelInTurnAndScalesByTheRange)
 
     const size_t sent = m.words.size();
     clock.AdvanceMs(5);
-    a.MachEsJetzt();
+    Step(a);
     EXPECT_EQ(m.words.size(), sent) << "a step 5 ms after a transfer does nothing";
     a.SimStop();
 }
@@ -206,7 +208,7 @@ TEST_F(VModul, NoPortOrABrokenLineIsReportedOnceAndNothingChanges)
     v.Ports[0]->Pins[2]->SetBool(true);
     for (int i = 0; i < 5; ++i) {
         clock.AdvanceMs(20);
-        v.MachEsJetzt();
+        Step(v);
     }
     EXPECT_EQ(v.Ports[1]->Pins[0]->GetValue(), 5.0L);
     EXPECT_EQ(Problems().size(), 2u);
