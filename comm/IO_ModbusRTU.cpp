@@ -6,6 +6,7 @@
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwServices.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/SerialSettings.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
@@ -17,6 +18,13 @@
 #include <cstdio>
 
 namespace vk {
+
+namespace {
+
+// The longest RTU answer: unit, function, a byte count of 255, its data and the CRC.
+constexpr size_t kMaxAnswer = 3 + 255 + 2;
+
+} // namespace
 
 Q_LOGGING_CATEGORY(lcModbusRtu, "velmarok.driver.modbusrtu")
 
@@ -91,6 +99,7 @@ void TModbusRTU::SimStart()
     TSerialInterface::SimStart();
     requestPending_ = false;
     rx_.clear();
+    rx_.reserve(kMaxAnswer);
     Outstanding = nullptr;
 }
 
@@ -104,10 +113,9 @@ void TModbusRTU::SendRequest()
     // The PDU the TCP family builds, without its header.
     auto tcp = modbus::BuildRequest(0, uint8_t(UnitId), FunctionCode, StartAddress, count, values);
     auto frame = modbus::RtuFrame(std::vector<uint8_t>(tcp.begin() + 6, tcp.end()));
-    // What is left of an earlier answer belongs to nobody now.
-    uint8_t junk[256];
-    while (c->IsOpen() && c->Read(junk, sizeof junk) > 0) {
-    }
+    // What is left of an earlier answer belongs to nobody now: dropped
+    // unread, however much a babbling line left.
+    c->PurgeIn();
     rx_.clear();
     sentAt_ = GetClock().TickCountMs();
     sentUnit_ = uint8_t(UnitId);
@@ -135,9 +143,15 @@ void TModbusRTU::EndWithoutAnswer()
 void TModbusRTU::TakeAnswer()
 {
     TCate* c = GetComm();
-    uint8_t buf[256];
-    for (int n; c->IsOpen() && (n = c->Read(buf, sizeof buf)) > 0;)
-        rx_.insert(rx_.end(), buf, buf + n);
+    // A step takes its bound of bytes, and the buffer holds no more than the
+    // longest answer: what fits no answer is known to be none by then.
+    if (c->IsOpen() && rx_.size() < kMaxAnswer) {
+        const int room = int(kMaxAnswer - rx_.size());
+        TakeLineBytes(*c, std::min(room, kLineBytesPerStep), [this](uint8_t b) {
+            rx_.push_back(b);
+            return false;
+        });
+    }
     size_t need = rx_.size() >= 3 ? modbus::RtuAnswerLength(rx_.data()) : 0;
     const bool whole = rx_.size() >= 3 && need >= 5 && rx_.size() >= need;
     if (!whole) {

@@ -8,6 +8,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>
@@ -144,11 +145,10 @@ bool TWeatherReceiver::Receive(uint8_t b)
 int TWeatherReceiver::ReadFrom(TCate& port)
 {
     int damaged = 0;
-    uint8_t bytes[64];
-    int n;
-    while ((n = port.Read(bytes, int(sizeof bytes))) > 0)
-        for (int i = 0; i < n; ++i)
-            damaged += Receive(bytes[i]) ? 0 : 1;
+    TakeLineBytes(port, kLineBytesPerStep, [&](uint8_t b) {
+        damaged += Receive(b) ? 0 : 1;
+        return false;
+    });
     return damaged;
 }
 

@@ -3,6 +3,7 @@
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/DriverSettings.h"
 
 #include <QLoggingCategory>
@@ -50,11 +51,10 @@ void TIR365RFPort::MachEsJetzt()
 {
     if (!Comm || !Comm->IsOpen())
         return;
-    uint8_t bytes[64];
-    int n;
-    while ((n = Comm->Read(bytes, sizeof bytes)) > 0)
-        for (int i = 0; i < n; ++i)
-            Receive(bytes[i]);
+    TakeLineBytes(*Comm, kLineBytesPerStep, [this](uint8_t b) {
+        Receive(b);
+        return false;
+    });
 }
 
 TIR365RF::TIR365RF()

@@ -3,6 +3,7 @@
 #include "hardware/cards/CardSupport.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HwServices.h"
 #include "platform/Clock.h"
@@ -320,11 +321,10 @@ void TRD30::MachEsJetzt()
         return;
     }
     case Phase::Changes: {
-        uint8_t bytes[64];
-        int n;
-        while ((n = c->Read(bytes, sizeof bytes)) > 0)
-            for (int i = 0; i < n; ++i)
-                Apply(bytes[i]);
+        TakeLineBytes(*c, kLineBytesPerStep, [this](uint8_t b) {
+            Apply(b);
+            return false;
+        });
         return;
     }
     }

@@ -6,6 +6,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/PinEdit.h"
 #include "hardware/core/SerialInstruments.h"
+#include "hardware/core/SerialReads.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,11 +135,11 @@ void TDLP_IO8Port::MachEsJetzt()
             return;
         qCWarning(lcDlpIo8) << "channel" << ChannelIndex + 1 << "gave no answer within" << kModuleAnswerMs << "ms";
     } else {
-        // The first one or two bytes are the answer; more are dropped.
-        uint8_t answer[2] = {0, 0}, rest[16];
-        Comm->Read(answer, needed);
-        while (Comm->Read(rest, int(sizeof rest)) > 0) {
-        }
+        // The first one or two bytes are the answer; more are dropped (what
+        // is beyond this step's bound goes with the next request's purge).
+        uint8_t answer[2] = {0, 0};
+        const int got = std::max(Comm->Read(answer, needed), 0);
+        TakeLineBytes(*Comm, kLineBytesPerStep - got, [](uint8_t) { return false; });
         p.SetValue(Reading(p, answer));
     }
     Answer.Done();

@@ -4,6 +4,7 @@
 #include "hardware/core/HwServices.h"
 #include "hardware/core/SerialSettings.h"
 #include "hardware/core/SerialTty.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -148,6 +149,11 @@ private:
     TDeviceThread worker_;
 };
 
+static bool IsGoneError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF;
+}
+
 struct TCustomComm::Impl {
     std::mutex lock;     // held during each read and each write
     std::mutex rxMutex;  // the receive buffer
@@ -162,7 +168,69 @@ struct TCustomComm::Impl {
     std::unique_ptr<TSerialLines> lines;
     std::unique_ptr<TCommEventThread> thread;
 
+    // What a write could not hand to the line at once waits here, in a ring
+    // made at open, and goes out with later writes or from the event thread
+    // when the line has room. txMutex guards it; the event thread takes it,
+    // so it is never held while waiting for anything.
+    std::mutex txMutex;
+    std::vector<uint8_t> tx;
+    size_t txHead = 0, txSize = 0;
+    uint32_t txSince = 0;        // tick of the last progress of the queue
+    int txTimeoutMs = 1000;      // the write time-out, set at open
+    bool txFailed = false;       // the queue timed out; the next write fails
+    std::atomic<bool> txQueued{false};  // txSize > 0, for the event thread's poll
+
     size_t Buffered() const { return rx.size() - rxStart; }
+
+    void DropQueue()
+    {
+        txHead = txSize = 0;
+        txQueued = false;
+    }
+
+    // Hands queued bytes to the line as far as it takes them now, and drops
+    // them once the line has taken none for the write time-out. False when
+    // the device is gone. txMutex held.
+    bool Flush(int fd)
+    {
+        const uint32_t now = GetClock().TickCountMs();
+        while (txSize > 0) {
+            const size_t run = std::min(txSize, tx.size() - txHead);
+            ssize_t n = ::write(fd, tx.data() + txHead, run);
+            if (n > 0) {
+                txHead = (txHead + size_t(n)) % tx.size();
+                txSize -= size_t(n);
+                txSince = now;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && IsGoneError(errno)) {
+                DropQueue();
+                return false;
+            }
+            break;  // no room now (or an error the next write reports)
+        }
+        if (txSize > 0 && int64_t(now - txSince) >= std::max(txTimeoutMs, 0)) {
+            DropQueue();
+            txFailed = true;
+        }
+        txQueued = txSize > 0;
+        return true;
+    }
+
+    // Appends to the ring; the caller made sure it fits. txMutex held.
+    void Queue(const uint8_t* p, size_t n)
+    {
+        if (n == 0)
+            return;
+        if (txSize == 0)
+            txSince = GetClock().TickCountMs();
+        for (size_t i = 0; i < n; ++i)
+            tx[(txHead + txSize + i) % tx.size()] = p[i];
+        txSize += n;
+        txQueued = true;
+    }
 
     // Moves what the kernel holds into the receive buffer, up to limit bytes
     // in all. Returns the event bits the new bytes raise. rxMutex held.
@@ -197,11 +265,6 @@ struct TCustomComm::Impl {
         return mask;
     }
 };
-
-static bool IsGoneError(int err)
-{
-    return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF;
-}
 
 TCommEventThread::TCommEventThread(TCustomComm* comm, int fd, uint32_t mask)
     : comm_(comm), fd_(fd), mask_(mask), link_(std::make_shared<CommLink>())
@@ -343,10 +406,12 @@ void TCommEventThread::Run()
             std::lock_guard<std::mutex> g(d.rxMutex);
             full = d.Buffered() >= size_t(std::max(comm_->readBufferSize_, 1));
         }
-        pollfd p[2] = {{worker_.WakeFd(), POLLIN, 0}, {fd_, short(full ? 0 : POLLIN), 0}};
+        const bool queued = d.txQueued.load();
+        pollfd p[2] = {{worker_.WakeFd(), POLLIN, 0},
+                       {fd_, short((full ? 0 : POLLIN) | (queued ? POLLOUT : 0)), 0}};
         int timeout = -1;
-        if (watchStatus || watchCounts || full)
-            timeout = 20;  // the lines give no readiness; look at them often
+        if (watchStatus || watchCounts || full || queued)
+            timeout = 20;  // the lines give no readiness, nor the write time-out
         if (d.txPending.load())
             timeout = timeout < 0 ? 5 : std::min(timeout, 5);
         int r = ::poll(p, 2, timeout);
@@ -364,6 +429,10 @@ void TCommEventThread::Run()
             mask |= d.Pull(fd_, size_t(std::max(comm_->readBufferSize_, 1)), comm_->eventChars_.EvtChar(), err);
         }
         bool gone = IsGoneError(err) || (p[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+        if (queued && !gone) {
+            std::lock_guard<std::mutex> g(d.txMutex);
+            gone = !d.Flush(fd_);
+        }
         if (watchStatus && !gone) {
             uint32_t status = 0;
             if (lines->GetModemStatus(fd_, status) == 0) {
@@ -397,7 +466,7 @@ void TCommEventThread::Run()
                 watchCounts = false;
             }
         }
-        if (d.txPending.load() && !gone && TtyOutputCount(fd_) <= 0) {
+        if (d.txPending.load() && !gone && !d.txQueued.load() && TtyOutputCount(fd_) <= 0) {
             d.txPending = false;
             mask |= EV_TXEMPTY;
         }
@@ -521,6 +590,13 @@ void TCustomComm::Open()
         d_->rx.clear();
         d_->rxStart = 0;
     }
+    {
+        std::lock_guard<std::mutex> tg(d_->txMutex);
+        d_->tx.assign(size_t(std::max(writeBufferSize_, kMinWriteQueue)), 0);
+        d_->DropQueue();
+        d_->txFailed = false;
+        d_->txTimeoutMs = writeTimeout_;
+    }
     SetLastError({});
     CreateHandle();
     if (!IsOpen())
@@ -563,6 +639,9 @@ void TCustomComm::CloseLocked()
         ::close(fd);
     }
     d_->lines.reset();
+    std::lock_guard<std::mutex> tg(d_->txMutex);
+    d_->DropQueue();
+    d_->txFailed = false;
 }
 
 int TCustomComm::Write(const void* buffer, int count)
@@ -575,10 +654,25 @@ int TCustomComm::Write(const void* buffer, int count)
         return 0;
     if (d_->lost)
         return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(writeTimeout_, 0));
+    Impl& d = *d_;
     const auto* p = static_cast<const uint8_t*>(buffer);
+    std::lock_guard<std::mutex> tg(d.txMutex);
+    d.txTimeoutMs = writeTimeout_;
+    // Earlier bytes go first, and a queue the line has not taken for the
+    // write time-out fails this write.
+    if (!d.Flush(fd)) {
+        d.lost = true;
+        return -1;
+    }
+    if (d.txFailed) {
+        d.txFailed = false;
+        return -1;
+    }
+    // All or nothing: a part of a frame on the line is worse than none.
+    if (size_t(count) > d.tx.size() - d.txSize)
+        return -1;
     int sent = 0;
-    while (sent < count) {
+    while (d.txSize == 0 && sent < count) {
         ssize_t n = ::write(fd, p + sent, size_t(count - sent));
         if (n > 0) {
             sent += int(n);
@@ -586,30 +680,20 @@ int TCustomComm::Write(const void* buffer, int count)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return -1;
-            pollfd pf{fd, POLLOUT, 0};
-            ::poll(&pf, 1, int(std::min<long long>(left, 1000)));
-            if (pf.revents & (POLLHUP | POLLERR)) {
-                d_->lost = true;
-                return -1;
-            }
-            continue;
-        }
+        if (n < 0 && errno == EAGAIN)
+            break;
         int e = n < 0 ? errno : EIO;
         if (IsGoneError(e)) {
-            d_->lost = true;
+            d.lost = true;
             return -1;
         }
         throw ECommError("Write error", e);
     }
-    d_->txPending = true;
-    if (d_->thread)
-        d_->thread->Wake();
-    return sent;
+    d.Queue(p + sent, size_t(count - sent));
+    d.txPending = true;
+    if (d.thread)
+        d.thread->Wake();
+    return count;
 }
 
 int TCustomComm::Read(void* buffer, int count)
@@ -670,7 +754,12 @@ int TCustomComm::OutQueCount()
     if (fd < 0)
         return -1;
     d_->errorBits = 0;
-    return d_->lost ? 0 : std::max(TtyOutputCount(fd), 0);
+    if (d_->lost)
+        return 0;
+    std::lock_guard<std::mutex> tg(d_->txMutex);
+    if (!d_->Flush(fd))
+        d_->lost = true;
+    return int(d_->txSize) + std::max(TtyOutputCount(fd), 0);
 }
 
 void TCustomComm::PurgeIn()
@@ -691,6 +780,10 @@ void TCustomComm::PurgeOut()
     int fd = fd_.load();
     if (fd < 0)
         return;
+    {
+        std::lock_guard<std::mutex> tg(d_->txMutex);
+        d_->DropQueue();
+    }
     TtyFlushOutput(fd);
 }
 

@@ -5,7 +5,9 @@
 // "Settings/SERIAL.INI", section "Ports", key "COM<n>" (default /dev/ttyS<n-1>).
 // The device is opened non-blocking and exclusively (flock), set to raw mode,
 // and watched by one event thread that hands every line event to the
-// user-interface thread and waits until it has been handled there.
+// user-interface thread and waits until it has been handled there. Neither
+// reads nor writes wait: what the line does not take at once waits in the
+// port's write queue, which later writes and the event thread send on.
 //
 // The COM-number map, the problem reporter and the modem-line backend that
 // every port object shares are in SerialSettings.h.
@@ -24,6 +26,9 @@
 #include <string>
 
 namespace vk {
+
+// The least room a port's write queue has, whatever its WriteBufferSize.
+constexpr int kMinWriteQueue = 4096;
 
 class TSerialLines;
 class TCustomComm;
@@ -114,12 +119,18 @@ public:
     void Open();
     void Close();
 
-    // Bytes written; -1 when they could not all go out within WriteTimeout or
-    // the device is gone; 0 when closed.
+    // Never waits: the line gets what it takes now and the rest waits in the
+    // port's write queue (WriteBufferSize, at least kMinWriteQueue bytes),
+    // which later writes and the event thread send on. count when all of it
+    // was accepted; -1, with nothing of it accepted, when the queue has no
+    // room for it, when the queue has gone WriteTimeout ms without the line
+    // taking a byte of it (the queued bytes are then dropped, and this write
+    // or the next one fails), or when the device is gone; 0 when closed.
     int Write(const void* buffer, int count);
     // Bytes read (never waits); 0 when closed or for a count of 0.
     int Read(void* buffer, int count);
-    // Bytes waiting; -1 when closed.
+    // Bytes waiting; -1 when closed. OutQueCount counts the write queue and
+    // the device's own output queue.
     int InQueCount();
     int OutQueCount();
     void PurgeIn();
@@ -127,7 +138,8 @@ public:
 
     uint8_t Port() const { return port_; }
     // Reads never wait (they return what has arrived), so ReadTimeout is only
-    // kept; WriteTimeout bounds how long a write waits for room.
+    // kept; WriteTimeout is how long queued bytes may wait for the line to
+    // take some of them (program clock; taken at open and at each write).
     int ReadTimeout() const { return readTimeout_; }
     int WriteTimeout() const { return writeTimeout_; }
     void SetReadTimeout(int ms) { readTimeout_ = ms; }

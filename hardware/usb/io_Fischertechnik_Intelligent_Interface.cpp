@@ -3,11 +3,13 @@
 #include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/HwServices.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <utility>
 
 namespace vk {
@@ -176,9 +178,10 @@ void TFT_Intelligent::MachEsJetzt()
             qCWarning(lcFtIntelligent) << Name.c_str() << "answer out of step, dropped" << waiting << "bytes";
         c.PurgeIn();
     } else if (waiting > 0) {
-        // Only the newest answer counts.
+        // Only the newest answer counts; a poll takes at most its bound of
+        // answers, the rest waits for the next poll.
         uint8_t b[4] = {};
-        for (int n = waiting / frame; n > 0; --n)
+        for (int n = std::min(waiting, kLineBytesPerStep) / frame; n > 0; --n)
             if (c.Read(b, frame) != frame)
                 return;
         Decode(b);

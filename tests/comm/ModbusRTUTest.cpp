@@ -6,6 +6,8 @@
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/HwPropDialog.h"
 #include "platform/Filer.h"
+#include "hardware/core/SerialReads.h"
+#include "support/LineFlood.h"
 #include "support/NetPeers.h"
 #include "support/PtyDevice.h"
 #include "support/HexText.h"
@@ -257,6 +259,40 @@ TEST(ModbusRTUInterface, UnitPinIsClampedAndZeroIsABroadcast)
     EXPECT_EQ(m.GetInputValue(2), 0.0L);
     ASSERT_TRUE(WaitUntil([&] { return d.Requests().size() == 2; }));
     EXPECT_EQ(Hex(d.Requests()[1].substr(0, 6)), "00 06 00 00 00 07");
+    m.SimStop();
+}
+
+// A line that floods while an answer is awaited: a step takes at most its
+// bound, the answer buffer never holds more than the longest answer, and
+// the next request drops the rest unread and gets its answer.
+TEST(ModbusRTUInterface, AFloodingLineHoldsNoStepAndTheNextRequestIsAnswered)
+{
+    ScriptedDevice d;
+    TModbusRTU_ReadRegs m;
+    m.SetComNumber(9);
+    ModbusRTUSetCount(m, 2);
+    m.SimStart();
+    m.SetValue(0, 1);
+    Clock(m);
+    ASSERT_EQ(TModbusRTU::Outstanding, &m);
+    TCate& line = *m.GetComm();
+    // The head of an answer of the longest length, 260 bytes, then noise.
+    d.dev.Send(Bytes({1, 3, 0xFF}) + std::string(size_t(kFloodBytes - 3), 'U'));
+    ASSERT_TRUE(PumpUntil([&] { return line.InQueCount() >= kFloodBytes; }, 5000));
+    m.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), kLineBytesPerStep) << "one step takes its bound";
+    EXPECT_EQ(TModbusRTU::Outstanding, &m) << "the answer is not whole yet";
+    m.MachEsJetzt();
+    EXPECT_EQ(kFloodBytes - line.InQueCount(), 260) << "no more than the longest answer";
+    EXPECT_EQ(TModbusRTU::Outstanding, nullptr);
+    EXPECT_EQ(m.GetInputValue(0), 5.0L) << "its CRC is wrong";
+
+    d.Reply(WithCrc(Bytes({1, 3, 4, 0, 0x0A, 0, 0x0B})));
+    Clock(m);
+    ASSERT_TRUE(ModbusRTUFinish(m));
+    EXPECT_EQ(m.GetInputValue(0), 0.0L);
+    EXPECT_EQ(m.GetInputValue(3), 10.0L);
+    EXPECT_EQ(m.GetInputValue(4), 11.0L);
     m.SimStop();
 }
 

@@ -106,6 +106,11 @@ TSerialLineSettings PtyPair::Settings() const
     return s;
 }
 
+void PtyPair::HoldOutput(bool held)
+{
+    ::tcflow(slave_, held ? TCOOFF : TCOON);
+}
+
 void PtyPair::CloseMaster()
 {
     if (master_ >= 0)

@@ -41,6 +41,10 @@ public:
     TSerialLineSettings Settings() const;
     // Makes the device vanish: the slave side sees a hang-up.
     void CloseMaster();
+    // A line that takes nothing (a handshake held off, a stalled link): the
+    // slave's output is suspended, so a write to it finds no room at all,
+    // until it is let go.
+    void HoldOutput(bool held);
 
 private:
     int master_ = -1;

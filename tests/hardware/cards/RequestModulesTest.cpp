@@ -707,6 +707,26 @@ TEST(Weather, TwoSensorsOnOneReceiverTakeTheirOwnRecordsAndAStepReadsAllThatCame
     rain.SimStop();
 }
 
+TEST(Weather, AFloodingReceiverHoldsNoStepAndTheRecordAfterItIsRead)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    Module module;
+    TWettersensor outdoor;
+    outdoor.Sensor().SetCode(0);
+    outdoor.BuildPinList();
+    outdoor.SetComNumber(9);
+    outdoor.SimStart();
+    TCate& line = *outdoor.GetComm();
+    ASSERT_TRUE(line.IsOpen());
+    // Bytes between records are noise.
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(module.dev, line, 0x41, [&] { outdoor.MachEsJetzt(); }));
+    module.dev.Send(Bytes({0x02, 0x00, 0x00, 0x64, 0, 0, 0, 0x03}));
+    StepUntil(outdoor, [&] { return Value(outdoor.Sensor(), 0) != 0; });
+    EXPECT_NEAR(Value(outdoor.Sensor(), 0), 10.0, 1e-9);
+    outdoor.SimStop();
+}
+
 TEST(Weather, ThePageChoosesTheSensorAndTheRemoteControlHasNoAddress)
 {
     TSerialPortTable table;
@@ -836,6 +856,35 @@ TEST(DlpIo8, EveryOutputGoesOutInTheFirstStepAndASilentChannelIsGivenUp)
     t.itf.MachEsJetzt();
     ASSERT_TRUE(t.module.WaitWritten(5));
     EXPECT_EQ(t.module.Written(), "\\QX-1");
+    t.itf.SimStop();
+}
+
+// A flood while an answer is awaited: the step takes the answer's bytes and
+// drops no more than its bound; the next request's purge drops the rest,
+// and the answer that comes after the flood is read.
+TEST(DlpIo8, AFloodingLineHoldsNoStepAndTheAnswerAfterItIsRead)
+{
+    std::atomic<bool> answering{false};
+    OnModule<TDLP_IO8> t([&](std::string& pending) {
+        std::string out;
+        for (char c : pending)
+            if (c == 'Z' && answering)
+                out += Bytes({0x03, 0xFF});
+        pending.clear();
+        return out;
+    });
+    TDLP_IO8Port& ch = t.itf.Channels();
+    for (int i = 1; i < 8; ++i)
+        ch.Pins[size_t(i)]->DriverInts[dlpio8::kDisabledInt] = 1;
+    t.Start();
+    t.itf.MachEsJetzt(); // channel 1 asked, no answer
+    ASSERT_TRUE(t.module.WaitWritten(2));
+    ASSERT_TRUE(ch.Answer.Pending);
+    TCate& line = *t.itf.GetComm();
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(t.module.dev, line, 0x01, [&] { t.itf.MachEsJetzt(); }));
+    answering = true;
+    t.clock.AdvanceMs(kModuleAnswerMs); // the request the flood's steps sent is given up
+    StepUntil(t.itf, [&] { return Value(ch, 0) == 5.0; });
     t.itf.SimStop();
 }
 

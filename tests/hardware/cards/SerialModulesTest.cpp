@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -141,6 +142,33 @@ TEST(HTronic, ASilentModuleIsReopenedAfterFiveSecondsAndTheStepNeverWaits)
     m.MachEsJetzt();
     ASSERT_TRUE(module.WaitWritten(6));
     EXPECT_EQ(module.Written(), "c09c09") << "asked again after the reopen";
+    m.SimStop();
+}
+
+// A Bluetooth link that stalls takes nothing: the steps go on without
+// waiting the module's 3 s write time-out and keep the port, and the
+// pattern they wrote reaches the module once the link takes again, with no
+// step in between.
+TEST(HTronic, AStalledLinkHoldsNoStepAndTheQueuedPatternGoesOutWhenItTakesAgain)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    Module module; // answers nothing
+    THTronic_BT_Modul m;
+    m.SetComNumber(9);
+    m.SimStart();
+    ASSERT_TRUE(m.GetComm()->IsOpen()) << m.GetComm()->LastError();
+    EXPECT_EQ(m.GetComm()->WriteTimeout(), 3000);
+    module.dev.Pty().HoldOutput(true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i)
+        m.MachEsJetzt();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(m.GetComm()->IsOpen()) << "no failed write made it reopen the port";
+    EXPECT_EQ(module.Written(), "");
+    module.dev.Pty().HoldOutput(false);
+    ASSERT_TRUE(module.WaitWritten(5));
+    EXPECT_EQ(Hex(module.Written()), "63 31 39 00 FF");
     m.SimStop();
 }
 
@@ -387,10 +415,14 @@ TEST(ModulBus, RelayModulesSendTheirFrameAtTheStartAndOnChange)
     rel.SimStop();
 }
 
-// A line that takes nothing more (the device reads nothing): the relay frame
-// is not written, and it goes out at the next step once the line takes it.
+// A line that takes nothing more (the device reads nothing and the port's
+// write queue is full): the relay frame is not written, and it goes out at
+// the next step once the line takes it. The clock stands still, so the
+// queued bytes never run out of time.
 TEST(ModulBus, ARelayFrameThatWasNotWrittenGoesOutAtTheNextStep)
 {
+    FakeClock clock;
+    ScopedClock use(clock);
     ScopedComMap map;
     PtyPair pty;
     TSerialPortTable table;
@@ -404,7 +436,6 @@ TEST(ModulBus, ARelayFrameThatWasNotWrittenGoesOutAtTheNextStep)
     ASSERT_TRUE(line.IsOpen());
     wr.MachEsJetzt();
     EXPECT_EQ(Hex(pty.ReadMaster(3)), "03 02 00");
-    line.SetWriteTimeout(5);
     size_t stuck = 0;
     const char fill = 'j';
     while (stuck < (size_t(1) << 22) && line.Write(&fill, 1) == 1)
@@ -413,7 +444,13 @@ TEST(ModulBus, ARelayFrameThatWasNotWrittenGoesOutAtTheNextStep)
     for (auto& p : wr.Ports[0]->Pins)
         p->SetValue(5);
     wr.MachEsJetzt(); // not written
-    ASSERT_EQ(pty.ReadMaster(stuck).size(), stuck);
+    // The port's thread sends the queued rest as the line takes it; it hands
+    // its line events to this thread, so the events are pumped meanwhile.
+    size_t drained = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        drained += pty.ReadMaster(stuck - drained, 10).size();
+        return drained == stuck;
+    }, 5000)) << drained << " of " << stuck;
     EXPECT_EQ(pty.ReadMaster(1, 50), "") << "nothing of the frame went out";
     wr.MachEsJetzt();
     EXPECT_EQ(Hex(pty.ReadMaster(3)), "03 02 FF") << "written at the next step";
@@ -448,6 +485,30 @@ TEST(ModulBus, Rd30AsksForItsInputsAfterAPauseAndTakesTheMask)
     EXPECT_FALSE(m.Ports[0]->Pins[1]->IsHigh());
     module.dev.Send(Bytes({0x42, 0x81}));
     StepUntil(m, [&] { return !m.Ports[0]->Pins[1]->IsHigh() && m.Ports[0]->Pins[0]->IsHigh(); });
+    module.dev.Send(Bytes({0x82}));
+    StepUntil(m, [&] { return m.Ports[0]->Pins[1]->IsHigh(); });
+    m.SimStop();
+}
+
+// While the RD30 reports changes a flooding line holds no step; the change
+// after the flood is applied.
+TEST(ModulBus, Rd30OnAFloodingLineTakesItsBoundAStepAndTheChangeAfterIt)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    Module module;
+    TRD30 m;
+    m.SetComNumber(9);
+    m.SimStart();
+    TCate& line = *m.GetComm();
+    ASSERT_TRUE(line.IsOpen());
+    clock.AdvanceMs(TRD30::kPauseMs);
+    m.MachEsJetzt(); // asks for the mask
+    clock.AdvanceMs(TRD30::kMaskWaitMs + 1);
+    m.MachEsJetzt(); // none came: changes from now on
+    // Bytes of channel 0 change nothing.
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(module.dev, line, 0x00, [&] { m.MachEsJetzt(); }));
+    EXPECT_FALSE(m.Ports[0]->Pins[1]->IsHigh());
     module.dev.Send(Bytes({0x82}));
     StepUntil(m, [&] { return m.Ports[0]->Pins[1]->IsHigh(); });
     m.SimStop();
@@ -490,6 +551,27 @@ TEST(Ir365, NibblesDecodeOnlyAsAWholeRecord)
     for (int i = 0; i < 1000; ++i)
         port.Receive(0x11);
     EXPECT_LE(port.Nibbles.size(), TIR365RFPort::kRecord + 1);
+}
+
+TEST(Ir365, AFloodingLineHoldsNoStepAndTheRecordAfterItIsRead)
+{
+    Module module;
+    TIR365RF ir;
+    ir.SetComNumber(9);
+    ir.SimStart();
+    TCate& line = *ir.GetComm();
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_NO_FATAL_FAILURE(StepThroughFlood(module.dev, line, 0x11, [&] { ir.MachEsJetzt(); }));
+    std::string record;
+    const int nibbles[14] = {0, 3, 0, 0, 1, 2, 0, 0, 0, 4, 0, 0, 0, 0};
+    for (int i = 0; i < 14; ++i)
+        record.push_back(char((i == 13 ? 0xE0 : i << 4) | nibbles[i]));
+    // The end of the first record also ends the noise before it, which goes
+    // with it; the second one is read.
+    module.dev.Send(record + record);
+    StepUntil(ir, [&] { return ir.Ports[0]->Pins[2]->GetValue() == 3; });
+    EXPECT_NEAR(double(ir.Ports[0]->Pins[0]->GetValue()), 1.8, 1e-9);
+    ir.SimStop();
 }
 
 // ---- ChromoFlex ----

@@ -4,6 +4,7 @@
 #include "hardware/core/Io_ports.h"
 #include "hardware/core/SerialSettings.h"
 #include "hardware/core/SerialTty.h"
+#include "platform/Clock.h"
 #include "support/PtyDevice.h"
 
 #include <QCoreApplication>
@@ -521,6 +522,98 @@ TEST_F(SerialPortPty, ReadAndWriteFromAnotherThreadWhileTheUiHandlesEvents)
     for (int i = 0; i < 50; ++i)
         expected += "ping;";
     EXPECT_EQ(got, expected);
+}
+
+// A line that takes nothing (output held, as by a handshake or a stalled
+// link): a write is taken at once into the port's queue, in order behind
+// what waits there, and the port's own thread sends it when the line takes
+// again, with no further write.
+TEST_F(SerialPortPty, AWriteToALineThatTakesNothingIsQueuedAndSentOnceTheLineTakes)
+{
+    FakeClock clock;  // the write time-out never runs out here
+    ScopedClock use(clock);
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    dev.Pty().HoldOutput(true);
+    const std::string first(100, 'a'), second(50, 'b');
+    EXPECT_EQ(c.Write(first.data(), int(first.size())), 100) << "taken without waiting";
+    EXPECT_EQ(c.Write(second.data(), int(second.size())), 50);
+    EXPECT_EQ(c.OutQueCount(), 150) << "the queued bytes count as waiting output";
+    PumpFor(30);
+    EXPECT_EQ(dev.Received(), "");
+    dev.Pty().HoldOutput(false);
+    ASSERT_TRUE(dev.WaitReceived(150));
+    EXPECT_EQ(dev.Received(), first + second);
+    EXPECT_TRUE(PumpUntil([&] { return c.OutQueCount() == 0; }));
+}
+
+// The write time-out runs on the program clock from the line's last taking:
+// once it is over, the queued bytes are dropped and a write fails; the
+// writes after that start afresh.
+TEST_F(SerialPortPty, QueuedBytesTheLineDoesNotTakeWithinTheWriteTimeOutAreDroppedAndAWriteFails)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    ASSERT_EQ(c.WriteTimeout(), 1000);
+    dev.Pty().HoldOutput(true);
+    EXPECT_EQ(c.Write("abc", 3), 3);
+    clock.AdvanceMs(999);
+    EXPECT_EQ(c.Write("d", 1), 1) << "still within the time-out";
+    clock.AdvanceMs(1);
+    EXPECT_EQ(c.Write("e", 1), -1) << "the line took nothing for the time-out";
+    EXPECT_EQ(c.OutQueCount(), 0) << "the queued bytes are dropped";
+    dev.Pty().HoldOutput(false);
+    EXPECT_EQ(c.Write("f", 1), 1);
+    ASSERT_TRUE(dev.WaitReceived(1));
+    PumpFor(30);
+    EXPECT_EQ(dev.Received(), "f");
+
+    // Found over by the port's thread, between two writes: the next one fails.
+    dev.Pty().HoldOutput(true);
+    EXPECT_EQ(c.Write("g", 1), 1);
+    clock.AdvanceMs(1000);
+    ASSERT_TRUE(PumpUntil([&] { return c.OutQueCount() == 0; }));
+    EXPECT_EQ(c.Write("h", 1), -1);
+    EXPECT_EQ(c.Write("i", 1), 1);
+    dev.Pty().HoldOutput(false);
+    ASSERT_TRUE(dev.WaitReceived(2));
+    PumpFor(30);
+    EXPECT_EQ(dev.Received(), "fi");
+}
+
+// The queue is bounded: a write that does not fit is refused whole (a part
+// of a frame on a line is worse than none); purging and closing drop it.
+TEST_F(SerialPortPty, AWriteTheQueueCannotHoldIsRefusedWholeAndPurgeAndCloseDropTheQueue)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    TCate c;
+    c.SetPort(3);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    dev.Pty().HoldOutput(true);
+    const std::string most(size_t(kMinWriteQueue - 10), 'q');
+    EXPECT_EQ(c.Write(most.data(), int(most.size())), int(most.size()));
+    const std::string frame(20, 'r');
+    EXPECT_EQ(c.Write(frame.data(), int(frame.size())), -1) << "no room for all of it";
+    EXPECT_EQ(c.OutQueCount(), kMinWriteQueue - 10) << "nothing of it was taken";
+    EXPECT_EQ(c.Write(frame.data(), 10), 10) << "what fits is taken";
+    EXPECT_EQ(c.OutQueCount(), kMinWriteQueue);
+    c.PurgeOut();
+    EXPECT_EQ(c.OutQueCount(), 0);
+    EXPECT_EQ(c.Write("x", 1), 1);
+    c.Close();
+    c.Open();
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    EXPECT_EQ(c.OutQueCount(), 0) << "closing dropped the queue";
+    dev.Pty().HoldOutput(false);
+    EXPECT_EQ(c.Write("y", 1), 1);
+    ASSERT_TRUE(dev.WaitReceived(1));
+    PumpFor(30);
+    EXPECT_EQ(dev.Received(), "y");
 }
 
 // A writer thread keeps writing while the user-interface thread opens and
