@@ -31,6 +31,9 @@ function(vk_area target dir)
     -Wno-missing-field-initializers
     # Falling off the end of a function that returns a value is never meant.
     -Werror=return-type)
+  if(VK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # One precompiled header serves the areas from the model up. The model
   # makes it: a header made with a Qt module's macro defined is refused by
   # units without it, and every area above the model has the model's Qt

@@ -31,7 +31,7 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-      -DVK_SANITIZE=address,undefined -DVK_FUZZ=ON -DVK_BUILD_BENCH=OFF >/dev/null
+      -DVK_SANITIZE=address,undefined -DVK_FUZZ=ON -DVK_BUILD_BENCH=OFF -DVK_WERROR=OFF >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 fi

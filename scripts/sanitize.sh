@@ -61,7 +61,7 @@ configure_build() { # dir sanitizers targets [extra cmake args]
   t0=$(date +%s)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-        -DVK_SANITIZE="$san" -DVK_BUILD_BENCH=OFF >/dev/null
+        -DVK_SANITIZE="$san" -DVK_BUILD_BENCH=OFF -DVK_WERROR=OFF >/dev/null
   # shellcheck disable=SC2086
   nice -n 10 cmake --build "$dir" --parallel "$jobs" --target $targets
   t1=$(date +%s)

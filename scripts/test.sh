@@ -54,7 +54,15 @@ sys.exit(1 if failed else 0)
 PY
 fi
 
-bash "$root/scripts/build.sh"
+# The build prints no compiler warning; one that appears fails the run, so
+# that it is mended rather than scrolled past.
+mkdir -p "$build"
+bash "$root/scripts/build.sh" 2>&1 | tee "$build/build-output.txt"
+if grep -q "warning:" "$build/build-output.txt"; then
+  echo "test: the build printed compiler warnings:" >&2
+  grep "warning:" "$build/build-output.txt" | sort -u | head -n 20 >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300

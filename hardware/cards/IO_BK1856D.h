@@ -6,6 +6,7 @@
 // turns each reply line into the value in base units and the value and unit
 // texts.
 #include "hardware/core/IO_srial.h"
+#include "hardware/core/SerialReads.h"
 
 #include <cstddef>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace vk {
 
 constexpr double kBkCommandWaitMs = 100;
 constexpr size_t kBkMaxLine = 256;
-constexpr int kBkMaxReadPerStep = 1000;
+constexpr int kBkMaxReadPerStep = kLineBytesPerStep;
 
 class TBK1856DControlPort : public TSerialPort {
 public:

@@ -8,6 +8,7 @@
 // pause of 500 ms. A watchdog on the program clock counts the seconds
 // without a line and after five restarts the instrument's measuring mode.
 #include "hardware/cards/SerialLines.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ constexpr double kIbpStartPauseMs = 500;
 constexpr double kIbpRestartPauseMs = 1000;
 constexpr uint32_t kIbpTickMs = 1000;
 constexpr int32_t kIbpWatchdogTicks = 5;
-constexpr int kIbpMaxReadPerStep = 1000;
+constexpr int kIbpMaxReadPerStep = kLineBytesPerStep;
 
 class TIBPAInPort : public TSerialPort {
 public:

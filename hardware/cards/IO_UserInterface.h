@@ -7,6 +7,7 @@
 // The line is kept in a buffer of fixed size: a device that sends without
 // ever ending a line drops that line instead of growing memory.
 #include "hardware/cards/SerialLines.h"
+#include "hardware/core/SerialReads.h"
 #include "hardware/core/IO_srial.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace vk {
 
 constexpr int kUserMaxChannels = 100;
-constexpr int kUserMaxReadPerStep = 10000;
+constexpr int kUserMaxReadPerStep = kLineBytesPerStep;
 
 class TUserInterfacePort : public TSerialPort {
 public:

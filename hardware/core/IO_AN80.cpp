@@ -1,4 +1,5 @@
 #include "hardware/core/IO_AN80.h"
+#include "hardware/core/SerialReads.h"
 
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -76,7 +77,7 @@ void TAN80Port::MachEsJetzt()
 {
     if (!PortOpen(Comm) || Comm->InQueCount() <= 0)
         return;
-    text_.ReadFrom(*Comm, int(TReceivedText::Capacity));
+    text_.ReadFrom(*Comm, kLineBytesPerStep);
     if (text_.Total() <= 15)
         return;
     TAn80Reading r;

@@ -1,4 +1,5 @@
 #include "hardware/core/IO_LCR4080.h"
+#include "hardware/core/SerialReads.h"
 
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
@@ -212,7 +213,7 @@ void TLCR4080DataPort::Poll()
     if (!PortOpen(Comm) || Comm->InQueCount() <= 0)
         return;
     Stamp = GetClock().TickCountMs();
-    text_.ReadFrom(*Comm, int(TReceivedText::Capacity));
+    text_.ReadFrom(*Comm, kLineBytesPerStep);
     if (text_.Total() <= 38)
         return;
     TLcrReading reading;

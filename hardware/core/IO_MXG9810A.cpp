@@ -1,4 +1,5 @@
 #include "hardware/core/IO_MXG9810A.h"
+#include "hardware/core/SerialReads.h"
 
 #include "core/Publics.h"
 #include "hardware/core/DRV_Com.h"
@@ -74,7 +75,7 @@ void TVoltcraft_MXG9810AStatusPort::MachEsJetzt()
     if (uint32_t(now - LastRead) < kMxgReadPaceMs)
         return;
     LastRead = now;
-    text_.ReadFrom(*Comm, 1000);
+    text_.ReadFrom(*Comm, kLineBytesPerStep);
     char line[kMxgMaxLine];
     size_t length = 0;
     while (text_.TakeLine(line, kMxgMaxLine, length))

@@ -1,4 +1,5 @@
 #include "hardware/core/IO_Motech_LPS305.h"
+#include "hardware/core/SerialReads.h"
 
 #include "core/Publics.h"
 #include "core/Translation.h"
@@ -160,7 +161,7 @@ void TMotech_LPS305StatusPort::MachEsJetzt()
     Comm->Write(query, int(std::strlen(query)));
     Wait(kLpsQueryWaitMs);
     ReplyPending = true;
-    text_.ReadFrom(*Comm, 1000);
+    text_.ReadFrom(*Comm, kLineBytesPerStep);
     char line[kLpsMaxLine];
     size_t length = 0;
     while (text_.TakeLine(line, kLpsMaxLine, length))

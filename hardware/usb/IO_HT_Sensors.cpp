@@ -1,4 +1,5 @@
 #include "hardware/usb/IO_HT_Sensors.h"
+#include "hardware/core/SerialReads.h"
 
 #include "core/Translation.h"
 #include "hardware/core/DRV_Com.h"
@@ -19,7 +20,7 @@ namespace {
 
 // The most a step reads, and the most of a line kept without its end: a
 // device that never ends a line cannot make the buffer grow.
-constexpr int kReadChunk = 1000;
+constexpr int kReadChunk = kLineBytesPerStep;
 constexpr size_t kBufferLimit = 2000;
 constexpr size_t kLineLimit = 50;
 

@@ -18,8 +18,10 @@
 #include "hardware/core/DRV_Com.h"
 #include "hardware/core/DriverSettings.h"
 #include "hardware/core/HidDevice.h"
+#include "hardware/core/HwPropDialog.h"
 #include "hardware/core/HwTestEnv.h"
 #include "hardware/core/IO_srial.h"
+#include "hardware/core/Io_dmm.h"
 #include "hardware/core/InterfaceRegistry.h"
 #include "hardware/core/LibraryWorker.h"
 #include "hardware/core/SerialReads.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
@@ -58,6 +61,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -296,6 +300,37 @@ const std::map<std::string, std::string>& StepsNeverWaitNotDriven()
     return list;
 }
 
+// Serial classes whose line the step does not open, and why.
+const std::map<std::string, std::string>& StepsNeverWaitNoLineInTheStep()
+{
+    static const std::map<std::string, std::string> list = {
+        {"TSORVEK_DURIX18", "a network module unless its form chooses the serial line"},
+    };
+    return list;
+}
+
+// The device a page offers to choose (a HID meter's cable, say) is chosen
+// as a user would: the page opens, the first device of its list is picked
+// where none is, and the page is taken with OK.
+void StepsNeverWaitChooseDevice(TBTHardware& hw)
+{
+    TIOInterface& itf = *hw.Interface;
+    SetModalRunner([&itf](QDialog& d) {
+        auto* page = qobject_cast<THwPropDialog*>(&d);
+        if (!page)
+            return 2;
+        for (const TSettingRow& row : itf.Settings().Rows)
+            if (row.Kind == TSettingKind::Choice && std::string_view(row.Id).find("Device") != std::string_view::npos)
+                if (auto* box = qobject_cast<QComboBox*>(itf.SettingsEditor(row.Id)))
+                    if (box->count() > 0 && box->currentIndex() < 0)
+                        box->setCurrentIndex(0);
+        page->OkClick();
+        return d.result();
+    });
+    hw.EditProperties();
+    SetModalRunner([](QDialog&) { return 2; });
+}
+
 // Text and number settings that name a peer: a host (a name, so that it is
 // looked up) and a port (the silent peer's).
 void StepsNeverWaitPointAtPeer(TIOInterface& itf, int port)
@@ -321,6 +356,7 @@ struct StepsNeverWaitClass {
     std::atomic<int> waitTurns{0};
     double startMs = 0, stopMs = 0, worstStepMs = 0;
     int worstLineCalls = 0, hidWrites = 0, lookups = 0, hidOpened = 0, worstTaken = 0;
+    bool serial = false, lineOpen = false;
 };
 
 double MsSince(Clock::time_point t)
@@ -382,7 +418,6 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
         if (!StepsNeverWaitNotDriven().count(cls))
             names.push_back(cls);
     std::vector<std::unique_ptr<StepsNeverWaitClass>> all;
-    int serialOpen = 0, serialClasses = 0;
     constexpr size_t kBatch = 90;
     for (size_t first = 0; first < names.size(); first += kBatch) {
         test::ScopedComMap comMap;
@@ -406,8 +441,8 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                 c->com = ++com;
                 comMap.Map(c->com, c->pty->SlavePath());
                 s->SetComNumber(c->com);
-                ++serialClasses;
             }
+            StepsNeverWaitChooseDevice(*c->hw);
             StepsNeverWaitPointAtPeer(*c->itf, peer.Port());
             batch.push_back(c.get());
             all.push_back(std::move(c));
@@ -427,11 +462,15 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
             c->itf->SimStart();
             c->startMs = MsSince(t);
             c->hidOpened = hid.opened.load() - opened;
-            if (auto* s = dynamic_cast<TSerialInterface*>(c->itf)) {
+            // A meter reads its own port object on its timer's thread, off
+            // the step.
+            if (auto* s = dynamic_cast<TSerialInterface*>(c->itf);
+                s && !dynamic_cast<TDMMInterface*>(c->itf) && !StepsNeverWaitNoLineInTheStep().count(c->name)) {
                 TCate* comm = s->GetComm();
+                c->serial = true;
                 if (comm && comm->IsOpen()) {
                     c->comm = comm;
-                    ++serialOpen;
+                    c->lineOpen = true;
                 }
             }
         }
@@ -557,18 +596,19 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
             why += " " + std::to_string(c->hidWrites) + " HID reports written in steps;";
         if (c->lookups > 0)
             why += " " + std::to_string(c->lookups) + " host names looked up in steps;";
+        if (c->serial && !c->lineOpen)
+            why += " its line did not open;";
         if (!why.empty())
             found << "\n  " << c->name << ":" << why;
     }
     if (std::getenv("VK_SWEEP_TABLE"))
         for (const auto& c : all)
-            std::printf("%-32s com %3d taken %5d start %7.1f stop %7.1f step %7.1f lines %4d hid %d/%3d lookups %3d\n",
-                        c->name.c_str(), c->com, c->worstTaken, c->startMs, c->stopMs, c->worstStepMs,
+            std::printf("%-32s open %d com %3d taken %5d start %7.1f stop %7.1f step %7.1f lines %4d hid %d/%3d lookups %3d\n",
+                        c->name.c_str(), int(c->lineOpen), c->com, c->worstTaken, c->startMs, c->stopMs, c->worstStepMs,
                         c->worstLineCalls, c->hidOpened, c->hidWrites, c->lookups);
     EXPECT_EQ(found.str(), "") << "steps that waited for their device";
     // The sweep reached the devices it is about.
-    EXPECT_GT(serialClasses, 100);
-    EXPECT_GT(serialOpen, serialClasses * 9 / 10);
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](const auto& c) { return c->lineOpen; }), 50);
     EXPECT_GT(hid.opened.load(), 0);
     EXPECT_EQ(Watch().outside.load(), 0) << "traffic meant for another machine was held back";
 }

@@ -21,6 +21,16 @@
 namespace cardtest {
 
 inline std::string SimFolder() { return VK_BINARY_DIR "/vendor-sim/Cards"; }
+// Appended piece by piece: GCC 12 warns wrongly about a chain of string
+// additions that starts with a temporary.
+inline std::string LibraryPath(const std::string& lib)
+{
+    std::string path = SimFolder();
+    path += '/';
+    path += lib;
+    path += ".so";
+    return path;
+}
 
 // One journal line as the simulations write it.
 inline std::string Call(const char* entry, std::initializer_list<long long> args)
@@ -34,7 +44,7 @@ inline std::string Call(const char* entry, std::initializer_list<long long> args
 #define CARD_SIM(name) fn<decltype(&name)>(#name)
 
 struct TSim {
-    explicit TSim(const std::string& lib) : h(dlopen((SimFolder() + "/" + lib + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit TSim(const std::string& lib) : h(dlopen(LibraryPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (h)
             CARD_SIM(Sim_Reset)();
