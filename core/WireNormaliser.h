@@ -55,6 +55,9 @@ public:
     // The pieces listed in the cells that the box meets, each once, in no
     // particular order: what the index holds, which must agree with the sheet.
     std::vector<TSegment*> IndexedNear(const TRect& box);
+    // The pieces whose moves the index has yet to take in, as they are
+    // (nothing is listed again): each of them must be on the sheet.
+    std::vector<TSegment*> PendingMoves() const { return moved_; }
 
 private:
     bool inWorkList(const TSegment* s) const;

@@ -62,6 +62,56 @@ TEST(SheetList, ComponentsTakeTheirStubsAlongHoweverTheyAreReached)
     ASSERT_EQ(All<TTestGate>(sheet).size(), 1u);
 }
 
+TEST(SheetList, OneComponentDeletedAloneTakesExactlyItsStubs)
+{
+    // One gate of five deleted alone is few enough for its stubs to be
+    // reached through its pins; that may only be trusted when the pins lead
+    // to all of its stubs and to none of another's. Otherwise the walk picks
+    // them out.
+    RegisterTestClasses();
+    const struct {
+        const char* what;
+        void (*prepare)(TPlatine& sheet, TTestGate& doomed, TTestGate& neighbour);
+    } cases[] = {
+        {"every stub named by its pin", [](TPlatine&, TTestGate&, TTestGate&) {}},
+        {"a pin that no longer names its stub", [](TPlatine&, TTestGate& g, TTestGate&) { g.In(1).Stub = nullptr; }},
+        {"fewer pins than stubs (a pin change nobody told the sheet of)",
+         [](TPlatine&, TTestGate& g, TTestGate&) {
+             g.OnBeforePinChange = nullptr;
+             g.OnAfterPinChange = nullptr;
+             g.SetInputCount(1);
+         }},
+        {"a pin naming another gate's stub", [](TPlatine&, TTestGate& g, TTestGate& n) { g.In(1).Stub = n.In(1).Stub; }},
+        {"mirrored, then a stub taken away alone",
+         [](TPlatine& sheet, TTestGate& g, TTestGate&) {
+             sheet.SelectAll(false);
+             sheet.SelectObject(&g, true);
+             sheet.MirrorSelected();
+             sheet.DeleteObjects({g.Out(0).Stub});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlatine sheet;
+        std::vector<TTestGate*> gates;
+        for (int k = 0; k < 5; ++k)
+            gates.push_back(&Add<TTestGate>(sheet, 400 * k, 0));
+        TTestGate* doomed = gates[2];
+        c.prepare(sheet, *doomed, *gates[3]);
+        sheet.DeleteObjects({doomed});
+        gates.erase(gates.begin() + 2);
+        const std::set<const TIOBauteil*> kept(gates.begin(), gates.end());
+        for (TSegment* s : All<TSegment>(sheet))
+            EXPECT_TRUE(kept.count(s->OwnerComponent)) << "a stub outlived its component";
+        for (TTestGate* g : gates) {
+            EXPECT_EQ(stubsOf(sheet, g).size(), 3u) << "a stub went with another component";
+            EXPECT_EQ(g->StubsOnSheet, 3);
+        }
+        EXPECT_EQ(All<TTestGate>(sheet), gates);
+        EXPECT_EQ(sheet.Objects.size(), 4u * 4u);
+    }
+}
+
 TEST(SheetList, ObjectsOutOfOrderAreFoundNumberedAndDeleted)
 {
     // The sheet finds objects by their Order and reads their class from tags

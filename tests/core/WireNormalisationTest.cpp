@@ -386,11 +386,16 @@ bool meets(const TRect& a, const TRect& b)
 }
 
 // The index agrees with the sheet: every piece is found near its own box
-// and near any box it meets, and nothing found has left the sheet.
+// and near any box it meets, and nothing found or still to be listed again
+// has left the sheet.
 void expectIndexAgrees(TPlatine& sheet, std::mt19937& rng)
 {
     const std::vector<TSegment*> pieces = All<TSegment>(sheet);
     const std::set<TSegment*> onSheet(pieces.begin(), pieces.end());
+    // Before any look-up takes the moves in: a piece that left must have
+    // left them too.
+    for (TSegment* s : sheet.Wiring.PendingMoves())
+        ASSERT_TRUE(onSheet.count(s)) << "a piece that left the sheet is still among the moves to take in";
     for (TSegment* s : pieces) {
         const std::vector<TSegment*> near = sheet.Wiring.IndexedNear(boxOf(*s));
         ASSERT_NE(std::find(near.begin(), near.end(), s), near.end())
@@ -507,6 +512,81 @@ TEST(WireNormalisation, TheIndexFollowsEveryChangeOfTheSheet)
             break;
         }
         SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
+        ASSERT_NO_FATAL_FAILURE(expectIndexAgrees(sheet, rng));
+    }
+}
+
+namespace {
+
+// The component dragged as the sheet drags a selection: its stubs, selected
+// with it, move along.
+void WireNormalisationDrag(TPlatine& sheet, TIOBauteil& c, int32_t dx, int32_t dy)
+{
+    sheet.SelectAll(false);
+    sheet.SelectObject(&c, true);
+    for (auto& o : sheet.Objects)
+        if (o->GetSelected())
+            o->MoveBy(dx, dy);
+    sheet.SelectAll(false);
+}
+
+} // namespace
+
+TEST(WireNormalisation, PiecesThatMovedAndThenLeftLeaveNothingOfThemInTheIndex)
+{
+    // A piece that moved is listed again at the next look-up; one deleted
+    // before that must not be waiting for it (the look-up would write into
+    // a piece that is gone). The rest of the sheet keeps the index from
+    // being dropped and made anew.
+    RegisterTestClasses();
+    const struct {
+        const char* what;
+        // Moves some pieces and returns those then deleted.
+        std::vector<TBauteil*> (*move)(TPlatine& sheet, std::vector<TSegment*>& wires, TTestGate& gate);
+    } cases[] = {
+        {"a wire given new ends",
+         [](TPlatine&, std::vector<TSegment*>& w, TTestGate&) {
+             w[0]->SetPoints({0, 2000}, {300, 2000});
+             return std::vector<TBauteil*>{w[0]};
+         }},
+        {"two wires moved, one of them deleted with one that stayed put",
+         [](TPlatine&, std::vector<TSegment*>& w, TTestGate&) {
+             w[1]->MoveBy(600, 20);
+             w[2]->MoveBy(-40, 300);
+             return std::vector<TBauteil*>{w[3], w[1]};
+         }},
+        {"a gate dragged, then two of its stubs deleted",
+         [](TPlatine& sheet, std::vector<TSegment*>&, TTestGate& g) {
+             WireNormalisationDrag(sheet, g, 500, 500);
+             return std::vector<TBauteil*>{g.In(0).Stub, g.Out(0).Stub};
+         }},
+        {"a gate dragged, then deleted with its stubs",
+         [](TPlatine& sheet, std::vector<TSegment*>&, TTestGate& g) {
+             WireNormalisationDrag(sheet, g, -200, 700);
+             return std::vector<TBauteil*>{&g};
+         }},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlatine sheet;
+        std::vector<TSegment*> wires;
+        for (int k = 0; k < 12; ++k)
+            wires.push_back(&sheet.AddWirePiece({100 * k, 40 * k}, {100 * k + 60, 40 * k}));
+        TTestGate& gate = Add<TTestGate>(sheet, 400, 1000);
+        ASSERT_FALSE(sheet.Wiring.IndexedNear({0, 0, 2000, 2000}).empty());
+        const std::vector<TBauteil*> gone = c.move(sheet, wires, gate);
+        const std::vector<TSegment*> pending = sheet.Wiring.PendingMoves();
+        bool aGoingPieceMoved = false;
+        for (TBauteil* o : gone)
+            for (TSegment* s : pending)
+                aGoingPieceMoved = aGoingPieceMoved || s == o || s->OwnerComponent == o;
+        ASSERT_TRUE(aGoingPieceMoved) << "the case moves a piece it then deletes";
+        sheet.DeleteObjects(gone);
+        ASSERT_NO_FATAL_FAILURE(expectIndexAgrees(sheet, rng));
+        // And after a wire drawn across where the pieces lay and lie.
+        sheet.SelectAll(false);
+        sheet.AddWire({-100, 2000}, {1500, 2000});
         ASSERT_NO_FATAL_FAILURE(expectIndexAgrees(sheet, rng));
     }
 }

@@ -381,6 +381,52 @@ TEST_F(BmcDevices, ALibadxReadTheDeviceHoldsLeavesTheStepsFreeAndItsValueReaches
     itf.SimStop();
 }
 
+// Two interfaces on one device share the library's worker: the stop of one
+// whose read the device holds returns only once that read has ended, while
+// the other stays attached and reads on.
+TEST_F(BmcDevices, StoppingOneOfTwoLibadxInterfacesWaitsForItsHeldReadWhileTheOtherReadsOn)
+{
+    TControlLib sim("LIBADX");
+    sim.Set("ain", 2, 4.25);
+    sim.Set("ain", 3, 1.5);
+    TBMC_LIBADX held, other;
+    held.DeviceName = other.DeviceName = "usb:ad16f:1";
+    held.Port().SetFunction(libadxfn::AnalogIn);
+    held.Port().Index = 2;
+    other.Port().SetFunction(libadxfn::AnalogIn);
+    other.Port().Index = 3;
+    rig.Start(held);
+    rig.Start(other);
+    sim.Clear();
+    sim.Hold("LibadxAnalogIn");
+    held.MachEsJetzt();
+    ASSERT_TRUE(sim.Held(kBmcBoundMs));
+    int holdingAtReturn = -1;
+    const bool waited = test::DetachWaitsForHeldCall(
+        LibadxWorker(),
+        [&] {
+            held.SimStop();
+            holdingAtReturn = sim.Holding();
+        },
+        [&] { sim.Release(); });
+    EXPECT_TRUE(waited) << "the stop returned while the device still held its read";
+    EXPECT_EQ(holdingAtReturn, 0);
+    EXPECT_FALSE(held.Port().Attached());
+    EXPECT_TRUE(other.Port().Attached()) << "the other interface stays in the run";
+    EXPECT_EQ(TLibadxManager::Instance().RefCount("usb:ad16f:1"), 1);
+    LibadxSettled();
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogIn 1 2 0")) << "the held read, and nothing after the stop";
+
+    other.MachEsJetzt();
+    LibadxSettled();
+    other.MachEsJetzt();
+    EXPECT_EQ(BmcDevicesPortPin(other, 0, 0).GetValue(), 1.5L);
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxAnalogIn 1 3 0"));
+    other.SimStop();
+    EXPECT_EQ(sim.Take(), BmcDevicesLine("LibadxClose 1") + BmcDevicesLine("LibadxFree 1"));
+    EXPECT_EQ(sim.Live(), 0);
+}
+
 TEST_F(BmcDevices, AnIndexThatIsNoWholeNumberKeepsEveryRowOfThePage)
 {
     TBMC_LIBADX itf;

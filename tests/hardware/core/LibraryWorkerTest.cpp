@@ -7,6 +7,8 @@
 // held at a gate the test opens, so the order of events is the test's.
 #include "hardware/core/LibraryWorker.h"
 
+#include "support/HeldCall.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -310,6 +312,48 @@ TEST(LibraryWorker, JobsThatLeaveTogetherBeginNoRunWhileTheRunUnderWayEnds)
     EXPECT_FALSE(next.Busy());
     EXPECT_EQ(journal.Text(), "held;held end;held cut;") << "the other job's run never began";
     EXPECT_FALSE(worker.Running()) << "the last jobs took the thread with them";
+}
+
+// A job that leaves while another stays: the thread goes on, so only the
+// wait for the library keeps the job's exchange from running on after the
+// stop (and into data its owner frees next).
+TEST(LibraryWorker, DetachingOneOfTwoJobsWaitsForItsExchangeUnderWayAndTheOtherGoesOn)
+{
+    TLibraryWorker worker;
+    TWorkerJournal journal;
+    TWorkerGate gate;
+    TWorkerJob held("held", journal, &gate), other("other", journal);
+    held.pause = 60000; // far longer than the test waits: only the stop ends it
+    ASSERT_TRUE(worker.Attach(held));
+    ASSERT_TRUE(worker.Attach(other));
+    gate.Close();
+    held.Request();
+    ASSERT_TRUE(gate.Waiting());
+    other.Request();
+    std::string atReturn;
+    const bool waited = test::DetachWaitsForHeldCall(
+        worker,
+        [&] {
+            worker.Detach(held);
+            atReturn = journal.Text();
+        },
+        [&] { gate.Open(); });
+    EXPECT_TRUE(waited) << "the stop returned while its job's exchange was still held";
+    // The other job's run may follow before the stop has its turn.
+    EXPECT_EQ(atReturn.substr(0, 23), "held;held end;held cut;")
+        << "the exchange ended, its pause cut short, before the stop returned";
+    EXPECT_FALSE(held.Attached());
+    EXPECT_FALSE(held.Busy());
+    EXPECT_TRUE(worker.Running()) << "the other job keeps the thread";
+    EXPECT_TRUE(other.Attached());
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
+    EXPECT_EQ(journal.Text(), "held;held end;held cut;other;") << "the other job's run, asked for before the stop, was made";
+    EXPECT_FALSE(held.Request());
+    ASSERT_TRUE(other.Request());
+    ASSERT_TRUE(worker.WaitIdle(kWorkerBoundMs));
+    EXPECT_EQ(journal.Text(), "held;held end;held cut;other;other;");
+    worker.Detach(other);
+    EXPECT_FALSE(worker.Running());
 }
 
 // A job resting after its exchange lets the jobs asked for after it go

@@ -231,6 +231,82 @@ TEST(MeterProtocols, VC870DualDisplay)
     EXPECT_EQ(hz.Text, " 0012.3 W");
 }
 
+// Every range of every function of the VC 870 but resistance: where the
+// point goes on the main display (digits 12345) and on the secondary one
+// (54321), and the unit. A range the table does not list puts the point
+// after two digits.
+TEST(MeterProtocols, VC870PointAndUnitOfEveryRange)
+{
+    struct TRow {
+        char function;
+        bool alt;
+        char range;
+        const char* text;
+        double value, sub;
+    };
+    const TRow rows[] = {
+        // voltage: 4.0000, 40.000, 400.00, 4000.0 V
+        {'0', false, '0', " 1.2345 V", 1.2345, 5.4321},
+        {'0', false, '1', " 12.345 V", 12.345, 54.321},
+        {'0', false, '2', " 123.45 V", 123.45, 543.21},
+        {'0', false, '3', " 1234.5 V", 1234.5, 5432.1},
+        {'0', false, '7', " 12.345 V", 12.345, 54.321},
+        // millivolts; the temperature in the alternate mode
+        {'1', false, '0', " 123.45 mV", 0.12345, 0.54321},
+        {'1', true, '0', " 1234.5 \u00B0", 1234.5, 5432.1},
+        // capacitance: 40.000 nF, 400.00 nF, 4.0000 uF, 40.000 uF, 400.00 uF, 4000.0 uF, 40.000 mF
+        {'3', false, '0', " 12.345 nF", 12.345e-9, 54.321e-9},
+        {'3', false, '1', " 123.45 nF", 123.45e-9, 543.21e-9},
+        {'3', false, '2', " 1.2345 uF", 1.2345e-6, 5.4321e-6},
+        {'3', false, '3', " 12.345 uF", 12.345e-6, 54.321e-6},
+        {'3', false, '4', " 123.45 uF", 123.45e-6, 543.21e-6},
+        {'3', false, '5', " 1234.5 uF", 1234.5e-6, 5432.1e-6},
+        {'3', false, '6', " 12.345 mF", 12.345e-3, 54.321e-3},
+        // the other voltage function: one range
+        {'4', false, '0', " 1.2345 V", 1.2345, 5.4321},
+        // frequency: 40.000, 400.00 Hz, 4.0000, 40.000, 400.00 kHz, 4.0000, 40.000, 400.00 MHz
+        {'5', false, '0', " 12.345 Hz", 12.345, 54.321},
+        {'5', false, '1', " 123.45 Hz", 123.45, 543.21},
+        {'5', false, '2', " 1.2345 kHz", 1234.5, 5432.1},
+        {'5', false, '3', " 12.345 kHz", 12345, 54321},
+        {'5', false, '4', " 123.45 kHz", 123450, 543210},
+        {'5', false, '5', " 1.2345 MHz", 1.2345e6, 5.4321e6},
+        {'5', false, '6', " 12.345 MHz", 12.345e6, 54.321e6},
+        {'5', false, '7', " 123.45 MHz", 123.45e6, 543.21e6},
+        // the duty cycle as the meter shows it
+        {'5', true, '0', " 123.45 %", 123.45, 543.21},
+        // microamperes: 400.00, 4000.0 uA; milliamperes: 40.000, 400.00 mA; amperes: 40.000 A
+        {'6', false, '0', " 123.45 uA", 123.45e-6, 543.21e-6},
+        {'6', false, '1', " 1234.5 uA", 1234.5e-6, 5432.1e-6},
+        {'7', false, '0', " 12.345 mA", 12.345e-3, 54.321e-3},
+        {'7', false, '1', " 123.45 mA", 123.45e-3, 543.21e-3},
+        {'8', false, '0', " 12.345 A", 12.345, 54.321},
+        // power: the secondary display shows the frequency, or the apparent power in the alternate mode
+        {'9', false, '0', " 1234.5 W", 1234.5, 5432.1},
+        {'9', true, '0', " 12.345 ", 12.345, 5432.1},
+        // a function the table does not know
+        {':', false, '0', " 12.345 ", 12.345, 54.321},
+    };
+    for (const TRow& row : rows) {
+        std::string frame = {row.function, row.alt ? '1' : '0', row.range};
+        frame += "12345";   // main digits
+        frame += "54321";   // secondary digits
+        frame += "00";
+        frame += '0';       // status: no overload, no sign
+        frame += "0000";
+        frame += '1';       // secondary display on
+        frame += "\r\n";
+        SCOPED_TRACE(std::string("function ") + row.function + (row.alt ? " alternate" : "") + ", range " + row.range);
+        ASSERT_EQ(CheckVC870(frame).State, TFrameState::Valid);
+        const TMeterReading r = DecodeVC870(frame);
+        EXPECT_EQ(r.Text, row.text);
+        EXPECT_NEAR(r.Value, row.value, std::fabs(row.value) * 1e-9);
+        EXPECT_FALSE(r.Overload);
+        EXPECT_TRUE(r.SubDisplay);
+        EXPECT_NEAR(r.SubValue, row.sub, std::fabs(row.sub) * 1e-9);
+    }
+}
+
 TEST(MeterProtocols, UT61ECharacters)
 {
     RunTable(kUT61E, {

@@ -598,6 +598,40 @@ TEST_F(HygroBoards, ConverterBoardReadsItsConfigurationsAndWritesTheControlByteW
     EXPECT_EQ(back->AnalogInputs().Pins[0]->ShortName, "AD01");
 }
 
+// The step may ask for a port's next exchange while the worker still makes
+// the last one: the answer of the last must leave the next one's order as
+// the step gave it. The converter's inputs change their byte count when the
+// page, open during the run, changes their configuration.
+TEST_F(HygroBoards, AnExchangeEndingAfterTheNextWasAskedForLeavesTheNextOnesByteCount)
+{
+    TBoardSim sim(USB8IOADDLibrary().Handle());
+    sim.Plug(4);
+    THT_USB_8841 b;
+    ASSERT_EQ(b.AnalogInputs().PinCount(), 4);
+    sim.I2C(4, {0x10, 0x05, 0xFB, 0x80, 0x7F});
+    Start(b, 4);
+    sim.Clear();
+    sim.Hold("I2C_ReadBlock");
+    clock.AdvanceMs(101);
+    b.MachEsJetzt();
+    ASSERT_TRUE(sim.Held());
+    b.AnalogInputs().Mode = 3; // two differential inputs: three bytes
+    b.ApplyConfig();
+    ASSERT_EQ(b.AnalogInputs().PinCount(), 2);
+    clock.AdvanceMs(101);
+    b.MachEsJetzt();
+    EXPECT_EQ(sim.Holding(), 1) << "the next read was asked for while the first is held";
+    sim.Release();
+    ASSERT_TRUE(b.Worker().WaitIdle(kHygroBoundMs));
+    EXPECT_EQ(sim.Calls("I2C_ReadBlock"), (std::vector<std::string>{"I2C_ReadBlock 0 90 5", "I2C_ReadBlock 0 90 3"}))
+        << "the second read takes the three bytes the step asked for";
+    b.TakeAnswers();
+    EXPECT_EQ(b.AnalogInputs().Pins[0]->GetValue(), 5.0L);
+    EXPECT_EQ(b.AnalogInputs().Pins[1]->GetValue(), -5.0L);
+    EXPECT_EQ(sim.Overlaps(), 0);
+    b.SimStop();
+}
+
 TEST_F(HygroBoards, AMissingBoardOrLibraryIsSaidOncePerRunAndTheInputsStay)
 {
     TBoardSim sim(USB8IOLibrary().Handle());
