@@ -80,7 +80,7 @@ struct SweepWatch {
     std::atomic<int> hidWrites{0};   // HID reports written on the stepping thread
     std::atomic<int> lookups{0};     // host names looked up on the stepping thread
     std::atomic<int> outside{0};     // sends refused: not to this machine
-    std::atomic<int> purges{0};      // line input discarded on the stepping thread
+    std::atomic<int> purges{0};      // line input discarded, on any thread
     bool OnStepper() const { return adverse.load() && std::this_thread::get_id() == stepper; }
 };
 SweepWatch& Watch()
@@ -131,8 +131,8 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
     return next(node, service, hints, res);
 }
 
-// A step that discards what waits on its line takes it without waiting for
-// it: the bytes it took are then not counted as read.
+// A step (or a device's worker) that discards what waits on its line takes
+// it without waiting for it: the bytes it took are then not counted as read.
 extern "C" int ioctl(int fd, unsigned long request, ...)
 {
     static auto next = StepsNeverWaitNext<int (*)(int, unsigned long, ...)>("ioctl");
@@ -140,7 +140,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     va_start(args, request);
     void* arg = va_arg(args, void*);
     va_end(args);
-    if (request == TCFLSH && Watch().OnStepper() &&
+    if (request == TCFLSH && Watch().adverse.load() &&
         (reinterpret_cast<intptr_t>(arg) == TCIFLUSH || reinterpret_cast<intptr_t>(arg) == TCIOFLUSH))
         ++Watch().purges;
     return next(fd, request, arg);

@@ -133,16 +133,17 @@ TEST_F(HygroSensors, ShortOrBrokenLinesChangeNothingTheyDoNotHold)
         EXPECT_EQ(port.Pins[size_t(i)]->GetValue(), 0.0L) << i;
         EXPECT_EQ(port.Pins[size_t(i)]->Name, "Sensor " + std::to_string(i + 1));
     }
-    // A device that never ends its line does not make the buffer grow.
+    // A device that never ends its line does not make the buffer grow; a
+    // step takes at most its bound of the line.
     Send(t, std::string(3000, 'x'));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 20; ++i)
         t.MachEsJetzt();
     Send(t, std::string(3000, 'x'));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 20; ++i)
         t.MachEsJetzt();
     EXPECT_LE(port.LineBuffer.size(), 3000u);
     Send(t, "\rI001234SENSOR000009\rV01\r");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 20; ++i)
         t.MachEsJetzt();
     EXPECT_EQ(port.Pins[0]->Name, "#SENSOR000009");
     EXPECT_EQ(port.Pins[0]->GetValue(), 0.0L) << "a value line of three characters is not read";
