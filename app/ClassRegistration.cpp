@@ -4,9 +4,10 @@
 #include "comm/CommRegister.h"
 #include "components/Library.h"
 #include "core/ClassRegistry.h"
-#include "hardware/cards/CardsRegister.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/serial/SerialRegister.h"
+#include "hardware/ports/PortsRegister.h"
 #include "hardware/usb/UsbRegister.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "panel/base/BT_FrontplatteAktivieren.h"
 #include "panel/base/ElementRegistry.h"
 #include "panel/controls/PanelControls.h"
@@ -24,10 +25,11 @@ void RegisterAllClasses()
     RegisterPanelControlClasses();
     RegisterInstrumentClasses();
     RegisterHardwareClasses();
+    RegisterSerialInterfaceClasses();
+    RegisterPortInterfaceClasses();
     RegisterUsbInterfaceClasses();
     RegisterCommInterfaceClasses();
     RegisterCommComponentClasses();
-    RegisterCardInterfaceClasses();
 }
 
 } // namespace vk

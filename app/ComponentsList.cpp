@@ -8,7 +8,7 @@
 #include "core/Translation.h"
 #include "core/ui/Bibo.h"
 #include "core/ui/DialogHooks.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "panel/instruments/DLG_Schreiber_Druckvorschau.h"
 #include "platform/Canvas.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "app/EditCommands.h"
 
-#include "hardware/core/VendorInfo.h"
+#include "hardware/framework/VendorInfo.h"
 #include "core/Globals.h"
 #include "core/Iobt.h"
 #include "core/Makro.h"

@@ -2,7 +2,7 @@
 
 #include "core/Makro.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 

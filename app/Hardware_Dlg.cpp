@@ -4,8 +4,8 @@
 #include "core/Translation.h"
 #include "comm/IO_MIDI.h"
 #include "core/ui/Default_Dlg.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/JoystickDevice.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/usb/JoystickDevice.h"
 #include "platform/IniFile.h"
 
 #include <QEvent>

@@ -5,9 +5,9 @@
 #include "core/Iobt.h"
 #include "core/ProjectHeader.h"
 #include "core/Translation.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Filer.h"
 #include "platform/Paths.h"
 

@@ -19,7 +19,7 @@
 #include "comm/io_Pollin_AVR_NET_IO.h"
 #include "comm/io_TCP.h"
 #include "comm/io_Teracom_CW100.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 namespace vk {
 

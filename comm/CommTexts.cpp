@@ -1,7 +1,7 @@
 #include "comm/CommTexts.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Clock.h"
 
 namespace vk {

@@ -2,7 +2,7 @@
 
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 

@@ -3,7 +3,7 @@
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

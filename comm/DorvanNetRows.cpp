@@ -5,8 +5,8 @@
 #include "comm/io_SORVEK_Multi.h"
 #include "core/Translation.h"
 #include "core/ui/Props.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Clock.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // the address and port edits and the row that finds a module on the network
 // and puts its address and port into the edits (the interface's fields
 // change only when the page is accepted).
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include <vector>
 

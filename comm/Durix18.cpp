@@ -3,7 +3,7 @@
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
 #include "core/NumberFormat.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
 

@@ -2,10 +2,10 @@
 
 #include "comm/Midi_Port.h"
 #include "core/ui/Props.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // run and closed at its end through the one administrator, which lets several
 // interfaces share a device and hands received messages to the receive ports.
 #include "comm/MidiBackend.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <mutex>
 #include <string>

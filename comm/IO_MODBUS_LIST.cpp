@@ -4,8 +4,8 @@
 #include "comm/DLG_ModbusRequestList.h"
 #include "core/Publics.h"
 #include "core/ui/Props.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Filer.h"
 
 #include <QLabel>

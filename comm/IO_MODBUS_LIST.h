@@ -12,7 +12,7 @@
 // interface that goes, only tells the worker to give up: the worker owns
 // everything it still touches.
 #include "comm/ModbusDevice.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <memory>
 #include <string>

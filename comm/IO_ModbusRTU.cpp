@@ -2,12 +2,12 @@
 
 #include "comm/CommTexts.h"
 #include "comm/ModbusSerial.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/serial/SerialSettings.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

@@ -12,7 +12,7 @@
 // another unit or function, a short frame). "Connected" is set by every
 // valid answer and cleared by a request that got none.
 #include "comm/IO_ModbusTCP.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
 #include "comm/TcpRows.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

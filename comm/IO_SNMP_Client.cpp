@@ -1,7 +1,7 @@
 #include "comm/IO_SNMP_Client.h"
 
 #include "comm/UdpClient.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 #include "platform/Clock.h"
 
 #include <QLineEdit>

@@ -13,7 +13,7 @@
 // before each request. A host name is looked up off the user-interface
 // thread.
 #include "comm/SnmpMessage.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <memory>
 #include <string>

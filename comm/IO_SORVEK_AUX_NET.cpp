@@ -4,7 +4,7 @@
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include <QLoggingCategory>
 

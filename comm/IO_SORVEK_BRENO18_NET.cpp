@@ -2,7 +2,7 @@
 
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include <QLoggingCategory>
 

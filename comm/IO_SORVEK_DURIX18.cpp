@@ -7,9 +7,9 @@
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_Multi.h"
 #include "core/ui/Props.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <QComboBox>

@@ -10,7 +10,7 @@
 // Frames go out and answers are taken over steps (TDurix18Link): a step
 // never waits for the module.
 #include "comm/Durix18.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "comm/CommTexts.h"
 #include "comm/DorvanNetRows.h"
 #include "comm/NetConfig.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

@@ -4,8 +4,8 @@
 // per port) and clients (one per host and port) are shared by every
 // interface that names the same port or host and port.
 #include "comm/PeerServer.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "comm/NetConfig.h"
 #include "comm/UdpClient.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialReads.h"
 #include "platform/Clock.h"
 
 namespace vk {

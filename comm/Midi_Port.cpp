@@ -3,7 +3,7 @@
 #include "comm/MidiBackend.h"
 
 #include "core/Translation.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
 
 #include <QLoggingCategory>
 

@@ -9,7 +9,7 @@
 // the step left for it and writes only the preallocated queue. Everything
 // else runs in the step.
 #include "comm/MidiBackend.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <array>
 #include <atomic>

@@ -5,9 +5,9 @@
 #include "comm/NetSocket.h"
 #include "core/Publics.h"
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialSettings.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialSettings.h"
+#include "hardware/serial/SerialTty.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

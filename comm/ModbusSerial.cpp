@@ -1,6 +1,6 @@
 #include "comm/ModbusSerial.h"
 
-#include "hardware/core/DriverSupport.h"
+#include "hardware/framework/DriverSupport.h"
 
 namespace vk::modbus {
 

@@ -2,8 +2,8 @@
 
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <system_error>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "comm/TcpRows.h"
 
 #include "comm/CommTexts.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 namespace vk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Settings rows the TCP drivers share on their pages.
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 namespace vk {
 

@@ -10,7 +10,7 @@
 // server; one whose replies do not all come within the call time-out (on the
 // program clock) is given up, and the pins keep their values.
 #include "comm/OpcDaBackend.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "comm/CommTexts.h"
 #include "comm/NetSocket.h"
 #include "comm/TcpRows.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

@@ -1,8 +1,8 @@
 #include "comm/io_SORVEK_INCR.h"
 
 #include "comm/CommTexts.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <cmath>

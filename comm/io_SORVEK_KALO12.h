@@ -12,7 +12,7 @@
 #include "comm/DorvanNetInterface.h"
 #include "comm/Kalo12Config.h"
 #include "comm/Kalo12Upload.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 namespace vk {
 

@@ -1,9 +1,9 @@
 #include "comm/io_SORVEK_Multi.h"
 
 #include "comm/CommTexts.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

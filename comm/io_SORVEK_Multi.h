@@ -11,8 +11,8 @@
 //
 // Ports, in this order: read B, C, D; write B, C, D; direction B, C, D; ADC.
 // The ports and the codec are shared with the network form.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <memory>

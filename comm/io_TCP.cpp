@@ -5,9 +5,9 @@
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
 #include "comm/TcpRows.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

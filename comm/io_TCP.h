@@ -1,7 +1,7 @@
 #pragma once
 // The TCP link interface: one channel of a TCP link connection, as client or
 // server, carrying one analog value or 16 digital lines each way.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 namespace vk {
 

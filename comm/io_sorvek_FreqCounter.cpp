@@ -1,9 +1,9 @@
 #include "comm/io_sorvek_FreqCounter.h"
 
 #include "comm/CommTexts.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <cmath>

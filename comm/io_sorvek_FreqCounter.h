@@ -10,7 +10,7 @@
 // works out what the generators produce and shows it on feedback pins.
 // The ports and the codec are shared with the network form.
 #include "comm/io_SORVEK_Multi.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 namespace vk {
 

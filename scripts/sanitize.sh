@@ -28,7 +28,7 @@ export QT_QPA_PLATFORM=offscreen
 # integration  runs through the main window, the program in its own process
 # The vendor libraries are loaded by the hardware tests at run time.
 tsan_programs='tests_platform tests_core tests_panel_base tests_panel_instruments
-               tests_hardware_core tests_hardware_usb tests_hardware_cards tests_comm tests_app tests_integration
+               tests_hardware_framework tests_hardware_serial tests_hardware_ports tests_hardware_usb tests_comm tests_app tests_integration
                K8055D K8055D_incomplete KlibDrv TVicPort'
 tsan_suites=(
   MessageBox SaveFile

@@ -15,10 +15,8 @@
 #include "core/SheetUi.h"
 #include "core/ui/PropertyRequestDlg.h"
 #include "core/ui/SheetView.h"
-#include "hardware/usb/UsbRegister.h"
-#include "hardware/cards/CardsRegister.h"
 #include "panel/controls/PanelControls.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "panel/instruments/InstrumentRegister.h"
 #include "panel/instruments/TableOpener.h"
 

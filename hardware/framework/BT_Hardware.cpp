@@ -1,15 +1,15 @@
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/DialogHooks.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorInfo.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorInfo.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
@@ -139,7 +139,7 @@ std::unique_ptr<TBTHardware> NewHardwareComponent(std::string_view storedClassNa
 
 void RegisterHardwareClasses()
 {
-    RegisterCoreInterfaceClasses();
+    RegisterFrameworkInterfaceClasses();
     RegisterClass<TBTHardware>();
     // Older files name one component class per device: each such name builds
     // the one hardware component, which creates the matching interface.

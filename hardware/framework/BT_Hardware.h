@@ -7,7 +7,7 @@
 // Older files stored one component class per device: HardwareClassOfComponent
 // maps those names.
 #include "core/GrundBT.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <memory>
 #include <string>
@@ -55,7 +55,7 @@ public:
 
     bool IsHardware() const override { return true; }
     bool IsLegacyHardware() const override;
-    // The vendor links dialog of the interface (hardware/core/VendorInfo.h).
+    // The vendor links dialog of the interface (hardware/framework/VendorInfo.h).
     void ShowVendorLinks() override;
     // Taking another component's settings: the stream brings its own interface.
     void ReleaseHardwareInterface() override;

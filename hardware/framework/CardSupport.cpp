@@ -1,9 +1,9 @@
-#include "hardware/cards/CardSupport.h"
+#include "hardware/framework/CardSupport.h"
 
 
 #include "core/Translation.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

@@ -3,8 +3,8 @@
 // the port-access request over their register range, the type row and stream
 // checks of card families whose ports follow the type, numbered pins, and the
 // multiplexed analog input converted over several steps.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,9 +1,9 @@
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 

@@ -1,7 +1,7 @@
-#include "hardware/core/DriverSupport.h"
+#include "hardware/framework/DriverSupport.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

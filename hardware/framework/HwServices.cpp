@@ -1,4 +1,4 @@
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
 
 #include "core/Globals.h"
 #include "core/Translation.h"

@@ -1,21 +1,7 @@
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 #include "core/ClassRegistry.h"
-#include "hardware/core/HidMeters.h"
-#include "hardware/core/IO_AN80.h"
-#include "hardware/core/IO_Digi35CPU.h"
-#include "hardware/core/IO_LCR4080.h"
-#include "hardware/core/IO_MXG9810A.h"
-#include "hardware/core/IO_Motech_LPS305.h"
-#include "hardware/core/Io_dmm.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/IO_Com_D.h"
-#include "hardware/core/Io_com.h"
-#include "hardware/core/Io_joyst.h"
-#include "hardware/core/Io_rel.h"
-#include "hardware/core/LPTInterface.h"
-#include "hardware/core/PortRegisters.h"
-#include "hardware/core/Chip8255.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,39 +63,9 @@ std::unique_ptr<TIOInterface> CreateInterface(const std::string& name)
 }
 
 // Stored class names: append only, never rename.
-void RegisterCoreInterfaceClasses()
+void RegisterFrameworkInterfaceClasses()
 {
     RegisterInterfaceClass<TIOInterface>();
-    RegisterInterfaceClass<TLPTInterface>();
-    RegisterInterfaceClass<TComByteSenden>();
-    RegisterInterfaceClass<TComBytefolgeSenden>();
-    RegisterInterfaceClass<TComZahlSenden>();
-    RegisterInterfaceClass<TComByteEmpfangen>();
-    RegisterInterfaceClass<TComZahlEmpfangen>();
-    RegisterInterfaceClass<TComControl>();
-    RegisterInterfaceClass<TComStringSenden>();
-    RegisterInterfaceClass<TComStringEmpfangen>();
-    RegisterInterfaceClass<TComRequestResponse>();
-    RegisterInterfaceClass<TCOM_D>();
-    RegisterInterfaceClass<TSerRelais>();
-    RegisterInterfaceClass<TRelaiskarte>();
-    RegisterInterfaceClass<TJoystick>();
-    RegisterInterfaceClass<TGamePad>();
-    RegisterInterfaceClass<TDMMInterface>();
-    RegisterInterfaceClass<TDMMStringInterface>();
-    RegisterInterfaceClass<TSartoriusInterface>();
-    RegisterInterfaceClass<THID_DMM>();
-    RegisterInterfaceClass<TwPort>();
-    RegisterInterfaceClass<TrPort>();
-    RegisterInterfaceClass<TwPort16>();
-    RegisterInterfaceClass<TrPort16>();
-    RegisterInterfaceClass<T8255Interface>();
-    RegisterInterfaceClass<TLCR4080>();
-    RegisterInterfaceClass<TAN80>();
-    RegisterInterfaceClass<TP500>();
-    RegisterInterfaceClass<TMotech_LPS305>();
-    RegisterInterfaceClass<TVoltcraft_MXG9810A>();
-    RegisterInterfaceClass<TVoltcraft_Digi35CPU>();
 }
 
 } // namespace vk

@@ -35,6 +35,6 @@ template <class T> void RegisterInterfaceClass()
                            [] { return std::unique_ptr<TIOInterface>(new T()); });
 }
 // Registers the interface classes of this folder.
-void RegisterCoreInterfaceClasses();
+void RegisterFrameworkInterfaceClasses();
 
 } // namespace vk

@@ -1,4 +1,4 @@
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -34,7 +34,7 @@
 //   worker.Detach(scan_);                                    // stop
 //
 // Attach, Detach, StopAll and Finish belong to the user-interface thread.
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "hardware/core/MeterProtocols.h"
-#include "hardware/core/MeterBytes.h"
+#include "hardware/framework/MeterProtocols.h"
+#include "hardware/framework/MeterBytes.h"
 
 #include "platform/NumberText.h"
 

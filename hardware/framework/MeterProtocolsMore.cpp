@@ -2,8 +2,8 @@
 // MeterProtocols.h). Each check bounds what its decoder reads: a decoder is
 // only ever handed a frame its check called valid, so device bytes never
 // index past a frame.
-#include "hardware/core/MeterProtocols.h"
-#include "hardware/core/MeterBytes.h"
+#include "hardware/framework/MeterProtocols.h"
+#include "hardware/framework/MeterBytes.h"
 
 #include "platform/NumberText.h"
 

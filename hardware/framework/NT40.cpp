@@ -1,4 +1,4 @@
-#include "hardware/core/NT40.h"
+#include "hardware/framework/NT40.h"
 
 #include "platform/Paths.h"
 

@@ -1,8 +1,8 @@
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/PinEdit.h"
 
 #include "core/ui/Default_Dlg.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/NumberText.h"
 
 #include <QGroupBox>

@@ -1,8 +1,8 @@
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/VendorControl.h"
 
 #include "core/Translation.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 

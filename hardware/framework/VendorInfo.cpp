@@ -1,8 +1,8 @@
-#include "hardware/core/VendorInfo.h"
+#include "hardware/framework/VendorInfo.h"
 
 #include "core/Translation.h"
 #include "core/ui/ModalRun.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"

@@ -1,4 +1,4 @@
-#include "hardware/core/VendorLib.h"
+#include "hardware/framework/VendorLib.h"
 
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
-#include "hardware/core/VendorLib.h"
+#include "hardware/framework/VendorLib.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "hardware/core/Chip8255.h"
+#include "hardware/ports/Chip8255.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/PinEdit.h"
 
 #include <QComboBox>
 

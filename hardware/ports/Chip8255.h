@@ -3,7 +3,7 @@
 // b + 2, control register at b + 3. A, B and the two halves of C are each an
 // input or an output (mode 0); the mode word goes out at the start of every
 // run, and port C outputs are set bit by bit with the chip's bit command.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

@@ -1,6 +1,6 @@
-#include "hardware/usb/DLL_Velleman_K8D.h"
+#include "hardware/ports/DLL_Velleman_K8D.h"
 
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
-#include "hardware/cards/DLL_wasco.h"
+#include "hardware/ports/DLL_wasco.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "platform/Codepage.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hardware/cards/Dlg_LCD.h"
+#include "hardware/ports/Dlg_LCD.h"
 
 #include "core/Translation.h"
 #include "core/ui/DialogHooks.h"

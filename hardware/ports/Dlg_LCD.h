@@ -2,7 +2,7 @@
 // The LCD configuration form and the insert format form: thin views over
 // TLcdConfigModel (LcdConfigModel.h), which holds the screens and every rule.
 // Control names follow the form's names as objectName.
-#include "hardware/cards/LcdConfigModel.h"
+#include "hardware/ports/LcdConfigModel.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // ELV port cards: the ADA8 and ADA16-2 converter cards (eight analog outputs
 // and eight analog inputs, moved a channel at a time) and the PIO-32 digital
 // card.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

@@ -1,7 +1,7 @@
-#include "hardware/cards/ElvLptModules.h"
+#include "hardware/ports/ElvLptModules.h"
 
 #include "core/Translation.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
 
 namespace vk {
 

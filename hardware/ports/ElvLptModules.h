@@ -3,7 +3,7 @@
 // the CSI 7001 (8 relays on the data lines, 8 opto inputs shifted in through
 // status bit 6) and the analyser adapter (12 outputs in two latches, 12
 // inputs through a selector, served in alternate steps).
-#include "hardware/core/LPTInterface.h"
+#include "hardware/ports/LPTInterface.h"
 
 namespace vk {
 

@@ -1,15 +1,15 @@
-#include "hardware/cards/IO_LCD.h"
+#include "hardware/ports/IO_LCD.h"
 
 #include "core/NumberFormat.h"
 #include "core/Publics.h"
 #include "core/ui/Props.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/cards/Dlg_LCD.h"
-#include "hardware/cards/LcdConfigModel.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/ports/Dlg_LCD.h"
+#include "hardware/ports/LcdConfigModel.h"
 #include "platform/Filer.h"
 
 #include <QDate>

@@ -11,8 +11,8 @@
 // which the circuit keeps running. The bus lines are also the component's
 // outputs, so the display can be watched without hardware (base 0). Nothing
 // is written to the port unless B is above 255.
-#include "hardware/cards/LCD_Screens.h"
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/LCD_Screens.h"
+#include "hardware/ports/PortIO.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "hardware/cards/IO_Meilhaus_8254_Counter.h"
+#include "hardware/ports/IO_Meilhaus_8254_Counter.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <cmath>
 

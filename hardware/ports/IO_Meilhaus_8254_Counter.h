@@ -3,7 +3,7 @@
 // the card family's library (the one its port drivers bind): the start value
 // is loaded on a falling edge of "Laden" and the count is read every step.
 // The board number (0..31) is the base address.
-#include "hardware/cards/MeilhausDLL.h"
+#include "hardware/ports/MeilhausDLL.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // Every input is converted once a step; an output goes to the card when its
 // value changes (an output beyond +-10 V is held at the limit and written
 // once); every digital output goes to the card in the first step of a run.
-#include "hardware/cards/MeilhausDLL.h"
+#include "hardware/ports/MeilhausDLL.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "hardware/cards/IO_Meilhaus_ME9x.h"
+#include "hardware/ports/IO_Meilhaus_ME9x.h"
 
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

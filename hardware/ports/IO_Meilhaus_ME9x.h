@@ -8,7 +8,7 @@
 // Each port step makes its library calls and then waits a few milliseconds
 // (the circuit steps on meanwhile). A missing library shows the
 // driver-missing box at every start and instead of the settings page.
-#include "hardware/cards/MeilhausDLL.h"
+#include "hardware/ports/MeilhausDLL.h"
 
 #include <cstdint>
 

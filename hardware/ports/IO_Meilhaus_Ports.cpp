@@ -1,9 +1,9 @@
-#include "hardware/cards/IO_Meilhaus_Ports.h"
+#include "hardware/ports/IO_Meilhaus_Ports.h"
 
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

@@ -9,8 +9,8 @@
 // Every output, and the ME-8100's output-enable state, goes to the card in
 // the first step of a run: the card may have been reset, or driven by
 // another program, since the last run.
-#include "hardware/cards/MeilhausDLL.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/ports/MeilhausDLL.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "hardware/cards/IO_WASCO_PCI.h"
+#include "hardware/ports/IO_WASCO_PCI.h"
 
-#include "hardware/cards/DLL_wasco.h"
-#include "hardware/cards/MeilhausDLL.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/ports/DLL_wasco.h"
+#include "hardware/ports/MeilhausDLL.h"
 
 #include <QLoggingCategory>
 

@@ -6,7 +6,7 @@
 // register by name. The register is accessed once on every falling edge of
 // the "Clock" pin, which the circuit drives. The board number is the base
 // address.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 #include <string>

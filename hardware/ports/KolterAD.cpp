@@ -1,12 +1,12 @@
-#include "hardware/cards/KolterAD.h"
+#include "hardware/ports/KolterAD.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // time over several steps (select, start, wait for ready, read), so that no
 // step waits for the converter: the AD12LC (12 bits, with the digital port A
 // of its 8255) and the ADGVT (16 bits shifted out serially).
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/Chip8255.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/ports/Chip8255.h"
 
 namespace vk {
 

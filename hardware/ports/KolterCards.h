@@ -2,7 +2,7 @@
 // Kolter port cards with a direct register map: the DAC-4 and PCI-DAC
 // 416/412 output cards, the PCI digital card family, the Opto3 card and the
 // PCI counter card. Every step serves every port.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

@@ -1,4 +1,4 @@
-#include "hardware/cards/LCD_Screens.h"
+#include "hardware/ports/LCD_Screens.h"
 
 #include "core/NumberFormat.h"
 #include "core/Publics.h"

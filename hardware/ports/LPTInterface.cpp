@@ -1,10 +1,10 @@
-#include "hardware/core/LPTInterface.h"
+#include "hardware/ports/LPTInterface.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/PinEdit.h"
 
 #include <QLoggingCategory>
 

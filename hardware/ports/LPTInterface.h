@@ -4,7 +4,7 @@
 //   b + 1 status: ERR bit 3, SLT bit 4, PE bit 5, ACK bit 6, BUSY bit 7 (inverted)
 //   b + 2 control: AUTOFEED bit 1 (inverted), INIT bit 2, SELECT IN bit 3 (inverted)
 // The inversions make every pin's level equal its connector level.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

@@ -1,4 +1,4 @@
-#include "hardware/cards/LcdConfigModel.h"
+#include "hardware/ports/LcdConfigModel.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 //
 // The form's Cancel puts the screens back as they were when it opened; the
 // interface takes them over when its settings dialog is accepted.
-#include "hardware/cards/LCD_Screens.h"
+#include "hardware/ports/LCD_Screens.h"
 
 #include <array>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "hardware/cards/MeilhausDLL.h"
+#include "hardware/ports/MeilhausDLL.h"
 
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 

@@ -12,7 +12,7 @@
 #include "platform/vendor/ME630/ME630.h"
 #include "platform/vendor/ME8100/ME8100.h"
 #include "platform/vendor/ME9x_32/ME9x_32.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "platform/vendor/KlibDrv/KlibDrv.h"
 #include "platform/vendor/TVicPort/TVicPort.h"
 

@@ -3,7 +3,7 @@
 // routines that pick the way at each call: direct IN/OUT on ports the
 // port-access driver has opened, else the port library, else nothing (reads
 // give 3, writes are dropped).
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 #include <string>

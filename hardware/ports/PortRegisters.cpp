@@ -1,10 +1,10 @@
-#include "hardware/core/PortRegisters.h"
+#include "hardware/ports/PortRegisters.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/PinEdit.h"
 
 namespace vk {
 

@@ -3,7 +3,7 @@
 // a falling edge of a clock input "|CK" that lies beyond the data pins.
 // TwPort holds the shared code; the other three differ only in width and
 // direction.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

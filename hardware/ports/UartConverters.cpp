@@ -1,11 +1,11 @@
-#include "hardware/cards/UartConverters.h"
+#include "hardware/ports/UartConverters.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/cards/ComConverters.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/ComConverters.h"
 #include "platform/Clock.h"
 
 namespace vk {

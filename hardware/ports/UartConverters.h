@@ -11,7 +11,7 @@
 // A run starts every module at its first channel; a module that gives a
 // conversion one transfer late drops the first one of a run. Without port
 // access the registers read nothing sensible, so no pin is touched.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

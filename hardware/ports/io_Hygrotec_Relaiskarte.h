@@ -7,7 +7,7 @@
 //
 // Without port access the inputs are left as they are: a read that reaches
 // no port would show a made-up input state.
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 namespace vk {
 

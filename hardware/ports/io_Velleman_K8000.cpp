@@ -1,11 +1,11 @@
-#include "hardware/usb/io_Velleman_K8000.h"
+#include "hardware/ports/io_Velleman_K8000.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/usb/DLL_Velleman_K8D.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/ports/DLL_Velleman_K8D.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 

@@ -10,7 +10,7 @@
 //           holds the port index in bits 0..3 and the card in bits 4..7.
 //   TK8000N takes the printer port's base address; the card number travels
 //           with the project in the first digital-input pin (DriverInts[9]).
-#include "hardware/core/PortIO.h"
+#include "hardware/ports/PortIO.h"
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 // H-TRONIC family. One request is outstanding at a time; the outputs go out
 // before every request, so they keep following the circuit even while the
 // module is silent, and an answer missing for a second counts as lost.
-#include "hardware/cards/CardSupport.h"
-#include "hardware/cards/io_HTRONIC_Bluetooth.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/io_HTRONIC_Bluetooth.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "hardware/cards/ChromoFlex.h"
+#include "hardware/serial/ChromoFlex.h"
 
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
 #include "platform/Codepage.h"
 
 #include <QLoggingCategory>

@@ -3,7 +3,7 @@
 // address, command and a data text on output pins, and a falling clock edge
 // sends one frame (start byte, address, length, command, data, CRC-16, with
 // the start and escape bytes stuffed after the first byte).
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "hardware/cards/ComConverters.h"
+#include "hardware/serial/ComConverters.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialSettings.h"
 #include "platform/Clock.h"
 
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // conversion one transfer late drops the first one of a run: it belongs to
 // whatever was addressed before. The transfers run on the COM port's worker
 // (ComLines.h): a step asks for one and a later step takes its values.
-#include "hardware/cards/ComLines.h"
+#include "hardware/serial/ComLines.h"
 
 #include <cstdint>
 

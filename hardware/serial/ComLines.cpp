@@ -1,9 +1,9 @@
-#include "hardware/cards/ComLines.h"
+#include "hardware/serial/ComLines.h"
 
-#include "hardware/cards/ByteModules.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/ByteModules.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialSettings.h"
 
 #include <chrono>
 #include <cstdio>

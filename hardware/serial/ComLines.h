@@ -11,9 +11,9 @@
 // asks for the transfer and takes its inputs in a later step, once the job
 // is done; the bit timing's waits are the worker's pauses. The start of a
 // run still makes its few line calls itself, before the worker is attached.
-#include "hardware/cards/VModulBits.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/VModulBits.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "hardware/core/DLG_Byte.h"
+#include "hardware/serial/DLG_Byte.h"
 
 #include "core/ByteSequence.h"
 #include "core/Translation.h"

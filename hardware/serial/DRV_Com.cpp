@@ -1,9 +1,9 @@
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialSettings.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/SerialSettings.h"
+#include "hardware/serial/SerialTty.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "hardware/cards/FramedModules.h"
+#include "hardware/serial/FramedModules.h"
 
-#include "hardware/cards/ByteModules.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/ByteModules.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialReads.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

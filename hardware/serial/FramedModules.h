@@ -10,8 +10,8 @@
 // A step takes at most kLineBytesPerStep bytes off the line, and a start
 // byte begins a new reply, so a line that floods neither holds a step nor
 // spoils the reply after the flood.
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

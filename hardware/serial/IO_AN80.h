@@ -5,9 +5,9 @@
 //   temperature in °C or °F;
 // - the Dostmann P500 thermometer (2400 baud, 8N2), asked with "A" once a
 //   second while a run is on, which answers with a text line ended by LF.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/Mm_multi.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/Mm_multi.h"
+#include "hardware/serial/SerialInstruments.h"
 
 #include <cstdint>
 #include <string_view>

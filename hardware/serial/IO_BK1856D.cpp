@@ -1,11 +1,11 @@
-#include "hardware/cards/IO_BK1856D.h"
+#include "hardware/serial/IO_BK1856D.h"
 
 #include "core/Publics.h"
-#include "hardware/cards/SerialLines.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/MeterProtocols.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/MeterProtocols.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialLines.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

@@ -5,8 +5,8 @@
 // time and hold, and asks for a reading ("D0") at every step; the data port
 // turns each reply line into the value in base units and the value and unit
 // texts.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialReads.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,12 +1,12 @@
-#include "hardware/core/IO_Com_D.h"
+#include "hardware/serial/IO_Com_D.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/SerialSettings.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialSettings.h"
+#include "hardware/serial/SerialTty.h"
 
 #include <QLoggingCategory>
 

@@ -3,7 +3,7 @@
 // line (held in break) as outputs, CTS, DSR, RI and DCD as inputs, switched
 // and read in every step. It opens the COM device itself, not through the
 // shared port object. The COM number is kept in the base address (0: none).
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <memory>
 

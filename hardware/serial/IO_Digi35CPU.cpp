@@ -1,8 +1,8 @@
-#include "hardware/core/IO_Digi35CPU.h"
+#include "hardware/serial/IO_Digi35CPU.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/DRV_Com.h"
 
 #include <QLoggingCategory>
 

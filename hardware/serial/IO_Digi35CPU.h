@@ -7,8 +7,8 @@
 // Commands: "V" + volts in 0.1 V and "C" + amperes in 0.01 A, at least
 // three digits, each ended by CR LF; "E" CR enables the keyboard, "L" CR
 // locks it. Values are limited to 0..35 V and 0..2.5 A before sending.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialInstruments.h"
 
 #include <cstdint>
 

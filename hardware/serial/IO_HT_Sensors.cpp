@@ -1,12 +1,12 @@
-#include "hardware/usb/IO_HT_Sensors.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_HT_Sensors.h"
+#include "hardware/serial/SerialReads.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
 
 #include <QSpinBox>
 

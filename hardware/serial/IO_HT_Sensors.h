@@ -10,7 +10,7 @@
 // the name is stored with the project, so a sensor keeps its pin from run to
 // run. Lines are read by their fixed positions as far as they go: a short
 // hexadecimal field counts its missing leading digits as 0.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "hardware/cards/IO_IBP.h"
+#include "hardware/serial/IO_IBP.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

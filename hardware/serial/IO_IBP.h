@@ -7,9 +7,9 @@
 // One request is outstanding at a time; after a line the instrument gets a
 // pause of 500 ms. A watchdog on the program clock counts the seconds
 // without a line and after five restarts the instrument's measuring mode.
-#include "hardware/cards/SerialLines.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/SerialLines.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

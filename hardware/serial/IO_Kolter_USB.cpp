@@ -1,7 +1,7 @@
-#include "hardware/cards/IO_Kolter_USB.h"
+#include "hardware/serial/IO_Kolter_USB.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 
 #include <algorithm>
 #include <cmath>

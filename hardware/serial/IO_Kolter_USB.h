@@ -12,7 +12,7 @@
 // pattern equal to one sent in an earlier run is sent again), and its first
 // step asks for the module's reset, which the worker makes before any other
 // transfer of the run.
-#include "hardware/cards/ComLines.h"
+#include "hardware/serial/ComLines.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "hardware/core/IO_LCR4080.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_LCR4080.h"
+#include "hardware/serial/SerialReads.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

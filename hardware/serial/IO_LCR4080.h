@@ -6,8 +6,8 @@
 // One request is out at a time; an answer is decoded once more than 38
 // characters came, after which the port pauses 100 ms; a meter that stays
 // silent is asked again 2 s after the last byte.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialInstruments.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // inputs and one analog input are exchanged in turn, one at a time, across
 // steps. An answer missing for a second counts as lost and the next exchange
 // goes out; an answer that is not what was asked for is dropped and logged.
-#include "hardware/cards/CardSupport.h"
-#include "hardware/cards/FramedModules.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/FramedModules.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "hardware/core/IO_MXG9810A.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_MXG9810A.h"
+#include "hardware/serial/SerialReads.h"
 
 #include "core/Publics.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

@@ -7,8 +7,8 @@
 // One request is out at a time. An answer that never comes (a lost or
 // damaged line) is given up after a time-out that allows for the gate time
 // last shown, and the counter is asked again.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialInstruments.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "hardware/core/IO_Motech_LPS305.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_Motech_LPS305.h"
+#include "hardware/serial/SerialReads.h"
 
 #include "core/Publics.h"
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/DRV_Com.h"
 
 #include <QLoggingCategory>
 

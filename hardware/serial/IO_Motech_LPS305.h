@@ -8,8 +8,8 @@
 // Set values are limited to what the supply can do before they are sent
 // (the unlimited pin value is remembered, so an out-of-range pin does not
 // send at every step), and numbers go out as plain decimals with a point.
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialInstruments.h"
 
 #include <cstdint>
 #include <limits>

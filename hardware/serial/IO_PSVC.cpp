@@ -1,8 +1,8 @@
-#include "hardware/cards/IO_PSVC.h"
+#include "hardware/serial/IO_PSVC.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

@@ -12,7 +12,7 @@
 // line would otherwise shift every later frame, so that garbage read as
 // voltages, currents and model. Bytes that do not start a plausible reply
 // are skipped until one does, and ERROR is on for the step that skipped.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstddef>
 #include <cstdint>

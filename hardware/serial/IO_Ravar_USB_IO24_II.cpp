@@ -1,10 +1,10 @@
-#include "hardware/usb/IO_Ravar_USB_IO24_II.h"
+#include "hardware/serial/IO_Ravar_USB_IO24_II.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialReads.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

@@ -10,7 +10,7 @@
 // kIO24AnswerTimeoutMs is given up for this turn, so the other input ports
 // are still read. A step reads at most kLineBytesPerStep bytes, so a line
 // that keeps sending cannot hold it.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 //
 // The line is kept in a buffer of fixed size: a device that sends without
 // ever ending a line drops that line instead of growing memory.
-#include "hardware/cards/SerialLines.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/SerialLines.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "hardware/cards/IO_VMod.h"
+#include "hardware/serial/IO_VMod.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

@@ -5,7 +5,7 @@
 // object (VModulBits.h); no byte is sent. A run sends the relays at its
 // first step whatever they are, and starts the A/D module at channel 0. The
 // frames run on the COM port's worker (ComLines.h).
-#include "hardware/cards/ComLines.h"
+#include "hardware/serial/ComLines.h"
 
 #include <cstdint>
 

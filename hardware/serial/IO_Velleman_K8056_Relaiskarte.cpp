@@ -1,9 +1,9 @@
-#include "hardware/usb/IO_Velleman_K8056_Relaiskarte.h"
+#include "hardware/serial/IO_Velleman_K8056_Relaiskarte.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 // (1..255, so several cards can share one line). A frame goes out only when
 // the relay pattern changes, followed by a 400 ms pause for the card; nothing
 // is ever read back.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

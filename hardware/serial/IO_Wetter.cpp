@@ -1,14 +1,14 @@
-#include "hardware/cards/IO_Wetter.h"
+#include "hardware/serial/IO_Wetter.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialReads.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

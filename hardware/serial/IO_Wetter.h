@@ -8,7 +8,7 @@
 // Each receiver (COM port) has a record buffer of its own: every step reads
 // what the port holds into it, and each interface takes the newest complete
 // record of its code. Receivers on other ports never mix into it.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialSettings.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"
 

@@ -4,7 +4,7 @@
 // table of 101 entries (0 = none): the first to start a run applies its line
 // settings and opens it, the others use it as they find it, the first to stop
 // closes it for all.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <array>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "hardware/cards/IR365RF.h"
+#include "hardware/serial/IR365RF.h"
 
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include <QLoggingCategory>
 

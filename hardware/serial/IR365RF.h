@@ -2,7 +2,7 @@
 // Voltcraft IR-365 RF infrared thermometer on a COM port: it sends its display
 // continuously as 14 bytes whose low nibbles carry the data; a byte of E0 or
 // above ends a record.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // subclass of its own, which is what projects store and the palette shows.
 // All components of one COM number share its port object.
 #include "core/NumberFormat.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

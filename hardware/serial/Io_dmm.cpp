@@ -1,12 +1,12 @@
-#include "hardware/core/Io_dmm.h"
+#include "hardware/serial/Io_dmm.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/MeterDrivers.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/MeterDrivers.h"
+#include "hardware/serial/SerialSettings.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

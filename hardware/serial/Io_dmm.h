@@ -5,7 +5,7 @@
 // meter driver (MeterDrivers.h) chosen by the model; the driver reads the
 // instrument on a port object of its own, and every step only hands out its
 // latest values.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "hardware/usb/Io_hytec.h"
+#include "hardware/serial/Io_hytec.h"
 
 #include "core/Translation.h"
 

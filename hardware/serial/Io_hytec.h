@@ -3,7 +3,7 @@
 // manometers, sound-level and pH meters) on the meter framework: this class
 // only brings its model list and which of the framework's decoders each
 // model uses; reception, decoding and the channel pins are the framework's.
-#include "hardware/core/Io_dmm.h"
+#include "hardware/serial/Io_dmm.h"
 
 namespace vk {
 

@@ -7,7 +7,7 @@
 // The serial cards need 10 ms between two frames: the frames of several
 // cards go out one a step, each at least 10 ms after the one before on the
 // program clock, so no step waits.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

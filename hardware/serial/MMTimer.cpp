@@ -1,4 +1,4 @@
-#include "hardware/core/MMTimer.h"
+#include "hardware/serial/MMTimer.h"
 
 #include <chrono>
 #include <system_error>

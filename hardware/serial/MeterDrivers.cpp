@@ -1,7 +1,7 @@
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/serial/MeterDrivers.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
 

@@ -2,7 +2,7 @@
 // The serial meter protocols on the reception cycle of TSerialMultimeter:
 // each sets its line settings and channels and decodes its packets with the
 // pure functions of MeterProtocols.h. CreateMeter picks one by decoder code.
-#include "hardware/core/Mm_multi.h"
+#include "hardware/serial/Mm_multi.h"
 
 #include <memory>
 

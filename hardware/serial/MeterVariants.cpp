@@ -1,4 +1,4 @@
-#include "hardware/cards/MeterVariants.h"
+#include "hardware/serial/MeterVariants.h"
 
 #include "core/Translation.h"
 

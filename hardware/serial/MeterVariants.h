@@ -3,7 +3,7 @@
 // (the manometer PCE-910 and the four-channel thermometer PCE-T390, with the
 // display-text pin) and the Trumeter panel meters DPM812 and DPM822, which
 // both speak the same polled protocol.
-#include "hardware/core/Io_dmm.h"
+#include "hardware/serial/Io_dmm.h"
 
 namespace vk {
 

@@ -1,7 +1,7 @@
-#include "hardware/core/Mm_multi.h"
+#include "hardware/serial/Mm_multi.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <QTimer>

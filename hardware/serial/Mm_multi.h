@@ -11,8 +11,8 @@
 //
 // The simulation step reads values, display text and flags through the
 // getters here: each takes the value lock for a copy, never waits for I/O.
-#include "hardware/core/MMTimer.h"
-#include "hardware/core/MeterProtocols.h"
+#include "hardware/framework/MeterProtocols.h"
+#include "hardware/serial/MMTimer.h"
 #include "platform/Types.h"
 
 #include <atomic>

@@ -1,11 +1,11 @@
-#include "hardware/cards/ModulBus.h"
+#include "hardware/serial/ModulBus.h"
 
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

@@ -5,7 +5,7 @@
 // report their changes) and the relay interface (eight relays by device).
 // Nothing here waits in a step: start-up pauses and answers are spread over
 // steps on the program clock.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/serial/SerialInstruments.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <algorithm>
 #include <charconv>

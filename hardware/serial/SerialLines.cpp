@@ -1,4 +1,4 @@
-#include "hardware/cards/SerialLines.h"
+#include "hardware/serial/SerialLines.h"
 
 #include "core/Publics.h"
 

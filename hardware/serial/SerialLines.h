@@ -2,7 +2,7 @@
 // What the serial instruments that send lines of values share: a line
 // buffer of fixed size (a device that never ends its line cannot make it
 // grow), and the split of a line into fields that set the channel pins.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstddef>
 #include <string_view>

@@ -4,7 +4,7 @@
 // dry, so a step that read for as long as bytes were waiting would last as
 // long as the line sends. A step takes at most a bound of bytes; the rest
 // waits for the next step.
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "hardware/core/SerialSettings.h"
+#include "hardware/serial/SerialSettings.h"
 
-#include "hardware/core/SerialTty.h"
+#include "hardware/serial/SerialTty.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"

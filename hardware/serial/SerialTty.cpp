@@ -1,4 +1,4 @@
-#include "hardware/core/SerialTty.h"
+#include "hardware/serial/SerialTty.h"
 
 #include <asm/termbits.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "hardware/cards/VModulBits.h"
+#include "hardware/serial/VModulBits.h"
 
 namespace vk {
 

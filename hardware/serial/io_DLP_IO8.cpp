@@ -1,12 +1,12 @@
-#include "hardware/cards/io_DLP_IO8.h"
+#include "hardware/serial/io_DLP_IO8.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/serial/SerialReads.h"
 
 #include <QCheckBox>
 #include <QComboBox>

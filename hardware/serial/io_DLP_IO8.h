@@ -6,8 +6,8 @@
 // step and its answer taken in a later one (given up after a second), an
 // output is written when its level changed. Every output goes out in the
 // first step of a run, whatever was sent before.
-#include "hardware/core/IO_srial.h"
-#include "hardware/cards/CardSupport.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/framework/CardSupport.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "hardware/cards/io_DLP_IOR4.h"
+#include "hardware/serial/io_DLP_IOR4.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
 
 #include <QLoggingCategory>
 

@@ -3,7 +3,7 @@
 // relay ("1".."4" on, "Q","W","E","R" off); one relay is looked at per step
 // and its command goes out when its pin changed. Every relay is sent once at
 // the start of a run, so a relay left on from before goes off with its pin.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

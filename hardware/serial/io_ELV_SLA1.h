@@ -5,7 +5,7 @@
 // divided by 100. Nothing is sent to the module. A step takes at most
 // kLineBytesPerStep bytes off the line; a record that overflows is dropped,
 // and after it the next STX starts a record.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "hardware/usb/io_Fischertechnik_Intelligent_Interface.h"
+#include "hardware/serial/io_Fischertechnik_Intelligent_Interface.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/framework/HwServices.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

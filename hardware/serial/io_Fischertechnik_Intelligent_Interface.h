@@ -15,7 +15,7 @@
 // The answer frames have no marker: a poll that finds part of a frame waiting
 // (a byte lost on the line) drops what waits, so the next answer is read from
 // its first byte instead of the rest of the run reading shifted frames.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

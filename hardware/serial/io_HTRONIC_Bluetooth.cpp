@@ -1,11 +1,11 @@
-#include "hardware/cards/io_HTRONIC_Bluetooth.h"
+#include "hardware/serial/io_HTRONIC_Bluetooth.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialInstruments.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/SerialSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialInstruments.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/serial/SerialSettings.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

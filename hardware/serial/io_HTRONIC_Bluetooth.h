@@ -5,7 +5,7 @@
 // that carries the inverted pattern as its check. One command is outstanding
 // at a time; an answer missing for 5 s, or a port error, makes the interface
 // reopen its port.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "hardware/cards/io_Vmod_USB.h"
+#include "hardware/serial/io_Vmod_USB.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/IO_Kolter_USB.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_Kolter_USB.h"
 #include "platform/Clock.h"
 
 namespace vk {

@@ -11,7 +11,7 @@
 // makes before any other transfer (its pauses are the worker's); every run
 // sends the relays at its first transfer (R1 alone too); a port that does
 // not open leaves the inputs as they are.
-#include "hardware/cards/IO_VMod.h"
+#include "hardware/serial/IO_VMod.h"
 
 namespace vk {
 

@@ -1,8 +1,8 @@
-#include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
+#include "hardware/serial/io_sorvek_USB_Relaiskarte.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Filer.h"
 
 #include <QLoggingCategory>

@@ -6,7 +6,7 @@
 // steps on); a change reaches the card within eight steps. Every run sends
 // each relay once at its first turn, and a command that could not be
 // written is sent again at the relay's next turn. The card never answers.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <cstdint>
 

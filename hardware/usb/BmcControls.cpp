@@ -1,10 +1,10 @@
-#include "hardware/cards/BmcControls.h"
+#include "hardware/usb/BmcControls.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 #include "platform/Clock.h"

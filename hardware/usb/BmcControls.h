@@ -17,10 +17,10 @@
 #include "platform/vendor/MEMADFO/MEMAD.h"
 #include "platform/vendor/MEMPIO/MEMPIO.h"
 #include "platform/vendor/PC20/PC20.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorControl.h"
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 // every other component on the same chip: the start hands the opening over,
 // a step hands its board's job over and takes the job's results in a later
 // step, and the stop waits until the chip is closed.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <cstdint>
 #include <memory>

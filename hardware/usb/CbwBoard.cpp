@@ -1,8 +1,8 @@
-#include "hardware/cards/CbwBoard.h"
+#include "hardware/usb/CbwBoard.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/usb/UniLab.h"
 
 #include <QLoggingCategory>
 

@@ -13,9 +13,9 @@
 // (CbwWorker) makes them in that order, resting where a port asked for a
 // pause; what they read reaches the pins in a later step. While a board's
 // batch is under way its steps leave the board alone.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/usb/UniLab.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "hardware/usb/DLL_DEDITEC_DELIB.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

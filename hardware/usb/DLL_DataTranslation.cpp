@@ -1,7 +1,7 @@
-#include "hardware/cards/DLL_DataTranslation.h"
+#include "hardware/usb/DLL_DataTranslation.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

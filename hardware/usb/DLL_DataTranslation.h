@@ -7,7 +7,7 @@
 //
 // The library exists only for Windows: these drivers need a library with the
 // same entry points.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/Oldaapi32/Oldaapi32.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "hardware/usb/DLL_HygroSens_USB.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

@@ -4,7 +4,7 @@
 // and "USB8IOADD.dll" (converter board), here ".so". Each is loaded only
 // with every entry its board calls; SetDeviceDisabled is looked up but never
 // called.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/USB8IO/USB8IO.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "hardware/cards/DLL_LabJackUD.h"
+#include "hardware/usb/DLL_LabJackUD.h"
 
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <vector>
 

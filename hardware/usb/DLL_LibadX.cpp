@@ -1,9 +1,9 @@
-#include "hardware/cards/DLL_LibadX.h"
+#include "hardware/usb/DLL_LibadX.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 

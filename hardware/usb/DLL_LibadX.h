@@ -9,7 +9,7 @@
 // as long as the device wants: every call runs on the library's worker
 // (LibadxWorker), the steps' accesses as its jobs, the pool's creating,
 // opening, closing and freeing through Locked.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/LIBADX/LIBADX.h"
 
 #include <cstdint>

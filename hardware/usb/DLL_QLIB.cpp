@@ -1,6 +1,6 @@
 #include "hardware/usb/DLL_QLIB.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <iterator>
 

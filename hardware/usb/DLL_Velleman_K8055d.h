@@ -2,7 +2,7 @@
 // The K8055 board library, "K8055D.dll" ("K8055D.so" here), loaded at run time.
 // Every entry point the driver calls is there once LoadK8055DDLL() has
 // returned true; SetCounterDebounceTime is looked up but may be missing.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/K8055D/K8055D.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "hardware/usb/DLL_Velleman_K8061.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

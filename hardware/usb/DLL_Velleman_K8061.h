@@ -2,7 +2,7 @@
 // The K8061 board library, "K8061.dll" ("K8061.so" here), loaded at the start
 // of a run and freed again at its end. Every entry point the driver calls is
 // there once LoadK8061DLL() has returned true.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/K8061/K8061.h"
 
 namespace vk {

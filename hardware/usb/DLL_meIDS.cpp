@@ -1,6 +1,6 @@
-#include "hardware/cards/DLL_meIDS.h"
+#include "hardware/usb/DLL_meIDS.h"
 
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

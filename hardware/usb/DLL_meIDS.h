@@ -10,7 +10,7 @@
 // It serves USB devices as well as cards, so a call may take as long as the
 // device wants: every call runs on the library's worker (MeIDSWorker), the
 // steps' exchanges as its jobs, the rest through Locked.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/meIDSmain/meIDSmain.h"
 
 namespace vk {

@@ -1,9 +1,9 @@
 #include "hardware/usb/DeviceChannel.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <libusb.h>
 

@@ -1,6 +1,6 @@
 #include "hardware/usb/FtdiDevice.h"
 
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 #include "platform/MessageBox.h"
 
 #include <libftdi1/ftdi.h>

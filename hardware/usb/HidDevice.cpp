@@ -1,4 +1,4 @@
-#include "hardware/core/HidDevice.h"
+#include "hardware/usb/HidDevice.h"
 
 #include <hidapi/hidapi.h>
 

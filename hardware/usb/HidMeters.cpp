@@ -1,11 +1,11 @@
-#include "hardware/core/HidMeters.h"
+#include "hardware/usb/HidMeters.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/HidDevice.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

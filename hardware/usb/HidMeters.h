@@ -10,9 +10,9 @@
 //
 // THID_DMM is the hardware interface: the user picks one of 13 models and
 // one HID device; its one port shows the meter's channels and an error pin.
-#include "hardware/core/IO_HID.h"
-#include "hardware/core/MeterProtocols.h"
-#include "hardware/core/Mm_multi.h"
+#include "hardware/framework/MeterProtocols.h"
+#include "hardware/serial/Mm_multi.h"
+#include "hardware/usb/IO_HID.h"
 
 #include <atomic>
 #include <deque>

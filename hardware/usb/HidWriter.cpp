@@ -1,6 +1,6 @@
-#include "hardware/core/HidWriter.h"
+#include "hardware/usb/HidWriter.h"
 
-#include "hardware/core/HidDevice.h"
+#include "hardware/usb/HidDevice.h"
 
 #include <QLoggingCategory>
 

@@ -5,7 +5,7 @@
 // the queue has a fixed number of slots of fixed size, so queuing allocates
 // nothing. A write that failed is counted for the user-interface thread to
 // take (TakeFailures).
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 
 #include <array>
 #include <atomic>

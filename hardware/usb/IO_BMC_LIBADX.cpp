@@ -1,13 +1,13 @@
-#include "hardware/cards/IO_BMC_LIBADX.h"
+#include "hardware/usb/IO_BMC_LIBADX.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 

@@ -14,10 +14,10 @@
 // A missing library shows the driver-missing box at a start; a control that
 // cannot be created or a device that does not open is said once a run. The
 // interface then stays idle and the run goes on.
-#include "hardware/cards/DLL_LibadX.h"
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/usb/DLL_LibadX.h"
 
 #include <atomic>
 #include <cstdint>

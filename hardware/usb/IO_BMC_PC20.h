@@ -6,7 +6,7 @@
 // directions go to the control at every start; the lines are read and
 // written one by one in every step. A control that cannot be made (its
 // library missing) is said at every start, whatever the card number.
-#include "hardware/cards/BmcControls.h"
+#include "hardware/usb/BmcControls.h"
 
 #include <cstdint>
 

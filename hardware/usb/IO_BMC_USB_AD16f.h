@@ -9,11 +9,11 @@
 // Each port is a job of the library's worker (LibadxWorker): its step hands
 // over what to read or write and takes what the last exchange brought, so a
 // reading reaches its pins a step or more after the exchange was asked for.
-#include "hardware/cards/DLL_LibadX.h"
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorControl.h"
+#include "hardware/usb/DLL_LibadX.h"
 
 #include <atomic>
 #include <cstdint>

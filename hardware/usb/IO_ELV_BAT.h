@@ -7,7 +7,7 @@
 // user-interface thread, whose step sets the pins. A wheel turn shows as a
 // pulse of 10 steps. What the unit does when a run stops is a setting kept
 // with the pin "Button A".
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 #include "hardware/usb/UsbHid.h"
 
 #include <atomic>

@@ -11,8 +11,8 @@
 // A run stops only after a transaction still running has ended (the worker
 // is joined); without the library nothing is called and the components stay
 // idle.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/vendor/B32E/B32E.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "hardware/core/IO_HID.h"
+#include "hardware/usb/IO_HID.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HidDevice.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/usb/HidDevice.h"
 #include "platform/IniFile.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 // ids, "DeviceIndex" in the settings file), opened at the start of a run and
 // closed at its end. What the reports mean is up to each driver; the reports
 // a driver sends go out on the device's writer thread (Writer).
-#include "hardware/core/HidWriter.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/usb/HidWriter.h"
 
 #include <cstdint>
 #include <string>

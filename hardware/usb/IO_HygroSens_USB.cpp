@@ -1,11 +1,11 @@
 #include "hardware/usb/IO_HygroSens_USB.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 
 #include <QComboBox>

@@ -18,8 +18,8 @@
 // The libraries talk to their boards over USB and may take as long as a
 // board wants, so the exchanges run on the library's worker: a step hands
 // each due port's bytes over, and the answers reach the pins in a later step.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "hardware/usb/DLL_HygroSens_USB.h"
 
 #include <cstdint>

@@ -14,10 +14,10 @@
 // Without the control the page shows the driver-missing box instead of
 // opening, and a start says so. An error the control raises ends the
 // exchange, is said once a run, and the next exchange tries again.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorControl.h"
 #include "platform/vendor/LJACKUWX/LJACKUWX.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "hardware/cards/IO_MEMPIO.h"
+#include "hardware/usb/IO_MEMPIO.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 
 #include <QComboBox>
 

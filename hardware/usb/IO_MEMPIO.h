@@ -11,7 +11,7 @@
 //
 // The calls run on the library's worker (see BmcControls.h): an input
 // reaches its pins in the step after its exchange.
-#include "hardware/cards/BmcControls.h"
+#include "hardware/usb/BmcControls.h"
 
 #include <cstdint>
 

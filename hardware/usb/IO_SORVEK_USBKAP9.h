@@ -7,8 +7,8 @@
 //
 // The library calls run on the module's worker: the step hands a changed
 // word over and learns in a later step whether it was taken.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <cstdint>
 #include <memory>

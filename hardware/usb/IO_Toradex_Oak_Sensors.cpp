@@ -1,10 +1,10 @@
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
 
 #include "core/Translation.h"
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/HidDevice.h"
 #include "platform/Clock.h"
 
 #include <QLoggingCategory>

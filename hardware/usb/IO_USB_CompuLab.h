@@ -8,7 +8,7 @@
 // a register write and an exchange of outputs for an 8-byte reply). That
 // driver exists only for Windows, so on this system a run says once that the
 // board cannot be reached; projects holding it load, edit and save as usual.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,8 +11,8 @@
 // not ship with it); two of its records are set for Port C's direction
 // before each download. Boards are found by the USB ids of the settings
 // file (key "USB-ID", by default the controller's own "0547:2131").
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <array>
 #include <atomic>

@@ -12,7 +12,7 @@
 //
 // The device number (the base address) picks the n-th interface the library
 // finds; 0 is none, and nothing is opened then, nor for a number beyond those found.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "hardware/usb/Io_Phidgets_IFK.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

@@ -14,11 +14,11 @@
 // thread of the interface's own (opening a board waits up to 1 s for it to
 // attach, which the window must not): the pins follow when the counts are
 // in, and the host component is told (OnPinsChanged).
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/VendorControl.h"
 #include "platform/vendor/phidget21/phidget21.h"
 
 #include <QObject>

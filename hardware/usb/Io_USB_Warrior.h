@@ -12,9 +12,9 @@
 // The device number (the base address) picks the chip: 0 is none, and a
 // number beyond the chips found is none too; no chip means no library call
 // and no wait.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/iowkit/iowkit.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "hardware/core/Io_joyst.h"
+#include "hardware/usb/Io_joyst.h"
 
 #include "core/Translation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/JoystickDevice.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/JoystickDevice.h"
 
 namespace vk {
 

@@ -3,7 +3,7 @@
 // buttons) and the game pad (six axes, the direction pad, the button mask).
 // The controller number (1-based, 0: none) is kept in the base address. Each
 // port polls the controller at most every 25 ms.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "hardware/core/JoystickDevice.h"
+#include "hardware/usb/JoystickDevice.h"
 
 #include <QLoggingCategory>
 

@@ -1,8 +1,8 @@
-#include "hardware/core/UniLab.h"
+#include "hardware/usb/UniLab.h"
 
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorLibrary.h"
 
 namespace vk {
 

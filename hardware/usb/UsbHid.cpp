@@ -1,7 +1,7 @@
 #include "hardware/usb/UsbHid.h"
 
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/usb/HidDevice.h"
 #include "platform/Filer.h"
 
 namespace vk {

@@ -4,8 +4,8 @@
 // settings page, the chosen device kept as its ids and occurrence (in the
 // stream after the port data as two raw words), and the output and feature
 // reports written to the open device.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/IO_HID.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/usb/IO_HID.h"
 
 #include <cstddef>
 #include <cstdint>

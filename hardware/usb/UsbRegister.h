@@ -2,8 +2,9 @@
 
 namespace vk {
 
-// Registers the interface classes of the USB device drivers; the main window
-// calls it at start-up.
+// Registers the interface classes of the USB, HID, FTDI and vendor-library
+// device drivers by their stored class names; the program calls it at
+// start-up.
 void RegisterUsbInterfaceClasses();
 
 } // namespace vk

@@ -1,7 +1,7 @@
 #include "hardware/usb/VellemanUsb.h"
 
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 
 namespace vk {
 

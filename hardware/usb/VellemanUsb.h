@@ -2,8 +2,8 @@
 // What the Velleman USB boards driven through their board library share: the
 // card address (jumpers on the board) is the interface's base address, every
 // port works on it, and the page edits it in a spin box.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
 
 namespace vk {
 

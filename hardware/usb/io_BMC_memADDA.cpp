@@ -1,10 +1,10 @@
-#include "hardware/cards/io_BMC_memADDA.h"
+#include "hardware/usb/io_BMC_memADDA.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/CardSupport.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/CardSupport.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
 
 namespace vk {
 

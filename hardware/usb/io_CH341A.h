@@ -18,8 +18,8 @@
 // results reach the pins in a later step, once the call is done. Up to
 // kQueued calls may wait for the chip; an edge beyond them is refused
 // without a call (Error set).
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "hardware/cards/io_DT_OpenLayer.h"
+#include "hardware/usb/io_DT_OpenLayer.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/DLL_DataTranslation.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/DLL_DataTranslation.h"
 #include "platform/NumberText.h"
 
 #include <QComboBox>

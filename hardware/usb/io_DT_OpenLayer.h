@@ -15,9 +15,9 @@
 // A board or subsystem that cannot be opened is said once at the start and
 // the interface stays idle for that run. Every output is written in the
 // first step of a run, also one the circuit holds at 0.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <cstdint>
 #include <string>

@@ -12,9 +12,9 @@
 // rests the request delay after each; the values read reach the pins in a
 // later step. A module opened by several components is closed once at the
 // stop, after the worker has ended.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "hardware/usb/io_ELV_FTDI.h"
 
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/usb/FtdiDevice.h"
 
 #include <algorithm>

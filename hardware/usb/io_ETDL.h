@@ -10,9 +10,9 @@
 //
 // The analog component's type and channel live in driver Integers of its
 // pin, so the pin record keeps them (a project without them reads 0).
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/ETDL/ETDL.h"
 
 #include <cstdint>

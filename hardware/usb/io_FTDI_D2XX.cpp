@@ -1,9 +1,9 @@
 #include "hardware/usb/io_FTDI_D2XX.h"
 
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/usb/FtdiDevice.h"
 #include "platform/MessageBox.h"
 

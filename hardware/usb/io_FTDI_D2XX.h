@@ -9,8 +9,8 @@
 // What every FTDI module shares besides: a failing call reports itself once
 // per run (TFtdiRunFault), after which the module leaves the device alone
 // for the rest of the run and its pins keep their values.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
-#include "hardware/cards/io_LabJack.h"
+#include "hardware/usb/io_LabJack.h"
 
 #include "core/Translation.h"
-#include "hardware/cards/DLL_LabJackUD.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/DLL_LabJackUD.h"
 #include "platform/Filer.h"
 
 #include <QCheckBox>

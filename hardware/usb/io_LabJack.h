@@ -19,8 +19,8 @@
 // A module is opened by its local ID (USB) or IP address (Ethernet) once and
 // its handle kept for later runs. A failing call is logged and shown in the
 // component's hint; the step goes on.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <array>
 #include <cstdint>

@@ -12,8 +12,8 @@
 //
 // Reading a project configures nothing: the hardware is set up when a run
 // starts.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "platform/vendor/meIDSmain/meIDSmain.h"
 
 #include <atomic>

@@ -1,11 +1,11 @@
-#include "hardware/cards/io_PMD_31xx.h"
+#include "hardware/usb/io_PMD_31xx.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/UniLab.h"
 #include "core/Translation.h"
 
 #include <algorithm>

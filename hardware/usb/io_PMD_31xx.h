@@ -11,7 +11,7 @@
 // first step of a run writes every output and every output line, so the
 // board follows the circuit from the start; the lines' directions are set at
 // the start of a run, never while the page is open.
-#include "hardware/cards/CbwBoard.h"
+#include "hardware/usb/CbwBoard.h"
 
 #include <cstdint>
 

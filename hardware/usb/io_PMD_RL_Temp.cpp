@@ -1,10 +1,10 @@
-#include "hardware/cards/io_PMD_RL_Temp.h"
+#include "hardware/usb/io_PMD_RL_Temp.h"
 
-#include "hardware/cards/io_PMD_31xx.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/UniLab.h"
+#include "hardware/usb/io_PMD_31xx.h"
 
 #include <algorithm>
 

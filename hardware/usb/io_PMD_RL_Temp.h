@@ -10,7 +10,7 @@
 // one second after the start); the lines every step, with one 2 ms rest. The
 // library's worker makes the calls (CbwBoard.h): readings reach the pins in
 // a later step.
-#include "hardware/cards/CbwBoard.h"
+#include "hardware/usb/CbwBoard.h"
 
 #include <cstdint>
 

@@ -13,8 +13,8 @@
 // direction lines and the counter reset are written only on change, and the
 // first step of a run writes them all, so the module follows the circuit
 // from the start.
-#include "hardware/cards/io_PMD_31xx.h"
-#include "hardware/core/DriverSettings.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/usb/io_PMD_31xx.h"
 
 #include <cstdint>
 

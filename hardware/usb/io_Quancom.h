@@ -14,9 +14,9 @@
 // (QlibWorker), one at a time, each component resting 10 ms after its call;
 // a step hands over what to write and takes what was read last, which
 // reaches the pins a step or more later.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <atomic>
 #include <cstdint>

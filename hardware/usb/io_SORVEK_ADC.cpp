@@ -1,9 +1,9 @@
 #include "hardware/usb/io_SORVEK_ADC.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/usb/DLL_CH341A.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "hardware/usb/io_SORVEK_ADC_PT100.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/usb/DLL_CH341A.h"
 
 #include <cmath>

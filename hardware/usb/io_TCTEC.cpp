@@ -1,6 +1,6 @@
 #include "hardware/usb/io_TCTEC.h"
 
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/HwServices.h"
 #include "hardware/usb/FtdiDevice.h"
 
 #include <algorithm>

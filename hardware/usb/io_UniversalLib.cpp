@@ -1,10 +1,10 @@
-#include "hardware/cards/io_UniversalLib.h"
+#include "hardware/usb/io_UniversalLib.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/UniLab.h"
 #include "platform/Filer.h"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 //
 // A function the installed library lacks is marked " - not found!" in the
 // list and never called: choosing it anyway gives Error No. -1.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "hardware/usb/io_Velleman_K8055_USB.h"
 
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
 
 #include <QLoggingCategory>

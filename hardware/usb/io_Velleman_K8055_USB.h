@@ -14,8 +14,8 @@
 // wants, so the exchanges run on the library's worker (K8055DWorker): a step
 // hands over the outputs and the counter resets and takes the inputs of the
 // last exchange, which therefore reach the pins a step or more later.
-#include "hardware/core/DeviceThread.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/DeviceThread.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "hardware/usb/VellemanUsb.h"
 
 #include <atomic>

@@ -15,10 +15,10 @@
 // without it; an error the control raises is said once a run and the run
 // goes on. The AD-USB 4 control has no close: it is freed at the stop,
 // which lets the module go, and made again at the next start.
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/VendorControl.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/framework/VendorControl.h"
 #include "platform/vendor/ADUSB3/ADUSB.h"
 
 #include <cstdint>

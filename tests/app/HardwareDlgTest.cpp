@@ -8,7 +8,7 @@
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Default_Dlg.h"
 #include "core/ui/Props.h"
-#include "hardware/core/JoystickDevice.h"
+#include "hardware/usb/JoystickDevice.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 

@@ -7,9 +7,9 @@
 #include "comm/UdpClient.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "support/PtyDevice.h"
 

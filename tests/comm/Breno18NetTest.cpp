@@ -8,7 +8,7 @@
 #include "comm/UdpClient.h"
 #include "core/ui/DialogHooks.h"
 #include "core/ui/Props.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/TempDir.h"

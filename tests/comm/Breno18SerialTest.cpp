@@ -4,8 +4,8 @@
 #include "support/HexText.h"
 #include "SerialModuleSim.h"
 #include "comm/io_SORVEK_Multi.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

@@ -8,7 +8,7 @@
 #include "comm/Durix18.h"
 #include "comm/IO_SORVEK_DURIX18.h"
 #include "comm/UdpClient.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "core/NumberFormat.h"
 #include "platform/Filer.h"

@@ -6,7 +6,7 @@
 #include "comm/IO_SORVEK_FREQ_NET.h"
 #include "comm/UdpClient.h"
 #include "comm/io_sorvek_FreqCounter.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "support/NetPeers.h"
 

@@ -5,7 +5,7 @@
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "support/CircuitParts.h"
 #include "support/NetPeers.h"
 

@@ -7,7 +7,7 @@
 #include "comm/IO_MIDI.h"
 #include "comm/Midi_Port.h"
 #include "core/ui/Props.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

@@ -3,10 +3,10 @@
 // pymodbus RTU server behind a socat pseudo-terminal pair.
 #include "comm/IO_ModbusRTU.h"
 #include "comm/ModbusSerial.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Filer.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/SerialReads.h"
 #include "support/LineFlood.h"
 #include "support/NetPeers.h"
 #include "support/PtyDevice.h"

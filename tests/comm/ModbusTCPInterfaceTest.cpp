@@ -4,7 +4,7 @@
 #include "comm/IO_ModbusTCP.h"
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
 

@@ -8,7 +8,7 @@
 #include "comm/io_OPC_DA2_Client.h"
 #include "core/NumberFormat.h"
 #include "core/ui/DialogHooks.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/MessageBox.h"

@@ -7,7 +7,7 @@
 #include "comm/IO_SORVEK_ROTAN3_NET.h"
 #include "comm/UdpClient.h"
 #include "comm/io_SORVEK_INCR.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // and handed to the answer function, whose reply goes back (an empty one:
 // silence). Holds its own serial-port table, so the test's interfaces find
 // the mapped port.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 #include "support/PtyDevice.h"
 
 #include <functional>

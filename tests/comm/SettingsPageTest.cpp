@@ -3,7 +3,7 @@
 // is open, and the values OK takes back within their ranges.
 #include "comm/IO_ModbusTCP.h"
 #include "comm/IO_TCP_Pure.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "comm/NetLinks.h"
 #include "comm/NetSocket.h"
 #include "comm/io_TCP.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/NetPeers.h"

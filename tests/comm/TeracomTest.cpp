@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/NetPeers.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,8 @@
 // and the paste of a picked part onto a sheet.
 #include "core/ui/Bibo.h"
 
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/ports/PortsRegister.h"
 #include "support/TempDir.h"
 #include "comm/CommRegister.h"
 #include "components/Gates.h"
@@ -15,7 +16,7 @@
 #include "core/Makro.h"
 #include "core/ProjectHeader.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -97,6 +98,7 @@ protected:
         RegisterCoreClasses();
         RegisterComponentClasses();
         RegisterHardwareClasses();
+        RegisterPortInterfaceClasses();
         RegisterCommInterfaceClasses();
         RegisterClass<TTwoLinePart>();
         RegisterClass<TVendorCountingHardware>();

@@ -6,8 +6,8 @@
 #include "EndToEndParts.h"
 #include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <QLineEdit>
 #include <QListWidget>

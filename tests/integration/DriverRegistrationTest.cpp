@@ -2,7 +2,7 @@
 // names its interface by class name, and an unregistered driver would load as
 // an unknown class.
 #include "app/main/Program.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 #include <gtest/gtest.h>
 

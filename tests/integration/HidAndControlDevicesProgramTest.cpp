@@ -8,9 +8,9 @@
 #include "EndToEndParts.h"
 #include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/Io_Phidgets_IFK.h"
 #include "platform/vendor/ControlSim.h"
 

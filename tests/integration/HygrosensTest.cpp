@@ -4,15 +4,15 @@
 // libraries, which place boards at device indices by plug order. The boards'
 // library calls run on the library's worker: a poll here lets the worker make
 // the exchange and hands its answer over, as the next step would.
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/PortSimBus.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/ports/PortSimBus.h"
+#include "hardware/ports/io_Hygrotec_Relaiskarte.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_HT_Sensors.h"
+#include "hardware/serial/Io_hytec.h"
 #include "hardware/usb/DLL_HygroSens_USB.h"
-#include "hardware/usb/IO_HT_Sensors.h"
 #include "hardware/usb/IO_HygroSens_USB.h"
-#include "hardware/usb/Io_hytec.h"
-#include "hardware/usb/io_Hygrotec_Relaiskarte.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"

@@ -11,8 +11,8 @@
 #include "comm/IO_SORVEK_DURIX18.h"
 #include "comm/io_SORVEK_KALO12.h"
 #include "core/ui/Props.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
 
 using namespace vk;
 using namespace vk::e2e;

@@ -4,10 +4,11 @@
 // a run step the circuit they are part of.
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialRegister.h"
 #include "platform/Clock.h"
 #include "support/CircuitParts.h"
 #include "support/PtyDevice.h"
@@ -58,6 +59,7 @@ TEST(LabInstrumentsCircuit, SuppliesAndCounterRunInAPreparedCircuit)
     map.Map(9, counter.SlavePath());
     RegisterCoreClasses();
     RegisterHardwareClasses();
+    RegisterSerialInterfaceClasses();
     RegisterClass<TTestSource>();
     RegisterClass<TTestProbe>();
 

@@ -8,9 +8,9 @@
 #include "comm/Midi_Port.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRegistry.h"
 #include "support/CircuitParts.h"
 
 #include <gtest/gtest.h>

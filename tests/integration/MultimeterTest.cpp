@@ -3,12 +3,13 @@
 // image by itself, each read through the hardware component's pins.
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/Io_dmm.h"
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/Io_dmm.h"
+#include "hardware/serial/MeterDrivers.h"
+#include "hardware/serial/SerialRegister.h"
 #include "platform/Clock.h"
 #include "support/CircuitParts.h"
 #include "support/PtyDevice.h"
@@ -31,6 +32,7 @@ protected:
     {
         RegisterCoreClasses();
         RegisterHardwareClasses();
+        RegisterSerialInterfaceClasses();
         RegisterClass<TTestProbe>();
         SetUiLanguage(1);
         env.CollectMessages();

@@ -13,8 +13,8 @@
 #include "core/ClassRegistry.h"
 #include "core/Makro.h"
 #include "core/ui/Bibo.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/IniFile.h"
 #include "support/EnvVar.h"
 

@@ -7,13 +7,13 @@
 #include "components/Library.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/LPTInterface.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PortIO.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/ports/LPTInterface.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/ports/PortIO.h"
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/PanelControls.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "support/CircuitParts.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "core/Iobt.h"
 #include "core/ProjectHeader.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 

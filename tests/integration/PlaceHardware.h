@@ -4,9 +4,9 @@
 // to right in rows.
 #include "app/PalettePanel.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/IO_srial.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -5,10 +5,10 @@
 // page says at most once that its driver is missing.
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRegistry.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,13 @@
 // nowhere.
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
-#include "hardware/cards/CardsRegister.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/serial/SerialRegister.h"
+#include "hardware/ports/PortsRegister.h"
+#include "hardware/usb/UsbRegister.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/IO_srial.h"
 #include "platform/Clock.h"
 #include "support/CircuitParts.h"
 #include "support/PtyDevice.h"
@@ -38,7 +40,9 @@ TEST(RequestModulesCircuit, CompuLabFollowsTheCircuitAndAModuleWithoutADeviceSay
     map.Map(12, "/nonexistent/tty-of-no-module");
     RegisterCoreClasses();
     RegisterHardwareClasses();
-    RegisterCardInterfaceClasses();
+    RegisterSerialInterfaceClasses();
+    RegisterPortInterfaceClasses();
+    RegisterUsbInterfaceClasses();
     RegisterClass<TTestSource>();
     RegisterClass<TTestProbe>();
 

@@ -5,9 +5,9 @@
 #include "EndToEndParts.h"
 #include "PlaceHardware.h"
 #include "app/PalettePanel.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/IO_srial.h"
 #include "support/PtyDevice.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // its failed copy fails the whole compilation.
 #include "app/ClassRegistration.h"
 #include "app/StandAloneLibraries.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 #include <gtest/gtest.h>
 

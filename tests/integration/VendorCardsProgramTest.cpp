@@ -8,8 +8,8 @@
 #include "PlaceHardware.h"
 #include "app/PaletteCategories.h"
 #include "app/PalettePanel.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
 
 #include <QComboBox>
 

@@ -3,7 +3,7 @@
 // return before that call ends, so the call is let go once the stop is seen
 // waiting for the worker. Bounded, so a stop that never waits fails the test
 // instead of hanging it.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include <atomic>
 #include <chrono>

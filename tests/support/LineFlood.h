@@ -2,8 +2,8 @@
 // A line that keeps sending: bytes that end no frame, all waiting at the port
 // object before the step that is to take them, so that what one step takes
 // is counted exactly.
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/SerialReads.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "PtyDevice.h"
 
-#include "hardware/core/SerialSettings.h"
+#include "hardware/serial/SerialSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

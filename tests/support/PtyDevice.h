@@ -2,7 +2,7 @@
 // Serial test peers: a pseudo-terminal pair whose slave path a COM number is
 // mapped to, a small device simulator on the master side, and a recording
 // modem-line backend for the lines a pseudo-terminal lacks.
-#include "hardware/core/SerialTty.h"
+#include "hardware/serial/SerialTty.h"
 
 #include <atomic>
 #include <chrono>

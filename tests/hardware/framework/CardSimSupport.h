@@ -3,14 +3,14 @@
 // objects the drivers load from the program folder, with their control
 // entries, and a rig that runs an interface on the program clock.
 #include "core/Globals.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Paths.h"
 #include "platform/vendor/SimControl.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The worker thread of device readers and its newest-value slot.
-#include "hardware/core/DeviceThread.h"
+#include "hardware/framework/DeviceThread.h"
 
 #include <gtest/gtest.h>
 

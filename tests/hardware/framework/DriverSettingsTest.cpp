@@ -2,9 +2,9 @@
 // values OK takes back, its settings-file keys and its stream fields all come
 // from one table, and damaged stored values never reach it out of range.
 #include "core/ClassRegistry.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 

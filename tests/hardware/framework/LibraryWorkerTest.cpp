@@ -5,7 +5,7 @@
 // starts nothing after it; a stop that finishes a job ends its pauses; calls
 // from outside wait for an exchange and go before the next. Exchanges are
 // held at a gate the test opens, so the order of events is the test's.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 
 #include "support/HeldCall.h"
 

@@ -2,7 +2,7 @@
 // functions: frames as the meters send them, what each display shows, and
 // how each check finds its frames behind noise, cut frames and other meters'
 // frames.
-#include "hardware/core/MeterProtocols.h"
+#include "hardware/framework/MeterProtocols.h"
 #include "support/GermanNumbers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The meter protocols as pure functions: frames written out byte by byte as
 // the meters send them, and what each meter's display shows for them.
-#include "hardware/core/MeterProtocols.h"
+#include "hardware/framework/MeterProtocols.h"
 #include "support/GermanNumbers.h"
 
 #include <gtest/gtest.h>

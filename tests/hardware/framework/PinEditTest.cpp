@@ -1,9 +1,9 @@
 // The pin editor and its dialog, offscreen: descriptions, range and direction
 // editing, driver hooks, and the interface's Cancel undoing pin edits.
 #include "core/ui/Default_Dlg.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/PinEdit.h"
 #include "HwTestEnv.h"
 #include "support/GermanNumbers.h"
 

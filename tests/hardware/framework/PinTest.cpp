@@ -1,8 +1,8 @@
 // Hardware pins: median filter, raw scaling, change flags, bit masks and the
 // small shared routines of the drivers.
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
 #include "HwTestEnv.h"
-#include "hardware/core/DriverSupport.h"
+#include "hardware/framework/DriverSupport.h"
 
 #include <gtest/gtest.h>
 

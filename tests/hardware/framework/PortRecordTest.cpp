@@ -1,7 +1,7 @@
 // Stored records of ports and pins: versioned names, older records, palette
 // reading, and damaged data.
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/HwServices.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/HwServices.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,12 @@
 // Hardware components stepped as a circuit step runs them: a switch output
 // toggles a parallel-port data line, a status line reaches a circuit input,
 // and a driver's wait keeps the circuit stepping without re-entering itself.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/LPTInterface.h"
-#include "hardware/core/NT40.h"
-#include "HwTestEnv.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/ports/LPTInterface.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/ports/PortsRegister.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ struct Sim {
 TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
 {
     RegisterHardwareClasses();
+    RegisterPortInterfaceClasses();
     UnloadPortDLL();
     PortDriver().SetDevice(std::make_unique<TNoDevice>());
     HwTestEnv env;

@@ -1,8 +1,8 @@
 // The ELV port cards against the simulated port space: the converter cards'
 // channel cycles and the PIO-32's words and bytes.
-#include "hardware/cards/ElvCards.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/ports/ElvCards.h"
+#include "hardware/ports/PortSimBus.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

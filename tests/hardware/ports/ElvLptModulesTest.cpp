@@ -1,8 +1,8 @@
 // The ELV modules on the parallel port against the simulated port space: the
 // CSI 7001's relays and serially shifted inputs, the analyser adapter's
 // latches, selector codes and alternating steps.
-#include "hardware/cards/ElvLptModules.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/ports/ElvLptModules.h"
+#include "hardware/ports/PortSimBus.h"
 #include "platform/Filer.h"
 
 #include <cstdio>

@@ -2,14 +2,16 @@
 // interface, the step exchange, stored records, the settings dialog cycle and
 // the hardware settings file walk.
 #include "core/ClassRegistry.h"
-#include "hardware/core/BT_Hardware.h"
+#include "hardware/framework/BT_Hardware.h"
 #include "core/ui/Default_Dlg.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/LPTInterface.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/ports/LPTInterface.h"
+#include "hardware/ports/PortsRegister.h"
+#include "hardware/serial/SerialRegister.h"
 #include "platform/Canvas.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
-#include "HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -72,6 +74,8 @@ public:
     void SetUp() override
     {
         RegisterHardwareClasses();
+        RegisterSerialInterfaceClasses();
+        RegisterPortInterfaceClasses();
         RegisterInterfaceClass<TTestInterface>();
     }
 };
@@ -275,7 +279,7 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
     }
 
     // An interface class the program does not have.
-    EXPECT_THROW(NewHardwareComponent("TBTPIO32"), EClassNotFound);
+    EXPECT_THROW(NewHardwareComponent("TBTNoSuchBoard"), EClassNotFound);
 }
 
 TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)

@@ -1,13 +1,14 @@
 // The interface base: merged pin list and index routing, the re-entrant wait
 // and the device I/O it skips, configuration snapshot and restore.
 #include "core/ui/Default_Dlg.h"
-#include "hardware/core/DriverSupport.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/DriverSupport.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/ports/PortsRegister.h"
 #include "platform/Filer.h"
-#include "HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -364,7 +365,7 @@ TEST(Interface, DriverMissingMessageByLanguage)
 
 TEST(Interface, RegistryCreatesByNameAndNamesUnknownClasses)
 {
-    RegisterCoreInterfaceClasses();
+    RegisterPortInterfaceClasses();
     EXPECT_TRUE(IsInterfaceClassRegistered("TLPTInterface"));
     auto itf = CreateInterface("TLPTInterface");
     EXPECT_EQ(itf->ClassName(), "TLPTInterface");

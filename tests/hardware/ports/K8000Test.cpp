@@ -1,20 +1,20 @@
 // K8000 cards on a printer port: the interfaces drive the cards' I2C chips
 // through the port routines, here against the cards modelled in the
 // simulated port library's port space, with a clock the test moves.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PortIO.h"
-#include "hardware/usb/DLL_Velleman_K8D.h"
-#include "hardware/usb/UsbRegister.h"
-#include "hardware/usb/io_Velleman_K8000.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/ports/DLL_Velleman_K8D.h"
+#include "hardware/ports/PortIO.h"
+#include "hardware/ports/io_Velleman_K8000.h"
+#include "hardware/ports/PortsRegister.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/vendor/TVicPort/TVicPort_sim.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ using namespace vk;
 
 namespace {
 
-const std::string kSimFolder = VK_BINARY_DIR "/vendor-sim";
+const std::string kK8000SimFolder = VK_BINARY_DIR "/vendor-sim";
 
 // A port-access driver that records the ports asked for but refuses every
 // change of its map: the ports are reached through the port library.
@@ -57,7 +57,7 @@ public:
 
 #define PORTSIM(name) fn<decltype(&name)>(#name)
 struct TPortSpace {
-    TPortSpace() : h(dlopen((kSimFolder + "/TVicPort.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    TPortSpace() : h(dlopen((kK8000SimFolder + "/TVicPort.so").c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (h)
             PORTSIM(PortSim_Reset)();
@@ -107,7 +107,7 @@ struct K8000Cards : ::testing::Test {
         auto d = std::make_unique<TMapDevice>();
         device = d.get();
         PortDriver().SetDevice(std::move(d));
-        SetProgramFolder(kSimFolder);
+        SetProgramFolder(kK8000SimFolder);
         env.CollectMessages();
     }
     void TearDown() override
@@ -320,7 +320,7 @@ TEST_F(K8000Cards, MissingCardOrBusLeavesTheRunGoingWithoutAMessage)
 TEST(K8000Settings, PageEditsPortAndCard)
 {
     HwTestEnv env;
-    RegisterUsbInterfaceClasses();
+    RegisterPortInterfaceClasses();
     auto dev = MakeObject<TBTHardware>("TBTHardware");
     dev->SetInterface(CreateInterface("TK8000"));
     SetModalRunner([](QDialog& d) {

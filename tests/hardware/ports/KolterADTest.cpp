@@ -1,8 +1,8 @@
 // The Kolter A/D cards' conversion cycles against the simulated port space:
 // the AD12LC with its 8255 digital port and the ADGVT's serial read-out.
-#include "hardware/cards/KolterAD.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/ports/KolterAD.h"
+#include "hardware/ports/PortSimBus.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The Kolter port cards against the simulated port space: register traces,
 // type-dependent ports, their dialogs and stored records.
-#include "hardware/cards/KolterCards.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/ports/KolterCards.h"
+#include "hardware/ports/PortSimBus.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

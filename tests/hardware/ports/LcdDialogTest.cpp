@@ -2,10 +2,10 @@
 // add/delete and selection, editors, format limits, screen list texts), the
 // thin form over it, and the settings page whose "Konfiguration" row opens
 // it, with what OK and Cancel of the form leave in the interface.
-#include "hardware/cards/Dlg_LCD.h"
-#include "hardware/cards/IO_LCD.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/ports/Dlg_LCD.h"
+#include "hardware/ports/IO_LCD.h"
 
 #include "core/ui/ModalRun.h"
 #include "core/ui/Props.h"

@@ -2,8 +2,8 @@
 // HD44780 model behind it: the bus trace of the start, of changed rows and of
 // the stop, what the display memory ends up holding, the screen select and
 // backlight pins, the bus on the pins without a port, and the stored record.
-#include "hardware/cards/IO_LCD.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/ports/IO_LCD.h"
+#include "hardware/ports/PortSimBus.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"

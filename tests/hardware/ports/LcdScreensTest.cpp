@@ -1,7 +1,7 @@
 // LCD screens and inserts without hardware: the rendering of every insert
 // kind (overflow marks included), the preview samples, placing inserts on the
 // four lines, the display types and the stored records.
-#include "hardware/cards/LCD_Screens.h"
+#include "hardware/ports/LCD_Screens.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 

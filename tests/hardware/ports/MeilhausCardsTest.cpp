@@ -2,19 +2,19 @@
 // each step makes (as the simulations journal them), the pages, the stored
 // records, a missing library, a board the library does not reach and a
 // library whose result codes are not 0.
-#include "hardware/cards/IO_Meilhaus_8254_Counter.h"
-#include "hardware/cards/IO_Meilhaus_ME4600.h"
-#include "hardware/cards/IO_Meilhaus_ME9x.h"
-#include "hardware/cards/IO_Meilhaus_Ports.h"
-#include "hardware/cards/MeilhausDLL.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/ports/IO_Meilhaus_8254_Counter.h"
+#include "hardware/ports/IO_Meilhaus_ME4600.h"
+#include "hardware/ports/IO_Meilhaus_ME9x.h"
+#include "hardware/ports/IO_Meilhaus_Ports.h"
+#include "hardware/ports/MeilhausDLL.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

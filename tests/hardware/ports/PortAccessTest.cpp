@@ -2,14 +2,14 @@
 // routines with and without the port library, and the parallel port against
 // the simulated port library, loaded through the same file-name logic as in a
 // real run.
-#include "hardware/core/LPTInterface.h"
-#include "hardware/core/HwServices.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PortIO.h"
-#include "hardware/core/VendorLib.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/ports/LPTInterface.h"
+#include "hardware/framework/HwServices.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/ports/PortIO.h"
+#include "hardware/framework/VendorLib.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "platform/Filer.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/ports/PortSimBus.h"
 
 #include <gtest/gtest.h>
 

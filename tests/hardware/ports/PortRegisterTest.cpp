@@ -1,10 +1,10 @@
 // The register interfaces (a byte or word at an address, moved on a falling
 // clock edge) and the 8255, against the simulated port space.
-#include "hardware/core/Chip8255.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PortRegisters.h"
+#include "hardware/ports/Chip8255.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/ports/PortRegisters.h"
 #include "platform/Filer.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/ports/PortSimBus.h"
 
 #include <QComboBox>
 

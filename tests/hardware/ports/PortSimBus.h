@@ -3,9 +3,10 @@
 // loaded by file name from the simulator's folder like a real port library,
 // its control entries bound, its trace read back as short texts. The port
 // driver grants nothing, so every access goes through the library.
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/NT40.h"
-#include "hardware/core/PortIO.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/InterfaceRecord.h"
+#include "hardware/framework/NT40.h"
+#include "hardware/ports/PortIO.h"
 #include "platform/Filer.h"
 #include "platform/Paths.h"
 
@@ -73,26 +74,6 @@ inline std::set<int> PortRange(int first, int last)
 }
 
 // The ports an interface asks the port driver for.
-// An interface at a base address, its ports following it.
-template <class I> void Place(I& itf, int base)
-{
-    itf.BaseAddress = base;
-    itf.CopyAddressToPorts();
-}
-
-// An interface written to its stream and read back into a new one.
-template <class I> std::unique_ptr<I> RoundTrip(I& itf)
-{
-    TStream s;
-    TWriter w(s);
-    itf.writeToStream(s, w);
-    auto back = std::make_unique<I>();
-    s.seek(0);
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-}
-
 template <class I> std::set<int> RequestedPorts(I& itf)
 {
     auto dev = std::make_unique<TMapOnlyDevice>(true);

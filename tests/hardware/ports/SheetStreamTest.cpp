@@ -4,8 +4,9 @@
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
 #include "core/Schaltung.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/LPTInterface.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/ports/LPTInterface.h"
+#include "hardware/ports/PortsRegister.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ struct SheetStreamRegistered {
     {
         RegisterCoreClasses();
         RegisterHardwareClasses();
+        RegisterPortInterfaceClasses();
     }
 };
 
@@ -110,7 +112,7 @@ TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
         const char* message;
     } cases[] = {
         {"TBTHardware", "TNoSuchCard", "Klasse TNoSuchCard nicht gefunden"},
-        {"TBTPIO32", "", "Klasse TPIO32 nicht gefunden"},
+        {"TBTNoSuchBoard", "", "Klasse TNoSuchBoard nicht gefunden"},
     };
     for (const Case& c : cases) {
         TStream s = OlderProjectStream(c.stored, c.interfaceClass);

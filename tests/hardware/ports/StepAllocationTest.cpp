@@ -1,8 +1,9 @@
 // The simulation step allocates nothing: a hardware component's exchange with
 // its interface, the parallel port's register I/O and a filtered pin.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/LPTInterface.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/ports/LPTInterface.h"
 
+#include "hardware/ports/PortsRegister.h"
 #include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ using namespace vk;
 TEST(StepAllocation, HardwareStepAndFilteredPinsDoNotAllocate)
 {
     RegisterHardwareClasses();
+    RegisterPortInterfaceClasses();
     UnloadPortDLL();
     auto lpt = NewHardwareComponent("TBTLPT");
     lpt->Interface->BaseAddress = 0x378;

@@ -2,9 +2,9 @@
 // simulated port space with a UART whose handshake lines lead to the
 // module's model: control bytes and bits the module takes, what the pins
 // read, the pacing, and a run without port access.
-#include "hardware/cards/ComConverters.h"
-#include "hardware/cards/UartConverters.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/ports/PortSimBus.h"
+#include "hardware/ports/UartConverters.h"
+#include "hardware/serial/ComConverters.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/vendor/TVicPort/LineConverters.h"

@@ -1,14 +1,14 @@
 // The Wasco register access against the simulated Wasco library: the
 // register table, the board list, the access on a falling clock edge, and
 // the boards that are not there.
-#include "hardware/cards/DLL_wasco.h"
-#include "hardware/cards/IO_WASCO_PCI.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/ports/DLL_wasco.h"
+#include "hardware/ports/IO_WASCO_PCI.h"
 #include "platform/Filer.h"
 #include "platform/vendor/Wasco/Wasco_sim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

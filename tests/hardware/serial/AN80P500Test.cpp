@@ -1,6 +1,6 @@
 // The AN-80 anemometer's records and the P500 thermometer's request and
 // line reading, decoded and against devices on a pseudo-terminal.
-#include "hardware/core/IO_AN80.h"
+#include "hardware/serial/IO_AN80.h"
 
 #include "InstrumentLine.h"
 

@@ -1,8 +1,8 @@
 // The BK 1856D frequency counter against one on a pseudo-terminal: the
 // commands the control pins send, and the reply lines as value and texts.
-#include "hardware/cards/IO_BK1856D.h"
+#include "hardware/serial/IO_BK1856D.h"
 
-#include "hardware/core/InstrumentLine.h"
+#include "hardware/serial/InstrumentLine.h"
 #include "platform/Filer.h"
 
 #include <cstring>
@@ -13,7 +13,7 @@ using namespace vk::test;
 namespace {
 
 enum { Gate, Mode, Hold, Remote };
-enum { kValue, Data, Unit };
+enum { kValue, Data, BkUnit };
 
 class BkLine : public InstrumentLine {
 protected:
@@ -92,7 +92,7 @@ TEST_F(BkLine, ReplyLinesGiveValueDataAndUnit)
     for (const Case& c : cases) {
         dev.Send(c.line);
         ASSERT_TRUE(StepUntil(bk, [&] { return data().Pins[Data]->Text == c.data; })) << c.line;
-        EXPECT_EQ(data().Pins[Unit]->Text, c.unit);
+        EXPECT_EQ(data().Pins[BkUnit]->Text, c.unit);
         EXPECT_NEAR(double(data().GetValue(kValue)), double(c.value), double(c.value) * 1e-12) << c.line;
     }
     // Without a line end nothing changes, and the text stays bounded.

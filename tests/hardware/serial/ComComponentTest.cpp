@@ -3,12 +3,13 @@
 // request/response.
 #include "core/NumberFormat.h"
 #include "core/Translation.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DLG_Byte.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/Io_com.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/serial/DLG_Byte.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/Io_com.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/serial/SerialRegister.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/AllocCounter.h"
@@ -412,7 +413,7 @@ TEST_F(ComComponentTest, EveryComponentReadsBackWhatItWrote)
                             "TComZahlEmpfangen", "TComControl", "TComStringSenden", "TComStringEmpfangen",
                             "TComRequestResponse"}) {
         SCOPED_TRACE(cls);
-        RegisterCoreInterfaceClasses();
+        RegisterSerialInterfaceClasses();
         auto a = CreateInterface(cls);
         auto& c = static_cast<TComInterface&>(*a);
         c.SetComNumber(7);

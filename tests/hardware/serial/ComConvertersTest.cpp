@@ -3,9 +3,9 @@
 // what goes out on RTS and DTR, what the pins read, the S610 probe, the
 // LTC2400 decoding, and what a run does with no port, a failed line or a
 // converter that never answers.
-#include "hardware/cards/ComConverters.h"
-#include "hardware/cards/IO_VMod.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/ComConverters.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_VMod.h"
 #include "platform/Filer.h"
 #include "support/HeldCall.h"
 

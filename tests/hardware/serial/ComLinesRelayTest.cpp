@@ -2,9 +2,9 @@
 // line backend) and the relay cards on a serial port and on a printer port,
 // each against a pseudo-terminal.
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/IO_Com_D.h"
-#include "hardware/core/Io_rel.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_Com_D.h"
+#include "hardware/serial/Io_rel.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Filer.h"

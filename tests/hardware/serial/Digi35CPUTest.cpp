@@ -1,6 +1,6 @@
 // The DIGI 35 CPU power supply: command texts, limits, the start of a run
 // and its end, against a supply on a pseudo-terminal.
-#include "hardware/core/IO_Digi35CPU.h"
+#include "hardware/serial/IO_Digi35CPU.h"
 
 #include "InstrumentLine.h"
 

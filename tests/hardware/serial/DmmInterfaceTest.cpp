@@ -1,10 +1,10 @@
 // The multimeter interface: models and their decoders, the pins a model
 // gives, and what a stored project keeps.
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/Io_dmm.h"
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/Io_dmm.h"
+#include "hardware/serial/MeterDrivers.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using namespace vk;
 
 namespace {
 
-void SelectModel(TDMMInterface& d, const std::string& model)
+void DmmInterfaceSelectModel(TDMMInterface& d, const std::string& model)
 {
     if (d.SortedModels.empty())
         d.ApplyConfig();
@@ -28,7 +28,7 @@ void SelectModel(TDMMInterface& d, const std::string& model)
     d.ApplyConfig();
 }
 
-std::vector<std::string> ShortNames(const TIOPort& p)
+std::vector<std::string> DmmInterfaceShortNames(const TIOPort& p)
 {
     std::vector<std::string> names;
     for (const auto& pin : p.Pins)
@@ -71,9 +71,9 @@ TEST(DmmInterface, PinsFollowTheChosenModel)
     EXPECT_EQ(d.Name, "M 3610 D");
     EXPECT_EQ(d.HelpContext, 36000);
     for (const auto& c : cases) {
-        SelectModel(d, c.model);
+        DmmInterfaceSelectModel(d, c.model);
         EXPECT_EQ(d.Name, c.model);
-        EXPECT_EQ(ShortNames(d.MeterPort()), c.pins) << c.model;
+        EXPECT_EQ(DmmInterfaceShortNames(d.MeterPort()), c.pins) << c.model;
         EXPECT_EQ(d.MeterPort().Meter, d.Meter());
         EXPECT_FALSE(d.Meter()->PortObject->IsOpen()) << "outside a run the meter's port stays closed";
     }
@@ -83,7 +83,7 @@ TEST(DmmInterface, PinsFollowTheChosenModel)
     EXPECT_EQ(d.MeterPort().GetInputValue(int(d.MeterPort().Pins.size()) - 1), 5.0);
 
     TDMMStringInterface s;
-    EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"CH1", "OL", "ERR", "$D"}));
+    EXPECT_EQ(DmmInterfaceShortNames(s.MeterPort()), (std::vector<std::string>{"CH1", "OL", "ERR", "$D"}));
     EXPECT_EQ(s.MeterPort().getStringInput(3), "Error");
     // The palette tells the two meters apart by their captions.
     for (int language : {0, 1, 2}) {
@@ -103,7 +103,7 @@ TEST(DmmInterface, AStoredProjectTakesTheDecoderFromTheModelName)
 {
     TSerialPortTable table;
     TDMMInterface a;
-    SelectModel(a, "VC 870");
+    DmmInterfaceSelectModel(a, "VC 870");
     a.SetComNumber(7);
     a.Name = "UT61E"; // the stored code (30) disagrees: the name decides
     TStream s;
@@ -149,7 +149,7 @@ TEST(DmmInterface, SartoriusBalanceInterface)
     EXPECT_EQ(s.Models, (std::vector<std::string>{"Sartorius-Waage"}));
     EXPECT_EQ(s.DecoderOfModel("M 3610 D"), 12);
     EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
-    EXPECT_EQ(ShortNames(s.MeterPort()), (std::vector<std::string>{"Z", "RDY", "ERR"}));
+    EXPECT_EQ(DmmInterfaceShortNames(s.MeterPort()), (std::vector<std::string>{"Z", "RDY", "ERR"}));
     s.ApplyConfig();
     EXPECT_EQ(s.Name, "Sartorius scale") << "OK on the page keeps the component's name";
     EXPECT_NE(dynamic_cast<TSartoriusWaage*>(s.Meter()), nullptr);
@@ -192,7 +192,7 @@ TEST(DmmInterface, PageOffersTheNewModels)
     d.ConfigDialog = nullptr;
     EXPECT_EQ(d.Name, "DT 4000 ZC");
     EXPECT_NE(dynamic_cast<TDT_4000ZC*>(d.Meter()), nullptr);
-    EXPECT_EQ(ShortNames(d.MeterPort()), (std::vector<std::string>{"CH1", "ERR"}));
+    EXPECT_EQ(DmmInterfaceShortNames(d.MeterPort()), (std::vector<std::string>{"CH1", "ERR"}));
 
     TSartoriusInterface s;
     std::unique_ptr<QDialog> sdlg(s.CreateConfigDialog());

@@ -1,10 +1,10 @@
 // The IBP instrument against one played on a pseudo-terminal: requests and
 // lines of "/"-separated values, the channel count, the watchdog on the
 // program clock, and lines that never end.
-#include "hardware/cards/IO_IBP.h"
+#include "hardware/serial/IO_IBP.h"
 
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InstrumentLine.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/InstrumentLine.h"
 #include "platform/Filer.h"
 
 #include <QLineEdit>

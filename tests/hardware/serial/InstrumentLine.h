@@ -2,14 +2,14 @@
 // A serial instrument on COM 7, played by a device on a pseudo-terminal, with
 // the program's clock in the test's hand: each pass of a port's wait is one
 // nested circuit step that moves the clock by 10 ms.
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_srial.h"
 #include "platform/Clock.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The K8056 relay card on a COM port: its command frames as a device on a
 // pseudo-terminal receives them, the address rules and the record.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/usb/IO_Velleman_K8056_Relaiskarte.h"
-#include "hardware/usb/UsbRegister.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_Velleman_K8056_Relaiskarte.h"
+#include "hardware/serial/SerialRegister.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +218,7 @@ TEST(K8056, DialogEditsTheCardAddress)
 {
     HwTestEnv env;
     TSerialPortTable table;
-    RegisterUsbInterfaceClasses();
+    RegisterSerialInterfaceClasses();
     auto dev = MakeObject<TBTHardware>("TBTHardware");
     dev->SetInterface(CreateInterface("TK8056"));
     SetModalRunner([](QDialog& dr) {

@@ -4,9 +4,9 @@
 // step, the byte clocks of the VModul USB twins and a port that does not
 // open. The transfers run on the port's worker: a step asks, a later step
 // takes what came back.
-#include "hardware/cards/IO_Kolter_USB.h"
-#include "hardware/cards/io_Vmod_USB.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_Kolter_USB.h"
+#include "hardware/serial/io_Vmod_USB.h"
 #include "platform/Filer.h"
 
 #include "LineRig.h"

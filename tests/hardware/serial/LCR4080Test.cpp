@@ -1,6 +1,6 @@
 // The LCR 4080 meter: its answer decoded field by field, and the request and
 // answer cycle against a meter on a pseudo-terminal.
-#include "hardware/core/IO_LCR4080.h"
+#include "hardware/serial/IO_LCR4080.h"
 
 #include "InstrumentLine.h"
 #include "platform/Filer.h"

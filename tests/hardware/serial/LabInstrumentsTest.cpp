@@ -1,15 +1,16 @@
 // What the six serial lab instruments share: created by their class names,
 // their COM number in the settings page, the settings file and the record,
 // and a run on a COM port that does not open.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/SerialInstruments.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/SerialInstruments.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
 #include "InstrumentLine.h"
+#include "hardware/serial/SerialRegister.h"
 
 #include <QComboBox>
 
@@ -38,7 +39,7 @@ TEST(LabInstruments, CreatedByClassNameWithTheirPins)
 {
     HwTestEnv env;
     TSerialPortTable table;
-    RegisterCoreInterfaceClasses();
+    RegisterSerialInterfaceClasses();
     for (const Instrument& i : kInstruments) {
         auto itf = CreateInterface(i.cls);
         ASSERT_TRUE(itf) << i.cls;
@@ -110,7 +111,6 @@ using LabInstrumentsLine = InstrumentLine;
 
 TEST_F(LabInstrumentsLine, APortThatDoesNotOpenIsReportedOncePerRunAndNeverHoldsTheStep)
 {
-    RegisterCoreInterfaceClasses();
     map.Map(8, "/nonexistent/ttyLab");
     for (const Instrument& i : kInstruments) {
         auto itf = CreateInterface(i.cls);

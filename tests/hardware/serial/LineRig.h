@@ -4,10 +4,10 @@
 // and a converter model answers on CTS and DSR. Nested steps (the waits of a
 // start) move the program clock by 1 ms each. The transfers run on the COM
 // port's worker: a step asks for one, a later step takes its values.
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/SerialTty.h"
 #include "platform/Clock.h"
 #include "platform/vendor/TVicPort/LineConverters.h"
 #include "support/PtyDevice.h"

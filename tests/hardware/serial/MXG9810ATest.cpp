@@ -1,6 +1,6 @@
 // The MXG-9810A frequency counter: its records, the paced reading of its
 // lines and the request given up when its answer is lost.
-#include "hardware/core/IO_MXG9810A.h"
+#include "hardware/serial/IO_MXG9810A.h"
 
 #include "InstrumentLine.h"
 

@@ -2,9 +2,9 @@
 // their line settings, how each frames its stream, the polled drivers'
 // pacing on the program clock, and meters on a pseudo-terminal end to end.
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/Io_dmm.h"
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/Io_dmm.h"
+#include "hardware/serial/MeterDrivers.h"
 #include "platform/Clock.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"

@@ -1,8 +1,8 @@
 // The meter drivers' machinery: the timer thread, channels, the watchdog,
 // the reception cycle on a pseudo-terminal and each protocol's packet rules.
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/MeterDrivers.h"
 #include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The PCE and Trumeter meter interfaces: their models, the decoder each
 // chooses, their pins, and what a stored project reads back as.
-#include "hardware/cards/MeterVariants.h"
+#include "hardware/serial/MeterVariants.h"
 
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/MeterDrivers.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/serial/MeterDrivers.h"
 #include "platform/Filer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The LPS-300 power supply: the set commands a run sends, their limits and
 // number texts, and the status queries against a supply on a
 // pseudo-terminal.
-#include "hardware/core/IO_Motech_LPS305.h"
+#include "hardware/serial/IO_Motech_LPS305.h"
 
 #include "InstrumentLine.h"
 

@@ -2,10 +2,10 @@
 // cycle of queries and settings, the model's limits and scaling, the frames
 // that leave the supply safe at the end of a run, and replies that lost or
 // gained a byte on the line.
-#include "hardware/cards/IO_PSVC.h"
+#include "hardware/serial/IO_PSVC.h"
 
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/serial/DRV_Com.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
@@ -24,7 +24,7 @@ using namespace vk::test;
 
 namespace {
 
-enum { UOut, UMax, IMax, OE, KeyLock };
+enum { UOut, UMax, IMax, PspOE, KeyLock };
 enum { U, I, TP, Dev, Err };
 
 // A supply: answers the four queries with its model and readings; a damage
@@ -324,7 +324,7 @@ TEST(Psp, PinsStreamAndFrames)
     EXPECT_EQ(p.Ports[1]->Name, "READ");
     EXPECT_EQ(p.Ports[0]->Pins[IMax]->Name, "I  max");
     EXPECT_EQ(p.Ports[1]->Pins[Err]->ShortName, "ERR");
-    EXPECT_EQ(p.Ports[0]->Pins[OE]->DirectionSelectable, 1);
+    EXPECT_EQ(p.Ports[0]->Pins[PspOE]->DirectionSelectable, 1);
     EXPECT_EQ(p.Ports[0]->Pins[UOut]->DirectionSelectable, 0);
     EXPECT_EQ(p.OutputPinCount, 5);
     EXPECT_EQ(p.PinCount(), 10);

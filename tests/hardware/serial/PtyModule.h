@@ -2,7 +2,7 @@
 // A serial module on COM 9 for the card tests: a pseudo-terminal whose
 // device side collects what the interface writes and answers through a
 // function; and the helpers the module tests share.
-#include "hardware/core/IO_srial.h"
+#include "hardware/serial/IO_srial.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"
 #include "support/PtyDevice.h"

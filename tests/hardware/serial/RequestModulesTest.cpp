@@ -3,20 +3,20 @@
 // their frames and answers as tables, and each against a scripted module on
 // a pseudo-terminal, on a clock the test moves, including a module that
 // stops answering.
-#include "hardware/cards/ByteModules.h"
-#include "hardware/cards/FramedModules.h"
-#include "hardware/cards/IO_M232.h"
-#include "hardware/cards/IO_Wetter.h"
-#include "hardware/cards/io_DLP_IO8.h"
+#include "hardware/serial/ByteModules.h"
+#include "hardware/serial/FramedModules.h"
+#include "hardware/serial/IO_M232.h"
+#include "hardware/serial/IO_Wetter.h"
+#include "hardware/serial/io_DLP_IO8.h"
 #include "core/ui/ModalRun.h"
-#include "hardware/cards/CardsRegister.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/PinEdit.h"
+#include "hardware/serial/SerialRegister.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/SerialReads.h"
 #include "support/HexText.h"
 #include "support/LineFlood.h"
 #include "PtyModule.h"
@@ -69,7 +69,7 @@ TEST(RequestModules, StoredNamesPinsAndOlderComponentNames)
 {
     TSerialPortTable table;
     RegisterHardwareClasses();
-    RegisterCardInterfaceClasses();
+    RegisterSerialInterfaceClasses();
     const struct {
         const char* Cls;
         const char* Prefix;

@@ -1,8 +1,8 @@
 // Serial interfaces sharing port objects by COM number, over a pseudo-terminal.
 #include "core/Translation.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/IO_srial.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_srial.h"
 #include "platform/IniFile.h"
 #include "support/PtyDevice.h"
 

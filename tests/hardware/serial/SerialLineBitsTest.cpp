@@ -1,6 +1,6 @@
 // Line settings as termios bits; a pseudo-terminal keeps only the speed and
 // the stop bits, so size and parity are checked here.
-#include "hardware/core/SerialTty.h"
+#include "hardware/serial/SerialTty.h"
 
 #include <asm/termbits.h>
 #include <gtest/gtest.h>

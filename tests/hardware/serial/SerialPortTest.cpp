@@ -1,9 +1,9 @@
 // The serial-port object against a pseudo-terminal with a device simulator.
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
 #include "core/Translation.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/SerialSettings.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/serial/SerialSettings.h"
+#include "hardware/serial/SerialTty.h"
 #include "platform/Clock.h"
 #include "support/PtyDevice.h"
 

@@ -1,9 +1,9 @@
 // The SORVEK USB relay card on a pseudo-terminal: the command bytes, the one
 // relay a step rotation, the commands every run sends, and a command that
 // could not be written.
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/usb/io_sorvek_USB_Relaiskarte.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/io_sorvek_USB_Relaiskarte.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "support/HexText.h"

@@ -1,10 +1,10 @@
 // The user-configured serial input against a device on a pseudo-terminal:
 // lines split at the separator, line ends, lines that never end, the line
 // modes at the start of a run, and the settings as the stream keeps them.
-#include "hardware/cards/IO_UserInterface.h"
+#include "hardware/serial/IO_UserInterface.h"
 
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InstrumentLine.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/serial/InstrumentLine.h"
 #include "platform/Filer.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // first step of a run sends, the input read, the A/D ranges, channel order
 // and pacing, the stored record. The frames run on the port's worker: a step
 // asks, a later step takes what came back.
-#include "hardware/cards/IO_VMod.h"
-#include "hardware/core/DRV_Com.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/serial/IO_VMod.h"
 #include "platform/Filer.h"
 
 #include "LineRig.h"

@@ -1,9 +1,9 @@
 // The vendor links of a hardware component: kept per interface class however
 // the dialog closes, and only web pages opened.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/Io_com.h"
-#include "hardware/core/VendorInfo.h"
-#include "HwTestEnv.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/serial/Io_com.h"
+#include "hardware/framework/VendorInfo.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 

@@ -3,13 +3,13 @@
 // one control for two interfaces with one device name, the 50 ms between
 // exchanges, a control that raises errors and a device that holds a call
 // while the steps go on.
-#include "hardware/cards/DLL_LibadX.h"
-#include "hardware/cards/IO_BMC_USB_AD16f.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/DLL_LibadX.h"
+#include "hardware/usb/IO_BMC_USB_AD16f.h"
 #include "platform/Filer.h"
 #include "platform/vendor/ControlSim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

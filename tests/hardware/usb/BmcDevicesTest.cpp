@@ -3,20 +3,20 @@
 // meM-ADDA and USB-AD12 modules and the PC16/PC20 card; the calls each step
 // makes (as the simulations journal them), the pages, the stored records, a
 // missing library and the failures a start says once.
-#include "hardware/cards/BmcControls.h"
-#include "hardware/cards/DLL_LibadX.h"
-#include "hardware/cards/IO_BMC_LIBADX.h"
-#include "hardware/cards/IO_BMC_PC20.h"
-#include "hardware/cards/IO_MEMPIO.h"
-#include "hardware/cards/io_BMC_memADDA.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/BmcControls.h"
+#include "hardware/usb/DLL_LibadX.h"
+#include "hardware/usb/IO_BMC_LIBADX.h"
+#include "hardware/usb/IO_BMC_PC20.h"
+#include "hardware/usb/IO_MEMPIO.h"
+#include "hardware/usb/io_BMC_memADDA.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/vendor/ControlSim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/HeldCall.h"
 #include "support/TempDir.h"
 

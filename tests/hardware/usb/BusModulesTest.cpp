@@ -1,7 +1,7 @@
 // The EasyBus components (transactions on a worker thread, taking turns on
 // the bus) and the ETDL components (their worker, the address text) against
 // their simulated libraries.
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/IO_EasyBus.h"
 #include "hardware/usb/io_ETDL.h"
 #include "platform/IniFile.h"
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "UsbSimSupport.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/InterfaceRecord.h"
 
 using namespace vk;
 using namespace vk::test;

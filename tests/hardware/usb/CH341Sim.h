@@ -3,7 +3,7 @@
 // "CH341DLL.so" and as the nine-output module's "UKAP9DLL.so"): the shared
 // loader, with the registers of its device models, its gate, and the device
 // workers the drivers call it from.
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "hardware/usb/UsbSimSupport.h"
 #include "platform/vendor/SimControl.h"
 

@@ -3,8 +3,8 @@
 // into its 99-value median, the relay board's shifting and the nine-output
 // module's changed outputs, each handed to its device worker and its results
 // taken in the step after.
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/LibraryWorker.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/LibraryWorker.h"
 #include "hardware/usb/DLL_CH341A.h"
 #include "hardware/usb/DLL_USBKAP9.h"
 #include "hardware/usb/IO_SORVEK_USBKAP9.h"

@@ -7,9 +7,9 @@
 // the pins in the step after.
 #include "core/ui/ModalRun.h"
 #include "core/ui/Props.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_CH341A.h"
 #include "hardware/usb/DLL_USBKAP9.h"
 #include "hardware/usb/IO_SORVEK_USBKAP9.h"
@@ -24,7 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/vendor/SimControl.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "support/TempDir.h"
 #include "hardware/usb/CH341Sim.h"
 

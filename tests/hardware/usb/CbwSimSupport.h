@@ -1,14 +1,14 @@
 #pragma once
 // The simulated Universal Library as the tests of its boards reach it, and
 // the settings page of an interface opened as the program opens it.
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/Io_ports.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/Io_ports.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/usb/UniLab.h"
 #include "platform/Filer.h"
 #include "platform/vendor/cbw32/cbw32_sim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -19,13 +19,13 @@
 namespace cardtest {
 
 // The page of an interface, open until destroyed; Ok() takes it back.
-struct TPage {
-    explicit TPage(vk::TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
+struct TCbwPage {
+    explicit TCbwPage(vk::TIOInterface& i) : itf(i), dlg(i.CreateConfigDialog())
     {
         itf.ConfigDialog = dlg.get();
         itf.getKonfigData();
     }
-    ~TPage()
+    ~TCbwPage()
     {
         if (!applied)
             itf.RestoreConfig();

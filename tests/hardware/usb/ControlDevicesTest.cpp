@@ -5,9 +5,9 @@
 // control that raises errors. The U12's exchange runs on its worker: a step
 // hands it over, and what it read reaches the pins in a later step.
 #include "core/ui/ModalRun.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/IO_LabJack_U12.h"
 #include "hardware/usb/Io_Phidgets_IFK.h"
 #include "hardware/usb/io_Voltcraft_AD_USB.h"
@@ -15,7 +15,7 @@
 #include "platform/Filer.h"
 #include "platform/vendor/ControlSim.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
@@ -38,19 +38,29 @@ using namespace vk;
 namespace {
 
 std::string ControlSimFolder() { return VK_BINARY_DIR "/vendor-sim/Usb"; }
+// Appended piece by piece: GCC 12 warns wrongly about a chain of string
+// additions that starts with a temporary.
+std::string ControlLibraryPath(const char* name)
+{
+    std::string path = ControlSimFolder();
+    path += '/';
+    path += name;
+    path += ".so";
+    return path;
+}
 
 // The bound of every wait for a library's worker: generous, for a loaded
 // machine; a test that passes never waits it out.
 constexpr int kControlBoundMs = 10000;
 
 // A simulated control library with the switches and values of ControlSim.h.
-struct TControlLib {
-    explicit TControlLib(const char* name) : h(dlopen((ControlSimFolder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
+struct TControlDevicesControlLib {
+    explicit TControlDevicesControlLib(const char* name) : h(dlopen(ControlLibraryPath(name).c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (h)
             fn<decltype(&Sim_Reset)>("Sim_Reset")();
     }
-    ~TControlLib()
+    ~TControlDevicesControlLib()
     {
         if (h)
             dlclose(h);
@@ -183,7 +193,7 @@ protected:
 
 TEST_F(ControlDevices, AdUsbServesItsFourPortsInTurnOneAStep)
 {
-    TControlLib sim("ADUSB3");
+    TControlDevicesControlLib sim("ADUSB3");
     ASSERT_NE(sim.h, nullptr) << dlerror();
     sim.Set("present", 5, 1);
     sim.Set("ain", 503, 2.5);
@@ -227,7 +237,7 @@ TEST_F(ControlDevices, AdUsbServesItsFourPortsInTurnOneAStep)
 // step, and a stop waits for that call only.
 TEST_F(ControlDevices, AdUsbStepsGoOnWhileTheControlHoldsACallAndTheValueComesLater)
 {
-    TControlLib sim("ADUSB3");
+    TControlDevicesControlLib sim("ADUSB3");
     ASSERT_NE(sim.h, nullptr) << dlerror();
     sim.Set("present", 0, 1);
     sim.Set("ain", 2, 1.5);
@@ -267,7 +277,7 @@ TEST_F(ControlDevices, AdUsbStepsGoOnWhileTheControlHoldsACallAndTheValueComesLa
 
 TEST_F(ControlDevices, AdUsb4LetsItsModuleGoAtTheStopAndAModuleThatDoesNotOpenIsLeftAlone)
 {
-    TControlLib sim("ADUSB4");
+    TControlDevicesControlLib sim("ADUSB4");
     sim.Set("present", 0, 1);
     TVoltcraft_AD_USB4 itf;
     for (int run = 1; run <= 2; ++run) {
@@ -289,7 +299,7 @@ TEST_F(ControlDevices, AdUsb4LetsItsModuleGoAtTheStopAndAModuleThatDoesNotOpenIs
 
 TEST_F(ControlDevices, AnAdUsbControlErrorIsSaidOnceAndTheRunGoesOn)
 {
-    TControlLib sim("ADUSB3");
+    TControlDevicesControlLib sim("ADUSB3");
     sim.Set("present", 0, 1);
     sim.Set("ain", 0, 1.0);
     TVoltcraft_AD_USB3 itf;
@@ -350,7 +360,7 @@ TEST_F(ControlDevices, AMissingLibraryKeepsThePageClosedAndIsSaidAtAStart)
 
 TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
 {
-    TControlLib sim("LJACKUWX");
+    TControlDevicesControlLib sim("LJACKUWX");
     ASSERT_NE(sim.h, nullptr) << dlerror();
     TLabJack_U12 itf;
     EXPECT_EQ(itf.OutputPinCount, 44);
@@ -395,7 +405,7 @@ TEST_F(ControlDevices, U12ExchangeSendsMasksAndClampedOutputsAtMostEvery101Ms)
 
 TEST_F(ControlDevices, U12DifferentialPairShowsOnBothPinsInItsOwnRange)
 {
-    TControlLib sim("LJACKUWX");
+    TControlDevicesControlLib sim("LJACKUWX");
     TLabJack_U12 itf;
     TIOPort& ain = itf.Port(TLabJack_U12::AIn);
     TPin& ai2 = *ain.Pins[2];
@@ -441,7 +451,7 @@ TEST_F(ControlDevices, U12DifferentialPairShowsOnBothPinsInItsOwnRange)
 
 TEST_F(ControlDevices, U12LocalIdThatIsNoNumberKeepsTheOneBefore)
 {
-    TControlLib sim("LJACKUWX");
+    TControlDevicesControlLib sim("LJACKUWX");
     TLabJack_U12 itf;
     itf.BaseAddress = 12;
     {
@@ -464,7 +474,7 @@ TEST_F(ControlDevices, U12LocalIdThatIsNoNumberKeepsTheOneBefore)
 
 TEST_F(ControlDevices, AFailingU12CallEndsTheExchangeSaidOnce)
 {
-    TControlLib sim("LJACKUWX");
+    TControlDevicesControlLib sim("LJACKUWX");
     sim.Set("ain", 0, 3);
     TLabJack_U12 itf;
     Start(itf);
@@ -484,7 +494,7 @@ TEST_F(ControlDevices, AFailingU12CallEndsTheExchangeSaidOnce)
 // waits for the call under way and lets the exchange start no further call.
 TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
 {
-    TControlLib sim("LJACKUWX");
+    TControlDevicesControlLib sim("LJACKUWX");
     sim.Set("counter", 0, 42);
     TLabJack_U12 itf;
     itf.Port(TLabJack_U12::ControlPort).Pins[0]->SetValue(5); // /RES high: no reset
@@ -521,7 +531,7 @@ TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
 
 TEST_F(ControlDevices, PhidgetsKitPinsFollowTheBoardsCounts)
 {
-    TControlLib sim("phidget21");
+    TControlDevicesControlLib sim("phidget21");
     ASSERT_NE(sim.h, nullptr) << dlerror();
     TPhidgets_IFK ifk;
     ASSERT_EQ(ifk.Ports.size(), 3u);
@@ -562,7 +572,7 @@ TEST_F(ControlDevices, PhidgetsKitPinsFollowTheBoardsCounts)
 // component takes the board's pins once they are in.
 TEST_F(ControlDevices, PhidgetsOkDoesNotWaitForTheBoardAndTheComponentTakesItsPinsLater)
 {
-    TControlLib sim("phidget21");
+    TControlDevicesControlLib sim("phidget21");
     ASSERT_NE(sim.h, nullptr) << dlerror();
     auto hold = sim.fn<decltype(&Sim_Hold)>("Sim_Hold");
     auto held = sim.fn<decltype(&Sim_Held)>("Sim_Held");
@@ -602,7 +612,7 @@ TEST_F(ControlDevices, PhidgetsOkDoesNotWaitForTheBoardAndTheComponentTakesItsPi
 
 TEST_F(ControlDevices, PhidgetsKitSendsOutputsOnlyWhenTheyChangeAndShowsInputsInverted)
 {
-    TControlLib sim("phidget21");
+    TControlDevicesControlLib sim("phidget21");
     sim.Set("get", 3501, 1);
     sim.Set("get", 4002, 512);
     TPhidgets_IFK ifk;
@@ -640,7 +650,7 @@ TEST_F(ControlDevices, PhidgetsKitSendsOutputsOnlyWhenTheyChangeAndShowsInputsIn
 
 TEST_F(ControlDevices, PhidgetsAdvancedServoClampsToItsSpanAndErrorsAreSaidOnce)
 {
-    TControlLib sim("phidget21");
+    TControlDevicesControlLib sim("phidget21");
     TPhidgets_AdvancedServo servo;
     servo.SerialNumber() = 5;
     Start(servo);
@@ -671,7 +681,7 @@ TEST_F(ControlDevices, PhidgetsAdvancedServoClampsToItsSpanAndErrorsAreSaidOnce)
 // worker: the stop returns at once, and a start before then closes first.
 TEST_F(ControlDevices, PhidgetsAdvancedServoClosesLateWithoutHoldingTheStop)
 {
-    TControlLib sim("phidget21");
+    TControlDevicesControlLib sim("phidget21");
     TPhidgets_AdvancedServo servo;
     servo.SerialNumber() = 5;
     Start(servo);

@@ -2,14 +2,14 @@
 // that serves one component per step call, the worker that makes the calls
 // (a step never waits for one), the calls of each function, the time-out
 // repeats, the pages and records, a missing library.
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_DEDITEC_DELIB.h"
 #include "hardware/usb/io_Deditec.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
 #include "UsbSimSupport.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/InterfaceRecord.h"
 
 using namespace vk;
 using namespace vk::test;

@@ -2,7 +2,7 @@
 // channels: the requests each sends, what replies do to the pins, the
 // multiplexer cycle, the firmware download and its checks, the worker's
 // hand-over, and boards that are missing or go away mid-run.
-#include "hardware/core/HwPropDialog.h"
+#include "hardware/framework/HwPropDialog.h"
 #include "hardware/usb/DeviceChannel.h"
 #include "hardware/usb/IO_USB_CompuLab.h"
 #include "hardware/usb/IO_USB_Serai812.h"
@@ -10,7 +10,7 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

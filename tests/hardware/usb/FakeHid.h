@@ -4,8 +4,8 @@
 // (as hex text), writes that can be held, and a device that can be
 // unplugged. Reads wait a little when nothing is queued, as a device that
 // has nothing to say.
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HidWriter.h"
+#include "hardware/usb/HidDevice.h"
+#include "hardware/usb/HidWriter.h"
 #include "support/HexText.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "hardware/usb/io_ELV_FTDI.h"
 #include "platform/Clock.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // missing, unplugged or confused module does to a run.
 #include "FtdiSim.h"
 #include "support/HexText.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/usb/UsbRegister.h"
 #include "hardware/usb/io_ELV_FTDI.h"
 #include "hardware/usb/io_TCTEC.h"
@@ -14,7 +14,7 @@
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The FTDI modules' steps allocate nothing: requests, answers byte by byte,
 // changed outputs and the UIO88's waits, on a chip that answers from a fixed
 // buffer.
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "hardware/usb/FtdiDevice.h"
 #include "hardware/usb/io_ELV_FTDI.h"
 #include "hardware/usb/io_TCTEC.h"

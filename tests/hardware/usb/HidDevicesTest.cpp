@@ -2,15 +2,15 @@
 // reports each writes, what input reports do to the pins, the stop action,
 // the reader thread's hand-over and its end, and a device that is missing,
 // unplugged or sends what it should not.
-#include "hardware/core/HidDevice.h"
+#include "hardware/usb/HidDevice.h"
 #include "support/HexText.h"
 #include "hardware/usb/IO_ELV_BAT.h"
 #include "hardware/usb/IO_Toradex_Oak_Sensors.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 
-#include "hardware/core/FakeHid.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/usb/FakeHid.h"
 
 #include <gtest/gtest.h>
 

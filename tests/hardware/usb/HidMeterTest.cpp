@@ -2,15 +2,15 @@
 // HID layer that replays report streams: enumeration and occurrence, the
 // cables' feature reports, report formats, the M-3890D packet, time-outs and
 // an unplugged device.
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HidMeters.h"
-#include "hardware/core/IO_HID.h"
+#include "hardware/usb/HidDevice.h"
+#include "hardware/usb/HidMeters.h"
+#include "hardware/usb/IO_HID.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 #include "support/HexText.h"
-#include "hardware/core/FakeHid.h"
+#include "hardware/usb/FakeHid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The USB I/O 24 board and the fischertechnik Intelligent Interface as
 // devices on a pseudo-terminal receive and answer them, and the ROBO
 // Interface against its simulated library's transfer area.
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_Fischertechnik_RoboInterface.h"
-#include "hardware/usb/IO_Ravar_USB_IO24_II.h"
-#include "hardware/core/SerialReads.h"
+#include "hardware/serial/IO_Ravar_USB_IO24_II.h"
+#include "hardware/serial/SerialReads.h"
 #include "support/HexText.h"
 #include "support/LineFlood.h"
 #include "hardware/usb/Io_Fischertechnik_RoboInterface.h"
-#include "hardware/usb/io_Fischertechnik_Intelligent_Interface.h"
+#include "hardware/serial/io_Fischertechnik_Intelligent_Interface.h"
 #include "hardware/usb/Io_USB_Warrior.h"
 #include "platform/IniFile.h"
 #include "platform/vendor/FTLib/FTLib_sim.h"
@@ -17,7 +17,7 @@
 #include "support/TempDir.h"
 
 #include "UsbSimSupport.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/InterfaceRecord.h"
 
 #include <deque>
 #include <mutex>

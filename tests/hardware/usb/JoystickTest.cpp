@@ -1,7 +1,7 @@
 // The joystick and game-pad components against a scripted controller backend.
 #include "core/Translation.h"
-#include "hardware/core/Io_joyst.h"
-#include "hardware/core/JoystickDevice.h"
+#include "hardware/usb/Io_joyst.h"
+#include "hardware/usb/JoystickDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ namespace k8055test {
 
 // The bound of every wait for the library's worker: generous, for a loaded
 // machine; a test that passes never waits it out.
-constexpr int kBoundMs = 10000;
+constexpr int kK8055BoundMs = 10000;
 
 inline std::string ProgramFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D"; }
 inline std::string IncompleteFolder() { return VK_BINARY_DIR "/vendor-sim/K8055D-incomplete"; }
@@ -58,7 +58,7 @@ struct TSim {
     void Hold(const char* entry) const { K8055_SIM(Sim_Hold)(entry); }
     void Release() const { K8055_SIM(Sim_Release)(); }
     // A call came to the gate within the bound.
-    bool Held(int boundMs = kBoundMs) const { return K8055_SIM(Sim_Held)(boundMs) != 0; }
+    bool Held(int boundMs = kK8055BoundMs) const { return K8055_SIM(Sim_Held)(boundMs) != 0; }
     int Holding() const { return K8055_SIM(Sim_Holding)(); }
     int Overlaps() const { return K8055_SIM(Sim_Overlaps)(); }
 

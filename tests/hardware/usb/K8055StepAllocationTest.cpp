@@ -1,7 +1,7 @@
 // The K8055's step allocates nothing: readings taken, changed outputs and a
 // counter reset handed to the library's worker.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
 #include "hardware/usb/io_Velleman_K8055_USB.h"
 
@@ -34,7 +34,7 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
     k.SimStart();
     ASSERT_TRUE(K8055DLoaded);
     k.MachEsJetzt(); // the first step sends everything
-    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kK8055BoundMs));
     sim.ClearCalls();
 
     VK_REQUIRE_ALLOC_COUNTING();
@@ -46,7 +46,7 @@ TEST(K8055StepAllocation, StepWithChangesAndWaitsDoesNotAllocate)
         sim.SetAnalog(0, i * 40, 0);
         k.MachEsJetzt();
         // The worker has made the calls: the next step takes the readings.
-        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kK8055BoundMs));
     }
     EXPECT_EQ(allocations.Stop(), 0);
     EXPECT_EQ(sim.Calls("ResetCounter"), 2); // /RC1 fell at i = 2 and 4

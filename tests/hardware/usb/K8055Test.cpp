@@ -3,10 +3,10 @@
 // library loaded from the program folder. The library's calls run on its
 // worker: a step here lets the worker make the exchange it asked for, and the
 // inputs read reach the circuit in the step after.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8055d.h"
 #include "hardware/usb/UsbRegister.h"
 #include "hardware/usb/io_Velleman_K8055_USB.h"
@@ -14,7 +14,7 @@
 #include "platform/IniFile.h"
 
 #include "K8055SimSupport.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include "support/HeldCall.h"
 
@@ -99,7 +99,7 @@ struct K8055Circuit : ::testing::Test {
     {
         src->Calculate();
         dev->Calculate();
-        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kK8055BoundMs));
     }
 };
 
@@ -281,7 +281,7 @@ TEST_F(K8055Circuit, StepsGoOnWhileTheLibraryHoldsACallAndTheInputsComeLater)
     EXPECT_EQ(sim.Holding(), 1);
     EXPECT_EQ(Get(AI1), 0);
     sim.Release();
-    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+    ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kK8055BoundMs));
     Step();
     EXPECT_EQ(Get(AI1), 5);
     EXPECT_NEAR(double(Get(AI2)), 1.0, 1e-12);
@@ -482,7 +482,7 @@ TEST_F(K8055Circuit, TwoBoardsEachGetTheirOwnCalls)
     for (int i = 0; i < 2; ++i) {
         Step();
         dev2->Calculate();
-        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kBoundMs));
+        ASSERT_TRUE(K8055DWorker().WaitIdle(k8055test::kK8055BoundMs));
     }
     EXPECT_EQ(sim.AnalogOut(0, 1), 51);
     EXPECT_EQ(sim.AnalogOut(1, 1), 204);

@@ -3,10 +3,10 @@
 // library loaded from the program folder. The library's calls run on its
 // worker: a step here lets the worker make the exchange it asked for, and the
 // inputs read reach the circuit in the step after.
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_Velleman_K8061.h"
 #include "hardware/usb/UsbRegister.h"
 #include "hardware/usb/io_Velleman_K8061_USB.h"
@@ -14,7 +14,7 @@
 #include "platform/vendor/ControlSim.h"
 #include "platform/vendor/K8061/K8061_sim.h"
 
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 
 #include <dlfcn.h>
 #include "support/HeldCall.h"

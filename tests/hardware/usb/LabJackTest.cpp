@@ -5,11 +5,11 @@
 // writes, the user's counter setting kept). The worker makes a step's batch:
 // a step never waits for the module, and its results reach the pins in the
 // step after.
-#include "hardware/cards/DLL_LabJackUD.h"
-#include "hardware/cards/io_LabJack.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/DLL_LabJackUD.h"
+#include "hardware/usb/io_LabJack.h"
 #include "platform/vendor/LabJackUD/LabJackUD_sim.h"
 
 #include "CbwSimSupport.h"
@@ -31,12 +31,12 @@
 
 using namespace vk;
 using cardtest::Count;
-using cardtest::TPage;
+using cardtest::TCbwPage;
 
 namespace {
 
 // What a wait for the worker may take at most, however loaded the machine.
-constexpr int kBoundMs = 20000;
+constexpr int kLabJackBoundMs = 20000;
 
 #define LJ_SIM(name) fn<decltype(&name)>(#name)
 
@@ -57,7 +57,7 @@ struct TLJSim {
     int Handles() const { return LJ_SIM(SimLJ_OpenHandles)(); }
     // The gate of the simulated libraries (ControlSim.h).
     void Hold(const char* entry) const { fn<void (*)(const char*)>("Sim_Hold")(entry); }
-    bool Held() const { return fn<int32_t (*)(int32_t)>("Sim_Held")(kBoundMs) != 0; }
+    bool Held() const { return fn<int32_t (*)(int32_t)>("Sim_Held")(kLabJackBoundMs) != 0; }
     int Holding() const { return fn<int32_t (*)()>("Sim_Holding")(); }
     void Release() const { fn<void (*)()>("Sim_Release")(); }
     int Overlaps() const { return fn<int32_t (*)()>("Sim_Overlaps")(); }
@@ -99,7 +99,7 @@ bool Has(const std::string& log, const std::string& line) { return log.find(line
 void Step(TLabJack& lj)
 {
     lj.MachEsJetzt();
-    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kBoundMs));
+    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kLabJackBoundMs));
 }
 
 class LabJack : public ::testing::Test {
@@ -234,7 +234,7 @@ TEST_F(LabJack, ThePageRefusesAnAddressThatIsNoNumberOrIpAddress)
 {
     TLabJack_U3 u3;
     for (const char* typed : {"abc", "1.2.3", "300.1.1.1", "127.0.0.1; x"}) {
-        TPage page(u3);
+        TCbwPage page(u3);
         auto* edit = qobject_cast<QLineEdit*>(u3.SettingsEditor("Address"));
         ASSERT_NE(edit, nullptr);
         edit->setText(typed);
@@ -243,7 +243,7 @@ TEST_F(LabJack, ThePageRefusesAnAddressThatIsNoNumberOrIpAddress)
         EXPECT_EQ(u3.AddressText, "1") << typed;
         EXPECT_EQ(rig.env.messages.size(), 1u) << typed;
     }
-    TPage page(u3);
+    TCbwPage page(u3);
     qobject_cast<QLineEdit*>(u3.SettingsEditor("Address"))->setText("127.0.0.9");
     page.Ok();
     EXPECT_EQ(u3.AddressText, "127.0.0.9");
@@ -328,7 +328,7 @@ TEST_F(LabJack, U3LinesDacsAndBuzzerSendWhatTheyShouldWhenTheyShould)
 TEST_F(LabJack, U3FlexiblePinDialogSetsModeAndNegativeChannel)
 {
     TLabJack_U3 u3;
-    TPage page(u3);
+    TCbwPage page(u3);
     TPinEdit* edit = PinPortDialog()->PinEdit;
     TPin* pin = u3.Port(TLJPort::Flexible)->Pins[6].get();
     edit->ShowPin(pin);
@@ -356,7 +356,7 @@ TEST_F(LabJack, U6DifferentialPairsTemperatureAndTimerValuesOnChange)
 {
     TLabJack_U6 u6;
     {
-        TPage page(u6);
+        TCbwPage page(u6);
         TPinEdit* edit = PinPortDialog()->PinEdit;
         TPin* ain2 = u6.Port(TLJPort::Ain)->Pins[2].get();
         edit->ShowPin(ain2);
@@ -450,7 +450,7 @@ TEST_F(LabJack, StepsGoOnWhileABatchIsHeldAndAStopWaitsForIt)
     EXPECT_EQ(sim.Holding(), 1) << "the steps returned while the batch is held";
     EXPECT_EQ(fio7.GetValue(), 0.0L);
     sim.Release();
-    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kBoundMs));
+    ASSERT_TRUE(LabJackUDWorker().WaitIdle(kLabJackBoundMs));
     EXPECT_EQ(Count(sim.Log(), "GoOne 1\n"), 1u) << "one batch while it was held";
     Step(u3);
     EXPECT_EQ(fio7.GetValue(), 1.5L);

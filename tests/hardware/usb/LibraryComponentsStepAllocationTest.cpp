@@ -1,7 +1,7 @@
 // The steps of the DEDITEC, Quancom and IO-Warrior components allocate
 // nothing: changed outputs handed to the library workers, readings taken
 // from them, the rotation. So do those of the boards further down.
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_DEDITEC_DELIB.h"
 #include "hardware/usb/DLL_QLIB.h"
 #include "hardware/usb/Io_USB_Warrior.h"

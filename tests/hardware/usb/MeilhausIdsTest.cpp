@@ -2,16 +2,16 @@
 // rows by subdevice, the configuration at the start of a run (not on
 // reading a project), the single I/O calls on PCI and USB and the counter,
 // made on the library's worker while the steps go on.
-#include "hardware/cards/DLL_meIDS.h"
-#include "hardware/cards/io_Meilhaus_IDS.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/usb/DLL_meIDS.h"
+#include "hardware/usb/io_Meilhaus_IDS.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "core/ui/Props.h"
 #include "platform/Filer.h"
 #include "platform/vendor/meIDSmain/meIDSmain_sim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // board list and the board chosen by name, the setup calls of each
 // subsystem, the single-value transfers of a step (made on the library's
 // worker while the steps go on), a board that is gone and a missing library.
-#include "hardware/cards/DLL_DataTranslation.h"
-#include "hardware/cards/io_DT_OpenLayer.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/DLL_DataTranslation.h"
+#include "hardware/usb/io_DT_OpenLayer.h"
 #include "platform/Filer.h"
 #include "platform/vendor/Oldaapi32/Oldaapi32_sim.h"
 
-#include "CardSimSupport.h"
+#include "hardware/framework/CardSimSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

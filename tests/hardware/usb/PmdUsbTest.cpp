@@ -1,10 +1,10 @@
 // The PMD USB modules against the simulated Universal Library: the calls each
 // step has the library's worker make in their order with their 2 ms rests, the input modes and ranges through the page and the pin editor,
 // the stored mode, the first-step writes of a run and a refused call.
-#include "hardware/cards/io_PMD_USB.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/UniLab.h"
+#include "hardware/usb/io_PMD_USB.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 
@@ -26,7 +26,7 @@ using cardtest::Call;
 using cardtest::Count;
 using cardtest::Step;
 using cardtest::TCbwSim;
-using cardtest::TPage;
+using cardtest::TCbwPage;
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(PmdUsb, Pmd1008DifferentialGivesFourRangedPinsAndReadsEachWithItsRangesCo
     TCbwSim sim;
     TPMD1008 pmd;
     {
-        TPage page(pmd);
+        TCbwPage page(pmd);
         page.Combo("Mode")->setCurrentIndex(1);
         ASSERT_EQ(pmd.AnalogIn().Pins.size(), 4u) << "the open page's pins follow the mode at once";
         EXPECT_NE(sim.Log().find(Call("cbSetConfig", {2, 0, 0, 7, 4})), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(PmdUsb, Pmd1008DifferentialGivesFourRangedPinsAndReadsEachWithItsRangesCo
     pmd.SimStop();
 
     {
-        TPage page(pmd);
+        TCbwPage page(pmd);
         page.Combo("Mode")->setCurrentIndex(0);
         page.Ok();
     }
@@ -313,7 +313,7 @@ TEST_F(PmdUsb, Pmd1608RangesMapSixteenBitCountsAndALineTurnedOutputIsWrittenEver
     TCbwSim sim;
     TPMD1608 pmd;
     {
-        TPage page(pmd);
+        TCbwPage page(pmd);
         TPinEdit* edit = PinPortDialog()->PinEdit;
         TPin* ch5 = pmd.Ports[TPMD1608::AIn]->Pins[5].get();
         edit->ShowPin(ch5);
@@ -354,7 +354,7 @@ TEST_F(PmdUsb, Pmd1024PageShowsTheDirectionsAndOkSendsThemToTheNewBoard)
     TPMD1024 pmd;
     pmd.Ports[TPMD1024::PortB]->SetInputPort(false);
     {
-        TPage page(pmd);
+        TCbwPage page(pmd);
         EXPECT_EQ(page.Combo("PortA")->currentIndex(), 0);
         EXPECT_EQ(page.Combo("PortB")->currentIndex(), 1);
         page.Combo("Board")->setCurrentIndex(3);

@@ -2,7 +2,7 @@
 // against the simulated card library: the calls each step has the worker
 // make (a step never waits for one), the record of the card type, the relays
 // switched off at the stop.
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "hardware/usb/DLL_QLIB.h"
 #include "hardware/usb/io_Quancom.h"
 #include "platform/IniFile.h"
@@ -10,7 +10,7 @@
 #include "support/TempDir.h"
 
 #include "UsbSimSupport.h"
-#include "hardware/core/PortSimBus.h"
+#include "hardware/framework/InterfaceRecord.h"
 
 #include <thread>
 

@@ -3,10 +3,10 @@
 // lines written from the first step of a run, the counter's reset edge. The
 // library's worker makes the calls a step asks for; what they read reaches
 // the pins in the next step.
-#include "hardware/cards/io_PMD_RL_Temp.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/usb/UniLab.h"
+#include "hardware/usb/io_PMD_RL_Temp.h"
 
 #include "CbwSimSupport.h"
 
@@ -20,7 +20,7 @@ using cardtest::Call;
 using cardtest::Count;
 using cardtest::Step;
 using cardtest::TCbwSim;
-using cardtest::TPage;
+using cardtest::TCbwPage;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(RedLabTemp, UnitAndFilterComeFromThePinEditorAndAVoltagePinOnlyShowsTheNo
     TCbwSim sim;
     TPMD_RLTempAI ai;
     {
-        TPage page(ai);
+        TCbwPage page(ai);
         TPinEdit* edit = PinPortDialog()->PinEdit;
         TPin* t2 = ai.Ports[0]->Pins[2].get();
         edit->ShowPin(t2);
@@ -146,7 +146,7 @@ TEST_F(RedLabTemp, OutputsAreWrittenInTheFirstStepOfEveryRunThenOnChange)
     TPin& io5 = *temp.Digital().Pins[5];
     io5.IsOutput = 1;
     {
-        TPage page(temp);
+        TCbwPage page(temp);
         page.Combo("Board")->setCurrentIndex(4);
         sim.Clear();
         page.Ok();

@@ -2,12 +2,12 @@
 // loader and board list, the function component (one call a Clock fall,
 // parameters limited, results and errors on the pins, missing entries never
 // called) and the PMD 31xx analog output board.
-#include "hardware/cards/io_PMD_31xx.h"
-#include "hardware/cards/io_UniversalLib.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/PinEdit.h"
-#include "hardware/core/UniLab.h"
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/PinEdit.h"
+#include "hardware/framework/VendorLibrary.h"
+#include "hardware/usb/UniLab.h"
+#include "hardware/usb/io_PMD_31xx.h"
+#include "hardware/usb/io_UniversalLib.h"
 #include "platform/Filer.h"
 #include "platform/IniFile.h"
 #include "platform/vendor/cbw32/cbw32_sim.h"
@@ -31,7 +31,7 @@ using cardtest::Call;
 using cardtest::Count;
 using cardtest::Step;
 using cardtest::TCbwSim;
-using cardtest::TPage;
+using cardtest::TCbwPage;
 
 namespace {
 
@@ -262,7 +262,7 @@ TEST_F(UniversalLibrary, ChoosingAFunctionOnThePageReplacesItsPinsAndTheStreamKe
     TULInterface ul;
     ul.SetFunction(1, false);
     {
-        TPage page(ul);
+        TCbwPage page(ul);
         ASSERT_NE(page.Combo("Function"), nullptr);
         ASSERT_NE(page.Combo("Board"), nullptr);
         EXPECT_EQ(page.Combo("Board")->count(), 100);
@@ -339,7 +339,7 @@ TEST_F(UniversalLibrary, WithoutTheLibraryThePagesStayClosedAndTheRunsDoNotStart
     TULInterface ul;
     TPMD_31xx pmd;
     for (TIOInterface* itf : {static_cast<TIOInterface*>(&ul), static_cast<TIOInterface*>(&pmd)}) {
-        TPage page(*itf);
+        TCbwPage page(*itf);
         EXPECT_EQ(itf->RunConfigDialog(), 2);
     }
     EXPECT_EQ(dialogs, 0);
@@ -436,7 +436,7 @@ TEST_F(UniversalLibrary, PmdSetsLineDirectionsAtTheStartNotOnThePageAndWritesAnO
     TCbwSim sim;
     TPMD_31xx pmd;
     {
-        TPage page(pmd);
+        TCbwPage page(pmd);
         TPinEdit* edit = PinPortDialog()->PinEdit;
         ASSERT_TRUE(edit->OnConfigurePin);
         TPin* line = pmd.Digital().Pins[3].get();

@@ -4,9 +4,9 @@
 // its gate, which holds a library call until the test lets it go), the
 // settings page of an interface while it is open, and a run whose waits move
 // a fake clock on.
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/Io_ports.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/Io_ports.h"
 #include "platform/Clock.h"
 #include "platform/Filer.h"
 #include "platform/vendor/ControlSim.h"

@@ -1,11 +1,11 @@
 // Binding vendor libraries by file name: the program folder first, every
 // entry bound by name into a typed struct, a library that lacks a required
 // entry refused, and the unload at program end.
-#include "hardware/core/VendorLibrary.h"
+#include "hardware/framework/VendorLibrary.h"
 #include "platform/Paths.h"
 
 #include "K8055SimSupport.h"
-#include "hardware/core/HwTestEnv.h"
+#include "hardware/framework/HwTestEnv.h"
 #include "platform/vendor/K8055D/K8055D.h"
 
 #include <gtest/gtest.h>
