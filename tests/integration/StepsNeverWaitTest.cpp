@@ -14,19 +14,19 @@
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
 #include "core/Globals.h"
-#include "hardware/core/BT_Hardware.h"
-#include "hardware/core/DRV_Com.h"
-#include "hardware/core/DriverSettings.h"
-#include "hardware/core/HidDevice.h"
-#include "hardware/core/HwPropDialog.h"
-#include "hardware/core/HwTestEnv.h"
-#include "hardware/core/IO_srial.h"
-#include "hardware/core/Io_dmm.h"
-#include "hardware/core/InterfaceRegistry.h"
-#include "hardware/core/LibraryWorker.h"
-#include "hardware/core/SerialReads.h"
-#include "hardware/core/SerialSettings.h"
-#include "hardware/core/SerialTty.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/serial/DRV_Com.h"
+#include "hardware/framework/DriverSettings.h"
+#include "hardware/usb/HidDevice.h"
+#include "hardware/framework/HwPropDialog.h"
+#include "hardware/framework/HwTestEnv.h"
+#include "hardware/serial/IO_srial.h"
+#include "hardware/serial/Io_dmm.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/LibraryWorker.h"
+#include "hardware/serial/SerialReads.h"
+#include "hardware/serial/SerialSettings.h"
+#include "hardware/serial/SerialTty.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
@@ -80,7 +80,10 @@ struct SweepWatch {
     std::atomic<int> hidWrites{0};   // HID reports written on the stepping thread
     std::atomic<int> lookups{0};     // host names looked up on the stepping thread
     std::atomic<int> outside{0};     // sends refused: not to this machine
-    std::atomic<int> purges{0};      // line input discarded, on any thread
+    // Line input discarded, on any thread, by descriptor: started and ended.
+    static constexpr int kFds = 8192;
+    std::atomic<int> purgeStarts[kFds] = {};
+    std::atomic<int> purgeEnds[kFds] = {};
     bool OnStepper() const { return adverse.load() && std::this_thread::get_id() == stepper; }
 };
 SweepWatch& Watch()
@@ -140,10 +143,14 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     va_start(args, request);
     void* arg = va_arg(args, void*);
     va_end(args);
-    if (request == TCFLSH && Watch().adverse.load() &&
-        (reinterpret_cast<intptr_t>(arg) == TCIFLUSH || reinterpret_cast<intptr_t>(arg) == TCIOFLUSH))
-        ++Watch().purges;
-    return next(fd, request, arg);
+    const bool purge = request == TCFLSH && fd >= 0 && fd < SweepWatch::kFds &&
+                       (reinterpret_cast<intptr_t>(arg) == TCIFLUSH || reinterpret_cast<intptr_t>(arg) == TCIOFLUSH);
+    if (!purge)
+        return next(fd, request, arg);
+    ++Watch().purgeStarts[fd];
+    const int r = next(fd, request, arg);
+    ++Watch().purgeEnds[fd];
+    return r;
 }
 
 extern "C" int connect(int fd, const sockaddr* addr, socklen_t len)
@@ -357,7 +364,37 @@ struct StepsNeverWaitClass {
     double startMs = 0, stopMs = 0, worstStepMs = 0;
     int worstLineCalls = 0, hidWrites = 0, lookups = 0, hidOpened = 0, worstTaken = 0;
     bool serial = false, lineOpen = false;
+    // The descriptors open on the class's line (the port object's).
+    std::vector<int> fds;
+    int Purges() const
+    {
+        int n = 0;
+        for (int fd : fds)
+            n += Watch().purgeStarts[fd].load();
+        return n;
+    }
+    bool Purging() const
+    {
+        for (int fd : fds)
+            if (Watch().purgeStarts[fd].load() != Watch().purgeEnds[fd].load())
+                return true;
+        return false;
+    }
 };
+
+// The descriptors of this process open on path.
+std::vector<int> StepsNeverWaitFdsOf(const std::string& path)
+{
+    std::vector<int> fds;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        if (fd >= 0 && fd < SweepWatch::kFds && fs::read_symlink(e.path(), ec) == path)
+            fds.push_back(fd);
+    }
+    return fds;
+}
 
 double MsSince(Clock::time_point t)
 {
@@ -471,6 +508,7 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                 if (comm && comm->IsOpen()) {
                     c->comm = comm;
                     c->lineOpen = true;
+                    c->fds = StepsNeverWaitFdsOf(c->pty->SlavePath());
                 }
             }
         }
@@ -524,6 +562,7 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                 // enables and values change from round to round.
                 for (int i = 0; i < c->itf->OutputPinCount; ++i)
                     c->itf->SetValue(i, round % 2 ? 5 : 0);
+                const int purged = c->Purges();
                 int before = -1;
                 if (c->comm) {
                     StepsNeverWaitStall(*c->comm);
@@ -533,8 +572,7 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
                 const int turns = c->waitTurns.load(), lines = Watch().lineCalls.load(),
-                          writes = Watch().hidWrites.load(), looked = Watch().lookups.load(),
-                          purged = Watch().purges.load();
+                          writes = Watch().hidWrites.load(), looked = Watch().lookups.load();
                 const auto t = Clock::now();
                 c->itf->MachEsJetzt();
                 const double ms = MsSince(t);
@@ -542,8 +580,11 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                 // driver waiting in a step.
                 if (c->waitTurns.load() == turns)
                     c->worstStepMs = std::max(c->worstStepMs, ms);
-                if (c->comm && before >= 2048 && c->comm->IsOpen() && Watch().purges.load() == purged)
-                    c->worstTaken = std::max(c->worstTaken, before - std::max(c->comm->InQueCount(), 0));
+                if (c->comm && before >= 2048 && c->comm->IsOpen()) {
+                    const int taken = before - std::max(c->comm->InQueCount(), 0);
+                    if (c->Purges() == purged && !c->Purging())
+                        c->worstTaken = std::max(c->worstTaken, taken);
+                }
                 c->worstLineCalls = std::max(c->worstLineCalls, Watch().lineCalls.load() - lines);
                 c->hidWrites += Watch().hidWrites.load() - writes;
                 c->lookups += Watch().lookups.load() - looked;
