@@ -279,7 +279,7 @@ TEST(HardwareComponent, UnknownOrDamagedInterfaceRecordsFailClearly)
     }
 
     // An interface class the program does not have.
-    EXPECT_THROW(NewHardwareComponent("TBTNoSuchBoard"), EClassNotFound);
+    EXPECT_THROW(NewHardwareComponent("TBTMemPIO"), EClassNotFound);
 }
 
 TEST(HardwareComponent, DialogCancelKeepsEverythingAndOkTakesTheAddress)

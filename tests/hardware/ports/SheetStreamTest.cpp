@@ -112,7 +112,7 @@ TEST(SheetStream, UnknownOrMissingInterfaceClassLeavesNothingOnTheSheet)
         const char* message;
     } cases[] = {
         {"TBTHardware", "TNoSuchCard", "Klasse TNoSuchCard nicht gefunden"},
-        {"TBTNoSuchBoard", "", "Klasse TNoSuchBoard nicht gefunden"},
+        {"TBTMemPIO", "", "Klasse TBMCMEMPIO nicht gefunden"},
     };
     for (const Case& c : cases) {
         TStream s = OlderProjectStream(c.stored, c.interfaceClass);

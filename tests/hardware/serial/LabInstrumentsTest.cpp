@@ -63,6 +63,7 @@ TEST(LabInstruments, ComNumberInPageSettingsFileAndRecord)
     HwTestEnv env;
     TSerialPortTable table;
     RegisterHardwareClasses();
+    RegisterSerialInterfaceClasses();
     test::TempDir dir;
     for (const Instrument& i : kInstruments) {
         auto dev = MakeObject<TBTHardware>("TBTHardware");
@@ -112,6 +113,7 @@ using LabInstrumentsLine = InstrumentLine;
 TEST_F(LabInstrumentsLine, APortThatDoesNotOpenIsReportedOncePerRunAndNeverHoldsTheStep)
 {
     map.Map(8, "/nonexistent/ttyLab");
+    RegisterSerialInterfaceClasses();
     for (const Instrument& i : kInstruments) {
         auto itf = CreateInterface(i.cls);
         auto& serial = static_cast<TSerialInterface&>(*itf);
