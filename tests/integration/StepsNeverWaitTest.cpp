@@ -27,6 +27,7 @@
 #include "hardware/serial/SerialReads.h"
 #include "hardware/serial/SerialSettings.h"
 #include "hardware/serial/SerialTty.h"
+#include "support/NetPeers.h"
 #include "support/PtyDevice.h"
 #include "support/TempDir.h"
 
@@ -269,36 +270,6 @@ private:
     std::vector<THidDeviceEntry> devices_;
 };
 
-// A TCP listener that never accepts (the kernel completes the connections
-// and keeps what is sent) and a UDP socket that never reads, on one port of
-// 127.0.0.1.
-class StepsNeverWaitSilentPeer {
-public:
-    StepsNeverWaitSilentPeer()
-    {
-        tcp_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(tcp_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(tcp_, 256);
-        socklen_t len = sizeof a;
-        ::getsockname(tcp_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        udp_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        ::bind(udp_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    ~StepsNeverWaitSilentPeer()
-    {
-        ::close(tcp_);
-        ::close(udp_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int tcp_ = -1, udp_ = -1, port_ = 0;
-};
-
 // Classes the sweep cannot drive, and why. Each is checked by its own tests.
 const std::map<std::string, std::string>& StepsNeverWaitNotDriven()
 {
@@ -437,7 +408,8 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
     auto hidOwned = std::make_unique<StepsNeverWaitHid>();
     StepsNeverWaitHid& hid = *hidOwned;
     SetHidBackend(std::move(hidOwned));
-    StepsNeverWaitSilentPeer peer;
+    // A peer that takes every connection and datagram and never answers.
+    test::SilentTcpPeer peer;
     gStepsNeverWaitGuard = true;
     struct Restore {
         ~Restore()
