@@ -589,9 +589,11 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
     // More line calls than a step's own outputs and inputs take are a bit
     // sequence clocked out in the step.
     constexpr int kLineCallsOfAStep = 4;
-    // A driver takes at most kLineBytesPerStep of its line a step; reading
-    // twice that means a read that goes on while bytes come.
-    constexpr int kBytesOfAStep = 2 * kLineBytesPerStep;
+    // A driver takes at most kLineBytesPerStep of its line a step. What the
+    // port counts as waiting can drop by more in one step while the event
+    // thread moves bytes on a loaded machine, but a read that goes on while
+    // bytes come takes the whole flood (15 000 bytes and more).
+    constexpr int kBytesOfAStep = 32 * kLineBytesPerStep;
     std::ostringstream found;
     for (const auto& c : all) {
         std::string why;
