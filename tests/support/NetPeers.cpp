@@ -74,8 +74,8 @@ void SilentTcpPeer::Run()
                 ++connections_;
             }
         }
-        if (fds[2].revents & POLLIN)
-            (void)!::recv(udp_, buf, sizeof buf, 0);
+        if ((fds[2].revents & POLLIN) && ::recv(udp_, buf, sizeof buf, 0) >= 0)
+            ++datagrams_;
         for (size_t i = 3; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;

@@ -33,12 +33,15 @@ public:
     std::string Received() const;
     bool WaitReceived(size_t n, int timeoutMs = 3000) const;
     int Connections() const { return connections_.load(); }
+    // Datagrams that came to the UDP socket.
+    int Datagrams() const { return datagrams_.load(); }
 
 private:
     void Run();
     int listen_ = -1, udp_ = -1, wake_[2] = {-1, -1};
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
+    std::atomic<int> datagrams_{0};
     mutable std::mutex m_;
     std::string received_;
     std::thread thread_;
