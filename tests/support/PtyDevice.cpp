@@ -245,6 +245,7 @@ public:
         bool& target = line == Dtr ? s_->dtr : line == Rts ? s_->rts : s_->brk;
         target = on;
         s_->log.push_back(std::string(names[line]) + (on ? " 1" : " 0"));
+        s_->setBy.push_back(std::this_thread::get_id());
         if (s_->answer)
             s_->status = s_->answer(s_->dtr, s_->rts, s_->brk);
         return 0;

@@ -105,6 +105,7 @@ struct RecordedLineState {
     uint32_t status = 0;             // MS_* bits the device shows
     TSerialLineCounts counts;
     std::vector<std::string> log;    // "DTR 1", "RTS 0", "BREAK 1"
+    std::vector<std::thread::id> setBy;  // the thread of each entry of log
     int failWith = 0;                // errno answered to SetLine, 0 for success
     // The device behind the lines: after every change it gets the new levels
     // and answers the status bits it shows (MS_CTS_ON, MS_DSR_ON, ...).
@@ -119,6 +120,7 @@ struct RecordedLineState {
     bool Brk() { std::lock_guard<std::mutex> g(m); return brk; }
     void SetStatus(uint32_t bits) { std::lock_guard<std::mutex> g(m); status = bits; }
     std::vector<std::string> Log() { std::lock_guard<std::mutex> g(m); return log; }
+    std::vector<std::thread::id> SetBy() { std::lock_guard<std::mutex> g(m); return setBy; }
     // Puts a device behind the lines, which answers at once from their levels now.
     void Answer(std::function<uint32_t(bool dtr, bool rts, bool brk)> device)
     {
@@ -127,7 +129,7 @@ struct RecordedLineState {
         if (answer)
             status = answer(dtr, rts, brk);
     }
-    void ClearLog() { std::lock_guard<std::mutex> g(m); log.clear(); }
+    void ClearLog() { std::lock_guard<std::mutex> g(m); log.clear(); setBy.clear(); }
 
     // A USB serial adapter: every line call takes this long.
     int callDelayUs = 0;

@@ -11,9 +11,12 @@
 
 #include "LineRig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -122,6 +125,63 @@ TEST_F(ComConverters, AStopWaitsOnlyForTheTransferUnderWay)
     EXPECT_EQ(a.Ports[0]->Pins[0]->GetRaw(), 2222);
     EXPECT_TRUE(Problems().empty());
     a.SimStop();
+}
+
+// Two modules share the lines of one COM port by its break state: the
+// SERAI 1-8 draws its supply from the transmit line in break, the ADS12 is
+// selected while it is off. Both transfer in the same steps. Their transfers
+// run one after the other on the port's one worker, so neither's bit
+// sequence falls into the other's and both values arrive intact.
+TEST_F(ComConverters, TwoModulesOnOnePortTransferOneAfterTheOtherOnItsWorker)
+{
+    using Model = portsim::LineConverter;
+    auto serai = std::make_shared<Model>(Kind::S18);
+    auto ads = std::make_shared<Model>(Kind::ADS12);
+    serai->value[0] = 0x5A;
+    for (int c = 0; c < 8; ++c)
+        ads->value[c] = uint16_t(300 * c + 17);
+    struct Seen {
+        bool dtr = false, rts = false;
+    };
+    auto powered = std::make_shared<Seen>(); // the data lines as the SERAI saw them last
+    lines.State().Answer([serai, ads, powered](bool dtr, bool rts, bool brk) {
+        ads->Lines(dtr, rts, brk);
+        if (brk) {
+            powered->dtr = dtr;
+            powered->rts = rts;
+        }
+        serai->Lines(powered->dtr, powered->rts, brk);
+        return (brk ? serai->Cts() : ads->Cts()) ? uint32_t(MS_CTS_ON) : 0u;
+    });
+    TSerai18_API s18;
+    TADS12_API a12;
+    Start(s18);
+    Start(a12);
+    ASSERT_TRUE(s18.Worker() && a12.Worker());
+    lines.State().ClearLog();
+    for (int i = 0; i < 4; ++i) {
+        clock.AdvanceMs(11);
+        s18.MachEsJetzt();
+        a12.MachEsJetzt();
+        Settle();
+    }
+    EXPECT_EQ(s18.Ports[0]->Pins[0]->GetRaw(), 0x5A);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(a12.Ports[0]->Pins[size_t(c)]->GetRaw(), 300 * c + 17) << c;
+    std::vector<uint32_t> controls;
+    for (int round = 0; round < 4; ++round)
+        for (int c = 0; c < 8; ++c)
+            controls.push_back(ADS12Control(uint8_t(c)));
+    EXPECT_EQ(ads->words, controls) << "the ADS12 took other control bytes than it was sent";
+    // One thread made every line set of both modules' transfers, not the step's.
+    const auto setBy = lines.State().SetBy();
+    ASSERT_FALSE(setBy.empty());
+    EXPECT_NE(setBy.front(), std::this_thread::get_id());
+    EXPECT_EQ(std::count(setBy.begin(), setBy.end(), setBy.front()), std::ptrdiff_t(setBy.size()))
+        << "the transfers of two modules on one port ran on more than one thread";
+    a12.SimStop();
+    s18.SimStop();
+    EXPECT_TRUE(Problems().empty());
 }
 
 TEST_F(ComConverters, Serai812SendsItsControlBytesAndReadsEachChannel)

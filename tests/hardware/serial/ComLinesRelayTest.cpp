@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace vk;
 using namespace vk::test;
@@ -46,6 +49,46 @@ protected:
     ScopedProblemLog problems;
     TSerialPortTable table;
     size_t seen_ = 0;
+};
+
+// While it lives, the printer's output is held; after a few seconds it lets
+// the printer go, so that a step that waits for it ends instead of hanging.
+class HeldPrinterWatchdog {
+public:
+    explicit HeldPrinterWatchdog(PtyPair& printer) : printer_(printer)
+    {
+        printer_.HoldOutput(true);
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> g(m_);
+            if (!cv_.wait_for(g, std::chrono::seconds(5), [this] { return done_; })) {
+                fired_ = true;
+                printer_.HoldOutput(false);
+            }
+        });
+    }
+    ~HeldPrinterWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        printer_.HoldOutput(false);
+    }
+    // The watchdog had to let the printer go.
+    bool Fired()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return fired_;
+    }
+
+private:
+    PtyPair& printer_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false, fired_ = false;
+    std::thread thread_;
 };
 
 } // namespace
@@ -350,5 +393,58 @@ TEST_F(ComLinesRelayTest, PrinterPortCardKeepsItsDeviceForTheRunAndItsStepsPumpN
     card.SimStart();
     card.MachEsJetzt();
     EXPECT_EQ(problems.Messages().size(), 1u);
+    card.SimStop();
+}
+
+// A printer that takes nothing (its output held) holds no step: the byte is
+// not taken as written, the failure is said once a run, and the pattern goes
+// out in a later step once the printer takes again.
+TEST_F(ComLinesRelayTest, PrinterPortCardWithAPrinterThatTakesNothingHoldsNoStep)
+{
+    using std::chrono::steady_clock;
+    PtyPair lpt;
+    map.MapLpt(2, lpt.SlavePath());
+    TRelaiskarte card;
+    card.BaseAddress = 2;
+    card.CopyAddressToPorts();
+    auto& port = static_cast<TRelaiskarteOutPort&>(*card.Ports[0]);
+    card.SimStart();
+    card.SetValue(0, 5);
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 2000), "\x01");
+    {
+        HeldPrinterWatchdog held(lpt);
+        card.SetValue(1, 5);
+        const auto start = steady_clock::now();
+        for (int i = 0; i < 3; ++i)
+            card.MachEsJetzt();
+        const auto took = steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(2))
+            << "the steps waited for the printer" << (held.Fired() ? " until the watchdog let it go" : "");
+        EXPECT_EQ(port.LastWritten, 0x01) << "the byte the printer did not take";
+        EXPECT_TRUE(port.FirstWrite);
+        EXPECT_EQ(problems.Messages().size(), 1u) << "one report for the three steps";
+    }
+    // The printer takes again.
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 2000), "\x03");
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 50), "") << "written once";
+    EXPECT_EQ(port.LastWritten, 0x03);
+    card.SimStop();
+
+    // The next run says it again.
+    card.SimStart();
+    {
+        HeldPrinterWatchdog held(lpt);
+        const auto start = steady_clock::now();
+        card.MachEsJetzt();
+        card.MachEsJetzt();
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2))
+            << "the steps waited for the printer" << (held.Fired() ? " until the watchdog let it go" : "");
+        EXPECT_EQ(problems.Messages().size(), 2u);
+    }
+    card.MachEsJetzt();
+    EXPECT_EQ(lpt.ReadMaster(1, 2000), "\x03");
     card.SimStop();
 }

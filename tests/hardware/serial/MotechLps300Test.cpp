@@ -54,7 +54,8 @@ TEST_F(Lps300Line, StartSendsEverySettingOnceInOrder)
     l.Ports[0]->SetValue(BPE, 5);
     Attach(l);
     l.SimStart();
-    EXPECT_EQ(Fresh(60), "VSET1 5\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP1\rLOWA0\r");
+    const char* const again = "VSET1 5\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP1\rLOWA0\r";
+    EXPECT_EQ(Fresh(std::strlen(again)), again);
     l.SimStop();
     EXPECT_TRUE(problems.Messages().empty());
 }
@@ -142,10 +143,15 @@ TEST_F(Lps300Line, StatusQueriesCycleAndIgnoreErrorReplies)
     map.Map(9, supply.SlavePath());
     TMotech_LPS305 s;
     s.SetComNumber(9);
-    // The supply answers within a query's pause.
+    // The supply answers within a query's pause: its first nested step waits
+    // for the answer (with the usual margin, so a loaded machine's late
+    // answer still counts); a supply that stays silent fails the test once.
+    bool silent = false;
     Attach(s, [&] {
-        if (s.Ports[1]->Waiting)
-            PumpUntil([&] { return s.GetComm()->InQueCount() > 0; }, 200);
+        if (!s.Ports[1]->Waiting || silent || s.GetComm()->InQueCount() > 0)
+            return;
+        silent = !PumpUntil([&] { return s.GetComm()->InQueCount() > 0; });
+        EXPECT_FALSE(silent) << "the supply did not answer a query";
     });
     s.SimStart();
     auto& status = static_cast<TMotech_LPS305StatusPort&>(*s.Ports[1]);

@@ -585,6 +585,89 @@ TEST_F(SerialPortPty, QueuedBytesTheLineDoesNotTakeWithinTheWriteTimeOutAreDropp
     EXPECT_EQ(dev.Received(), "fi");
 }
 
+// The write time-out runs from the line's last taking, not from the first
+// queued byte: a line that keeps taking, only slower than it is fed (4 KiB
+// at 9600 baud take some 4 s), keeps its queue however long bytes wait in
+// it; once it stops taking, the time-out ends the queue.
+TEST_F(SerialPortPty, ALineThatKeepsTakingSlowerThanItIsFedKeepsItsQueuePastTheWriteTimeOut)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    PtyPair line;  // its master is read only where the test says so
+    map.Map(11, line.SlavePath());
+    // Larger than what a pseudo-terminal hands on at once when it is read,
+    // so that the queue never runs empty.
+    constexpr int kQueue = 32768;
+    TCate c;
+    c.SetWriteBufferSize(kQueue);
+    c.SetPort(11);
+    ASSERT_TRUE(c.IsOpen()) << c.LastError();
+    ASSERT_EQ(c.WriteTimeout(), 1000);
+
+    std::string sent;  // every byte a write took, in order (values 0..250)
+    auto write = [&](int n) {
+        std::string chunk;
+        for (int i = 0; i < n; ++i)
+            chunk.push_back(char((sent.size() + size_t(i)) % 251));
+        const int r = c.Write(chunk.data(), n);
+        if (r == n)
+            sent += chunk;
+        return r;
+    };
+    std::string got;
+    auto readSome = [&] {
+        char buf[1024];
+        const ssize_t n = ::read(line.Master(), buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, size_t(n));
+    };
+
+    // The kernel's buffer fills, then the port's queue (the clock stands).
+    for (int i = 0; i < 1000 && write(1024) == 1024; ++i) {
+    }
+    ASSERT_GT(c.OutQueCount(), kQueue - 1024) << "the port's queue is full";
+
+    // Each round, less than the time-out after the last: the line takes a
+    // part of the queue and a write fills it again. In all far more than the
+    // time-out passes with bytes queued.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        clock.AdvanceMs(900);
+        const int before = c.OutQueCount();
+        ASSERT_GT(before, 0) << "the queue was dropped while the line kept taking it";
+        ASSERT_TRUE(PumpUntil([&] {
+            readSome();
+            return c.OutQueCount() < before;
+        })) << "the line took nothing of the queue";
+        const int left = c.OutQueCount();
+        ASSERT_GT(left, 0) << "the queue ran empty: the round shows nothing";
+        EXPECT_EQ(write(kQueue - left), kQueue - left) << "a write to a line that takes";
+    }
+
+    // The line stops taking: once the time-out is over a write fails and the
+    // queue goes.
+    line.HoldOutput(true);
+    clock.AdvanceMs(1000);
+    EXPECT_EQ(c.Write("x", 1), -1);
+    EXPECT_EQ(c.OutQueCount(), 0);
+
+    // What the line took arrives in order, and a later write behind it; the
+    // dropped queue never does.
+    line.HoldOutput(false);
+    const std::string tail(8, '\xFE');
+    EXPECT_EQ(c.Write(tail.data(), int(tail.size())), int(tail.size()));
+    ASSERT_TRUE(PumpUntil([&] {
+        readSome();
+        return got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
+    })) << got.size() << " bytes arrived";
+    const std::string taken = got.substr(0, got.size() - tail.size());
+    ASSERT_LE(taken.size(), sent.size());
+    const auto differ = std::mismatch(taken.begin(), taken.end(), sent.begin());
+    EXPECT_TRUE(differ.first == taken.end())
+        << "the bytes arrived out of order from byte " << (differ.first - taken.begin()) << " of " << taken.size();
+    EXPECT_GE(taken.size() + size_t(kQueue), sent.size()) << "no more than the queue was dropped";
+}
+
 // The queue is bounded: a write that does not fit is refused whole (a part
 // of a frame on a line is worse than none); purging and closing drop it.
 TEST_F(SerialPortPty, AWriteTheQueueCannotHoldIsRefusedWholeAndPurgeAndCloseDropTheQueue)
