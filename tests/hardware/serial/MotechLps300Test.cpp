@@ -54,8 +54,8 @@ TEST_F(Lps300Line, StartSendsEverySettingOnceInOrder)
     l.Ports[0]->SetValue(BPE, 5);
     Attach(l);
     l.SimStart();
-    const char* const again = "VSET1 5\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP1\rLOWA0\r";
-    EXPECT_EQ(Fresh(std::strlen(again)), again);
+    const char* const expected = "VSET1 5\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP1\rLOWA0\r";
+    EXPECT_EQ(Fresh(std::strlen(expected)), expected);
     l.SimStop();
     EXPECT_TRUE(problems.Messages().empty());
 }
