@@ -19,9 +19,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace vk;
 using vk::test::DorvanSim;
@@ -280,13 +283,119 @@ TEST(AvrNetIo, ASilentBoardHoldsNoStep)
 
 namespace {
 
+// A board scripted in the test on the silent peer: it answers each request
+// that came as the board does (inputs 1, 0, 1, 0; converters 1023, 512,
+// 100, 300), except the one the test holds back once.
+struct AvrScriptedBoard {
+    vk::test::SilentTcpPeer peer;
+    std::vector<std::string> requests;
+    std::string holdBack;
+    bool saidAll = true;
+
+    static std::string AnswerTo(const std::string& request)
+    {
+        static const char* const inputs[] = {"1", "0", "1", "0"};
+        static const char* const adc[] = {"1023", "512", "100", "300"};
+        const size_t n = size_t(request.back() - '1');
+        if (request.rfind("SETPORT ", 0) == 0)
+            return "ACK";
+        if (request.rfind("GETPORT ", 0) == 0 && n < 4)
+            return inputs[n];
+        if (request.rfind("GETADC ", 0) == 0 && n < 4)
+            return adc[n];
+        return "ERR";
+    }
+    // Answers the requests that came since the last call. The driver sends
+    // a request without an end of line, the next only after the answer.
+    void AnswerNew()
+    {
+        const std::string got = peer.Received();
+        while (got.size() - seen_ >= 8) {
+            const size_t n = got.compare(seen_, 8, "SETPORT ") == 0   ? 11
+                             : got.compare(seen_, 8, "GETPORT ") == 0 ? 9
+                                                                      : 8;
+            if (got.size() - seen_ < n)
+                return;
+            requests.push_back(got.substr(seen_, n));
+            seen_ += n;
+            if (requests.back() == holdBack)
+                holdBack.clear();
+            else
+                saidAll = peer.Say(AnswerTo(requests.back()) + "\r\n") && saidAll;
+        }
+    }
+
+private:
+    size_t seen_ = 0;
+};
+
+} // namespace
+
+// An answer that comes after the step gave it up is taken for no later
+// request. The board answers the last request of the inputs' pass only after
+// its read time-out passed on the program clock, before the next pass
+// begins; that pass's pins hold the board's own values.
+TEST(AvrNetIo, AnAnswerThatComesAfterTheTimeOutIsNotTakenForTheNextRequest)
+{
+    AvrScriptedBoard board;
+    TNetLinks links;
+    FakeClock clock;
+    ScopedClock use(clock);
+    TNetAVRTCP b;
+    b.Host = "127.0.0.1";
+    b.TcpPort = board.peer.Port();
+    b.SimStart();
+    ASSERT_TRUE(WaitUntil([&] { return b.Client() && b.Client()->Connected(); }));
+    // Steps on the standing clock, the board answering, until done() holds.
+    const auto serve = [&](const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            b.MachEsJetzt();
+            board.AnswerNew();
+            return done();
+        });
+    };
+    board.holdBack = "GETPORT 4";
+    ASSERT_TRUE(serve([&] { return !board.requests.empty() && board.requests.back() == "GETPORT 4"; }));
+    for (int i = 0; i < 20; ++i)
+        b.MachEsJetzt();
+    EXPECT_TRUE(b.Awaiting());
+    EXPECT_EQ(b.NextPort(), 2);
+    clock.AdvanceMs(b.ReadTimeout);
+    b.MachEsJetzt();
+    EXPECT_FALSE(b.Awaiting()) << "the answer is given up";
+    EXPECT_EQ(b.NextPort(), 0) << "and the inputs' pass ended";
+    ASSERT_TRUE(board.peer.Say("0\r\n"));
+    ASSERT_TRUE(board.peer.WaitAcknowledged()) << "the late answer is there before the next request";
+
+    ASSERT_TRUE(serve([&] { return b.NextPort() == 1; })) << "the analog pass";
+    TIOPort& analog = *b.Ports[0];
+    EXPECT_DOUBLE_EQ(double(analog.Pins[0]->Value), 5.0);
+    EXPECT_NEAR(double(analog.Pins[1]->Value), 512 * 5.0 / 1023, 1e-9);
+    EXPECT_NEAR(double(analog.Pins[2]->Value), 100 * 5.0 / 1023, 1e-9);
+    EXPECT_NEAR(double(analog.Pins[3]->Value), 300 * 5.0 / 1023, 1e-9);
+    ASSERT_TRUE(serve([&] { return b.NextPort() == 0; })) << "the outputs' and the inputs' passes";
+    EXPECT_EQ(b.Ports[2]->GetBits16(), 0x5);
+    EXPECT_TRUE(board.saidAll);
+    EXPECT_EQ(board.requests, (std::vector<std::string>{
+                                  "GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4",
+                                  "SETPORT 1.0", "SETPORT 2.0", "SETPORT 3.0", "SETPORT 4.0", "SETPORT 5.0",
+                                  "SETPORT 6.0", "SETPORT 7.0", "SETPORT 8.0",
+                                  "GETPORT 1", "GETPORT 2", "GETPORT 3", "GETPORT 4",
+                                  "GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4",
+                                  "GETPORT 1", "GETPORT 2", "GETPORT 3", "GETPORT 4"}));
+    b.SimStop();
+}
+
+namespace {
+
 // Names under ".lookup.test" resolve to 127.0.0.1 after the test lets their
-// lookup go; the thread that looked one up is kept. Every other name goes to
-// the C library.
+// lookup go, or are not found while missing is set; the thread that looked
+// one up is kept. Every other name goes to the C library.
 struct AuxLookupGate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
+    bool missing = false;
     int lookups = 0;
     std::thread::id lastThread;
 };
@@ -310,8 +419,9 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         ++g.lookups;
         g.lastThread = std::this_thread::get_id();
         g.cv.wait_for(l, std::chrono::seconds(10), [&] { return g.open; });
+        const bool missing = g.missing;
         l.unlock();
-        return next("127.0.0.1", service, hints, res);
+        return missing ? EAI_NONAME : next("127.0.0.1", service, hints, res);
     }
     return next(node, service, hints, res);
 }
@@ -333,6 +443,7 @@ TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
     {
         std::lock_guard<std::mutex> l(gate.m);
         gate.open = false;
+        gate.missing = false;
         gate.lookups = 0;
     }
     TSORVEK_AUX_NET aux;
@@ -372,4 +483,89 @@ TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
     std::lock_guard<std::mutex> l(gate.m);
     EXPECT_EQ(gate.lookups, 1) << "the name is looked up once, not at each request";
     aux.SimStop();
+}
+
+// A name whose lookup found nothing is no lasting answer: it is looked up
+// again while the module pauses its requests, and again in a next run, and
+// the module is asked once the name resolves (its failure pause passed).
+TEST(AuxNet, ANameThatWasNotFoundIsLookedUpAgain)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    std::vector<std::string> datagrams;
+    DorvanSim sim;
+    sim.TextHandler = [&](const std::string& d) {
+        datagrams.push_back(d);
+        return d == "GETAUX" ? std::string("0001") : std::string();
+    };
+    AuxLookupGate& gate = AuxLookups();
+    const auto setMissing = [&](bool missing) {
+        std::lock_guard<std::mutex> l(gate.m);
+        gate.open = true;
+        gate.missing = missing;
+        return gate.lookups;
+    };
+    const auto lookups = [&] {
+        std::lock_guard<std::mutex> l(gate.m);
+        return gate.lookups;
+    };
+    const auto asked = [&] { return sim.WithModel([&](auto&) { return datagrams.size(); }); };
+    TSORVEK_AUX_NET aux;
+    aux.UdpPort = sim.Port();
+    aux.Client().ReceiveTimeout = 300;
+    // Steps on the standing clock until the module was asked and its answer taken.
+    const auto answered = [&] {
+        return WaitUntil([&] {
+                   aux.MachEsJetzt();
+                   return aux.Awaiting();
+               }) &&
+               WaitUntil([&] {
+                   aux.MachEsJetzt();
+                   return !aux.Awaiting();
+               });
+    };
+
+    for (const bool nextRun : {false, true}) {
+        SCOPED_TRACE(nextRun ? "found in the next run" : "found in the same run");
+        aux.Address = nextRun ? "later.lookup.test" : "gone.lookup.test";
+        setMissing(true);
+        const int before = lookups();
+        aux.SimStart();
+        clock.AdvanceMs(TBreno18Settle::kSettleMs + aux.RequestDelay + aux.ExtraPause());
+        EXPECT_TRUE(WaitUntil([&] {
+            aux.MachEsJetzt();
+            return aux.ExtraPause() == TSORVEK_AUX_NET::kFailurePauseMs;
+        })) << "a name that was not found pauses the requests";
+        EXPECT_FALSE(aux.Awaiting());
+        EXPECT_TRUE(WaitUntil([&] {
+            aux.MachEsJetzt();
+            return lookups() >= before + 2;
+        })) << "looked up again";
+        if (nextRun) {
+            aux.SimStop();
+            setMissing(false);
+            aux.SimStart();
+        } else {
+            const int seen = setMissing(false);
+            // Resolved while the pause holds the requests back (the clock stands still).
+            EXPECT_TRUE(WaitUntil([&] {
+                aux.MachEsJetzt();
+                return lookups() > seen && !aux.Client().Looking();
+            })) << "looked up again once it is there";
+            for (int i = 0; i < 20; ++i)
+                aux.MachEsJetzt();
+            EXPECT_FALSE(aux.Awaiting()) << "not before the failure pause passed";
+        }
+        EXPECT_EQ(asked(), 0u);
+        clock.AdvanceMs(TBreno18Settle::kSettleMs + aux.RequestDelay + TSORVEK_AUX_NET::kFailurePauseMs);
+        EXPECT_TRUE(answered()) << "the module is asked once the name resolves";
+        EXPECT_EQ(aux.Ports[0]->GetBits16(), 1 << 12);
+        EXPECT_EQ(aux.ExtraPause(), 0);
+        aux.SimStop();
+        sim.WithModel([&](auto&) {
+            datagrams.clear();
+            return 0;
+        });
+    }
+    setMissing(false);
 }

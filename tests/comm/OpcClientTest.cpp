@@ -600,6 +600,10 @@ public:
         ::unlink(path_.c_str());
     }
     int Reads() const { return reads_.load(); }
+    // Every request that came, reads and the set-up included.
+    int Requests() const { return requests_.load(); }
+    // The client closed the connection.
+    bool Closed() const { return closed_.load(); }
 
 private:
     void Run()
@@ -615,13 +619,16 @@ private:
             if (::poll(&p, 1, 50) <= 0)
                 continue;
             const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-            if (n <= 0)
+            if (n <= 0) {
+                closed_ = true;
                 break;
+            }
             buffer.append(chunk, size_t(n));
             messages.clear();
             if (!opcwire::TakeFrames(buffer, messages))
                 break;
             for (const opcwire::TMessage& m : messages) {
+                ++requests_;
                 const std::string& seq = m.Fields.empty() ? std::string() : m.Fields[0];
                 std::string reply;
                 if (m.Op == 'I')
@@ -642,6 +649,8 @@ private:
     std::string path_;
     int items_ = 0;
     std::atomic<int> reads_{0};
+    std::atomic<int> requests_{0};
+    std::atomic<bool> closed_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -650,7 +659,8 @@ private:
 
 // A server that stops answering holds no step: the reads go out, the steps
 // go on, and the exchange is given up once the call time-out has passed on
-// the program clock; the pins keep their values.
+// the program clock; the pins keep their values. The server is given up with
+// it: no later update period posts to it, and the stop does not wait for it.
 TEST_F(Opc, AServerThatStopsAnsweringHoldsNoStep)
 {
     const std::string id = progId("Stalled");
@@ -681,7 +691,22 @@ TEST_F(Opc, AServerThatStopsAnsweringHoldsNoStep)
     c.MachEsJetzt();
     EXPECT_FALSE(c.Exchanging()) << "given up after the call time-out";
     EXPECT_DOUBLE_EQ(double(pin(c, 0).GetValue()), 4.0);
+    t.restart();
+    while (!server.Closed() && t.elapsed() < 3000)
+        QThread::msleep(1);
+    EXPECT_TRUE(server.Closed()) << "the connection to the silent server is closed";
+    const int requests = server.Requests();
+    for (int period = 0; period < 3; ++period) {
+        clock.AdvanceMs(c.UpdateRate);
+        c.MachEsJetzt();
+        EXPECT_FALSE(c.Exchanging()) << "update period " << period << " posted to the silent server";
+    }
+    t.restart();
     c.SimStop();
+    EXPECT_LT(t.elapsed(), kOpcCallTimeoutMs / 2) << "the stop waited for the silent server";
+    EXPECT_EQ(server.Requests(), requests) << "nothing went to the silent server after it was given up";
+    EXPECT_EQ(server.Reads(), 2);
+    EXPECT_DOUBLE_EQ(double(pin(c, 0).GetValue()), 4.0);
 }
 
 TEST_F(Opc, TheServerProgramExchangesItemsWithBothClients)

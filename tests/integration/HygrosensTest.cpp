@@ -522,7 +522,8 @@ TEST_F(HygroBoards, AStopWhileAnExchangeIsHeldWaitsForThatCallOnly)
     r.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
     EXPECT_EQ(sim.Holding(), 1) << "the step returned while its exchange is held";
-    vk::test::StopWhileHeld(USB8IOWorker(), [&] { r.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(USB8IOWorker(), [&] { r.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Log(), (std::vector<std::string>{"PB_ReadByte 0 01", "GetDeviceError 0", "CloseDevice 0"}));
     EXPECT_FALSE(sim.IsOpen(2));
     clock.AdvanceMs(101);

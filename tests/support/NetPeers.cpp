@@ -5,7 +5,9 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +74,8 @@ void SilentTcpPeer::Run()
             if (c >= 0) {
                 fds.push_back({c, POLLIN, 0});
                 ++connections_;
+                std::lock_guard<std::mutex> g(m_);
+                open_.push_back(c);
             }
         }
         if ((fds[2].revents & POLLIN) && ::recv(udp_, buf, sizeof buf, 0) >= 0)
@@ -84,13 +88,48 @@ void SilentTcpPeer::Run()
                 std::lock_guard<std::mutex> g(m_);
                 received_.append(buf, size_t(n));
             } else {
+                std::lock_guard<std::mutex> g(m_);
+                std::erase(open_, fds[i].fd);
                 ::close(fds[i].fd);
                 fds.erase(fds.begin() + std::ptrdiff_t(i--));
             }
         }
     }
+    std::lock_guard<std::mutex> g(m_);
+    open_.clear();
     for (size_t i = 3; i < fds.size(); ++i)
         ::close(fds[i].fd);
+}
+
+bool SilentTcpPeer::Say(const std::string& bytes)
+{
+    // Under the lock, so that no connection is closed meanwhile.
+    std::lock_guard<std::mutex> g(m_);
+    if (open_.empty())
+        return false;
+    for (int fd : open_)
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += size_t(n);
+        }
+    return true;
+}
+
+bool SilentTcpPeer::WaitAcknowledged(int timeoutMs) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::lock_guard<std::mutex> g(m_);
+    for (int fd : open_)
+        // The bytes sent that the other side has not acknowledged yet.
+        for (int unacked = 1; unacked > 0;) {
+            if (::ioctl(fd, SIOCOUTQ, &unacked) != 0 || std::chrono::steady_clock::now() > until)
+                return false;
+            if (unacked > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    return true;
 }
 
 std::string SilentTcpPeer::Received() const

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vk::test {
 
@@ -20,8 +21,8 @@ uint16_t FreeTcpPort();
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
 
 // A peer that takes every connection on 127.0.0.1 and everything sent to
-// it, and never answers; a UDP socket on the same port takes datagrams the
-// same way.
+// it, and answers only what a test says through it; a UDP socket on the
+// same port takes datagrams the same way.
 class SilentTcpPeer {
 public:
     SilentTcpPeer();
@@ -35,6 +36,12 @@ public:
     int Connections() const { return connections_.load(); }
     // Datagrams that came to the UDP socket.
     int Datagrams() const { return datagrams_.load(); }
+    // Sends the bytes on every connection; false when there is none or a
+    // send fails.
+    bool Say(const std::string& bytes);
+    // Waits until the other side has acknowledged all that was said, so it
+    // is there for its next read; false when that did not happen in time.
+    bool WaitAcknowledged(int timeoutMs = 3000) const;
 
 private:
     void Run();
@@ -44,6 +51,7 @@ private:
     std::atomic<int> datagrams_{0};
     mutable std::mutex m_;
     std::string received_;
+    std::vector<int> open_; // the connections, under m_
     std::thread thread_;
 };
 

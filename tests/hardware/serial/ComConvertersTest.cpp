@@ -112,7 +112,8 @@ TEST_F(ComConverters, AStopWaitsOnlyForTheTransferUnderWay)
     for (int i = 0; i < 5; ++i)
         a.MachEsJetzt(); // return at once: the transfer is the worker's
     EXPECT_EQ(a.Ports[0]->Pins[0]->GetValue(), 2.5L);
-    StopWhileHeld(worker, [&] { a.SimStop(); }, [&] { lines.State().Release(); });
+    EXPECT_TRUE(StopWhileHeld(worker, [&] { a.SimStop(); }, [&] { lines.State().Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_FALSE(worker.Running()) << "the last job left, the thread ended";
     const size_t after = lines.State().Log().size();
     EXPECT_TRUE(Problems().empty()) << "a transfer cut by the stop is no problem";

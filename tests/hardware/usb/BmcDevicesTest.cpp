@@ -845,7 +845,8 @@ TEST_F(BmcDevices, AModuleCallTheDeviceHoldsLeavesTheStartAndStepsFreeAndAStopWa
         ASSERT_TRUE(sim.Held(kBmcBoundMs));
         EXPECT_EQ(sim.Holding(), 1) << "the start and the steps went on while the module held the call";
         EXPECT_EQ(rig.nestedSteps, 0);
-        test::StopWhileHeld(c.worker(), [&] { m->SimStop(); }, [&] { sim.Release(); });
+        EXPECT_TRUE(test::StopWhileHeld(c.worker(), [&] { m->SimStop(); }, [&] { sim.Release(); }))
+            << "the stop returned while the library still held its call";
         const std::string log = sim.Take();
         size_t lines = 0;
         for (size_t at = log.find(c.line); at != std::string::npos; at = log.find(c.line, at + 1))

@@ -239,7 +239,8 @@ TEST_F(Etdl, StepsGoOnWhileTheLibraryHoldsAReadAndTheValueComesLater)
     sim.Hold("ReadDigital");
     in.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(ETDLWorker(), [&] { in.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(ETDLWorker(), [&] { in.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Take(), "ReadDigital 0 0 1\nETDL_Disconnect\n");
     EXPECT_FALSE(ETDLWorker().Running());
 }

@@ -270,7 +270,8 @@ TEST_F(ControlDevices, AdUsbStepsGoOnWhileTheControlHoldsACallAndTheValueComesLa
     itf.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
     EXPECT_EQ(sim.Holding(), 1);
-    vk::test::StopWhileHeld(AdUsb3Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(AdUsb3Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Take(), Line("AdUsbAnalogGet 1", {"0", "0"}) + Line("AdUsbClose 1"));
     EXPECT_TRUE(env.messages.empty());
 }
@@ -520,7 +521,8 @@ TEST_F(ControlDevices, U12StepsGoOnWhileAnExchangeIsHeldAndAStopWaitsForIt)
     sim.Hold("U12Update");
     StepsWhileHeld(itf, 1, 200);
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(U12Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(U12Worker(), [&] { itf.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     log = sim.Take();
     EXPECT_EQ(Occurrences(log, "U12Update"), 1u) << log;
     EXPECT_EQ(Occurrences(log, "U12Sample"), 0u) << "no call after the stop: " << log;

@@ -234,6 +234,42 @@ TEST_F(HidDevices, ReportsGoOutOnTheDevicesThreadInOrderSoAHeldWriteLeavesTheSte
     oak.SimStop();
 }
 
+// A device that holds a write: the writer's slots hold the report under way
+// and those queued behind it, so once they are all taken a report is
+// refused rather than written over one still queued; each queued report
+// goes out once, in order, when the device takes again.
+TEST_F(HidDevices, AWriterWhoseSlotsAreAllTakenRefusesAReportAndLosesNone)
+{
+    hid->Add(0x18EF, 0xE01A, "ELV: USB-BAT");
+    const int handle = hid->Open("/dev/hidraw0");
+    ASSERT_GE(handle, 0);
+    THidWriter writer;
+    ASSERT_TRUE(writer.Open(handle));
+    hid->HoldWrites(true);
+    std::vector<std::string> queued;
+    for (size_t i = 0; i < THidWriter::kSlots; ++i) {
+        const uint8_t report[] = {1, uint8_t(i)};
+        ASSERT_TRUE(writer.Put(THidWriter::TKind::Output, report, sizeof report)) << "report " << i;
+        queued.push_back(vk::test::Hex(report, sizeof report));
+        if (i == 0)
+            ASSERT_TRUE(hid->WriteHeld(5000)) << "the first report is under way and held";
+    }
+    const uint8_t extra[] = {2, 0xEE};
+    EXPECT_FALSE(writer.Put(THidWriter::TKind::Output, extra, sizeof extra)) << "every slot is taken";
+    EXPECT_EQ(hid->WriteCount(), 0u);
+    hid->HoldWrites(false);
+    ASSERT_TRUE(writer.WaitIdle(5000));
+    EXPECT_EQ(hid->TakeWrites(), queued) << "each once, in the order queued";
+    EXPECT_EQ(writer.TakeFailures(), 0u);
+    // The slots are free again.
+    const uint8_t again[] = {3, 1};
+    EXPECT_TRUE(writer.Put(THidWriter::TKind::Feature, again, sizeof again));
+    ASSERT_TRUE(writer.WaitIdle(5000));
+    EXPECT_EQ(hid->TakeFeatures(), std::vector<std::string>{"03 01"});
+    writer.Close();
+    hid->Close(handle);
+}
+
 TEST_F(HidDevices, AnUnpluggedBatStopsItsReaderAndSaysSoOnce)
 {
     hid->Add(0x18EF, 0xE01A, "ELV: USB-BAT");

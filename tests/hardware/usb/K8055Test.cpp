@@ -303,7 +303,8 @@ TEST_F(K8055Circuit, StopWhileACallIsHeldEndsTheDeviceCalls)
     src->Calculate();
     dev->Calculate();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(K8055DWorker(), [&] { dev->SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(K8055DWorker(), [&] { dev->SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Log(), "ReadAllAnalog\nCloseDevice\n");
     sim.ClearCalls();
     Step();

@@ -287,7 +287,8 @@ TEST_F(K8061Circuit, StepsGoOnWhileTheLibraryHoldsACallAndTheInputsComeLater)
     b.src->Calculate();
     b.dev->Calculate();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(K8061Worker(), [&] { b.dev->SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(K8061Worker(), [&] { b.dev->SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Log(), "ReadAllAnalog 0\nCloseDevices\n");
     EXPECT_FALSE(K8061Loaded);
 }

@@ -459,7 +459,8 @@ TEST_F(LabJack, StepsGoOnWhileABatchIsHeldAndAStopWaitsForIt)
     sim.Hold("GoOne");
     u3.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(LabJackUDWorker(), [&] { u3.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(LabJackUDWorker(), [&] { u3.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     const std::string log = sim.Take();
     EXPECT_EQ(log.find("GoOne 1\n"), 0u) << log;
     EXPECT_TRUE(Has(log, Put(2008, 1, 0) + Put(1000, 1000, 0))) << "after the held batch: " << log;

@@ -398,7 +398,8 @@ TEST_F(PmdUsb, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
     sim.Hold("cbAIn");
     pmd.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(CbwWorker(), [&] { pmd.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(CbwWorker(), [&] { pmd.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     const std::string log = sim.Take();
     EXPECT_EQ(Count(log, "cbAIn"), 1u) << log;
     EXPECT_TRUE(EndsWith(log, "cbAIn")) << "no call after the held one: " << log;

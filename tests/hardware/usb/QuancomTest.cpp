@@ -195,7 +195,8 @@ TEST_F(Quancom, StepsGoOnWhileACallIsHeldAndAStopWaitsForIt)
     q.SetValue(1, 5);
     q.MachEsJetzt();
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(QlibWorker(), [&] { q.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(QlibWorker(), [&] { q.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(sim.Take(), "QAPIExtWriteDO8 5120 0 2 0\nQAPIExtWriteDO8 5120 0 0 0\nQAPIExtCloseCard 5120\n");
     EXPECT_EQ(sim.Overlaps(), 0);
 }

@@ -202,7 +202,8 @@ TEST_F(UniversalLibrary, StepsGoOnWhileACallIsHeldAndItsResultComesLater)
     r.Clock(true);
     r.Clock(false);
     ASSERT_TRUE(sim.Held());
-    vk::test::StopWhileHeld(CbwWorker(), [&] { r.ul.SimStop(); }, [&] { sim.Release(); });
+    EXPECT_TRUE(vk::test::StopWhileHeld(CbwWorker(), [&] { r.ul.SimStop(); }, [&] { sim.Release(); }))
+        << "the stop returned while the library still held its call";
     EXPECT_EQ(Count(sim.Take(), "cbAIn"), 1u);
     EXPECT_EQ(sim.Overlaps(), 0);
 }
