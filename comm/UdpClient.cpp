@@ -1,5 +1,7 @@
 #include "comm/UdpClient.h"
 
+#include "platform/Clock.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -71,6 +73,9 @@ TUdpClient::TAddress TUdpClient::Resolve(uint32_t& addr)
         return TAddress::Known;
     }
     if (!lookup_ || lookup_->Host != Host) {
+        // A name that was just not found is not asked for at every call.
+        if (Host == missingHost_ && GetClock().TickCountMs() - missingSince_ < kLookupRetryMs)
+            return TAddress::Unknown;
         lookup_ = std::make_shared<TLookup>();
         lookup_->Host = Host;
         try {
@@ -98,8 +103,11 @@ TUdpClient::TAddress TUdpClient::Resolve(uint32_t& addr)
         }
     }
     lookup_.reset();
-    if (resolvedHost_ != Host)
-        return TAddress::Unknown; // looked up again at the next call
+    if (resolvedHost_ != Host) {
+        missingHost_ = Host;
+        missingSince_ = GetClock().TickCountMs();
+        return TAddress::Unknown;
+    }
     addr = resolvedAddr_;
     return TAddress::Known;
 }

@@ -30,9 +30,11 @@ public:
     bool SetBroadcast(bool allow);
 
     // Where Host stands. A dotted address is known at once; a name is looked
-    // up on a thread of its own, once for each name (and again after a
-    // lookup that found nothing), so that no caller waits for a name server.
+    // up on a thread of its own, once for each name, so that no caller waits
+    // for a name server. A name that was not found is Unknown until
+    // kLookupRetryMs have passed on the program clock, then looked up again.
     enum class TAddress { Known, Looking, Unknown };
+    static constexpr uint32_t kLookupRetryMs = 5000;
     TAddress Resolve(uint32_t& addr);
     // A lookup of Host is under way.
     bool Looking() const;
@@ -62,6 +64,9 @@ private:
     std::shared_ptr<TLookup> lookup_;
     std::string resolvedHost_;
     uint32_t resolvedAddr_ = 0; // network order
+    // The name whose last lookup found nothing, and when it ended.
+    std::string missingHost_;
+    uint32_t missingSince_ = 0;
     int fd_ = -1;
     bool havePeer_ = false;
     uint32_t peerAddr_ = 0; // network order

@@ -486,8 +486,9 @@ TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
 }
 
 // A name whose lookup found nothing is no lasting answer: it is looked up
-// again while the module pauses its requests, and again in a next run, and
-// the module is asked once the name resolves (its failure pause passed).
+// again after the retry time (not at every step) while the module pauses
+// its requests, and in a next run, and the module is asked once the name
+// resolves (its failure pause passed).
 TEST(AuxNet, ANameThatWasNotFoundIsLookedUpAgain)
 {
     FakeClock clock;
@@ -537,17 +538,28 @@ TEST(AuxNet, ANameThatWasNotFoundIsLookedUpAgain)
             return aux.ExtraPause() == TSORVEK_AUX_NET::kFailurePauseMs;
         })) << "a name that was not found pauses the requests";
         EXPECT_FALSE(aux.Awaiting());
+        // Not at every step: a name server is not asked back to back, and a
+        // step starts no thread.
+        const int failed = lookups();
+        EXPECT_EQ(failed, before + 1);
+        for (int i = 0; i < 100; ++i) {
+            aux.MachEsJetzt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(lookups(), failed) << "looked up again before the retry time";
+        clock.AdvanceMs(TUdpClient::kLookupRetryMs);
         EXPECT_TRUE(WaitUntil([&] {
             aux.MachEsJetzt();
-            return lookups() >= before + 2;
-        })) << "looked up again";
+            return lookups() > failed && !aux.Client().Looking();
+        })) << "looked up again after the retry time";
         if (nextRun) {
             aux.SimStop();
             setMissing(false);
             aux.SimStart();
         } else {
             const int seen = setMissing(false);
-            // Resolved while the pause holds the requests back (the clock stands still).
+            clock.AdvanceMs(TUdpClient::kLookupRetryMs);
+            // Resolved while the pause holds the requests back.
             EXPECT_TRUE(WaitUntil([&] {
                 aux.MachEsJetzt();
                 return lookups() > seen && !aux.Client().Looking();
