@@ -504,10 +504,12 @@ TEST(Kalo12Upload, SerialUploadAndAModuleThatStopsAnswering)
     u.Step();
     EXPECT_EQ(u.State(), TKalo12Upload::TState::Failed);
     EXPECT_EQ(c.ErrorFlag, 1);
-    module.dev.WaitReceived(4 * 21, 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(module.dev.WaitReceived(4 * 21));
     std::vector<std::string> got;
-    module.Locked([&] { got = module.model.Records; });
+    EXPECT_TRUE(vk::test::WaitUntil([&] {
+        module.Locked([&] { got = module.model.Records; });
+        return got.size() >= 4;
+    })) << "the module took the four records";
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3][0], 'O');
 

@@ -543,7 +543,9 @@ TEST_F(SerialPortPty, AWriteToALineThatTakesNothingIsQueuedAndSentOnceTheLineTak
     PumpFor(30);
     EXPECT_EQ(dev.Received(), "");
     dev.Pty().HoldOutput(false);
-    ASSERT_TRUE(dev.WaitReceived(150));
+    // The port's thread sends the queue; it may first hand an event to this
+    // thread, which therefore takes its events meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return dev.Received().size() >= 150; }));
     EXPECT_EQ(dev.Received(), first + second);
     EXPECT_TRUE(PumpUntil([&] { return c.OutQueCount() == 0; }));
 }
@@ -580,7 +582,7 @@ TEST_F(SerialPortPty, QueuedBytesTheLineDoesNotTakeWithinTheWriteTimeOutAreDropp
     EXPECT_EQ(c.Write("h", 1), -1);
     EXPECT_EQ(c.Write("i", 1), 1);
     dev.Pty().HoldOutput(false);
-    ASSERT_TRUE(dev.WaitReceived(2));
+    ASSERT_TRUE(PumpUntil([&] { return dev.Received().size() >= 2; }));
     PumpFor(30);
     EXPECT_EQ(dev.Received(), "fi");
 }
@@ -758,7 +760,7 @@ TEST_F(SerialPortPty, WritesDuringOpenAndCloseReachOnlyAFullyOpenedPort)
     done = true;
     writer.join();
     ::close(tty);
-    ASSERT_TRUE(dev.WaitReceived(1, 500)) << "no write went out in " << cycles << " cycles";
+    ASSERT_TRUE(dev.WaitReceived(1)) << "no write went out in " << cycles << " cycles";
     const std::string got = dev.Received();
     EXPECT_EQ(got.find('\r'), std::string::npos)
         << std::count(got.begin(), got.end(), '\r') << " of " << got.size()
