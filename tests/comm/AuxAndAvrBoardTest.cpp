@@ -426,20 +426,32 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
     return next(node, service, hints, res);
 }
 
+namespace {
+
+// A module that answers "0001" to every request, on the program clock.
+struct AuxNamedModule : ::testing::Test {
+    AuxNamedModule() : use(clock)
+    {
+        sim.TextHandler = [this](const std::string& d) {
+            datagrams.push_back(d);
+            return d == "GETAUX" ? std::string("0001") : std::string();
+        };
+    }
+    FakeClock clock;
+    ScopedClock use;
+    // What the module's thread writes outlives the module.
+    std::vector<std::string> datagrams;
+    DorvanSim sim;
+    AuxLookupGate& gate = AuxLookups();
+};
+
+} // namespace
+
 // A module named by a host name: the name is looked up once, off the
 // stepping thread, while the steps go on; the module is asked once the
 // address is known, without a failure pause for the lookup.
-TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
+TEST_F(AuxNamedModule, AHostNameIsLookedUpOnceOffTheStep)
 {
-    FakeClock clock;
-    ScopedClock use(clock);
-    std::vector<std::string> datagrams;
-    DorvanSim sim;
-    sim.TextHandler = [&](const std::string& d) {
-        datagrams.push_back(d);
-        return d == "GETAUX" ? std::string("0001") : std::string();
-    };
-    AuxLookupGate& gate = AuxLookups();
     {
         std::lock_guard<std::mutex> l(gate.m);
         gate.open = false;
@@ -489,17 +501,8 @@ TEST(AuxNet, AHostNameIsLookedUpOnceOffTheStep)
 // again after the retry time (not at every step) while the module pauses
 // its requests, and in a next run, and the module is asked once the name
 // resolves (its failure pause passed).
-TEST(AuxNet, ANameThatWasNotFoundIsLookedUpAgain)
+TEST_F(AuxNamedModule, ANameThatWasNotFoundIsLookedUpAgain)
 {
-    FakeClock clock;
-    ScopedClock use(clock);
-    std::vector<std::string> datagrams;
-    DorvanSim sim;
-    sim.TextHandler = [&](const std::string& d) {
-        datagrams.push_back(d);
-        return d == "GETAUX" ? std::string("0001") : std::string();
-    };
-    AuxLookupGate& gate = AuxLookups();
     const auto setMissing = [&](bool missing) {
         std::lock_guard<std::mutex> l(gate.m);
         gate.open = true;

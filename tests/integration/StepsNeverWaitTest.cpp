@@ -130,6 +130,8 @@ public:
     void Close(int) override {}
     int Read(int, uint8_t*, size_t, int timeoutMs) override
     {
+        if (timeoutMs != 0 && Watch().InStep())
+            test::SweepWaited("a HID read of %d ms", timeoutMs);
         test::SweepOwnSleep(std::clamp(timeoutMs, 0, 10));
         return 0;
     }

@@ -35,15 +35,6 @@ namespace {
 thread_local bool tPortTurn = false;
 thread_local bool tOwnPause = false;
 
-void Waited(const char* format, ...)
-{
-    SweepWatch& w = Watch();
-    ++w.waits;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(w.lastWait, sizeof w.lastWait, format, args);
-    va_end(args);
-}
 
 bool Loopback(const sockaddr* a)
 {
@@ -121,7 +112,7 @@ bool Refused(const char* call, int fd, int flags, short events)
     const char* kind = BlockingKind(fd);
     if (!kind)
         return false;
-    Waited("a blocking %s on a %s", call, kind);
+    SweepWaited("a blocking %s on a %s", call, kind);
     static auto realPoll = Next<int (*)(pollfd*, nfds_t, int)>("poll");
     pollfd p{fd, events, 0};
     if (realPoll(&p, 1, 0) > 0)
@@ -131,6 +122,16 @@ bool Refused(const char* call, int fd, int flags, short events)
 }
 
 } // namespace
+
+void SweepWaited(const char* format, ...)
+{
+    SweepWatch& w = Watch();
+    ++w.waits;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(w.lastWait, sizeof w.lastWait, format, args);
+    va_end(args);
+}
 
 void SweepPortTurn() { tPortTurn = true; }
 void SweepStepEnded() { tPortTurn = false; }
@@ -194,7 +195,7 @@ extern "C" int connect(int fd, const sockaddr* addr, socklen_t len)
         return -1;
     if (Watch().InStep())
         if (const char* kind = sweep::BlockingKind(fd))
-            sweep::Waited("a blocking connect of a %s", kind);
+            sweep::SweepWaited("a blocking connect of a %s", kind);
     return next(fd, addr, len);
 }
 
@@ -267,7 +268,7 @@ extern "C" int nanosleep(const timespec* req, timespec* rem)
 {
     static auto next = sweep::Next<int (*)(const timespec*, timespec*)>("nanosleep");
     if (req && sweep::Ms(*req) > 0 && sweep::PauseCounts())
-        sweep::Waited("a sleep of %.1f ms", sweep::Ms(*req));
+        sweep::SweepWaited("a sleep of %.1f ms", sweep::Ms(*req));
     return next(req, rem);
 }
 
@@ -282,7 +283,7 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* req, 
             ms -= sweep::Ms(now);
         }
         if (ms > 0)
-            sweep::Waited("a sleep of %.1f ms", ms);
+            sweep::SweepWaited("a sleep of %.1f ms", ms);
     }
     return next(clock, flags, req, rem);
 }
@@ -291,7 +292,7 @@ extern "C" int usleep(useconds_t us)
 {
     static auto next = sweep::Next<int (*)(useconds_t)>("usleep");
     if (us > 0 && sweep::PauseCounts())
-        sweep::Waited("a sleep of %.1f ms", double(us) / 1e3);
+        sweep::SweepWaited("a sleep of %.1f ms", double(us) / 1e3);
     return next(us);
 }
 
@@ -299,7 +300,7 @@ extern "C" unsigned int sleep(unsigned int s)
 {
     static auto next = sweep::Next<unsigned int (*)(unsigned int)>("sleep");
     if (s > 0 && sweep::PauseCounts())
-        sweep::Waited("a sleep of %u s", s);
+        sweep::SweepWaited("a sleep of %u s", s);
     return next(s);
 }
 
@@ -307,7 +308,7 @@ extern "C" int poll(pollfd* fds, nfds_t n, int timeoutMs)
 {
     static auto next = sweep::Next<int (*)(pollfd*, nfds_t, int)>("poll");
     if (timeoutMs != 0 && Watch().InStep())
-        sweep::Waited("a poll of %d ms", timeoutMs);
+        sweep::SweepWaited("a poll of %d ms", timeoutMs);
     return next(fds, n, timeoutMs);
 }
 
@@ -315,7 +316,7 @@ extern "C" int ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigse
 {
     static auto next = sweep::Next<int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*)>("ppoll");
     if ((!timeout || sweep::Ms(*timeout) > 0) && Watch().InStep())
-        sweep::Waited("a poll of %.1f ms", timeout ? sweep::Ms(*timeout) : -1.0);
+        sweep::SweepWaited("a poll of %.1f ms", timeout ? sweep::Ms(*timeout) : -1.0);
     return next(fds, n, timeout, mask);
 }
 
@@ -323,7 +324,7 @@ extern "C" int select(int n, fd_set* r, fd_set* w, fd_set* e, timeval* timeout)
 {
     static auto next = sweep::Next<int (*)(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
     if ((!timeout || timeout->tv_sec > 0 || timeout->tv_usec > 0) && Watch().InStep())
-        sweep::Waited("a select");
+        sweep::SweepWaited("a select");
     return next(n, r, w, e, timeout);
 }
 
@@ -332,7 +333,7 @@ extern "C" int pselect(int n, fd_set* r, fd_set* w, fd_set* e, const timespec* t
     static auto next =
         sweep::Next<int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*)>("pselect");
     if ((!timeout || sweep::Ms(*timeout) > 0) && Watch().InStep())
-        sweep::Waited("a select");
+        sweep::SweepWaited("a select");
     return next(n, r, w, e, timeout, mask);
 }
 
@@ -340,7 +341,7 @@ extern "C" int epoll_wait(int fd, epoll_event* events, int max, int timeoutMs)
 {
     static auto next = sweep::Next<int (*)(int, epoll_event*, int, int)>("epoll_wait");
     if (timeoutMs != 0 && Watch().InStep())
-        sweep::Waited("an epoll wait of %d ms", timeoutMs);
+        sweep::SweepWaited("an epoll wait of %d ms", timeoutMs);
     return next(fd, events, max, timeoutMs);
 }
 
@@ -348,6 +349,6 @@ extern "C" int epoll_pwait(int fd, epoll_event* events, int max, int timeoutMs, 
 {
     static auto next = sweep::Next<int (*)(int, epoll_event*, int, int, const sigset_t*)>("epoll_pwait");
     if (timeoutMs != 0 && Watch().InStep())
-        sweep::Waited("an epoll wait of %d ms", timeoutMs);
+        sweep::SweepWaited("an epoll wait of %d ms", timeoutMs);
     return next(fd, events, max, timeoutMs, mask);
 }

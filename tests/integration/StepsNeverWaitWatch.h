@@ -52,5 +52,7 @@ void SweepPortTurn();
 void SweepStepEnded();
 // The sweep's own pause (a slow device), not counted as the driver's.
 void SweepOwnSleep(int ms);
+// A wait of a step that the sweep's own devices see (printf-style).
+void SweepWaited(const char* format, ...);
 
 } // namespace vk::test
