@@ -14,6 +14,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/PanelControls.h"
 #include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/NoPortAccess.h"
 #include "support/CircuitParts.h"
 
 #include <QApplication>
@@ -25,23 +26,6 @@ using namespace vk;
 using namespace vk::test;
 
 namespace {
-
-// Never grants direct port access: the test must not touch this machine's ports.
-class TNoAccessDevice : public TPortDriverDevice {
-public:
-    bool Open() override { return false; }
-    void Close() override {}
-    int Control(uint32_t, const int32_t[3], int32_t out[3]) override
-    {
-        out[0] = out[1] = out[2] = 0;
-        return 0;
-    }
-    bool Granted(uint16_t) const override { return false; }
-    uint8_t In8(uint16_t) override { return 0; }
-    uint16_t In16(uint16_t) override { return 0; }
-    void Out8(uint16_t, uint8_t) override {}
-    void Out16(uint16_t, uint16_t) override {}
-};
 
 template <class F>
 F sym(void* h, const char* name)
@@ -72,7 +56,7 @@ TEST(PanelSwitchPort, SwitchTogglesDataBitAndStatusReachesTheCircuit)
     RegisterPanelControlClasses();
     RegisterHardwareClasses();
     UnloadPortDLL();
-    PortDriver().SetDevice(std::make_unique<TNoAccessDevice>());
+    PortDriver().SetDevice(std::make_unique<TNoPortAccess>());
     SetProgramFolder(VK_BINARY_DIR "/vendor-sim");
     ASSERT_TRUE(LoadPortLibrary());
     void* lib = PortLibraryHandle();

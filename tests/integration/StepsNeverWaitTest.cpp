@@ -31,6 +31,7 @@
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/LibraryWorker.h"
 #include "hardware/framework/NT40.h"
+#include "hardware/framework/NoPortAccess.h"
 #include "hardware/serial/SerialReads.h"
 #include "hardware/serial/SerialSettings.h"
 #include "hardware/serial/SerialTty.h"
@@ -349,8 +350,9 @@ struct StepsNeverWaitClass {
     double startMs = 0, stopMs = 0, worstStepMs = 0;
     int worstLineCalls = 0, hidWrites = 0, lookups = 0, hidOpened = 0, worstTaken = 0, waits = 0;
     std::string aWait; // what one of its waits was
-    bool serial = false, lineOpen = false, exchanged = false;
+    bool serial = false, lineOpen = false;
     std::string reached; // the devices it reached
+    bool Exchanged() const { return !reached.empty(); }
     // The descriptors open on the class's line (the port object's).
     std::vector<int> fds;
     int Purges() const
@@ -499,24 +501,6 @@ void StepsNeverWaitFillPrinter(const test::PtyPair& printer)
     ::close(fd);
 }
 
-// Port I/O goes to the simulated port library, never to this machine's
-// ports: the port driver cannot be opened here.
-class StepsNeverWaitNoPortAccess final : public TPortDriverDevice {
-public:
-    bool Open() override { return false; }
-    void Close() override {}
-    int Control(uint32_t, const int32_t[3], int32_t out[3]) override
-    {
-        out[0] = out[1] = out[2] = 0;
-        return TNT40::kDeviceNotOpen;
-    }
-    bool Granted(uint16_t) const override { return false; }
-    uint8_t In8(uint16_t) override { return 0xFF; }
-    uint16_t In16(uint16_t) override { return 0xFFFF; }
-    void Out8(uint16_t, uint8_t) override {}
-    void Out16(uint16_t, uint16_t) override {}
-};
-
 } // namespace
 
 TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
@@ -539,7 +523,7 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
     fs::copy_file(sims / "TVicPort.so", fs::path(folder.path()) / "TVicPort.so");
     SetProgramFolder(folder.path());
     RegisterAllClasses();
-    PortDriver().SetDevice(std::make_unique<StepsNeverWaitNoPortAccess>());
+    PortDriver().SetDevice(std::make_unique<test::TNoPortAccess>());
     // A board of each HYGROSENS type is plugged in, as card 0.
     std::vector<void*> boards;
     for (const char* lib : {"USB8IO.so", "USB32IO.so", "USB8IOADD.so"}) {
@@ -653,7 +637,7 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
             // takes its first jobs. What reached a device meanwhile is this
             // class's.
             const auto window = Clock::now();
-            for (int k = 0; !c->exchanged && (k < 3 || MsSince(window) < 100); ++k) {
+            for (int k = 0; !c->Exchanged() && (k < 3 || MsSince(window) < 100); ++k) {
                 StepsNeverWaitDrive(*c->itf, k);
                 StepsNeverWaitStep(*c);
                 if (k < 2)
@@ -665,7 +649,6 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
                 c->reached = StepsNeverWaitReached(traffic, StepsNeverWaitTrafficNow(folder.path(), hid, printers));
                 if (!c->fds.empty())
                     c->reached += " line";
-                c->exchanged = !c->reached.empty();
             }
         }
 
@@ -741,10 +724,8 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
             c->stopMs = MsSince(t);
             ClearHardwareWait(*c->hw);
             c->comm = nullptr;
-            if (c->PeerReached()) {
-                c->exchanged = true;
+            if (c->PeerReached())
                 c->reached += " peer";
-            }
         }
         Program().Running = false;
         // The components go before the port objects they hold.
@@ -790,18 +771,18 @@ TEST(StepsNeverWait, NoRegisteredInterfaceWaitsForItsDeviceInAStep)
             why += " its line did not open;";
         if (!why.empty())
             found << "\n  " << c->name << ":" << why;
-        exchanged += c->exchanged;
+        exchanged += c->Exchanged();
         const bool listed = StepsNeverWaitNoDevice().count(c->name) > 0;
-        if (!c->exchanged && !listed)
+        if (!c->Exchanged() && !listed)
             unreached << "\n  " << c->name << ": reached no device";
-        else if (c->exchanged && listed)
+        else if (c->Exchanged() && listed)
             unreached << "\n  " << c->name << ": listed as reaching no device, but it reached" << c->reached;
     }
     if (std::getenv("VK_SWEEP_TABLE"))
         for (const auto& c : all)
             std::printf("%-32s dev %d open %d com %3d taken %5d start %7.1f stop %7.1f step %7.1f lines %4d "
                         "hid %d/%3d lookups %3d waits %3d %s reached%s\n",
-                        c->name.c_str(), int(c->exchanged), int(c->lineOpen), c->com, c->worstTaken, c->startMs,
+                        c->name.c_str(), int(c->Exchanged()), int(c->lineOpen), c->com, c->worstTaken, c->startMs,
                         c->stopMs, c->worstStepMs, c->worstLineCalls, c->hidOpened, c->hidWrites, c->lookups,
                         c->waits, c->aWait.c_str(), c->reached.c_str());
     std::printf("%d of %zu classes exchanged with their device\n", exchanged, all.size());

@@ -6,6 +6,7 @@
 #include "hardware/ports/LPTInterface.h"
 #include "hardware/framework/NT40.h"
 #include "hardware/framework/HwTestEnv.h"
+#include "hardware/framework/NoPortAccess.h"
 #include "hardware/ports/PortsRegister.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +58,6 @@ public:
     TWaitPort* port;
 };
 
-// A port-access driver that cannot be opened, as on a machine without port
-// permission: the tests never touch real ports.
-class TNoDevice : public TPortDriverDevice {
-public:
-    bool Open() override { return false; }
-    void Close() override {}
-    int Control(uint32_t, const int32_t*, int32_t*) override { return 0; }
-    bool Granted(uint16_t) const override { return false; }
-    uint8_t In8(uint16_t) override { return 0; }
-    uint16_t In16(uint16_t) override { return 0; }
-    void Out8(uint16_t, uint8_t) override {}
-    void Out16(uint16_t, uint16_t) override {}
-};
-
 struct Sim {
     explicit Sim(void* h) : h(h) {}
     template <class F> F fn(const char* name) { return reinterpret_cast<F>(dlsym(h, name)); }
@@ -84,7 +71,7 @@ TEST(CircuitStep, SwitchDrivesDataBitAndStatusReachesTheCircuit)
     RegisterHardwareClasses();
     RegisterPortInterfaceClasses();
     UnloadPortDLL();
-    PortDriver().SetDevice(std::make_unique<TNoDevice>());
+    PortDriver().SetDevice(std::make_unique<vk::test::TNoPortAccess>());
     HwTestEnv env;
     env.CollectMessages();
     SetProgramFolder(VK_BINARY_DIR "/vendor-sim");
